@@ -1,0 +1,204 @@
+#include "common/codec.h"
+
+#include <iconv.h>
+#include <cerrno>
+#include <mutex>
+
+namespace codec {
+namespace {
+
+// Characters that CP932 writes under another code point than the one a Linux
+// input method or a Unicode file usually produces; mapped so that text typed
+// here round-trips through files the shop's older programs wrote.
+QChar cp932Alias(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x301C: return QChar(0xFF5E); // WAVE DASH -> FULLWIDTH TILDE
+    case 0x2016: return QChar(0x2225); // DOUBLE VERTICAL LINE -> PARALLEL TO
+    case 0x2212: return QChar(0xFF0D); // MINUS SIGN -> FULLWIDTH HYPHEN-MINUS
+    case 0x00A2: return QChar(0xFFE0); // CENT SIGN
+    case 0x00A3: return QChar(0xFFE1); // POUND SIGN
+    case 0x00AC: return QChar(0xFFE2); // NOT SIGN
+    case 0x2014: return QChar(0x2015); // EM DASH -> HORIZONTAL BAR
+    default: return c;
+    }
+}
+
+struct Converter {
+    iconv_t handle;
+    std::mutex lock;
+    Converter(const char *to, const char *from) : handle(iconv_open(to, from)) {}
+    ~Converter() { if (handle != (iconv_t)-1) iconv_close(handle); }
+};
+
+Converter &encoder() { static Converter c("CP932", "UTF-16LE"); return c; }
+Converter &decoder() { static Converter c("UTF-16LE", "CP932"); return c; }
+
+// Converts one UTF-16 unit sequence (a character, possibly a surrogate pair).
+QByteArray encodeOne(const char16_t *units, size_t count)
+{
+    Converter &c = encoder();
+    std::lock_guard<std::mutex> g(c.lock);
+    iconv(c.handle, nullptr, nullptr, nullptr, nullptr);
+    char out[8];
+    char *in = reinterpret_cast<char *>(const_cast<char16_t *>(units));
+    size_t inLeft = count * 2;
+    char *o = out;
+    size_t outLeft = sizeof(out);
+    if (iconv(c.handle, &in, &inLeft, &o, &outLeft) == (size_t)-1)
+        return QByteArray("?");
+    return QByteArray(out, int(sizeof(out) - outLeft));
+}
+
+} // namespace
+
+QByteArray toSjis(const QString &text)
+{
+    QByteArray result;
+    result.reserve(text.size() * 2);
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        QChar ch = text.at(i);
+        if (ch.unicode() < 0x80) {
+            result.append(char(ch.unicode()));
+            continue;
+        }
+        if (ch.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            // Nothing outside the BMP exists in CP932.
+            result.append('?');
+            ++i;
+            continue;
+        }
+        char16_t u = cp932Alias(ch).unicode();
+        result.append(encodeOne(&u, 1));
+    }
+    return result;
+}
+
+QString fromSjis(const QByteArray &bytes)
+{
+    QString result;
+    result.reserve(bytes.size());
+    Converter &c = decoder();
+    std::lock_guard<std::mutex> g(c.lock);
+    const int n = bytes.size();
+    int i = 0;
+    while (i < n) {
+        unsigned char b = static_cast<unsigned char>(bytes.at(i));
+        if (b < 0x80) {
+            result.append(QChar(b));
+            ++i;
+            continue;
+        }
+        bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        int len = (lead && i + 1 < n) ? 2 : 1;
+        iconv(c.handle, nullptr, nullptr, nullptr, nullptr);
+        char in[2] = {bytes.at(i), len == 2 ? bytes.at(i + 1) : '\0'};
+        char *ip = in;
+        size_t inLeft = size_t(len);
+        char16_t out[4];
+        char *op = reinterpret_cast<char *>(out);
+        size_t outLeft = sizeof(out);
+        if (iconv(c.handle, &ip, &inLeft, &op, &outLeft) == (size_t)-1) {
+            result.append(QChar(0xFFFD));
+            i += len;
+            continue;
+        }
+        int units = int((sizeof(out) - outLeft) / 2);
+        for (int k = 0; k < units; ++k)
+            result.append(QChar(out[k]));
+        i += len;
+    }
+    return result;
+}
+
+QString fromSjisField(const QByteArray &bytes)
+{
+    int nul = bytes.indexOf('\0');
+    return fromSjis(nul < 0 ? bytes : bytes.left(nul));
+}
+
+int charWidth(QChar c)
+{
+    ushort u = c.unicode();
+    if (u < 0x80)
+        return 1;
+    if (u >= 0xFF61 && u <= 0xFF9F) // half-width katakana
+        return 1;
+    if (c.isLowSurrogate())
+        return 0;
+    if (c.isHighSurrogate())
+        return 1; // becomes "?" in the file
+    char16_t v = cp932Alias(c).unicode();
+    return encodeOne(&v, 1).size();
+}
+
+int byteWidth(const QString &text)
+{
+    int w = 0;
+    for (QChar c : text)
+        w += charWidth(c);
+    return w;
+}
+
+QString cutToBytes(const QString &text, int n)
+{
+    if (n <= 0)
+        return QString();
+    int w = 0;
+    int i = 0;
+    for (; i < text.size(); ++i) {
+        int cw = charWidth(text.at(i));
+        if (w + cw > n)
+            break;
+        w += cw;
+    }
+    return text.left(i);
+}
+
+QString padRightBytes(const QString &text, int n)
+{
+    QString cut = cutToBytes(text, n);
+    return cut + QString(n - byteWidth(cut), QLatin1Char(' '));
+}
+
+QByteArray fitBytes(const QString &text, int n)
+{
+    QByteArray b = toSjis(padRightBytes(text, n));
+    return b;
+}
+
+QString padLeftBytes(const QString &text, int n)
+{
+    QString cut = cutToBytes(text, n);
+    return QString(n - byteWidth(cut), QLatin1Char(' ')) + cut;
+}
+
+QString midBytes(const QString &text, int start, int length)
+{
+    if (start < 1 || length <= 0)
+        return QString();
+    QString result;
+    int pos = 1; // byte position of the current character
+    int end = start + length; // first byte position after the range
+    for (QChar c : text) {
+        int cw = charWidth(c);
+        if (cw == 0) {
+            continue;
+        }
+        int cEnd = pos + cw; // first byte after this character
+        if (pos >= end)
+            break;
+        if (pos >= start && cEnd <= end)
+            result.append(c);
+        else if (cEnd > start && pos < end) {
+            // Character straddles an edge of the range: a space for each byte inside.
+            int inside = qMin(cEnd, end) - qMax(pos, start);
+            result.append(QString(inside, QLatin1Char(' ')));
+        }
+        pos = cEnd;
+    }
+    return result;
+}
+
+} // namespace codec

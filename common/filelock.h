@@ -1,0 +1,28 @@
+#pragma once
+// Exclusive lock for a file that several programs change (the return table,
+// the reception-number file, the login-ID file ...). The lock lives on a small
+// hidden companion file in the same folder, so that the file itself can be
+// replaced by a rename while the lock is held.
+#include <QString>
+
+class FileLock {
+public:
+    explicit FileLock(const QString &path);
+    ~FileLock();
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+    // Waits for the lock; false when the lock file cannot be made.
+    bool lock();
+    // Takes the lock only when free; false at once otherwise.
+    bool tryLock();
+    void unlock();
+    bool isLocked() const { return m_fd >= 0; }
+
+    static QString lockPathFor(const QString &path);
+
+private:
+    bool take(bool wait);
+    QString m_lockPath;
+    int m_fd = -1;
+};

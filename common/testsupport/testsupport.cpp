@@ -1,0 +1,37 @@
+#include "common/testsupport/testsupport.h"
+#include "common/codec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tavtest {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+QString binDir()
+{
+    return qEnvironmentVariable("TAV_BIN_DIR");
+}
+
+QByteArray sjis(const char *utf8)
+{
+    return codec::toSjis(QString::fromUtf8(utf8));
+}
+
+} // namespace tavtest
