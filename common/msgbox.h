@@ -1,6 +1,7 @@
 #pragma once
 // Message boxes of the suite. Every screen shows its messages through here, so
 // that tests can see the text and answer the box without a modal loop.
+#include <QList>
 #include <QString>
 #include <functional>
 
