@@ -36,6 +36,7 @@ TEST(Trim, FilePresence)
     EXPECT_EQ(SP_FileExists(path), "ARI"); // held open by another writer
     f.close();
     QFile::setPermissions(path, QFile::Permissions());
-    if (geteuid() != 0)
+    if (geteuid() != 0) {
         EXPECT_EQ(SP_FileExists(path), "NAS");
+    }
 }

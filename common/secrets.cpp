@@ -1,0 +1,155 @@
+#include "common/secrets.h"
+#include "common/filelock.h"
+#include "common/textfile.h"
+#include "common/trim.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <sodium.h>
+
+namespace secrets {
+namespace {
+
+const QString Prefix = QStringLiteral("{S1}");
+
+bool initSodium()
+{
+    static const bool ok = sodium_init() >= 0;
+    return ok;
+}
+
+bool readKey(const QString &keyFile, unsigned char key[crypto_secretbox_KEYBYTES])
+{
+    QFile f(keyFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray b = f.readAll();
+    if (b.size() != crypto_secretbox_KEYBYTES)
+        return false;
+    memcpy(key, b.constData(), crypto_secretbox_KEYBYTES);
+    sodium_memzero(b.data(), b.size());
+    return true;
+}
+
+QString overflowPath(const QString &settingsFolder)
+{
+    return settingsFolder + QLatin1String(OverflowFileName);
+}
+
+} // namespace
+
+bool createKeyFile(const QString &path)
+{
+    if (!initSodium() || QFile::exists(path))
+        return false;
+    unsigned char key[crypto_secretbox_KEYBYTES];
+    crypto_secretbox_keygen(key);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    bool ok = f.write(reinterpret_cast<const char *>(key), sizeof key) == qint64(sizeof key);
+    sodium_memzero(key, sizeof key);
+    f.close();
+    return ok;
+}
+
+bool isProtected(const QString &stored)
+{
+    return stored.startsWith(Prefix);
+}
+
+QString protect(const QString &clear, const QString &keyFile, bool *ok)
+{
+    if (ok) *ok = true;
+    if (clear.isEmpty())
+        return QString();
+    unsigned char key[crypto_secretbox_KEYBYTES];
+    if (!initSodium() || !readKey(keyFile, key)) {
+        if (ok) *ok = false;
+        return QString();
+    }
+    QByteArray plain = clear.toUtf8();
+    QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
+    auto *nonce = reinterpret_cast<unsigned char *>(out.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char *>(plain.constData()), plain.size(), nonce, key);
+    sodium_memzero(key, sizeof key);
+    sodium_memzero(plain.data(), plain.size());
+    return Prefix + QString::fromLatin1(out.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString unprotect(const QString &stored, const QString &keyFile, bool *ok)
+{
+    if (ok) *ok = true;
+    if (!isProtected(stored))
+        return stored;
+    QByteArray box = QByteArray::fromBase64(stored.mid(Prefix.size()).toLatin1(),
+                                            QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    unsigned char key[crypto_secretbox_KEYBYTES];
+    const int overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+    if (!initSodium() || box.size() < overhead || !readKey(keyFile, key)) {
+        if (ok) *ok = false;
+        return QString();
+    }
+    QByteArray plain(box.size() - overhead, '\0');
+    auto *nonce = reinterpret_cast<const unsigned char *>(box.constData());
+    int rc = crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()),
+                                        nonce + crypto_secretbox_NONCEBYTES,
+                                        box.size() - crypto_secretbox_NONCEBYTES, nonce, key);
+    sodium_memzero(key, sizeof key);
+    if (rc != 0) {
+        if (ok) *ok = false;
+        return QString();
+    }
+    QString result = QString::fromUtf8(plain);
+    sodium_memzero(plain.data(), plain.size());
+    return result;
+}
+
+QString fieldValue(const QString &name, const QString &clear, int width, const QString &settingsFolder, bool *ok)
+{
+    const QString keyFile = settingsFolder + QLatin1String(KeyFileName);
+    bool good = true;
+    QString prot = protect(clear, keyFile, &good);
+    if (ok) *ok = good;
+    if (!good)
+        return QString();
+
+    const QString path = overflowPath(settingsFolder);
+    FileLock lock(path);
+    lock.lock();
+    QStringList lines = textfile::readLines(path).value_or(QStringList());
+    const QString tag = name + QLatin1Char('\t');
+    QStringList kept;
+    for (const QString &l : lines)
+        if (!l.startsWith(tag))
+            kept << l;
+    const bool fits = prot.toLatin1().size() <= width;
+    if (!prot.isEmpty() && !fits)
+        kept << tag + prot;
+    if (kept != lines || QFile::exists(path)) {
+        if (!textfile::writeLines(path, kept) && !fits) {
+            if (ok) *ok = false;
+            return QString();
+        }
+    }
+    return fits ? prot : QString();
+}
+
+QString clearValue(const QString &name, const QString &field, const QString &settingsFolder)
+{
+    const QString keyFile = settingsFolder + QLatin1String(KeyFileName);
+    const QString f = SP_TrimAll(field);
+    if (!f.isEmpty())
+        return unprotect(f, keyFile);
+    const QString tag = name + QLatin1Char('\t');
+    const QStringList lines = textfile::readLines(overflowPath(settingsFolder)).value_or(QStringList());
+    for (const QString &l : lines)
+        if (l.startsWith(tag))
+            return unprotect(l.mid(tag.size()), keyFile);
+    return QString();
+}
+
+} // namespace secrets
