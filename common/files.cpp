@@ -132,8 +132,9 @@ ListedFiles SP_ListFiles(const QString &pattern, int capacity)
     QDir dir(s.folder.isEmpty() ? QStringLiteral(".") : s.folder);
     // Names typed or delivered in upper case ("*.DAT") must find files whatever
     // their case on this file system.
-    const QStringList found =
-        dir.entryList(QStringList{s.name}, QDir::Files, QDir::Unsorted);
+    // "*.*" means every file, with or without a point in its name.
+    const QString namePattern = s.name == QLatin1String("*.*") ? QStringLiteral("*") : s.name;
+    const QStringList found = dir.entryList(QStringList{namePattern}, QDir::Files, QDir::Unsorted);
     QStringList names = found;
     // By character code, not by locale: the listing reads the same on every computer.
     std::sort(names.begin(), names.end());
