@@ -35,7 +35,7 @@ Layout layoutFor(const QString &root, const QString &programFolder)
     l.settingsFolder = l.root + QStringLiteral("INI/");
     l.workFolder = l.root + QStringLiteral("WORK/");
     l.dataFolder = l.root;
-    l.locationFile = l.programFolder + QLatin1String(tav::LocationFileIni);
+    l.locationFile = l.programFolder + QString::fromUtf8(tav::LocationFileIni);
     return l;
 }
 
@@ -47,9 +47,9 @@ Result createInstallation(const QString &root, const QString &programFolder)
     if (!QFileInfo(l.programFolder).isDir())
         return refused(l, QStringLiteral("プログラムフォルダがありません: ") + l.programFolder);
     for (const char *name : {tav::LocationFileIni, tav::LocationFileQxs})
-        if (QFileInfo::exists(l.programFolder + QLatin1String(name)))
+        if (QFileInfo::exists(l.programFolder + QString::fromUtf8(name)))
             return refused(l, QStringLiteral("既にインストールされています: ") + l.programFolder +
-                                  QLatin1String(name));
+                                  QString::fromUtf8(name));
     for (const QString &p : {settingsFile, l.settingsFolder + QLatin1String(secrets::KeyFileName),
                              l.workFolder, l.dataFolder + QStringLiteral("DATA/")})
         if (QFileInfo::exists(p))

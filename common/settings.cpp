@@ -77,14 +77,14 @@ QString localPathText(const QString &stored, bool asFolder)
 SettingsLocation locateSettingsFolder(const QString &programFolder)
 {
     SettingsLocation loc;
-    const QString ini = programFolder + QLatin1String(LocationFileIni);
-    const QString qxs = programFolder + QLatin1String(LocationFileQxs);
+    const QString ini = programFolder + QString::fromUtf8(LocationFileIni);
+    const QString qxs = programFolder + QString::fromUtf8(LocationFileQxs);
     if (QFileInfo(ini).isFile())
         loc.locationPath = ini;
     else if (QFileInfo(qxs).isFile())
         loc.locationPath = qxs;
     else
-        loc.locationPath = driveC() + QStringLiteral("TAV/INI/") + QLatin1String(LocationFileQxs);
+        loc.locationPath = driveC() + QStringLiteral("TAV/INI/") + QString::fromUtf8(LocationFileQxs);
 
     std::optional<QStringList> lines = textfile::readLines(loc.locationPath, 3);
     if (!lines || lines->size() < 3) {
