@@ -1,16 +1,31 @@
 #include "common/dates.h"
 
+#include "common/inputcheck.h"
 #include "common/msgbox.h"
-#include "common/numtext_p.h"
+#include "common/textutil.h"
 
 #include <QVariant>
 #include <QWidget>
 
 namespace {
 
+// A missing date: empty, "00000000" or anything whose number is 0. Read as
+// an amount so that fourteen-digit time stamps fit.
 bool isZero(const QString &text)
 {
-    return numtext_p::value(text) == 0.0;
+    return SP_ToCurrency(text) == 0;
+}
+
+// A currency value as a whole number, a half to the even number.
+qint64 wholeOf(Currency c)
+{
+    qint64 q = c / kCurrencyScale;
+    const qint64 r = c % kCurrencyScale;
+    const qint64 twice = 2 * (r < 0 ? -r : r);
+    const int sign = r < 0 ? -1 : 1;
+    if (twice > kCurrencyScale || (twice == kCurrencyScale && (q % 2) != 0))
+        q += sign;
+    return q;
 }
 
 // The display form of a date text: the pieces as they stand, a zero year as
@@ -56,9 +71,9 @@ QString zeroPadded(int v, int width)
 
 QString shiftMonths(const QString &date, int n, bool forward)
 {
-    int year = numtext_p::toInt16(date.mid(0, 4));
-    int month = numtext_p::toInt16(date.mid(4, 2));
-    int day = numtext_p::toInt16(date.mid(6, 2));
+    int year = SP_ToInt(date.mid(0, 4));
+    int month = SP_ToInt(date.mid(4, 2));
+    int day = SP_ToInt(date.mid(6, 2));
     for (int i = 0; i < n; ++i) {
         if (forward) {
             if (++month > 12) {
@@ -90,15 +105,7 @@ QDate firstOfMonth(int16_t n, const QDate &today)
     return QDate(today.year(), today.month(), 1).addMonths(n);
 }
 
-// Sets a date-entry control; a value the control refuses leaves it empty.
-void setNumber(QWidget *control, int number)
-{
-    control->setProperty("number", number);
-    if (control->property("number").toInt() != number)
-        control->setProperty("number", 0);
-}
-
-int16_t capAge(double age)
+int16_t capAge(qint64 age)
 {
     if (age >= 100)
         return 99;
@@ -158,7 +165,7 @@ EndDatePlan planEndDateFromMonths(int startNumber, const QString &monthsText)
         plan.focus = EndDatePlan::Focus::Start;
         return plan;
     }
-    const double months = numtext_p::currencyToWhole(monthsText);
+    const qint64 months = wholeOf(SP_ToCurrency(monthsText));
     // A count beyond what the month field holds is refused like an empty one.
     if (months <= 0 || months > 32767) {
         plan.focus = EndDatePlan::Focus::Months;
@@ -181,7 +188,7 @@ QString SP_EndDateFromMonths(QWidget *endDate, QWidget *startDate, QWidget *mont
         msgbox::show(plan.message, msgbox::Icon::Critical, msgbox::Buttons::Ok, QString(), at->window());
         return plan.status;
     }
-    setNumber(endDate, plan.endNumber);
+    SP_SetNumberText(endDate, QString::number(plan.endNumber));
     return plan.status;
 }
 
@@ -244,10 +251,11 @@ int16_t SP_AgeOf(const QString &birthDate, const QString &firstVisitDate, const 
     }
     if (isZero(firstVisitDate))
         return 0;
-    const double atFirst = numtext_p::value(ageAtFirstVisit);
+    const Currency atFirst = SP_ToCurrency(ageAtFirstVisit);
     if (atFirst == 0)
         return 0;
-    return capAge(numtext_p::roundEven(atFirst + (today.year() - numtext_p::value(firstVisitDate.left(4)))));
+    const qint64 years = today.year() - SP_ToInt(firstVisitDate.left(4));
+    return capAge(wholeOf(atFirst + years * kCurrencyScale));
 }
 
 QString SP_WeekdayName(const QString &date)

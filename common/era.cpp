@@ -1,7 +1,7 @@
 #include "common/era.h"
 
 #include "common/endprogram.h"
-#include "common/numtext_p.h"
+#include "common/textutil.h"
 
 namespace {
 
@@ -44,16 +44,13 @@ const Era *eraOfLetter(QChar letter)
 // "##": no leading zero, zero gives nothing; fixed width pads to two.
 QString hashNumber(int n, bool fixed)
 {
-    QString s = n == 0 ? QString() : QString::number(n);
-    if (fixed && s.size() < 2)
-        s = QString(2 - s.size(), QLatin1Char(' ')) + s;
-    return eraToWide(s);
+    const QString hash = QStringLiteral("##");
+    return eraToWide(fixed ? SP_FormatRight(n, hash) : textutil::formatNumber(qint64(n), hash));
 }
 
 QString fourDigits(int n)
 {
-    const QString digits = QStringLiteral("%1").arg(n < 0 ? -n : n, 4, 10, QLatin1Char('0'));
-    return eraToWide(n < 0 ? QLatin1Char('-') + digits : digits);
+    return eraToWide(textutil::formatNumber(qint64(n), QStringLiteral("0000")));
 }
 
 // The blank text of a missing date, by the format exactly as given.
@@ -99,7 +96,7 @@ HidukeResult SP_HIDUKE(const QString &strInFcd, const QString &strInDate, const 
 
     const bool westernIn = strInFcd.startsWith(QLatin1Char('S'));
     const QString yearPiece = westernIn ? strInDate.mid(0, 4) : strInDate.mid(1, 2);
-    if (numtext_p::value(yearPiece) == 0) {
+    if (SP_ToCurrency(yearPiece) == 0) {
         if (strInFcd.endsWith(QLatin1Char('S')) || strInFcd.endsWith(QLatin1Char('W'))) {
             const QString blank = blankText(strInFmt);
             if (!blank.isEmpty())
@@ -121,7 +118,8 @@ HidukeResult SP_HIDUKE(const QString &strInFcd, const QString &strInDate, const 
         throw EndProgram(QStringLiteral(" SP_HIDUKE strInFcd 不正 (") + strInFcd + QLatin1Char(')'), false);
 
     const bool eraIn = w2s || w2w;
-    if (!numtext_p::parse(eraIn ? strInDate.mid(1) : strInDate)) {
+    // The year piece is not 0 here, so digits that are a number never read as 0.
+    if (SP_ToCurrency(eraIn ? strInDate.mid(1) : strInDate) == 0) {
         r.date = QStringLiteral("和暦／西暦で") + r.date;
         return r;
     }
@@ -129,17 +127,17 @@ HidukeResult SP_HIDUKE(const QString &strInFcd, const QString &strInDate, const 
     int eraYear = 0, year = 0, month = 0, day = 0;
     const Era *inEra = nullptr;
     if (eraIn) {
-        eraYear = numtext_p::toInt16(strInDate.mid(1, 2));
-        month = numtext_p::toInt16(strInDate.mid(3, 2));
-        day = numtext_p::toInt16(strInDate.mid(5, 2));
+        eraYear = SP_ToInt(strInDate.mid(1, 2));
+        month = SP_ToInt(strInDate.mid(3, 2));
+        day = SP_ToInt(strInDate.mid(5, 2));
         inEra = eraOfLetter(strInDate.at(0));
         if (!inEra)
             return r;
         year = eraYear + inEra->offset;
     } else {
-        year = numtext_p::toInt16(strInDate.mid(0, 4));
-        month = numtext_p::toInt16(strInDate.mid(4, 2));
-        day = numtext_p::toInt16(strInDate.mid(6, 2));
+        year = SP_ToInt(strInDate.mid(0, 4));
+        month = SP_ToInt(strInDate.mid(4, 2));
+        day = SP_ToInt(strInDate.mid(6, 2));
     }
 
     auto eraYearPiece = [&](int n) {

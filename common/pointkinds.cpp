@@ -1,17 +1,17 @@
 #include "common/pointkinds.h"
 
-#include "common/numtext_p.h"
+#include "common/textutil.h"
 
 QString SP_HistoryKindName(const QString &kind, const QString &returnCode)
 {
-    switch (numtext_p::toInt16(kind)) {
+    switch (SP_ToInt(kind)) {
     case 1: return QStringLiteral("買物");
     case 2: return QStringLiteral("Ｐ使");
     case 3: return QStringLiteral("買消");
     case 4: return QStringLiteral("Ｐ消");
     case 9: return QStringLiteral("カ発");
     case 0:
-        switch (numtext_p::toInt16(returnCode)) {
+        switch (SP_ToInt(returnCode)) {
         case 1: return QStringLiteral("返品");
         case 2: return QStringLiteral("返消");
         }

@@ -3,16 +3,16 @@
 #include <stdexcept>
 
 namespace {
-CurrencyAmount addAmount(CurrencyAmount total, CurrencyAmount amount)
+Currency addAmount(Currency total, Currency amount)
 {
-    CurrencyAmount sum;
+    Currency sum;
     if (__builtin_add_overflow(total, amount, &sum))
         throw std::overflow_error("purchase total overflow");
     return sum;
 }
 } // namespace
 
-PurchaseTotals SP_AccumulatePurchase(const QString &kind, const QString &returnCode, CurrencyAmount amount,
+PurchaseTotals SP_AccumulatePurchase(const QString &kind, const QString &returnCode, Currency amount,
                                      const PurchaseTotals &totals)
 {
     PurchaseTotals out = totals;

@@ -1,14 +1,13 @@
 #pragma once
 // Purchase totals from point-history rows, for the analyses that total a
 // customer's buying from the history rather than from the customer row.
+#include "common/textutil.h"
+
 #include <QString>
 #include <cstdint>
 
-// An amount with four decimal places: the value times 10,000.
-using CurrencyAmount = int64_t;
-
 struct PurchaseTotals {
-    CurrencyAmount total = 0; // net amount bought (times 10,000)
+    Currency total = 0; // net amount bought (times 10,000)
     int32_t count = 0;        // purchase transactions
 };
 
@@ -17,5 +16,5 @@ struct PurchaseTotals {
 // cancelled return (kind "0", return code "1" or "2") add their signed amount;
 // every other row leaves the totals as they were. A count beyond 2,147,483,647
 // or a total beyond the amount's range throws std::overflow_error.
-PurchaseTotals SP_AccumulatePurchase(const QString &kind, const QString &returnCode, CurrencyAmount amount,
+PurchaseTotals SP_AccumulatePurchase(const QString &kind, const QString &returnCode, Currency amount,
                                      const PurchaseTotals &totals);

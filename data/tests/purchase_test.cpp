@@ -1,5 +1,6 @@
 #include "data/purchase.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <stdexcept>
@@ -12,7 +13,7 @@ PurchaseTotals run(const std::vector<Row> &rows)
 {
     PurchaseTotals t;
     for (const auto &r : rows)
-        t = SP_AccumulatePurchase(r.kind, r.ret, CurrencyAmount(r.yen * 10000), t);
+        t = SP_AccumulatePurchase(r.kind, r.ret, Currency(std::llround(r.yen * 10000)), t);
     return t;
 }
 } // namespace
@@ -31,7 +32,7 @@ TEST(Purchase, TotalsAndCounts)
     };
     for (const auto &c : cases) {
         const PurchaseTotals t = run(c.rows);
-        EXPECT_EQ(t.total, CurrencyAmount(c.total * 10000 + (c.total < 0 ? -0.5 : 0.5)));
+        EXPECT_EQ(t.total, Currency(std::llround(c.total * 10000)));
         EXPECT_EQ(t.count, c.count);
     }
 }
@@ -52,6 +53,6 @@ TEST(Purchase, OverflowReachesTheCaller)
     EXPECT_THROW(SP_AccumulatePurchase("1", "", 10000, full), std::overflow_error);
     // A cancellation does not count, so it cannot overflow the count.
     EXPECT_EQ(SP_AccumulatePurchase("3", "", -10000, full).count, std::numeric_limits<int32_t>::max());
-    PurchaseTotals rich{std::numeric_limits<CurrencyAmount>::max() - 5, 0};
+    PurchaseTotals rich{std::numeric_limits<Currency>::max() - 5, 0};
     EXPECT_THROW(SP_AccumulatePurchase("3", "", 10, rich), std::overflow_error);
 }
