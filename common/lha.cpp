@@ -985,6 +985,44 @@ QByteArray buildHeader(const HeaderFields &f)
     return h;
 }
 
+// A level-0 or level-1 header as the MS-DOS archivers wrote them: the name
+// with "\" between folders in the base header, the time in MS-DOS form.
+QByteArray buildOldHeader(const HeaderFields &f, int level)
+{
+    QByteArray name = f.dirBytes;
+    name.replace(char(0xFF), '\\');
+    name.append(f.fileBytes);
+    name = name.left(255 - 27);
+    QByteArray h(22, '\0');
+    for (int i = 0; i < 5; ++i)
+        h[2 + i] = f.method[i];
+    putLe32(h, 7, f.packed);
+    putLe32(h, 11, f.size);
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(f.mtime);
+    const QDate d = t.date();
+    const QTime tm = t.time();
+    const quint32 dos = quint32((tm.hour() << 11) | (tm.minute() << 5) | (tm.second() / 2)) |
+                        (quint32(((d.year() - 1980) << 9) | (d.month() << 5) | d.day()) << 16);
+    putLe32(h, 15, dos);
+    h[19] = char(0x20);
+    h[20] = char(level);
+    h[21] = char(name.size());
+    h.append(name);
+    QByteArray crc(2, '\0');
+    putLe16(crc, 0, f.crc);
+    h.append(crc);
+    if (level == 1) {
+        h.append('M');
+        h.append(QByteArray(2, '\0')); // no extensions follow
+    }
+    h[0] = char(h.size() - 2);
+    unsigned sum = 0;
+    for (int i = 2; i < h.size(); ++i)
+        sum += static_cast<unsigned char>(h[i]);
+    h[1] = char(sum & 0xFF);
+    return h;
+}
+
 bool encodeName(const QString &name, QByteArray *dir, QByteArray *file, bool isFolder, QString *error)
 {
     QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -1050,6 +1088,10 @@ WriteResult writeArchive(const QString &archivePath, const QList<WriteEntry> &en
         } else if (!encodeName(e.name, &f.dirBytes, &f.fileBytes, e.isFolder, &r.error)) {
             return r;
         }
+        if (e.isFolder && options.headerLevel != 2) {
+            r.error = QStringLiteral("folder members need level-2 headers");
+            return r;
+        }
         if (e.isFolder) {
             f.method = "-lhd-";
             f.dosAttr = 0x10;
@@ -1093,7 +1135,8 @@ WriteResult writeArchive(const QString &archivePath, const QList<WriteEntry> &en
         f.unixMode = unixModeOf(fi, false);
         f.method = "-lh5-";
         const qint64 headerAt = out.pos();
-        const QByteArray provisional = buildHeader(f);
+        auto header = [&]() { return options.headerLevel == 2 ? buildHeader(f) : buildOldHeader(f, options.headerLevel); };
+        const QByteArray provisional = header();
         if (out.write(provisional) != provisional.size()) {
             r.error = QStringLiteral("cannot write the archive");
             return r;
@@ -1122,7 +1165,7 @@ WriteResult writeArchive(const QString &archivePath, const QList<WriteEntry> &en
             }
         }
         const qint64 endAt = out.pos();
-        const QByteArray final = buildHeader(f);
+        const QByteArray final = header();
         if (final.size() != provisional.size() || !out.seek(headerAt) || out.write(final) != final.size() ||
             !out.seek(endAt)) {
             r.error = QStringLiteral("cannot write the archive");

@@ -76,6 +76,7 @@ struct WriteOptions {
     bool allowStore = true;  // store (-lh0-) a file that -lh5- would not make smaller
     bool forceStore = false; // store every file
     bool verify = true;      // read the written archive back and check every member
+    int headerLevel = 2;     // 0 and 1 (files only, "\" between folders) for tests of old archives
 };
 
 struct WriteResult {

@@ -323,3 +323,36 @@ TEST(Lha, FailedWriteLeavesNoArchive)
     EXPECT_FALSE(w.ok);
     EXPECT_TRUE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
+
+// Archives from the Windows installations: level-0 and level-1 headers with
+// "\" between folders, all-capital names and CP932 names whose second byte is
+// "\". Names come back exactly as stored.
+TEST(Lha, OldHeaderLevelsKeepTheirNames)
+{
+    QTemporaryDir tmp;
+    const QByteArray menu = shopLikeData(9000, 21);
+    ASSERT_TRUE(tavtest::writeAll(tmp.filePath("a"), menu));
+    ASSERT_TRUE(tavtest::writeAll(tmp.filePath("b"), "so-su"));
+    for (int level : {0, 1}) {
+        const QString arc = tmp.filePath(QString("old%1.lzh").arg(level));
+        lha::WriteOptions o;
+        o.headerLevel = level;
+        const QList<lha::WriteEntry> entries = {
+            {tmp.filePath("a"), "TAV/DATA/MENU.DAT", false, {}},
+            {tmp.filePath("b"), u("表/ソース.TXT"), false, {}},
+        };
+        const lha::WriteResult w = lha::writeArchive(arc, entries, o);
+        ASSERT_TRUE(w.ok) << level << w.error.toStdString();
+        const lha::ListResult l = lha::listArchive(arc, true);
+        ASSERT_TRUE(l.ok) << level << l.error.toStdString();
+        ASSERT_EQ(l.members.size(), 2);
+        EXPECT_EQ(l.members[0].headerLevel, level);
+        EXPECT_EQ(l.members[0].name, "TAV/DATA/MENU.DAT");
+        EXPECT_EQ(l.members[1].name, u("表/ソース.TXT"));
+        const QString out = tmp.filePath(QString("out%1").arg(level));
+        const lha::ExtractResult x = lha::extractArchive(arc, out);
+        ASSERT_TRUE(x.ok) << x.error.toStdString();
+        EXPECT_EQ(tavtest::readAll(out + "/TAV/DATA/MENU.DAT"), menu);
+        EXPECT_EQ(tavtest::readAll(out + u("/表/ソース.TXT")), "so-su");
+    }
+}
