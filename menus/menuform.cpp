@@ -1,0 +1,191 @@
+#include "menus/menuform.h"
+#include "common/context.h"
+#include "common/database.h"
+#include "common/endprogram.h"
+#include "common/frame.h"
+#include "common/instance.h"
+#include "common/switching.h"
+#include "common/widgets.h"
+#include "common/window.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+
+namespace menuform {
+
+QString alreadyRunningMessage() { return QStringLiteral("システムは、すでに起動されています"); }
+
+QString fullWidthPort(const QString &port)
+{
+    QString out;
+    for (QChar c : port) {
+        const ushort u = c.unicode();
+        if (u == ' ')
+            out += QChar(0x3000);
+        else if (u > 0x20 && u < 0x7f)
+            out += QChar(u - 0x21 + 0xff01);
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool showsOutputPanel(const QString &outputPort) { return outputPort != QLatin1String("LPT"); }
+bool showsDebugPanel(qint16 debugSwitch) { return debugSwitch == 1; }
+
+namespace {
+
+QLabel *redBold(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    l->setPalette(p);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+class BackgroundClick : public QObject {
+public:
+    BackgroundClick(QWidget *form, std::function<void()> fn) : QObject(form), m_form(form), m_fn(std::move(fn)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_form && event->type() == QEvent::MouseButtonPress && m_fn)
+            tav::guarded(m_fn);
+        return false;
+    }
+
+private:
+    QWidget *m_form;
+    std::function<void()> m_fn;
+};
+
+} // namespace
+
+void addPanels(QWidget *form)
+{
+    auto *out = new QFrame(form);
+    out->setObjectName(QStringLiteral("pnlOUT"));
+    out->setFrameShape(QFrame::Panel);
+    auto *lo = new QHBoxLayout(out);
+    lo->setContentsMargins(4, 2, 4, 2);
+    lo->addWidget(new QLabel(QStringLiteral("ﾌﾟﾘﾝﾀｰ出力先"), out));
+    QLabel *port = redBold(QString(), out);
+    port->setObjectName(QStringLiteral("lblOUT"));
+    lo->addWidget(port);
+    out->setGeometry(form->width() - 200, 4, 190, 24);
+    out->hide();
+
+    auto *dbg = new QFrame(form);
+    dbg->setObjectName(QStringLiteral("pnlDEBUG"));
+    dbg->setFrameShape(QFrame::Panel);
+    auto *ld = new QHBoxLayout(dbg);
+    ld->setContentsMargins(4, 2, 4, 2);
+    ld->addWidget(redBold(QStringLiteral("デバッグモード"), dbg));
+    dbg->setGeometry(form->width() - 200, 30, 190, 24);
+    dbg->hide();
+}
+
+void applyPanels(QWidget *form)
+{
+    const tav::SystemSettings &s = tav::ctx().settings;
+    if (auto *out = form->findChild<QWidget *>(QStringLiteral("pnlOUT"))) {
+        if (auto *port = out->findChild<QLabel *>(QStringLiteral("lblOUT")))
+            port->setText(fullWidthPort(s.outputPort));
+        out->setVisible(showsOutputPanel(s.outputPort));
+    }
+    if (auto *dbg = form->findChild<QWidget *>(QStringLiteral("pnlDEBUG")))
+        dbg->setVisible(showsDebugPanel(s.debugSwitch));
+}
+
+void togglePanels(QWidget *form)
+{
+    const tav::SystemSettings &s = tav::ctx().settings;
+    if (auto *out = form->findChild<QWidget *>(QStringLiteral("pnlOUT"))) {
+        if (out->isVisibleTo(form))
+            out->hide();
+        else if (showsOutputPanel(s.outputPort))
+            out->show();
+    }
+    if (auto *dbg = form->findChild<QWidget *>(QStringLiteral("pnlDEBUG"))) {
+        if (dbg->isVisibleTo(form))
+            dbg->hide();
+        else if (showsDebugPanel(s.debugSwitch))
+            dbg->show();
+    }
+}
+
+void placeAndTitle(QWidget *form)
+{
+    widgets::centreOnScreen(form);
+    tav::SP_PlaceFormOnScreenHalf(form);
+    tav::SP_SetWindowTitle(form);
+}
+
+void refuseSecondInstance(const QString &programCode)
+{
+    if (SP_IsAnotherInstanceRunning(programCode))
+        throw EndProgram(alreadyRunningMessage(), false);
+}
+
+void loadMenuForm(QWidget *form, const QString &programCode)
+{
+    widgets::centreOnScreen(form);
+    tav::SP_PlaceFormOnScreenHalf(form);
+    refuseSecondInstance(programCode);
+    tav::SP_SetWindowTitle(form);
+    applyPanels(form);
+}
+
+void launch(const QString &menuCode, const QString &target, const std::function<void()> &saveParameters)
+{
+    if (saveParameters)
+        saveParameters();
+    tav::SP_RegisterCaller(menuCode, target);
+    tav::SP_WriteLaunchToken(menuCode);
+    tav::SP_StartProgram(target);
+    throw EndProgram(QString(), false);
+}
+
+void exitToCaller(const QString &menuCode, const std::function<void()> &beforeStart)
+{
+    if (beforeStart)
+        beforeStart();
+    tav::SP_StartProgram(tav::SP_LookupCaller(menuCode));
+    throw EndProgram(QString(), false);
+}
+
+void useDatabaseModule()
+{
+    tav::setDatabaseHooks({[] { ::SP_OpenDatabases(); }, [] { ::SP_CloseDatabases(); }});
+}
+
+ItemLabel::ItemLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
+{
+    setMouseTracking(true);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ItemLabel::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit clicked();
+}
+
+void ItemLabel::mouseMoveEvent(QMouseEvent *event)
+{
+    emit hovered();
+    QLabel::mouseMoveEvent(event);
+}
+
+void onBackgroundClick(QWidget *form, const std::function<void()> &onClick)
+{
+    form->installEventFilter(new BackgroundClick(form, onClick));
+}
+
+} // namespace menuform

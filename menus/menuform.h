@@ -1,0 +1,76 @@
+#pragma once
+// Steps every menu form of the suite shares: the form load (centred, moved to
+// the chosen screen half, title completed), the two panels at the top right
+// (the output port in full-width characters, the debug mark) and their toggle
+// on a click of the form background, the refusal of a second copy, and the
+// launch and exit sequences through the return table and the launch token.
+#include <QLabel>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace menuform {
+
+// "システムは、すでに起動されています"
+QString alreadyRunningMessage();
+
+// The port as the panel shows it: ASCII letters and digits in full width ("SCR" -> "ＳＣＲ").
+QString fullWidthPort(const QString &port);
+// pnlOUT is shown for every port but "LPT".
+bool showsOutputPanel(const QString &outputPort);
+// pnlDEBUG is shown when the debug switch is 1.
+bool showsDebugPanel(qint16 debugSwitch);
+
+// Builds pnlOUT ("ﾌﾟﾘﾝﾀｰ出力先" and lblOUT in red bold) and pnlDEBUG
+// ("デバッグモード" in red bold) at the top right of the form, both hidden.
+void addPanels(QWidget *form);
+// Sets the panels from the settings of the program context (steps 4 and 5 of
+// the form load).
+void applyPanels(QWidget *form);
+// A click on the form background: a visible panel hides, a hidden one comes
+// back only when the settings would show it.
+void togglePanels(QWidget *form);
+
+// Centre on the screen, the screen half, the window title (from the design
+// caption the form carries as its window title).
+void placeAndTitle(QWidget *form);
+// Ends the program (EndProgram with the message above) when another copy of
+// the program code runs.
+void refuseSecondInstance(const QString &programCode);
+// The whole form load of a menu form: placement and title, second copy refused,
+// panels set.
+void loadMenuForm(QWidget *form, const QString &programCode);
+
+// Launch sequence: saveParameters (the menu's own file, may be empty), then
+// the menu recorded as caller of target, the launch token written, the target
+// started. Starting ends the program (EndProgram); a start that failed without
+// ending it ends the program all the same.
+[[noreturn]] void launch(const QString &menuCode, const QString &target,
+                         const std::function<void()> &saveParameters = {});
+// Exit sequence: beforeStart (files, forms, databases), then the caller from
+// the return table started; ends the program in every case. The launch token
+// is neither written nor deleted.
+[[noreturn]] void exitToCaller(const QString &menuCode, const std::function<void()> &beforeStart = {});
+
+// Hooks the frame's databases to the database module (programs that open them).
+void useDatabaseModule();
+
+// The menus' items: labels that take clicks and report the mouse moving over them.
+class ItemLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ItemLabel(const QString &text, QWidget *parent = nullptr);
+signals:
+    void clicked();
+    void hovered();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+};
+
+// Calls onClick for a mouse press on the form itself (not on a control).
+void onBackgroundClick(QWidget *form, const std::function<void()> &onClick);
+
+} // namespace menuform

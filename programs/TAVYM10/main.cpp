@@ -1,0 +1,11 @@
+// TAVYM10: the menu of the Excel output pack.
+#include "menus/packmenus.h"
+#include "common/frame.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return tav::runProgram(QStringLiteral("TAVYM10"), tav::ProgramKind::Menu, packmenu::StartExcelPackMenu, false);
+}
