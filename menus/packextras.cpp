@@ -297,8 +297,6 @@ void AboutBox::showDetails()
     setFixedSize(width(), widgets::twips(8220));
 }
 
-void AboutBox::reject() { close(); }
-
 bool AboutBox::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Label3 && event->type() == QEvent::MouseButtonPress) {

@@ -92,7 +92,6 @@ public:
     // "詳細": the box grows downwards over the history.
     void showDetails();
 
-    void reject() override; // Esc, as "OK"
 
 protected:
     void showEvent(QShowEvent *event) override;

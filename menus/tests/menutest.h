@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 struct MenuInstallation : TempInstallation {
     QTemporaryDir runtime;
@@ -120,10 +121,21 @@ template <class T> T *activeModal(const QString &name)
     return nullptr;
 }
 
-// Runs fn once the modal dialog is up (from inside its event loop).
+// Runs fn once a modal dialog is up (from inside its event loop); after two
+// seconds without one it runs all the same, so that the test fails rather than hangs.
 inline void whenModal(const std::function<void()> &fn)
 {
-    QTimer::singleShot(0, [fn] { tav::guarded(fn); });
+    auto *t = new QTimer;
+    t->setInterval(5);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(t, &QTimer::timeout, [t, fn, ticks] {
+        if (!QApplication::activeModalWidget() && ++*ticks < 400)
+            return;
+        t->stop();
+        t->deleteLater();
+        tav::guarded(fn);
+    });
+    t->start();
 }
 
 // A key typed on a form as the user would: it goes to the focused control of
