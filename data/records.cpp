@@ -93,7 +93,9 @@ template <class R> void putRecord(const RecordDef<R> &def, Statement &st, const 
             st.bind(p, qint64(r.*(*q)));
         } else if (auto q = std::get_if<IntText<R>>(&m)) {
             bool ok = false;
-            const qint64 v = SP_TrimAll(r.*(q->member)).toLongLong(&ok);
+            qint64 v = (r.*(q->member)).toLongLong(&ok);
+            if (!ok)
+                v = SP_TrimAll(r.*(q->member)).toLongLong(&ok);
             if (!ok)
                 throw DbError(QStringLiteral("%1: 数値に変換できません").arg(def.names[i]));
             if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
