@@ -211,10 +211,13 @@ LatestNumber latest(Database &db, const tables::Table &t, const QString &numberC
 
 QString fitColumn(const QString &text, int width)
 {
-    // No character takes more than two bytes: short texts need no measuring.
-    if (text.size() * 2 <= width)
+    // Column widths count characters, as the shop's databases always have.
+    if (text.size() <= width)
         return text;
-    return codec::cutToBytes(text, width);
+    QString cut = text.left(width);
+    if (!cut.isEmpty() && cut.back().isHighSurrogate())
+        cut.chop(1);
+    return cut;
 }
 
 CustomerRecord SP_ClearCustomerRecord() { return CustomerRecord{}; }
