@@ -181,4 +181,23 @@ bool updateRecord(const QString &path, int recordLength, int recordNo,
     return putRecord(path, rec, recordNo, true);
 }
 
+QString readStateText(const QString &path, int width)
+{
+    auto rec = readRecord(path, StateRecordLength, 1, true);
+    if (!rec)
+        return QString(width, QLatin1Char(' '));
+    QString t = rec->text(0, width);
+    t.replace(QChar(0), QLatin1Char(' '));
+    return t;
+}
+
+bool writeStateText(const QString &path, int width, const QString &text)
+{
+    return updateRecord(path, StateRecordLength, 1, [&](Record &r) {
+        if (r.length() < StateRecordLength)
+            r.setRaw(StateRecordLength - 1, QByteArray(1, ' '));
+        r.setText(0, width, text);
+    });
+}
+
 } // namespace recfile

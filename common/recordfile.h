@@ -59,4 +59,12 @@ bool writeRecord(const QString &path, const Record &rec, int recordNo = 1);
 bool updateRecord(const QString &path, int recordLength, int recordNo,
                   const std::function<void(Record &)> &change);
 
+// Small state files of the suite: record 1 of 128 bytes. Returns the leading
+// width characters of the record, with the NULs of a record never written read
+// as blanks; a missing file is created empty (it then reads as blanks).
+inline constexpr int StateRecordLength = 128;
+QString readStateText(const QString &path, int width);
+// Writes text into the leading width bytes of record 1 of a state file.
+bool writeStateText(const QString &path, int width, const QString &text);
+
 } // namespace recfile

@@ -1,0 +1,252 @@
+#include "common/widgets.h"
+#include "common/era.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Types text as the keyboard would, one key per character (also Japanese text).
+void type(QWidget *w, const QString &text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+struct Form {
+    QWidget w;
+    widgets::MaskedText *a = new widgets::MaskedText(&w);
+    widgets::DateEntry *date = new widgets::DateEntry(&w);
+    widgets::MaskedText *b = new widgets::MaskedText(&w);
+    QPushButton *f12 = new QPushButton("F12:実行", &w);
+    Form()
+    {
+        a->setObjectName("txtA");
+        date->setObjectName("imdDate");
+        b->setObjectName("txtB");
+        f12->setObjectName("cmdF12");
+        auto *lay = new QVBoxLayout(&w);
+        for (QWidget *c : {static_cast<QWidget *>(a), static_cast<QWidget *>(date), static_cast<QWidget *>(b),
+                           static_cast<QWidget *>(f12)})
+            lay->addWidget(c);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+};
+
+} // namespace
+
+TEST(MaskedText, LengthLimitCountsCp932Bytes)
+{
+    Form f;
+    f.a->setMaxBytes(5);
+    f.a->setFocus();
+    type(f.a, QString::fromUtf8("あいう"));
+    EXPECT_EQ(f.a->text(), QString::fromUtf8("あい")); // a third full-width character would make 6 bytes
+    QTest::keyClicks(f.a, "xy");
+    EXPECT_EQ(f.a->text(), QString::fromUtf8("あいx"));
+    f.a->clear();
+    type(f.a, QString::fromUtf8("ｱｲｳｴｵｶ")); // half-width katakana take one byte each
+    EXPECT_EQ(f.a->text(), QString::fromUtf8("ｱｲｳｴｵ"));
+}
+
+TEST(MaskedText, KindsRefuseOtherCharacters)
+{
+    Form f;
+    f.a->setKind(widgets::MaskedText::Kind::DigitsOnly);
+    f.a->setFocus();
+    type(f.a, QString::fromUtf8("1a2-３3"));
+    EXPECT_EQ(f.a->text(), "123");
+    f.b->setKind(widgets::MaskedText::Kind::FullWidthOnly);
+    f.b->setFocus();
+    type(f.b, QString::fromUtf8("山a田 ｱ太"));
+    EXPECT_EQ(f.b->text(), QString::fromUtf8("山田太"));
+}
+
+TEST(MaskedText, EnterAndDownMoveOnUpMovesBack)
+{
+    Form f;
+    f.a->setFocus();
+    QTest::keyClick(f.a, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), f.date);
+    QTest::keyClick(f.date, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), f.b);
+    QTest::keyClick(f.b, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), f.date);
+    f.a->setDownMovesOn(false);
+    f.a->setFocus();
+    QTest::keyClick(f.a, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), f.a);
+}
+
+TEST(MaskedText, MovesOnWhenTypedFull)
+{
+    Form f;
+    f.a->setMaxBytes(3);
+    f.a->setAutoTab(true);
+    f.a->setFocus();
+    QTest::keyClicks(f.a, "12");
+    EXPECT_EQ(QApplication::focusWidget(), f.a);
+    QTest::keyClicks(f.a, "3");
+    EXPECT_EQ(QApplication::focusWidget(), f.date);
+
+    // Without autoTab a full field stays.
+    f.b->setMaxBytes(2);
+    f.b->setFocus();
+    QTest::keyClicks(f.b, "12");
+    EXPECT_EQ(QApplication::focusWidget(), f.b);
+}
+
+TEST(DateEntry, NumberRefusalAndDisplay)
+{
+    Form f;
+    EXPECT_EQ(f.date->property("number").toInt(), 0);
+    EXPECT_EQ(f.date->text(), "");
+    f.date->setProperty("number", 20240229);
+    EXPECT_EQ(f.date->number(), 20240229);
+    EXPECT_EQ(f.date->text(), "2024/02/29");
+    EXPECT_FALSE(f.date->trySetNumber(20230229)); // no 29 February in 2023
+    f.date->setProperty("number", 20241301);
+    EXPECT_EQ(f.date->number(), 20240229);
+
+    f.date->setDisplayForm(widgets::DateForm::Kanji);
+    EXPECT_EQ(f.date->text(), QString::fromUtf8("2024年02月29日"));
+    f.date->setDisplayForm(widgets::DateForm::MonthDay);
+    EXPECT_EQ(f.date->text(), "02/29");
+
+    // The era form comes from the era converter; a screen may plug in its own.
+    f.date->setDisplayForm(widgets::DateForm::Era);
+    EXPECT_EQ(f.date->text(), SP_HIDUKE("S2W", "20240229", "0", "YMD").date);
+    EXPECT_TRUE(f.date->text().contains(QString::fromUtf8("令和")));
+    widgets::setDateDisplayFunction([](int n, widgets::DateForm form) {
+        return form == widgets::DateForm::Era ? QStringLiteral("ERA%1").arg(n) : widgets::defaultDateDisplayText(n, form);
+    });
+    f.date->setDisplayForm(widgets::DateForm::Slash);
+    f.date->setDisplayForm(widgets::DateForm::Era);
+    EXPECT_EQ(f.date->text(), "ERA20240229");
+    widgets::setDateDisplayFunction({});
+    f.date->setProperty("number", 0);
+    EXPECT_EQ(f.date->text(), "");
+}
+
+TEST(DateEntry, TypedDatesAndRefusal)
+{
+    struct Case { const char *typed; int number; };
+    const Case cases[] = {{"20240131", 20240131}, {"2024/1/31", 20240131}, {"2024-12-01", 20241201},
+                          {"", 0}, {"20240230", -1}, {"2024/13/01", -1}, {"202401", -1}, {"00000101", -1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(widgets::parseDateInput(c.typed), c.number) << c.typed;
+
+    Form f;
+    f.date->setNumber(20240110);
+    QSignalSpy refused(f.date, &widgets::DateEntry::refused);
+    QSignalSpy changed(f.date, &widgets::DateEntry::numberChanged);
+    f.date->setFocus();
+    EXPECT_EQ(f.date->text(), "2024/01/10"); // typed western while it has the focus
+    f.date->selectAll();
+    QTest::keyClicks(f.date, "20230229");
+    QTest::keyClick(f.date, Qt::Key_Return);
+    EXPECT_EQ(refused.count(), 1);
+    EXPECT_EQ(f.date->number(), 20240110);
+    EXPECT_EQ(QApplication::focusWidget(), f.date); // stays for another try
+    f.date->selectAll();
+    QTest::keyClicks(f.date, "20230228");
+    f.b->setFocus(); // leaving the field takes what was typed
+    EXPECT_EQ(f.date->number(), 20230228);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(f.date->text(), "2023/02/28");
+}
+
+TEST(DateEntry, F4OpensCalendarThatSetsTheDate)
+{
+    Form f;
+    f.date->setNumber(20240110);
+    f.date->setFocus();
+    QTest::keyClick(f.date, Qt::Key_F4);
+    QCalendarWidget *cal = f.date->calendar();
+    ASSERT_NE(cal, nullptr);
+    EXPECT_EQ(cal->selectedDate(), QDate(2024, 1, 10));
+    emit cal->activated(QDate(2024, 3, 5));
+    EXPECT_EQ(f.date->number(), 20240305);
+    QApplication::processEvents();
+}
+
+TEST(KeyPreview, FunctionKeyMovesFocusToItsButtonThenClicks)
+{
+    Form f;
+    int clicks = 0;
+    int numberAtClick = -1;
+    QObject::connect(f.f12, &QPushButton::clicked, [&] {
+        ++clicks;
+        numberAtClick = f.date->number();
+    });
+    auto *preview = new widgets::KeyPreview(&f.w);
+    preview->bind(Qt::Key_F12, f.f12);
+
+    f.date->setFocus();
+    f.date->selectAll();
+    QTest::keyClicks(f.date, "20240501");
+    QTest::keyClick(f.date, Qt::Key_F12);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(numberAtClick, 20240501); // the field was left, and took its date, before the action
+    EXPECT_EQ(QApplication::focusWidget(), f.f12);
+
+    f.f12->setEnabled(false);
+    f.a->setFocus();
+    QTest::keyClick(f.a, Qt::Key_F12);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(QApplication::focusWidget(), f.a);
+    f.f12->setEnabled(true);
+    f.f12->hide();
+    QTest::keyClick(f.a, Qt::Key_F12);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(FormServices, ShownOnFormCountsHiddenTabPages)
+{
+    QWidget form;
+    auto *tabs = new QTabWidget(&form);
+    auto *page0 = new QWidget;
+    auto *page1 = new QWidget;
+    tabs->addTab(page0, "0");
+    tabs->addTab(page1, "1");
+    auto *onFront = new QPushButton(page0);
+    auto *onBack = new QPushButton(page1);
+    // Before the form is on screen, a control counts as shown where its page is in front.
+    EXPECT_TRUE(widgets::isShownOn(onFront, &form));
+    form.show();
+    EXPECT_TRUE(widgets::isShownOn(onFront, &form));
+    EXPECT_FALSE(widgets::isShownOn(onBack, &form));
+}
+
+TEST(UpDown, StepsItsBoxWithinBounds)
+{
+    QWidget form;
+    auto *box = new widgets::MaskedText(&form);
+    auto *upd = new widgets::UpDown(&form);
+    upd->setBuddy(box);
+    upd->setRange(1, 99);
+    box->setText("98");
+    upd->stepUp();
+    EXPECT_EQ(box->text(), "99");
+    upd->stepUp();
+    EXPECT_EQ(box->text(), "99");
+    box->setText("x");
+    upd->stepDown();
+    EXPECT_EQ(box->text(), "1");
+    QTest::mouseClick(upd->upButton(), Qt::LeftButton);
+    EXPECT_EQ(box->text(), "2");
+}

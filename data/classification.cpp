@@ -1,0 +1,66 @@
+#include "data/classification.h"
+#include "common/codec.h"
+#include "common/context.h"
+#include "common/csv.h"
+#include "common/textfile.h"
+#include "common/trim.h"
+
+namespace {
+QString quoted(const QString &value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + v + QStringLiteral("\",");
+}
+} // namespace
+
+QString classificationFilePath()
+{
+    return tav::ctx().paths.dataSubfolder + QStringLiteral("S3BUNRU.DAT");
+}
+
+ClassificationTable SP_ReadClassificationFile(const ClassificationTable &current)
+{
+    ClassificationTable table = current;
+    const std::optional<QStringList> lines = textfile::readLines(classificationFilePath(), ClassificationEntries);
+    if (!lines)
+        return table;
+    QStringList fields(1 + 2 + 2 * ClassificationItems);
+    for (int n = 0; n < lines->size() && n < ClassificationEntries; ++n) {
+        int count = 0;
+        SP_SplitCsvLine(lines->at(n), fields, count);
+        ClassificationRecord &r = table[n];
+        r.code = SP_TrimAll(fields.at(1));
+        r.name = SP_TrimAll(fields.at(2));
+        for (int j = 1; j <= ClassificationItems; ++j) {
+            r.itemCodes[j - 1] = SP_TrimAll(fields.at(2 * j + 1));
+            r.itemNames[j - 1] = SP_TrimAll(fields.at(2 * j + 2));
+        }
+        r.itemCount = ClassificationItems;
+        for (int j = ClassificationItems; j >= 1; --j) {
+            if (!r.itemNames[j - 1].isEmpty()) {
+                r.itemCount = qint16(j);
+                break;
+            }
+        }
+    }
+    return table;
+}
+
+QString classificationLine(int n, const ClassificationRecord &r)
+{
+    QString line = quoted(QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'))) + quoted(r.name);
+    for (int j = 0; j < ClassificationItems; ++j)
+        line += quoted(r.itemCodes[j]) + quoted(r.itemNames[j]);
+    return line;
+}
+
+QString SP_WriteClassificationFile(const ClassificationTable &table)
+{
+    QStringList lines;
+    for (int n = 1; n <= ClassificationEntries; ++n)
+        lines << classificationLine(n, table[n - 1]);
+    // Written whole to a temporary name and renamed: a failed write leaves the
+    // shop's classifications as they were.
+    return textfile::writeLines(classificationFilePath(), lines) ? QStringLiteral("OK") : QStringLiteral("NG");
+}

@@ -1,0 +1,62 @@
+#include "menus/sendstatus.h"
+#include "common/csv.h"
+
+#include <QLabel>
+
+ScheduledSendStatus computeScheduledSendStatus(const ScheduledSendSources &src)
+{
+    ScheduledSendStatus st;
+    const QString state = src.dispatchState();
+    if (state == QLatin1String("MTI")) {
+        st.jsVisible = true;
+        st.jsTextChanged = true;
+        st.jsText = src.autoSendRunning() == 1 ? QStringLiteral("時刻指定送信にてメール送信中")
+                                               : QStringLiteral("時刻指定送信処理待ち中");
+    } else if (state == QLatin1String("GAM") || state == QLatin1String("DNS") || state == QLatin1String("END") ||
+               state == QLatin1String("LER")) {
+        st.jsVisible = true;
+    }
+    if (!st.jsVisible)
+        return st;
+
+    const qint32 retry = src.retryCount();
+    if (retry != 0) {
+        st.erVisible = true;
+        st.erText = QStringLiteral("接続エラー発生中 再試行 ") + QString::number(retry) + QStringLiteral("回目");
+        return st;
+    }
+
+    const QStringList waiting = src.waitingEntries();
+    if (waiting.isEmpty())
+        return st;
+    // The earliest date and time wins; of equal ones the later line in the file.
+    QString best = QStringLiteral("9999/99/9999:99");
+    QString bestDate, bestTime;
+    for (const QString &line : waiting) {
+        const QStringList f = splitCsvFields(line);
+        const QString date = f.value(3), time = f.value(4);
+        const QString key = date + time;
+        if (key <= best) {
+            best = key;
+            bestDate = date;
+            bestTime = time;
+        }
+    }
+    st.erVisible = true;
+    st.erText = QStringLiteral("次回送信予定:") + bestDate + QLatin1Char(' ') + bestTime;
+    return st;
+}
+
+void applyScheduledSendStatus(const ScheduledSendStatus &status, QLabel *lblJs, QLabel *lblER)
+{
+    if (lblJs) {
+        if (status.jsTextChanged)
+            lblJs->setText(status.jsText);
+        lblJs->setVisible(status.jsVisible);
+    }
+    if (lblER) {
+        if (status.erVisible)
+            lblER->setText(status.erText);
+        lblER->setVisible(status.erVisible);
+    }
+}
