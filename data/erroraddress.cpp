@@ -1,10 +1,13 @@
 #include "data/erroraddress.h"
 
+#include "common/addresswarning.h"
 #include "common/codec.h"
+#include "common/dates.h"
 #include "common/context.h"
 #include "common/filelock.h"
 #include "common/textfile.h"
 #include "common/trim.h"
+#include "data/mailaddress.h"
 
 namespace mailerror {
 
@@ -22,18 +25,7 @@ QString fromColumn(const QString &line, int column)
     return codec::midBytes(line, column, width - column + 1);
 }
 
-// "YYYY/MM/DD" of the date part of a time stamp.
-QString slashDate(const QString &stamp)
-{
-    const QString d = stamp.left(8);
-    return d.mid(0, 4) + QLatin1Char('/') + d.mid(4, 2) + QLatin1Char('/') + d.mid(6, 2);
-}
-
-// "HH:MM" of the clock part of a time stamp.
-QString colonHourMinute(const QString &stamp)
-{
-    return stamp.mid(8, 2) + QLatin1Char(':') + stamp.mid(10, 2);
-}
+QString domainOf(const QString &address) { return SP_SplitMailAddress(address).domain; }
 
 std::optional<QStringList> readList(const QString &path)
 {
@@ -56,12 +48,6 @@ ErrorLineFields splitErrorLine(const QString &line)
 {
     return {codec::midBytes(line, 1, 2), codec::midBytes(line, 8, 14), codec::midBytes(line, 23, 7),
             codec::midBytes(line, 31, 4), fromColumn(line, 36)};
-}
-
-QString mailDomain(const QString &address)
-{
-    const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
-    return at < 0 ? QString() : address.mid(at + 1);
 }
 
 MailErrorList::MailErrorList(const QString &path) : m_path(path) {}
@@ -93,7 +79,7 @@ ErrorListHit MailErrorList::SP_FindDomainInErrorList(const QString &domain) cons
         return hit; // a text without "@" has no domain to warn about
     for (const QString &line : m_lines) {
         const ErrorLineFields f = splitErrorLine(line);
-        if (f.kind == kDomainError && mailDomain(f.address) == domain) {
+        if (f.kind == kDomainError && domainOf(f.address) == domain) {
             hit = {QStringLiteral("ARI"), f.kind, f.time, f.member, f.shop};
             break;
         }
@@ -109,7 +95,7 @@ std::optional<ErrorWarning> MailErrorList::warning(const QString &address, bool 
         SP_LoadMailErrorList();
         m_loaded = true;
     }
-    const ErrorListHit hit = domain ? SP_FindDomainInErrorList(mailDomain(address))
+    const ErrorListHit hit = domain ? SP_FindDomainInErrorList(domainOf(address))
                                     : SP_FindAddressInErrorList(address);
     if (hit.found != QLatin1String("ARI"))
         return std::nullopt;
@@ -117,7 +103,7 @@ std::optional<ErrorWarning> MailErrorList::warning(const QString &address, bool 
     w.address = address;
     w.lblErNai = domain ? QString::fromUtf8("ドメインエラー (最後の @ から後ろのアドレス部分がエラー)")
                         : QString::fromUtf8("アドレスエラー ");
-    w.lblErYMD = slashDate(hit.time) + QStringLiteral("  ") + colonHourMinute(hit.time);
+    w.lblErYMD = SP_FormatDateSlash(hit.time.left(8)) + QStringLiteral("  ") + SP_FormatTimeColon(hit.time.mid(8, 4));
     return w;
 }
 
@@ -152,8 +138,8 @@ QString MailErrorList::applyChoice(const QString &address, WarningChoice choice,
         return QStringLiteral("NG");
     if (choice == WarningChoice::NeverWarnAgain) {
         if (domain) {
-            const QString d = mailDomain(address);
-            prune([&](const ErrorLineFields &f) { return f.kind == kDomainError && mailDomain(f.address) == d; });
+            const QString d = domainOf(address);
+            prune([&](const ErrorLineFields &f) { return f.kind == kDomainError && domainOf(f.address) == d; });
         } else {
             prune([&](const ErrorLineFields &f) { return f.kind == kAddressError && f.address == address; });
         }
@@ -218,6 +204,20 @@ bool MailErrorList::SP_SaveMailErrorList()
     m_lines.clear();
     m_pending.clear();
     return true;
+}
+
+AskWarning askWithWarningWindow()
+{
+    return [](const ErrorWarning &w) {
+        switch (SP_ShowAddressWarning(w.address, w.lblErYMD, w.lblErNai)) {
+        case 1:
+            return WarningChoice::CorrectAddress;
+        case 2:
+            return WarningChoice::NotAnError;
+        default:
+            return WarningChoice::NeverWarnAgain;
+        }
+    };
 }
 
 } // namespace mailerror

@@ -32,9 +32,6 @@ struct ErrorLineFields {
 };
 ErrorLineFields splitErrorLine(const QString &line);
 
-// The text after the last "@"; empty when there is none.
-QString mailDomain(const QString &address);
-
 struct ErrorListHit {
     QString found = QStringLiteral("NAS"); // "ARI" or "NAS"
     QString kind, time, member, shop;      // empty unless found
@@ -49,6 +46,8 @@ struct ErrorWarning {
 // The user's answer in the warning window: opt1, opt2 or opt3.
 enum class WarningChoice { CorrectAddress, NotAnError, NeverWarnAgain };
 using AskWarning = std::function<WarningChoice(const ErrorWarning &)>;
+// The customer screen's answer: the warning window FRM_CHKERR, shown modally.
+AskWarning askWithWarningWindow();
 
 class MailErrorList {
 public:

@@ -2,6 +2,7 @@
 
 #include "common/codec.h"
 #include "common/context.h"
+#include "common/dates.h"
 #include "common/filelock.h"
 #include "common/textfile.h"
 #include "common/trim.h"
@@ -31,25 +32,10 @@ recfile::Record blankRecord() { return recfile::Record(RecordLength, ' '); }
 // "YYYYMMDDHHMMSS" of a local time.
 QString stampOf(const QDateTime &t) { return t.toString(QStringLiteral("yyyyMMddHHmmss")); }
 
-// Today minus days as "YYYYMMDD".
+// Today minus the validity days as "YYYYMMDD".
 QString daysBefore(const QDate &today, int days)
 {
-    return today.addDays(-qint64(days)).toString(QStringLiteral("yyyyMMdd"));
-}
-
-// "YYYY/MM/DD HH:MM:SS" of a stored time; 19 spaces when it is blank or zero.
-QString stampSlashColon(const QString &stamp)
-{
-    const QString t = SP_TrimAll(stamp);
-    bool zero = true;
-    for (QChar c : t)
-        if (c != QLatin1Char('0'))
-            zero = false;
-    if (t.isEmpty() || zero)
-        return QString(19, QLatin1Char(' '));
-    const QString s = t.leftJustified(14, QLatin1Char('0'), true);
-    return s.mid(0, 4) + QLatin1Char('/') + s.mid(4, 2) + QLatin1Char('/') + s.mid(6, 2) + QLatin1Char(' ')
-         + s.mid(8, 2) + QLatin1Char(':') + s.mid(10, 2) + QLatin1Char(':') + s.mid(12, 2);
+    return SP_DaysBeforeDate(int16_t(qBound(-32768, days, 32767)), today.toString(QStringLiteral("yyyyMMdd")));
 }
 
 // Integer value of a digit field as the header stores it (blank counts 0).
@@ -203,7 +189,7 @@ MatchResult SP_MatchLiveReceptionEntry(const QString &cutoff, const QString &add
     if (status != QLatin1String("SS") && status != QLatin1String("OT"))
         return m;
     m.found = QStringLiteral("ARI");
-    m.text = stampSlashColon(entry.accepted) + QStringLiteral(" ") + QString::fromUtf8("受付番号 ")
+    m.text = SP_FormatTimestamp(entry.accepted) + QStringLiteral(" ") + QString::fromUtf8("受付番号 ")
            + fourDigits(recordNo - 1);
     return m;
 }
@@ -321,7 +307,7 @@ LookupResult SP_LookupReceptionNumber(const QString &id, const QString &number, 
         out.member = entry.member;
     }
     out.address = SP_TrimAll(entry.address);
-    if (out.result == QLatin1String("OK") && entry.accepted.left(8) < daysBefore(today, validityDays)) {
+    if (out.result == QLatin1String("OK") && SP_IsWithinDays(int16_t(qBound(-32768, validityDays, 32767)), entry.accepted.left(8), today) == 2) {
         out.result = QStringLiteral("NG");
         out.code = QStringLiteral("TE");
         out.time = entry.accepted;
@@ -379,9 +365,9 @@ QString SP_AddReceptionListLine(const ReceptionEntryRecord &entry, int recordNo)
     const QStringList fields{fourDigits(recordNo - 1),
                              entry.status,
                              receptionStatusLabel(entry.status),
-                             stampSlashColon(entry.issued),
-                             stampSlashColon(entry.accepted),
-                             stampSlashColon(entry.registered),
+                             SP_FormatTimestamp(entry.issued),
+                             SP_FormatTimestamp(entry.accepted),
+                             SP_FormatTimestamp(entry.registered),
                              entry.member,
                              SP_TrimAll(entry.address)};
     return fields.join(QLatin1Char(','));

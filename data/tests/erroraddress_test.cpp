@@ -1,9 +1,15 @@
 #include "data/erroraddress.h"
 
+#include "common/addresswarning.h"
 #include "common/context.h"
 #include "common/testsupport/testsupport.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace mailerror;
@@ -196,4 +202,33 @@ TEST_F(ErrorAddressTest, PendingListIsCappedAndKeptWhenTheFileCannotBeWritten)
     EXPECT_EQ(list.pending().size(), MaxLines);
     EXPECT_FALSE(list.SP_SaveMailErrorList());
     EXPECT_EQ(list.pending().size(), MaxLines);
+}
+
+TEST_F(ErrorAddressTest, WarningWindowShowsTheEntryAndGivesTheAnswer)
+{
+    writeFile(deA + aeA);
+    MailErrorList list;
+    QString address, kind, when;
+    std::function<void(int)> answerWhenShown = [&](int tries) {
+        QTimer::singleShot(10, [&, tries] {
+            auto *w = qobject_cast<AddressWarningWindow *>(QApplication::activeModalWidget());
+            if (!w) {
+                if (tries > 0)
+                    answerWhenShown(tries - 1);
+                else
+                    ADD_FAILURE() << "no warning window";
+                return;
+            }
+            address = w->lblADDR()->text();
+            kind = w->lblErNai()->text();
+            when = w->lblErYMD()->text();
+            w->opt1()->setChecked(true);
+            w->cmdF12()->click();
+        });
+    };
+    answerWhenShown(200);
+    EXPECT_EQ(list.SP_CheckAddressErrorList("a@bad.jp", askWithWarningWindow()), "NG");
+    EXPECT_EQ(address, "a@bad.jp");
+    EXPECT_EQ(kind, QString::fromUtf8("アドレスエラー "));
+    EXPECT_EQ(when, "2024/05/01  12:34"); // the first line of the address, of either kind
 }
