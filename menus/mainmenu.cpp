@@ -321,7 +321,7 @@ void Form::buildPicture()
     groupFont.setBold(true);
     for (const GroupPlace &g : groupPlaces()) {
         auto *t = new QLabel(g.title, this);
-        t->setObjectName(g.title == QLatin1String("拡張機能") ? QStringLiteral("lblKaku_M") : QStringLiteral("lblGroup"));
+        t->setObjectName(g.title == QStringLiteral("拡張機能") ? QStringLiteral("lblKaku_M") : QStringLiteral("lblGroup"));
         t->setFont(groupFont);
         t->setStyleSheet(QStringLiteral("color: #006400;"));
         t->setGeometry(g.x, g.y, GroupWidth, TitleHeight);
@@ -396,7 +396,7 @@ void Form::buildClassic()
             if (it.group == g.title)
                 members << &it;
         auto *box = new QFrame(this);
-        const bool kaku = g.title == QLatin1String("拡張機能");
+        const bool kaku = g.title == QStringLiteral("拡張機能");
         box->setObjectName(kaku ? QStringLiteral("picKaku_M") : QStringLiteral("picGroup"));
         box->setStyleSheet(QStringLiteral("QFrame { background: #008080; }"));
         box->setGeometry(g.x, g.y, GroupWidth, TitleHeight + int(members.size()) * 30 + 6);
