@@ -22,6 +22,11 @@ struct MenuInstallation {
     MenuInstallation()
     {
         qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
+        // Single-copy locks of this test only: tests run side by side.
+        const QString runtime = dir.path() + QStringLiteral("/runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
         qputenv("TAV_DRIVE", (dir.path() + QStringLiteral("/")).toUtf8());
         const QString prog = dir.path() + QStringLiteral("/bin/");
         QDir().mkpath(prog);
