@@ -43,8 +43,8 @@ struct MenuInstallation {
         if (!ok)
             return;
         tav::SP_LoadSystemSettings();
-        LoginUserEntry boss{QStringLiteral("2"), QStringLiteral("BOSS"), QStringLiteral("pass2"), QString()};
-        LoginUserEntry clerk{QStringLiteral("1"), QStringLiteral("CLERK"), QStringLiteral("pass1"), QString()};
+        LoginUserEntry boss{QStringLiteral("2"), QStringLiteral("BOSS"), QStringLiteral("pass2"), QString(), false, QString()};
+        LoginUserEntry clerk{QStringLiteral("1"), QStringLiteral("CLERK"), QStringLiteral("pass1"), QString(), false, QString()};
         ok = SP_WriteUserFile({boss, clerk}) == QLatin1String("OK");
     }
     ~MenuInstallation()

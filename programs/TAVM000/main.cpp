@@ -13,7 +13,6 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     testdrive::begin(startup::ProgramCode);
-    tav::setDatabaseHooks({[] { ::SP_OpenDatabases(); }, [] { ::SP_CloseDatabases(); }});
     startup::Hooks hooks;
     return tav::runProgram(
         startup::ProgramCode, tav::ProgramKind::Menu,
