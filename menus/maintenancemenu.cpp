@@ -43,7 +43,7 @@ void closeFormsAndDatabases()
 {
     tav::unloadForms();
     letEventsRun();
-    tav::SP_CloseDatabases();
+    ::SP_CloseDatabases();
 }
 
 void setTextColour(QWidget *w, const QColor &c)
@@ -322,7 +322,7 @@ void SP_MaintenanceMenuMain()
     auto *form = new MaintenanceMenuForm;
     theForm() = form;
     form->load();
-    tav::SP_OpenDatabases();
+    ::SP_OpenDatabases();
     const tav::LoginRecord login = tav::SP_LoadLoginRecord();
     if (!hasMaintenanceRight(login.level)) {
         msgbox::show(noMaintenanceRightMessage(), msgbox::Icon::None, msgbox::Buttons::Ok);

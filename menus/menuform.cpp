@@ -1,6 +1,5 @@
 #include "menus/menuform.h"
 #include "common/context.h"
-#include "common/database.h"
 #include "common/endprogram.h"
 #include "common/frame.h"
 #include "common/instance.h"
@@ -158,11 +157,6 @@ void exitToCaller(const QString &menuCode, const std::function<void()> &beforeSt
         beforeStart();
     tav::SP_StartProgram(tav::SP_LookupCaller(menuCode));
     throw EndProgram(QString(), false);
-}
-
-void useDatabaseModule()
-{
-    tav::setDatabaseHooks({[] { ::SP_OpenDatabases(); }, [] { ::SP_CloseDatabases(); }});
 }
 
 ItemLabel::ItemLabel(const QString &text, QWidget *parent) : QLabel(text, parent)

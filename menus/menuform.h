@@ -53,9 +53,6 @@ void loadMenuForm(QWidget *form, const QString &programCode);
 // is neither written nor deleted.
 [[noreturn]] void exitToCaller(const QString &menuCode, const std::function<void()> &beforeStart = {});
 
-// Hooks the frame's databases to the database module (programs that open them).
-void useDatabaseModule();
-
 // The menus' items: labels that take clicks and report the mouse moving over them.
 class ItemLabel : public QLabel {
     Q_OBJECT

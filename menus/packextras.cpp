@@ -1,6 +1,7 @@
 #include "menus/packextras.h"
 #include "common/context.h"
 #include "common/frame.h"
+#include "common/installer.h"
 #include "common/msgbox.h"
 #include "common/outside.h"
 #include "common/textfile.h"
@@ -82,15 +83,16 @@ private:
     QString m_saved;
 };
 
-QString supportLine(int index, const QString &shipped)
+// Line 2 of the installation's support file (line 1 is the page address).
+QString supportMailLine(const QString &shipped)
 {
     const QString folder = tav::ctx().paths.settingsFolder;
     if (folder.isEmpty())
         return shipped;
-    const auto lines = textfile::readLines(folder + QStringLiteral("SUPPORT.QXS"), 2);
-    if (!lines || lines->size() <= index)
+    const auto lines = textfile::readLines(installer::supportAddressPath(folder), 2);
+    if (!lines || lines->size() < 2)
         return shipped;
-    const QString v = SP_TrimAll(lines->at(index));
+    const QString v = SP_TrimAll(lines->at(1));
     return v.isEmpty() ? shipped : v;
 }
 
@@ -131,8 +133,11 @@ QString missingVersionFileMessage(const QString &path)
     return QStringLiteral("バージョン情報のファイル ") + path + QStringLiteral(" が見つかりません");
 }
 
-QString supportPageAddress() { return supportLine(0, QStringLiteral("https://support.example.jp/lumo/")); }
-QString supportMailAddress() { return supportLine(1, QStringLiteral("support@example.jp")); }
+QString supportPageAddress()
+{
+    return installer::supportAddress(tav::ctx().paths.settingsFolder) + QStringLiteral(".htm");
+}
+QString supportMailAddress() { return supportMailLine(QStringLiteral("support@example.jp")); }
 
 void setDocumentOpener(DocumentOpener o) { opener() = std::move(o); }
 

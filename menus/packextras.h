@@ -49,9 +49,9 @@ QString missingFileDescription(const QString &path);
 // The message when a version file is not there.
 QString missingVersionFileMessage(const QString &path);
 
-// The maker's support page and support e-mail address: settings of the
-// installation (lines 1 and 2 of SUPPORT.QXS in the settings folder), with the
-// shipped values when the file or a line is missing.
+// The maker's support page (the installation's support address, as the
+// start-up screen links to it) and the support e-mail address (line 2 of the
+// same file, else the shipped one).
 QString supportPageAddress();
 QString supportMailAddress();
 

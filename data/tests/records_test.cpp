@@ -175,7 +175,7 @@ TEST(Records, NullColumnsGiveEmptyTextsAndZeros)
     EXPECT_THROW(SP_GetCustomerRecord(part), DbError);
 }
 
-TEST(Records, LongTextsAreCutToTheColumnInCp932Bytes)
+TEST(Records, LongTextsAreCutToTheColumnWidthInCharacters)
 {
     struct Case {
         QString in;
@@ -184,10 +184,11 @@ TEST(Records, LongTextsAreCutToTheColumnInCp932Bytes)
     };
     const Case cases[] = {
         {QStringLiteral("ABCDEFGHIJ"), 7, QStringLiteral("ABCDEFG")},
-        {QStringLiteral("山田太郎"), 7, QStringLiteral("山田太")},        // never half a character
-        {QStringLiteral("ｱｲｳｴｵｶｷｸ"), 7, QStringLiteral("ｱｲｳｴｵｶｷ")},     // half-width kana are one byte
-        {QStringLiteral("A山田太郎"), 8, QStringLiteral("A山田太")},
+        {QStringLiteral("山田太郎"), 3, QStringLiteral("山田太")},
+        {QStringLiteral("ｱｲｳｴｵｶｷｸ"), 7, QStringLiteral("ｱｲｳｴｵｶｷ")},
+        {QStringLiteral("A山田太郎"), 8, QStringLiteral("A山田太郎")},
         {QStringLiteral("短い"), 8, QStringLiteral("短い")},
+        {QString::fromUtf8("ab😀"), 3, QStringLiteral("ab")},           // never half a surrogate pair
     };
     for (const Case &c : cases)
         EXPECT_EQ(fitColumn(c.in, c.width), c.out) << c.in.toStdString();
@@ -196,13 +197,13 @@ TEST(Records, LongTextsAreCutToTheColumnInCp932Bytes)
     Database &db = inst.db();
     CustomerRecord c;
     c.M1KaiBan = QStringLiteral("00000011"); // one digit too many
-    c.M1KhNamZ = QString(20, QChar(0x5C71)); // 20 kanji, 40 bytes: 16 fit
+    c.M1KhNamZ = QString(40, QChar(0x5C71)); // 40 kanji into a column of 32
     Statement ins = db.prepare(tables::insertSql(tables::customerTable()));
     SP_PutCustomerRecord(ins, c);
     ins.exec();
     ReadCustomerResult r = SP_ReadCustomer(db, QStringLiteral("0000001"));
     ASSERT_EQ(r.status, QStringLiteral("OK"));
-    EXPECT_EQ(r.record.M1KhNamZ, QString(16, QChar(0x5C71)));
+    EXPECT_EQ(r.record.M1KhNamZ, QString(32, QChar(0x5C71)));
 
     PointHistoryRecord p = samplePoint(1);
     p.M2PitUse = QStringLiteral("１２");

@@ -124,7 +124,7 @@ TEST(AddOnImport, FollowUpLineMustNameAProgramOfTheProgramFolder)
 
 TEST(AddOnImport, ImportFromTheMenuStartsTheFollowUpProgramAfterACompleteImport)
 {
-    MenuInstallation inst;
+    MenuRunInstallation inst;
     Medium m;
     const QString log = inst.startedLog();
     ASSERT_TRUE(m.write({{m.source("TAVX010", standInScript("TAVX010", log), true), "TAVX010"},
@@ -185,7 +185,7 @@ TEST(AddOnImport, ImportFromTheMenuStartsTheFollowUpProgramAfterACompleteImport)
 
 TEST(AddOnImport, AFailedImportStartsNoFollowUpProgram)
 {
-    MenuInstallation inst;
+    MenuRunInstallation inst;
     inst.addStandIn("TAVM010");
     tav::SP_RegisterCaller("TAVM010", "TAVM910");
     inst.addStandIn("TAVNEXT");

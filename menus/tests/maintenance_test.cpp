@@ -52,7 +52,7 @@ TEST(MaintenanceMenu, ParameterFileKeepsTheLastItemAsThreeDigits)
 TEST(MaintenanceMenu, LoginWithoutTheRightGoesBackToTheCaller)
 {
     for (const QString level : {QStringLiteral("1"), QStringLiteral(" ")}) {
-        MenuInstallation inst(level);
+        MenuRunInstallation inst(level);
         inst.addStandIn("TAVM010");
         tav::SP_RegisterCaller("TAVM010", "TAVM910");
         msgbox::Recorder rec;
@@ -66,7 +66,7 @@ TEST(MaintenanceMenu, LoginWithoutTheRightGoesBackToTheCaller)
 
 TEST(MaintenanceMenu, DebugModeShowsSpecialItemAndPanelsAndAProgramItemLaunches)
 {
-    MenuInstallation inst;
+    MenuRunInstallation inst;
     inst.setSettings(1, "SCR");
     inst.addStandIn("TAVS900");
     ASSERT_TRUE(saveLastItem(inst.work() + "TAVM910.PRM", 15));
@@ -111,7 +111,7 @@ TEST(MaintenanceMenu, DebugModeShowsSpecialItemAndPanelsAndAProgramItemLaunches)
 
 TEST(MaintenanceMenu, WithoutDebugTheSpecialItemIsHiddenAndEscReturns)
 {
-    MenuInstallation inst;
+    MenuRunInstallation inst;
     inst.setSettings(0, "LPT");
     inst.addStandIn("TAVM010");
     tav::SP_RegisterCaller("TAVM010", "TAVM910");
@@ -135,7 +135,7 @@ TEST(MaintenanceMenu, RecordCountsOfTheMasterTables)
     EXPECT_EQ(maintenance::formatRecordCount(12345), "12,345 件");
     EXPECT_EQ(maintenance::formatRecordCount(1234567), "1,234,567 件");
 
-    MenuInstallation inst;
+    MenuRunInstallation inst;
     inst.addStandIn("TAVM010");
     tav::SP_RegisterCaller("TAVM010", "TAVM910");
     {
@@ -182,7 +182,7 @@ TEST(MaintenanceMenu, RecordCountsOfTheMasterTables)
 
 TEST(MaintenanceMenu, TerminalOptionsStoreOnlyOnF12)
 {
-    MenuInstallation inst;
+    MenuRunInstallation inst;
     inst.addStandIn("TAVM010");
     tav::SP_RegisterCaller("TAVM010", "TAVM910");
     ASSERT_TRUE(tav::SP_SaveCardTerminalSettings(2, 2));
@@ -267,7 +267,7 @@ TEST(MaintenanceStaff, PasswordCheck)
 
 TEST(MaintenanceStaff, SpecialMaintenanceStartsOnlyAfterTheRightPassword)
 {
-    MenuInstallation inst;
+    MenuRunInstallation inst;
     inst.setSettings(1, "LPT");
     inst.addStandIn("TAVM920");
     msgbox::Recorder rec;

@@ -23,10 +23,10 @@
 #include <functional>
 #include <memory>
 
-struct MenuInstallation : TempInstallation {
+struct MenuRunInstallation : TempInstallation {
     QTemporaryDir runtime;
 
-    explicit MenuInstallation(const QString &level = QStringLiteral("2"))
+    explicit MenuRunInstallation(const QString &level = QStringLiteral("2"))
     {
         // Each test process has its own instance locks.
         QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -35,9 +35,7 @@ struct MenuInstallation : TempInstallation {
         setLevel(level);
         tables::createMasterDatabase(tav::ctx().paths.masterDatabase);
         Database::open(tav::ctx().paths.workDatabase, true)->exec(QStringLiteral("PRAGMA user_version = 1"));
-        menuform::useDatabaseModule();
     }
-    ~MenuInstallation() { tav::setDatabaseHooks({}); }
 
     void setLevel(const QString &level)
     {

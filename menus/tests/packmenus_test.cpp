@@ -56,7 +56,7 @@ TEST(PackMenus, EachPackShowsItsItemsAndItsAboutBoxWithTheVersion)
 {
     for (const PackDefinition *pack : allPacks) {
         SCOPED_TRACE(pack->code.toStdString());
-        MenuInstallation inst;
+        MenuRunInstallation inst;
         inst.addStandIn("TAVM010");
         tav::SP_RegisterCaller("TAVM010", pack->code);
         textfile::writeLines(inst.program() + pack->docs.versionFile,
@@ -99,7 +99,7 @@ TEST(PackMenus, EachPackShowsItsItemsAndItsAboutBoxWithTheVersion)
 
 TEST(PackMenus, AboutBoxNeedsTheMaintenanceRightAndSaysWhenTheVersionFileIsMissing)
 {
-    MenuInstallation inst("1");
+    MenuRunInstallation inst("1");
     inst.addStandIn("TAVM010");
     tav::SP_RegisterCaller("TAVM010", "TAVFM20");
     msgbox::Recorder rec;
@@ -121,7 +121,7 @@ TEST(PackMenus, AboutBoxNeedsTheMaintenanceRightAndSaysWhenTheVersionFileIsMissi
 
 TEST(PackMenus, ClassicMenuBackgroundsAndTheStoredKind)
 {
-    MenuInstallation inst;
+    MenuRunInstallation inst;
     inst.addStandIn("TAVM010");
     tav::SP_RegisterCaller("TAVM010", "TAVYM10");
     ASSERT_TRUE(saveMenuParametersAtLaunch(menuParameterPath("TAVYM10"), {6, 7}));
@@ -153,7 +153,7 @@ TEST(PackMenus, ClassicMenuBackgroundsAndTheStoredKind)
 
 TEST(PackMenus, AnItemStartsItsProgramThroughTheReturnTable)
 {
-    MenuInstallation inst;
+    MenuRunInstallation inst;
     inst.addStandIn("TAVFD10");
     ASSERT_TRUE(saveMenuParametersAtLaunch(menuParameterPath("TAVFM20"), {0, 3}));
     runMenuProgram("TAVFM20", StartAnalysisMenu, [&] {
@@ -169,7 +169,7 @@ TEST(PackMenus, AnItemStartsItsProgramThroughTheReturnTable)
 
 TEST(PackMenus, CollectorStartsAndTheMenuStaysWithANoticeWhenItRanAlready)
 {
-    MenuInstallation inst;
+    MenuRunInstallation inst;
     inst.addStandIn("TAVZA10");
     inst.addStandIn("TAVM010");
     tav::SP_RegisterCaller("TAVM010", "TAVZM10");
@@ -261,7 +261,7 @@ TEST(PackExtras, ManualsAndSamplesThatAreMissingAreNamed)
 
 TEST(PackExtras, TheItemReadsWaitWhileTheDocumentOpensOnEitherForm)
 {
-    MenuInstallation inst;
+    MenuRunInstallation inst;
     inst.addStandIn("TAVM010");
     tav::SP_RegisterCaller("TAVM010", "TAVYM10");
     tavtest::writeAll(inst.program() + excelPack().docs.manual, "%PDF");

@@ -1,6 +1,5 @@
 // TAVM910: the data-maintenance menu.
 #include "menus/maintenancemenu.h"
-#include "menus/menuform.h"
 #include "common/frame.h"
 
 #include <QApplication>
@@ -8,7 +7,6 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    menuform::useDatabaseModule();
     return tav::runProgram(QStringLiteral("TAVM910"), tav::ProgramKind::Menu, maintenancemenu::SP_MaintenanceMenuMain,
                            false);
 }
