@@ -39,6 +39,16 @@ struct Medium {
     }
 };
 
+lha::WriteEntry entry(const QString &source, const QString &name, bool folder = false, const QByteArray &raw = {})
+{
+    lha::WriteEntry e;
+    e.sourcePath = source;
+    e.name = name;
+    e.isFolder = folder;
+    e.rawName = raw;
+    return e;
+}
+
 QByteArray standInScript(const QString &code, const QString &log)
 {
     return QByteArray("#!/bin/sh\necho ") + code.toLatin1() + " >> '" + log.toLocal8Bit() + "'\n";
@@ -55,10 +65,10 @@ TEST(AddOnImport, InstallsTheArchiveIntoTheProgramFolder)
     tavtest::writeAll(prog + "KEEP.DAT", "mine");
     tavtest::writeAll(data + "upd/UPDATE/LEFT.TMP", "from an earlier import");
     Medium m;
-    ASSERT_TRUE(m.write({{m.source("README.TXT", "新しい説明"), "README.TXT"},
-                         {m.source("TAVX010", "#!/bin/sh\n", true), "TAVX010"},
-                         {QString(), "sub", true},
-                         {m.source("X.DAT", "data"), "sub/X.DAT"}}));
+    ASSERT_TRUE(m.write({entry(m.source("README.TXT", "新しい説明"), "README.TXT"),
+                         entry(m.source("TAVX010", "#!/bin/sh\n", true), "TAVX010"),
+                         entry(QString(), "sub", true),
+                         entry(m.source("X.DAT", "data"), "sub/X.DAT")}));
 
     const InstallResult r = SP_InstallAddOnArchive(archivePath(m.path()), data + "upd/", prog);
     EXPECT_EQ(r.result, "FOK") << r.message.toStdString();
@@ -76,11 +86,11 @@ TEST(AddOnImport, RefusesHostileAndBrokenArchivesAndIncompleteCopies)
     QTemporaryDir dir;
     const QString prog = dir.path() + "/inst/bin/", data = dir.path() + "/inst/data/";
     QDir().mkpath(prog);
-    for (const QByteArray raw : {QByteArray("../../evil.sh"), QByteArray("/tmp/evil-abs.sh"),
+    for (const QByteArray &raw : {QByteArray("../../evil.sh"), QByteArray("/tmp/evil-abs.sh"),
                                  QByteArray("sub/../../evil.sh")}) {
         Medium m;
-        ASSERT_TRUE(m.write({{m.source("TAVGOOD", "good"), "TAVGOOD"},
-                             {m.source("evil.sh", "rm -rf"), "evil.sh", false, raw}}));
+        ASSERT_TRUE(m.write({entry(m.source("TAVGOOD", "good"), "TAVGOOD"),
+                             entry(m.source("evil.sh", "rm -rf"), "evil.sh", false, raw)}));
         const InstallResult r = SP_InstallAddOnArchive(archivePath(m.path()), data + "upd/", prog);
         EXPECT_EQ(r.result, "NG") << raw.constData();
         EXPECT_TRUE(r.message.startsWith(badArchiveMessage()));
@@ -98,7 +108,7 @@ TEST(AddOnImport, RefusesHostileAndBrokenArchivesAndIncompleteCopies)
 
     // A member that cannot replace what the program folder holds under its name.
     Medium m;
-    ASSERT_TRUE(m.write({{m.source("A.DAT", "a"), "A.DAT"}, {m.source("B.DAT", "b"), "B.DAT"}}));
+    ASSERT_TRUE(m.write({entry(m.source("A.DAT", "a"), "A.DAT"), entry(m.source("B.DAT", "b"), "B.DAT")}));
     QDir().mkpath(prog + "B.DAT");
     const InstallResult r = SP_InstallAddOnArchive(archivePath(m.path()), data + "upd/", prog);
     EXPECT_EQ(r.result, "NG");
@@ -127,8 +137,8 @@ TEST(AddOnImport, ImportFromTheMenuStartsTheFollowUpProgramAfterACompleteImport)
     MenuRunInstallation inst;
     Medium m;
     const QString log = inst.startedLog();
-    ASSERT_TRUE(m.write({{m.source("TAVX010", standInScript("TAVX010", log), true), "TAVX010"},
-                         {m.source("TAVX010.DAT", "設定"), "TAVX010.DAT"}},
+    ASSERT_TRUE(m.write({entry(m.source("TAVX010", standInScript("TAVX010", log), true), "TAVX010"),
+                         entry(m.source("TAVX010.DAT", "設定"), "TAVX010.DAT")},
                         "TAVX010"));
     // A medium spelled in lower case, as CD-ROMs are often mounted.
     QTemporaryDir lower;
@@ -190,7 +200,7 @@ TEST(AddOnImport, AFailedImportStartsNoFollowUpProgram)
     tav::SP_RegisterCaller("TAVM010", "TAVM910");
     inst.addStandIn("TAVNEXT");
     Medium m;
-    ASSERT_TRUE(m.write({{m.source("ok.dat", "x"), "ok.dat", false, QByteArray("../ok.dat")}}, "TAVNEXT"));
+    ASSERT_TRUE(m.write({entry(m.source("ok.dat", "x"), "ok.dat", false, QByteArray("../ok.dat"))}, "TAVNEXT"));
     setVolumeLister([&] { return QList<Volume>{{m.path(), QString()}}; });
     msgbox::Recorder rec(msgbox::Answer::Ok);
     runMenuProgram("TAVM910", maintenancemenu::SP_MaintenanceMenuMain, [&] {

@@ -51,7 +51,7 @@ TEST(MaintenanceMenu, ParameterFileKeepsTheLastItemAsThreeDigits)
 
 TEST(MaintenanceMenu, LoginWithoutTheRightGoesBackToTheCaller)
 {
-    for (const QString level : {QStringLiteral("1"), QStringLiteral(" ")}) {
+    for (const QString &level : {QStringLiteral("1"), QStringLiteral(" ")}) {
         MenuRunInstallation inst(level);
         inst.addStandIn("TAVM010");
         tav::SP_RegisterCaller("TAVM010", "TAVM910");
