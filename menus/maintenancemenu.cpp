@@ -3,6 +3,7 @@
 #include "menus/maintenancetools.h"
 #include "menus/menuform.h"
 #include "menus/packextras.h"
+#include "menus/testdrive.h"
 #include "common/codec.h"
 #include "common/context.h"
 #include "common/database.h"
@@ -332,6 +333,7 @@ void SP_MaintenanceMenuMain()
     form->item(QStringLiteral("cmdTAVM920"))->setVisible(tav::ctx().settings.debugSwitch == 1);
     form->show();
     SP_MarkLastMaintenanceItem(form, last);
+    testdrive::drive(form, code());
 }
 
 void SP_LaunchFromMaintenanceMenu(const QString &programCode, qint16 lastItem)

@@ -2,6 +2,7 @@
 #include "menus/menuform.h"
 #include "menus/menuparams.h"
 #include "menus/pictures.h"
+#include "menus/testdrive.h"
 #include "common/context.h"
 #include "common/endprogram.h"
 #include "common/frame.h"
@@ -440,13 +441,14 @@ void PackMenu::start()
     m_menuKind = rec.menuKind;
     if (isClassicMenu(m_menuKind)) {
         showClassic();
-        return;
+    } else {
+        m_form = makeForm(false);
+        setPackMenuBackground(m_menuKind);
+        m_form->show();
+        letEventsRun();
+        SP_MarkLastItemPicture(m_form, m_lastItem);
     }
-    m_form = makeForm(false);
-    setPackMenuBackground(m_menuKind);
-    m_form->show();
-    letEventsRun();
-    SP_MarkLastItemPicture(m_form, m_lastItem);
+    testdrive::drive(m_form, m_pack.code);
 }
 
 void PackMenu::setPackMenuBackground(int kind)

@@ -1,0 +1,99 @@
+// The real programs on a temporary installation: from the main menu to the
+// data-maintenance menu and the three pack menus and back, with and without
+// the maintenance right. Driven through TAV_TEST_SCRIPT (menus/testdrive.h).
+#include "menus/tests/menufixture.h"
+
+#include "common/testsupport/testsupport.h"
+#include "common/textfile.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+struct MaintProcessTest : ::testing::Test {
+    MenuInstallation inst;
+    QString script, log, messages;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(inst.ok);
+        const QString bin = tavtest::binDir().isEmpty() ? QStringLiteral(TAV_BUILD_BIN_DIR) : tavtest::binDir();
+        for (const char *code : {"TAVM000", "TAVM010", "TAVM910", "TAVZM10", "TAVYM10", "TAVFM20"})
+            ASSERT_TRUE(QFile::copy(bin + "/" + code, inst.program(code))) << code;
+        script = inst.dir.path() + "/script";
+        log = inst.dir.path() + "/log";
+        messages = inst.dir.path() + "/messages";
+        textfile::writeLines(inst.program("verdata_e.dat"), {"Ver 1.0.1", "初版"});
+    }
+    QStringList lines(const QString &path) const { return textfile::readLines(path).value_or(QStringList()); }
+    bool waitFor(const QString &path, const QString &line, int ms = 20000) const
+    {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            if (lines(path).contains(line))
+                return true;
+            QTest::qWait(25);
+        }
+        return false;
+    }
+    void visit(const QStringList &steps)
+    {
+        ASSERT_TRUE(textfile::writeLines(script, steps));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("TAV_TEST_SCRIPT", script);
+        env.insert("TAV_TEST_LOG", log);
+        env.insert("TAV_TEST_MESSAGES", messages);
+        env.insert("TAV_DRIVE", inst.dir.path() + "/");
+        env.insert("XDG_CONFIG_HOME", inst.dir.path() + "/config");
+        env.insert("XDG_RUNTIME_DIR", inst.dir.path() + "/runtime");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProgram(inst.program("TAVM000"));
+        // The programs started later inherit these: a pipe closed under them would end them.
+        p.setStandardOutputFile(inst.dir.path() + "/stdout");
+        p.setStandardErrorFile(inst.dir.path() + "/stderr");
+        p.start();
+        ASSERT_TRUE(p.waitForStarted(5000));
+        ASSERT_TRUE(waitFor(log, "TAVM000 click cmdEsc")) << lines(log).join('\n').toStdString() << "\n"
+                                                         << lines(messages).join('\n').toStdString();
+        p.waitForFinished(5000);
+    }
+};
+
+} // namespace
+
+TEST_F(MaintProcessTest, MaintenanceRightReachesEveryMenu)
+{
+    visit({"TAVM000 login BOSS pass2; click cmdTAVM000", "TAVM010 click cmdTAVM910",
+           "TAVM910 click cmdKensu; click cmdESC", "TAVM010 click cmdTAVZM10", "TAVZM10 click cmdESC",
+           "TAVM010 click cmdTAVYM10", "TAVYM10 click cmdAboutUs; click cmdESC", "TAVM010 click cmdTAVFM20",
+           "TAVFM20 click cmdESC", "TAVM010 key esc", "TAVM000 click cmdEsc"});
+    EXPECT_EQ(lines(log),
+              (QStringList{"TAVM000 start", "TAVM000 login BOSS", "TAVM000 click cmdTAVM000", "TAVM010 start",
+                           "TAVM010 click cmdTAVM910", "TAVM910 start", "TAVM910 click cmdKensu",
+                           "TAVM910 click cmdESC", "TAVM010 start", "TAVM010 click cmdTAVZM10", "TAVZM10 start",
+                           "TAVZM10 click cmdESC", "TAVM010 start", "TAVM010 click cmdTAVYM10", "TAVYM10 start",
+                           "TAVYM10 click cmdAboutUs", "TAVYM10 click cmdESC", "TAVM010 start",
+                           "TAVM010 click cmdTAVFM20", "TAVFM20 start", "TAVFM20 click cmdESC", "TAVM010 start",
+                           "TAVM010 key esc", "TAVM000 start", "TAVM000 click cmdEsc"}));
+    EXPECT_TRUE(lines(messages).isEmpty()) << lines(messages).join('\n').toStdString();
+    // Each pack menu kept its picture menu with background 2 on the way out.
+    for (const char *code : {"TAVZM10", "TAVYM10", "TAVFM20"})
+        EXPECT_EQ(tavtest::readAll(inst.work(QString(code) + ".PRM")).mid(3, 1), QByteArray("2")) << code;
+}
+
+TEST_F(MaintProcessTest, WithoutTheRightTheMaintenanceMenuAndTheAboutBoxStayClosed)
+{
+    visit({"TAVM000 login CLERK pass1; click cmdTAVM000", "TAVM010 click cmdTAVM910; click cmdTAVYM10",
+           "TAVYM10 click cmdAboutUs; click cmdESC", "TAVM010 key esc", "TAVM000 click cmdEsc"});
+    EXPECT_FALSE(lines(log).contains("TAVM910 start"));
+    EXPECT_TRUE(lines(log).contains("TAVYM10 start"));
+    const QStringList msgs = lines(messages);
+    ASSERT_EQ(msgs.size(), 2) << msgs.join('\n').toStdString();
+    EXPECT_TRUE(msgs[0].startsWith("TAVM010: "));
+    EXPECT_EQ(msgs[1], QString::fromUtf8("TAVYM10: 保守が可能な者以外は使用できません"));
+}
