@@ -11,12 +11,14 @@ function(tav_library name)
   file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
   if(tsrcs)
     add_executable(${name}_tests ${tsrcs})
-    target_link_libraries(${name}_tests PRIVATE ${name} tavtestsupport ${ARG_TEST_DEPS} GTest::gtest)
+    target_link_libraries(${name}_tests PRIVATE ${name} tavtestsupport ${ARG_TEST_DEPS} Qt6::Test GTest::gtest)
+    # The folders of the build reach the tests as compiled-in values.
+    target_compile_definitions(${name}_tests PRIVATE TAV_BUILD_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+                                                     TAV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(${name}_tests
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAV_BIN_DIR=${CMAKE_BINARY_DIR}/bin;TAV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-                 TIMEOUT 300)
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
   endif()
 endfunction()
 

@@ -26,7 +26,8 @@ bool writeAll(const QString &path, const QByteArray &bytes)
 
 QString binDir()
 {
-    return qEnvironmentVariable("TAV_BIN_DIR");
+    const QString env = qEnvironmentVariable("TAV_BIN_DIR");
+    return env.isEmpty() ? QStringLiteral(TAV_BUILD_BIN_DIR) : env;
 }
 
 QByteArray sjis(const char *utf8)

@@ -1,0 +1,172 @@
+#include "common/frame.h"
+#include "common/context.h"
+#include "common/endprogram.h"
+#include "common/msgbox.h"
+#include "common/settings.h"
+#include "common/switching.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QWidget>
+
+namespace tav {
+namespace {
+
+QString &folderOverride()
+{
+    static QString f;
+    return f;
+}
+
+DatabaseHooks &dbHooks()
+{
+    static DatabaseHooks h;
+    return h;
+}
+
+bool &ending()
+{
+    static bool e = false;
+    return e;
+}
+
+int &endCode()
+{
+    static int c = 0;
+    return c;
+}
+
+void processEvents(int times)
+{
+    if (QCoreApplication::instance())
+        for (int i = 0; i < times; ++i)
+            QCoreApplication::processEvents();
+}
+
+bool anyWindowOpen()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return false;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString programFolder()
+{
+    if (!folderOverride().isEmpty())
+        return folderOverride();
+    if (!QCoreApplication::instance())
+        return QString();
+    return QDir::fromNativeSeparators(QCoreApplication::applicationDirPath()) + QLatin1Char('/');
+}
+
+void setProgramFolder(const QString &folder)
+{
+    QString f = QDir::fromNativeSeparators(folder);
+    if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
+    folderOverride() = f;
+}
+
+void setDatabaseHooks(const DatabaseHooks &hooks) { dbHooks() = hooks; }
+
+void SP_OpenDatabases()
+{
+    if (dbHooks().open)
+        dbHooks().open();
+}
+
+void SP_CloseDatabases()
+{
+    if (dbHooks().close)
+        dbHooks().close();
+}
+
+void SP_ProgramStart(const QString &programCode, ProgramKind kind, bool usesDatabase)
+{
+    processEvents(2);
+    ProgramContext &c = ctx();
+    c.programCode = programCode;
+    c.ownCode = kind == ProgramKind::Menu ? QStringLiteral("MN") : programCode;
+    c.programFolder = programFolder();
+    SP_LoadSystemSettings();
+    if (usesDatabase)
+        SP_OpenDatabases();
+}
+
+void unloadForms()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        w->hide();
+        w->deleteLater();
+    }
+    processEvents(1);
+}
+
+void finishProgram(const EndProgram &e)
+{
+    try {
+        SP_CloseDatabases();
+    } catch (...) {
+        // the program is ending; a close that fails changes nothing now
+    }
+    unloadForms();
+    if (!e.message().isEmpty())
+        msgbox::show(e.message(), e.critical() ? msgbox::Icon::Critical : msgbox::Icon::None);
+}
+
+void SP_ExitProgram(const std::function<void()> &saveOwnFiles, bool keepToken)
+{
+    if (saveOwnFiles)
+        saveOwnFiles();
+    SP_CloseDatabases();
+    const QString caller = SP_LookupCaller(ctx().programCode);
+    unloadForms();
+    if (!keepToken)
+        SP_DeleteLaunchToken();
+    SP_StartProgram(caller);
+    throw EndProgram(QString(), false);
+}
+
+int runProgram(const QString &programCode, ProgramKind kind, const std::function<void()> &start,
+               bool usesDatabase)
+{
+    ending() = false;
+    endCode() = 0;
+    try {
+        SP_ProgramStart(programCode, kind, usesDatabase);
+        if (start)
+            start();
+    } catch (const EndProgram &e) {
+        finishProgram(e);
+        return e.exitCode();
+    }
+    if (ending())
+        return endCode();
+    if (!anyWindowOpen())
+        return 0;
+    return QCoreApplication::exec();
+}
+
+void guarded(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const EndProgram &e) {
+        if (ending())
+            return;
+        ending() = true;
+        endCode() = e.exitCode();
+        finishProgram(e);
+        QCoreApplication::exit(e.exitCode());
+    }
+}
+
+} // namespace tav

@@ -1,0 +1,125 @@
+#include "common/installer.h"
+#include "common/codec.h"
+#include "common/recordfile.h"
+#include "common/secrets.h"
+#include "common/settings.h"
+#include "common/textfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace installer {
+namespace {
+
+QString asFolder(const QString &path)
+{
+    QString p = QDir::cleanPath(QDir::fromNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    return p.endsWith(QLatin1Char('/')) ? p : p + QLatin1Char('/');
+}
+
+Result refused(const Layout &l, const QString &why)
+{
+    Result r;
+    r.layout = l;
+    r.message = why;
+    return r;
+}
+
+} // namespace
+
+Layout layoutFor(const QString &root, const QString &programFolder)
+{
+    Layout l;
+    l.root = asFolder(root);
+    l.programFolder = asFolder(programFolder);
+    l.settingsFolder = l.root + QStringLiteral("INI/");
+    l.workFolder = l.root + QStringLiteral("WORK/");
+    l.dataFolder = l.root;
+    l.locationFile = l.programFolder + QString::fromUtf8(tav::LocationFileIni);
+    return l;
+}
+
+Result createInstallation(const QString &root, const QString &programFolder)
+{
+    const Layout l = layoutFor(root, programFolder);
+    const QString settingsFile = l.settingsFolder + QLatin1String(tav::SystemSettingsFileName);
+
+    if (!QFileInfo(l.programFolder).isDir())
+        return refused(l, QStringLiteral("プログラムフォルダがありません: ") + l.programFolder);
+    for (const char *name : {tav::LocationFileIni, tav::LocationFileQxs})
+        if (QFileInfo::exists(l.programFolder + QString::fromUtf8(name)))
+            return refused(l, QStringLiteral("既にインストールされています: ") + l.programFolder +
+                                  QString::fromUtf8(name));
+    for (const QString &p : {settingsFile, l.settingsFolder + QLatin1String(secrets::KeyFileName),
+                             l.workFolder, l.dataFolder + QStringLiteral("DATA/")})
+        if (QFileInfo::exists(p))
+            return refused(l, QStringLiteral("既にインストールされています: ") + p);
+
+    if (codec::byteWidth(l.workFolder) > tav::sysrec::WorkFolderW)
+        return refused(l, QStringLiteral("フォルダ名が長すぎます: ") + l.root);
+
+    // Every folder the programs derive from the settings.
+    tav::SystemSettings s;
+    s.workFolder = l.workFolder;
+    s.dataFolder = l.dataFolder;
+    const tav::DerivedPaths d = tav::derivePaths(s, l.settingsFolder);
+    const QStringList folders = {l.root,
+                                 l.settingsFolder,
+                                 l.workFolder,
+                                 d.postalCodeFolder,
+                                 d.dataSubfolder,
+                                 d.dmConditionFolder,
+                                 d.dmTargetFolder,
+                                 d.mailConditionFolder,
+                                 d.mailTargetFolder,
+                                 d.mailBodyFolder,
+                                 d.templateFolder,
+                                 d.sendLogFolder,
+                                 d.collectorLogFolder,
+                                 QFileInfo(d.terminalSettingsFile).absolutePath()};
+    for (const QString &f : folders)
+        if (!QDir().mkpath(f))
+            return refused(l, QStringLiteral("フォルダを作成できません: ") + f);
+
+    if (!secrets::createKeyFile(l.settingsFolder + QLatin1String(secrets::KeyFileName)))
+        return refused(l, QStringLiteral("鍵ファイルを作成できません: ") + l.settingsFolder +
+                              QLatin1String(secrets::KeyFileName));
+
+    // The system settings record: reserved fields spaces, printing on the
+    // printer, ratio bars drawn.
+    using namespace tav::sysrec;
+    recfile::Record sys(Length, ' ');
+    sys.setInt16(DebugSwitch, 0);
+    sys.setInt16(MenuCheck, 0);
+    sys.setText(OutputPort, OutputPortW, QStringLiteral("LPT"));
+    sys.setText(WorkFolder, WorkFolderW, l.workFolder);
+    sys.setText(DataFolder, DataFolderW, l.dataFolder);
+    sys.setText(CollectionDebug, CollectionDebugW, QStringLiteral("0"));
+    sys.setText(GraphMode, GraphModeW, QStringLiteral("BO"));
+    if (!recfile::writeRecord(settingsFile, sys, 1))
+        return refused(l, QStringLiteral("ファイルを作成できません: ") + settingsFile);
+
+    recfile::Record term(tav::termrec::Length, ' ');
+    term.setText(tav::termrec::Kind, 1, QStringLiteral("1"));
+    term.setText(tav::termrec::Option, 1, QStringLiteral("0"));
+    if (!recfile::writeRecord(d.terminalSettingsFile, term, 1))
+        return refused(l, QStringLiteral("ファイルを作成できません: ") + d.terminalSettingsFile);
+
+    QString dbError;
+    if (!createMasterDatabase(d.masterDatabase, &dbError))
+        return refused(l, QStringLiteral("マスタデータベースを作成できません: ") + d.masterDatabase +
+                              (dbError.isEmpty() ? QString() : QStringLiteral(" (") + dbError + QLatin1Char(')')));
+
+    // Last: the location file beside the programs, so an installation broken
+    // off half-way is never found by the programs.
+    if (!textfile::writeLines(l.locationFile, {QStringLiteral("[TAV]"), QStringLiteral("設定フォルダ"),
+                                               l.settingsFolder}))
+        return refused(l, QStringLiteral("ファイルを作成できません: ") + l.locationFile);
+
+    Result r;
+    r.ok = true;
+    r.layout = l;
+    return r;
+}
+
+} // namespace installer
