@@ -52,3 +52,17 @@ QStringList splitCsvFields(const QString &line)
     SP_SplitCsvLine(line, fields, count);
     return fields.mid(1, count);
 }
+
+QString csvQuoted(const QString &value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + v + QLatin1Char('"');
+}
+
+QString csvField(const QString &value)
+{
+    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')))
+        return value;
+    return csvQuoted(value);
+}

@@ -12,3 +12,10 @@ void SP_SplitCsvLine(const QString &line, QStringList &fields, int &count);
 
 // Convenience: the fields of a line, numbered from 0.
 QStringList splitCsvFields(const QString &line);
+
+// A field for a comma-separated line that the splitter reads back whole: quoted
+// (inner quotes doubled) only when it holds a comma or a double quote, so
+// ordinary lines stay exactly as they always were.
+QString csvField(const QString &value);
+// A field always enclosed in double quotes, inner quotes doubled.
+QString csvQuoted(const QString &value);

@@ -42,7 +42,7 @@ QString withColon(const QString &name)
 // ---- Statement ----------------------------------------------------------------
 
 Statement::Statement(Statement &&other) noexcept
-    : m_stmt(std::exchange(other.m_stmt, nullptr)), m_db(other.m_db),
+    : m_stmt(std::exchange(other.m_stmt, nullptr)), m_db(other.m_db), m_buffers(std::move(other.m_buffers)),
       m_columnMaps(std::move(other.m_columnMaps)), m_parameterMaps(std::move(other.m_parameterMaps))
 {
 }
@@ -54,6 +54,7 @@ Statement &Statement::operator=(Statement &&other) noexcept
             sqlite3_finalize(m_stmt);
         m_stmt = std::exchange(other.m_stmt, nullptr);
         m_db = other.m_db;
+        m_buffers = std::move(other.m_buffers);
         m_columnMaps = std::move(other.m_columnMaps);
         m_parameterMaps = std::move(other.m_parameterMaps);
     }
@@ -74,8 +75,23 @@ void Statement::check(int rc) const
 
 Statement &Statement::bind(int pos, const QString &value)
 {
-    // The engine keeps text as UTF-8; handing it UTF-16 saves a copy here.
-    check(sqlite3_bind_text16(m_stmt, pos, value.utf16(), int(value.size() * sizeof(char16_t)), SQLITE_TRANSIENT));
+    // The text is kept in a buffer of the statement per parameter, reused from
+    // row to row, so a batch of inserts costs no allocation per value.
+    if (pos < 1 || pos > sqlite3_bind_parameter_count(m_stmt))
+        throw DbError(QStringLiteral("パラメータ %1 がありません").arg(pos), SQLITE_RANGE);
+    if (m_buffers.size() < size_t(pos))
+        m_buffers.resize(size_t(sqlite3_bind_parameter_count(m_stmt)));
+    QByteArray &buf = m_buffers[size_t(pos - 1)];
+    const qsizetype n = value.size();
+    const char16_t *u = reinterpret_cast<const char16_t *>(value.utf16());
+    qsizetype i = 0;
+    buf.resize(n);
+    char *out = buf.data();
+    for (; i < n && u[i] < 0x80; ++i)
+        out[i] = char(u[i]);
+    if (i < n)
+        buf = value.toUtf8();
+    check(sqlite3_bind_text(m_stmt, pos, buf.constData(), int(buf.size()), SQLITE_STATIC));
     return *this;
 }
 

@@ -6,6 +6,7 @@
 // This is the only place that talks to SQLite; everything else goes through
 // Database, Statement and Transaction. Every value from outside is bound as a
 // parameter; SQL text comes from code only.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -97,6 +98,7 @@ private:
     int requireColumn(const QString &name) const;
     sqlite3_stmt *m_stmt = nullptr;
     sqlite3 *m_db = nullptr;
+    std::vector<QByteArray> m_buffers; // bound texts, one per parameter
     mutable std::vector<std::pair<const void *, std::vector<int>>> m_columnMaps;
     mutable std::vector<std::pair<const void *, std::vector<int>>> m_parameterMaps;
 };

@@ -24,17 +24,6 @@ QString trimSpaces(const QString &s)
     return s.mid(b, e - b);
 }
 
-// A field as the reader gets it back: quoted only when it holds a comma or a
-// double quote, so ordinary lines stay exactly as they always were.
-QString csvField(const QString &s)
-{
-    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')))
-        return s;
-    QString q = s;
-    q.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 } // namespace
 
 namespace login {

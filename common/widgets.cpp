@@ -1,4 +1,5 @@
 #include "common/widgets.h"
+#include "common/era.h"
 #include "common/codec.h"
 #include "common/focus.h"
 
@@ -120,8 +121,10 @@ QString defaultDateDisplayText(int number, DateForm form)
         return year + QStringLiteral("年") + two(m) + QStringLiteral("月") + two(d) + QStringLiteral("日");
     case DateForm::MonthDay:
         return two(m) + QLatin1Char('/') + two(d);
-    case DateForm::Slash:
     case DateForm::Era:
+        // Era letter, era year, month and day, in the converter's full-width form.
+        return SP_HIDUKE(QStringLiteral("S2W"), year + two(m) + two(d), QStringLiteral("0"), QStringLiteral("YMD")).date;
+    case DateForm::Slash:
         break;
     }
     return year + QLatin1Char('/') + two(m) + QLatin1Char('/') + two(d);

@@ -65,9 +65,9 @@ enum class DateForm {
     MonthDay, // month and day only
 };
 
-// The text a date entry shows for a number YYYYMMDD (never 0). Replaceable, so
-// the era converter can supply the era forms; the default writes every form
-// as "YYYY/MM/DD" except Kanji ("YYYY年MM月DD日") and MonthDay ("MM/DD").
+// The text a date entry shows for a number YYYYMMDD (never 0). Replaceable; the
+// default writes "YYYY/MM/DD", Kanji "YYYY年MM月DD日", MonthDay "MM/DD" and the
+// era form through the era converter.
 using DateDisplayFunction = std::function<QString(int number, DateForm form)>;
 void setDateDisplayFunction(DateDisplayFunction fn); // empty: back to the default
 QString dateDisplayText(int number, DateForm form);

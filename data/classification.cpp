@@ -5,15 +5,6 @@
 #include "common/textfile.h"
 #include "common/trim.h"
 
-namespace {
-QString quoted(const QString &value)
-{
-    QString v = value;
-    v.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + v + QStringLiteral("\",");
-}
-} // namespace
-
 QString classificationFilePath()
 {
     return tav::ctx().paths.dataSubfolder + QStringLiteral("S3BUNRU.DAT");
@@ -49,9 +40,13 @@ ClassificationTable SP_ReadClassificationFile(const ClassificationTable &current
 
 QString classificationLine(int n, const ClassificationRecord &r)
 {
-    QString line = quoted(QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'))) + quoted(r.name);
+    // Every field quoted and followed by a comma, the last one too.
+    QStringList fields{QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')), r.name};
     for (int j = 0; j < ClassificationItems; ++j)
-        line += quoted(r.itemCodes[j]) + quoted(r.itemNames[j]);
+        fields << r.itemCodes[j] << r.itemNames[j];
+    QString line;
+    for (const QString &f : fields)
+        line += csvQuoted(f) + QLatin1Char(',');
     return line;
 }
 

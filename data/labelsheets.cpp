@@ -4,17 +4,6 @@
 #include "common/textfile.h"
 #include "common/trim.h"
 
-namespace {
-QString field(const QString &value)
-{
-    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')))
-        return value;
-    QString v = value;
-    v.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + v + QLatin1Char('"');
-}
-} // namespace
-
 QString labelSheetFilePath()
 {
     return tav::ctx().paths.dataSubfolder + QStringLiteral("S2TACKS.DAT");
@@ -51,8 +40,8 @@ QString SP_WriteLabelSheetFile(const QList<LabelSheetDefinition> &sheets)
     for (const LabelSheetDefinition &d : sheets) {
         if (SP_TrimAll(d.id).isEmpty())
             continue;
-        lines << QStringList{field(d.id), field(d.name), field(d.a), field(d.b), field(d.c),
-                             field(d.d), field(d.e), field(d.across), field(d.down)}
+        lines << QStringList{csvField(d.id), csvField(d.name), csvField(d.a), csvField(d.b), csvField(d.c),
+                             csvField(d.d), csvField(d.e), csvField(d.across), csvField(d.down)}
                      .join(QLatin1Char(','));
     }
     // Written whole to a temporary name and renamed: a failed write leaves the

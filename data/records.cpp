@@ -93,7 +93,9 @@ template <class R> void putRecord(const RecordDef<R> &def, Statement &st, const 
             st.bind(p, qint64(r.*(*q)));
         } else if (auto q = std::get_if<IntText<R>>(&m)) {
             bool ok = false;
-            const qint64 v = SP_TrimAll(r.*(q->member)).toLongLong(&ok);
+            qint64 v = (r.*(q->member)).toLongLong(&ok);
+            if (!ok)
+                v = SP_TrimAll(r.*(q->member)).toLongLong(&ok);
             if (!ok)
                 throw DbError(QStringLiteral("%1: 数値に変換できません").arg(def.names[i]));
             if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
@@ -209,10 +211,13 @@ LatestNumber latest(Database &db, const tables::Table &t, const QString &numberC
 
 QString fitColumn(const QString &text, int width)
 {
-    // No character takes more than two bytes: short texts need no measuring.
-    if (text.size() * 2 <= width)
+    // Column widths count characters, as the shop's databases always have.
+    if (text.size() <= width)
         return text;
-    return codec::cutToBytes(text, width);
+    QString cut = text.left(width);
+    if (!cut.isEmpty() && cut.back().isHighSurrogate())
+        cut.chop(1);
+    return cut;
 }
 
 CustomerRecord SP_ClearCustomerRecord() { return CustomerRecord{}; }

@@ -120,5 +120,5 @@ struct LatestNumber {
 LatestNumber SP_GetLatestDmNumber(Database &db);
 LatestNumber SP_GetLatestMailNumber(Database &db);
 
-// The text as the column of that width holds it (cut in CP932 bytes).
+// The text as the column of that width holds it (widths count characters).
 QString fitColumn(const QString &text, int width);

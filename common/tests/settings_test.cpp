@@ -9,21 +9,13 @@
 
 #include <QFile>
 
+using tavtest::endMessage;
 using tavtest::readAll;
 using tavtest::sjis;
 using tavtest::writeAll;
 
 namespace {
 
-QString endMessage(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const EndProgram &e) {
-        return e.message().isEmpty() ? QStringLiteral("<ended>") : e.message();
-    }
-    return QString();
-}
 
 void patchSettings(const TempInstallation &inst, int offset, const QByteArray &bytes)
 {

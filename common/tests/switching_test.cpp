@@ -11,19 +11,11 @@
 #include <QThread>
 #include <unistd.h>
 
+using tavtest::endMessage;
 using tavtest::readAll;
 
 namespace {
 
-QString endMessage(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const EndProgram &e) {
-        return e.message().isEmpty() ? QStringLiteral("<ended>") : e.message();
-    }
-    return QString();
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "common/widgets.h"
+#include "common/era.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -126,15 +127,17 @@ TEST(DateEntry, NumberRefusalAndDisplay)
     f.date->setDisplayForm(widgets::DateForm::MonthDay);
     EXPECT_EQ(f.date->text(), "02/29");
 
-    // The era converter plugs in as the display function.
+    // The era form comes from the era converter; a screen may plug in its own.
+    f.date->setDisplayForm(widgets::DateForm::Era);
+    EXPECT_EQ(f.date->text(), SP_HIDUKE("S2W", "20240229", "0", "YMD").date);
+    EXPECT_TRUE(f.date->text().contains(QString::fromUtf8("令和")));
     widgets::setDateDisplayFunction([](int n, widgets::DateForm form) {
         return form == widgets::DateForm::Era ? QStringLiteral("ERA%1").arg(n) : widgets::defaultDateDisplayText(n, form);
     });
+    f.date->setDisplayForm(widgets::DateForm::Slash);
     f.date->setDisplayForm(widgets::DateForm::Era);
     EXPECT_EQ(f.date->text(), "ERA20240229");
     widgets::setDateDisplayFunction({});
-    f.date->setDisplayForm(widgets::DateForm::Era);
-    EXPECT_EQ(f.date->text(), "2024/02/29");
     f.date->setProperty("number", 0);
     EXPECT_EQ(f.date->text(), "");
 }

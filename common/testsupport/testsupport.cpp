@@ -1,5 +1,6 @@
 #include "common/testsupport/testsupport.h"
 #include "common/codec.h"
+#include "common/endprogram.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,16 @@ QString binDir()
 QByteArray sjis(const char *utf8)
 {
     return codec::toSjis(QString::fromUtf8(utf8));
+}
+
+QString endMessage(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const EndProgram &e) {
+        return e.message().isEmpty() ? QStringLiteral("<ended>") : e.message();
+    }
+    return QString();
 }
 
 } // namespace tavtest

@@ -2,6 +2,7 @@
 // Small helpers shared by the tests of every subsystem.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace tavtest {
 
@@ -13,5 +14,9 @@ bool writeAll(const QString &path, const QByteArray &bytes);
 QString binDir();
 // CP932 bytes given as a C string literal written in UTF-8.
 QByteArray sjis(const char *utf8);
+
+// Runs f and returns the message of the EndProgram it threw ("<ended>" for an
+// end without a message); empty when it did not end the program.
+QString endMessage(const std::function<void()> &f);
 
 } // namespace tavtest

@@ -1,0 +1,163 @@
+// Point-history inserts through the record routines against a bare prepared
+// INSERT of the SQLite C API (the one place outside the database module that
+// talks to SQLite, because it measures the module), and customer reads by key.
+#include "common/database.h"
+#include "data/records.h"
+#include "data/tables.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int Rows = 1000000;
+constexpr int Reads = 100000;
+constexpr int Customers = 10000;
+
+double viaRecords(const QString &path)
+{
+    tables::createMasterDatabase(path);
+    auto db = Database::open(path);
+    QElapsedTimer t;
+    t.start();
+    Transaction tx(*db);
+    Statement ins = db->prepare(tables::insertSql(tables::pointHistoryTable()));
+    PointHistoryRecord r;
+    r.M2CusNam = QStringLiteral("ﾔﾏﾀﾞ ﾀﾛｳ");
+    r.M2MisBan = QStringLiteral("0001");
+    r.M2KikBan = QStringLiteral("01");
+    r.M2FlgHpn = QStringLiteral("0");
+    r.M2FlgSyu = QStringLiteral("1");
+    r.M2FlgRnk = QStringLiteral("A");
+    r.M2KetCod = QString();
+    char cus[16], ymd[16], yob[4], hks[16];
+    for (int i = 0; i < Rows; ++i) {
+        // The same values as the bare run, formatted the same way.
+        snprintf(cus, sizeof cus, "%07d", i % Customers);
+        snprintf(ymd, sizeof ymd, "%08d", 20200101 + i / Customers);
+        snprintf(yob, sizeof yob, "%d", i % 7 + 1);
+        snprintf(hks, sizeof hks, "%06d", i % 235959);
+        r.M2CusCod = QString::fromLatin1(cus);
+        r.M2BuyYmd = QString::fromLatin1(ymd);
+        r.M2BuyYob = QString::fromLatin1(yob);
+        r.M2BuyHks = QString::fromLatin1(hks);
+        r.M2BuyHjt = QString::fromLatin1(hks, 2);
+        r.M2BuyGak = i % 50000;
+        r.M2PitCur = i % 900;
+        r.M2PitKon = i % 50;
+        r.M2PitLif = i;
+        r.M2PitUse = QString::number(-(i % 30));
+        SP_PutPointHistoryRecord(ins, r);
+        ins.exec();
+    }
+    tx.commit();
+    return t.nsecsElapsed() / 1e9;
+}
+
+double viaBareApi(const QString &path)
+{
+    tables::createMasterDatabase(path);
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    QElapsedTimer t;
+    t.start();
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = tables::insertSql(tables::pointHistoryTable()).toUtf8();
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    const char *name = "ﾔﾏﾀﾞ ﾀﾛｳ";
+    char cus[16], ymd[16], yob[4], hks[16], hjt[4];
+    for (int i = 0; i < Rows; ++i) {
+        snprintf(cus, sizeof cus, "%07d", i % Customers);
+        snprintf(ymd, sizeof ymd, "%08d", 20200101 + i / Customers);
+        snprintf(yob, sizeof yob, "%d", i % 7 + 1);
+        snprintf(hks, sizeof hks, "%06d", i % 235959);
+        memcpy(hjt, hks, 2);
+        hjt[2] = 0;
+        sqlite3_bind_text(st, 1, cus, -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, name, -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 3, "0001", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 4, "01", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 5, ymd, -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 6, yob, -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 7, hks, -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 8, hjt, -1, SQLITE_STATIC);
+        sqlite3_bind_int64(st, 9, i % 50000);
+        sqlite3_bind_text(st, 10, "0", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 11, "1", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 12, "A", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(st, 13, i % 900);
+        sqlite3_bind_int64(st, 14, i % 50);
+        sqlite3_bind_int64(st, 15, i);
+        sqlite3_bind_int64(st, 16, -(i % 30));
+        sqlite3_bind_text(st, 17, "", -1, SQLITE_STATIC);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const double s = t.nsecsElapsed() / 1e9;
+    sqlite3_close(db);
+    return s;
+}
+
+double readCustomers(const QString &path)
+{
+    tables::createMasterDatabase(path);
+    auto db = Database::open(path);
+    {
+        Transaction tx(*db);
+        Statement ins = db->prepare(tables::insertSql(tables::customerTable()));
+        CustomerRecord c;
+        c.M1KhNamZ = QStringLiteral("山田　太郎");
+        c.M1KhADD1 = QStringLiteral("東京都千代田区丸の内１－１－１");
+        c.M1EmaAdr = QStringLiteral("taro@example.jp");
+        for (int i = 0; i < Customers; ++i) {
+            c.M1KaiBan = QString::asprintf("%07d", i);
+            c.M1SakRgk = i * 100;
+            SP_PutCustomerRecord(ins, c);
+            ins.exec();
+        }
+        tx.commit();
+    }
+    QElapsedTimer t;
+    t.start();
+    qint64 sum = 0;
+    for (int i = 0; i < Reads; ++i) {
+        ReadCustomerResult r = SP_ReadCustomer(*db, QString::asprintf("%07d", (i * 7919) % Customers));
+        sum += r.record.M1SakRgk;
+    }
+    const double s = t.nsecsElapsed() / 1e9;
+    if (sum < 0)
+        std::puts("");
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    // Alternating runs, best of each: the machine's other work and the flushing
+    // of the previous run's file should not decide the ratio.
+    double bare = 1e9, records = 1e9;
+    for (int round = 0; round < 2; ++round) {
+        const QString n = QString::number(round);
+        bare = std::min(bare, viaBareApi(dir.path() + QStringLiteral("/bare") + n + QStringLiteral(".MDB")));
+        records = std::min(records, viaRecords(dir.path() + QStringLiteral("/records") + n + QStringLiteral(".MDB")));
+    }
+    const double reads = readCustomers(dir.path() + QStringLiteral("/customers.MDB"));
+    std::printf("point history, %d rows in one transaction (best of 2 runs each)\n", Rows);
+    std::printf("  bare prepared INSERT (sqlite3 C API): %8.3f s\n", bare);
+    std::printf("  record routines (SP_PutPointHistoryRecord): %8.3f s\n", records);
+    std::printf("  ratio records / bare: %.2f (limit 1.50)\n", records / bare);
+    std::printf("customer by key, %d reads (SP_ReadCustomer): %8.3f s, %.1f us each\n", Reads, reads,
+                reads * 1e6 / Reads);
+    return records / bare <= 1.5 ? 0 : 1;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Programs outside the suite: the spreadsheet application and the web browser
+// found on PATH, documents and web pages opened with the desktop's associated
+// program, the per-user settings, and the process environment.
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// Full path of the outside program that stands for a Windows executable name:
+// "EXCEL.EXE" is the spreadsheet application (soffice or libreoffice),
+// "IEXPLORE.EXE" the web browser (xdg-open, x-www-browser); any other name is
+// looked for as itself without ".exe". Empty when none is on PATH.
+QString ExcelAppPath(const QString &executableName);
+
+// The text before the first NUL character, or the whole text.
+QString SP_CutAtNul(const QString &text);
+
+// Position (from 1) of sought in text from start, 0 when absent. compareMode
+// left out (-1) or not 0: case does not matter; 0: exact comparison.
+int SP_InStrNoCase(int start, const QString &text, const QString &sought, int compareMode = -1);
+int SP_InStrNoCase(const QString &text, const QString &sought);
+
+// Opens a document, folder or address with its associated program; an
+// executable file is started with the parameters (split like a command line,
+// no shell) in the working folder. Returns a number above 32 on success, 2 when
+// the file does not exist, 31 when nothing could open it.
+qint16 SP_ShellExecute(QWidget *form, const QString &fileOrAddress, const QString &parameters,
+                       const QString &workingFolder);
+
+// The message shown when the browser cannot be started.
+QString SP_BrowserStartFailureMessage(const QString &commandLine);
+// Starts the web browser on the address. When it cannot be started the program
+// ends with the message above (throws EndProgram).
+void SP_OpenUrlInBrowser(const QString &address);
+// Opens the address while the label reads "お待ちください", then puts the
+// label's text back.
+void SP_OpenUrlWithWaitNotice(QWidget *form, QLabel *label, const QString &address);
+
+// Value of an environment variable, its name compared without regard to case;
+// "" when there is none. A missing TEMP or TMP gives the system's temporary folder.
+QString SP_GetEnvironment(const QString &name);
+
+// Per-user settings of the suite (in ~/.config/TAV/<application>.conf), as the
+// Windows programs kept them in the registry: application, section, key.
+void SP_SaveSetting(const QString &application, const QString &section, const QString &key,
+                    const QString &value);
+QString SP_GetSetting(const QString &application, const QString &section, const QString &key,
+                      const QString &defaultValue = QString());
