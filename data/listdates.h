@@ -1,5 +1,5 @@
 #pragma once
-// Date texts of the list windows: "YYYY/MM/DD", "YYYY年MM月DD日", time stamps,
+// Date texts of the list windows, over the shared date and era routines:
 // days before a date, and a birth date in its era form for the search list.
 #include <QDate>
 #include <QString>

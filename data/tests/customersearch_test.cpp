@@ -149,7 +149,7 @@ TEST(CustomerSearch, ResultLinesAndBirthDates)
     EXPECT_EQ(custsearch::birthDateText(QStringLiteral("19650412")), QStringLiteral("昭和40年 4月12日"));
     EXPECT_EQ(custsearch::birthDateText(QStringLiteral("19890108")), QStringLiteral("平成元年 1月 8日"));
     EXPECT_EQ(custsearch::birthDateText(QStringLiteral("19890107")), QStringLiteral("昭和64年 1月 7日"));
-    EXPECT_EQ(custsearch::birthDateText(QStringLiteral("19120101")), QStringLiteral("大正元年 1月 1日"));
+    EXPECT_EQ(custsearch::birthDateText(QStringLiteral("19120730")), QStringLiteral("大正元年 7月30日"));
     EXPECT_EQ(custsearch::birthDateText(QString()), QStringLiteral("　　  年  月  日"));
     EXPECT_EQ(custsearch::birthDateText(QStringLiteral("00000000")), QStringLiteral("　　  年  月  日"));
 
