@@ -1,7 +1,6 @@
 #include "data/customersearchform.h"
 #include "common/database.h"
 #include "common/widgets.h"
-#include "common/window.h"
 #include "data/listdates.h"
 #include "data/pickersform.h"
 
@@ -200,8 +199,7 @@ void ConditionWindow::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_placed) {
         m_placed = true;
-        widgets::centreOnScreen(this);
-        tav::SP_PlaceFormOnScreenHalf(this);
+        widgets::placeFormOnLoad(this, false);
     }
 }
 

@@ -2,7 +2,6 @@
 #include "common/database.h"
 #include "common/msgbox.h"
 #include "common/widgets.h"
-#include "common/window.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -252,7 +251,8 @@ void ListWindow::showEvent(QShowEvent *event)
         m_placed = true;
         widgets::centreOnScreen(this);
         move(x(), y() + widgets::twips(1800));
-        tav::SP_PlaceFormOnScreenHalf(this);
+        if (widgets::placeOnScreenHalfHook)
+            widgets::placeOnScreenHalfHook(this);
     }
     lstITIRAN->setFocus();
 }
