@@ -127,15 +127,21 @@ int main(int argc, char **argv)
     });
     std::printf("%-46s %9.3f ms\n", "customer picker, page 1 then 10 next pages", nextOurs);
 
-    // The window: made, page 1 read under the notice window, shown.
-    const double windowMs = median([&] {
+    // The window: made, page 1 read under the notice window, shown. The first
+    // one of the process also loads the list font.
+    auto openWindow = [&] {
         pickers::ListWindow w(pickers::pickerLayout(pickers::Kind::Customer));
         w.start(*db, pickers::pickerQuery(pickers::Kind::Customer, req),
                 pickers::caption(pickers::definition(pickers::Kind::Customer), req));
         w.show();
         QApplication::processEvents();
         w.hide();
-    });
+    };
+    QElapsedTimer cold;
+    cold.start();
+    openWindow();
+    std::printf("%-46s %9.3f ms\n", "picker window, first of the process", cold.nsecsElapsed() / 1e6);
+    const double windowMs = median(openWindow);
     std::printf("%-46s %9.3f ms  (limit 50 ms)\n", "customer picker window shown with page 1", windowMs);
 
     // Search by a part of the kana name: a common part and a rare one (the rare one reads the table).

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace pickertest;
@@ -313,4 +314,29 @@ TEST(PickerWindow, NothingToListSaysSoAndCancels)
     EXPECT_EQ(boxes.shown.at(0).icon, msgbox::Icon::Exclamation);
     EXPECT_EQ(shownWindow(QStringLiteral("FRM_TBLBRSM4")), nullptr);
     EXPECT_FALSE(pickers::noticeWindow()->isVisible());
+}
+
+TEST(PickerWindow, FirstPageOfAHundredThousandCustomersWithinFiftyMilliseconds)
+{
+    MasterDbFixture f;
+    {
+        Transaction tx(*f.db);
+        for (int i = 1; i <= 100000; ++i)
+            f.add(customer(i));
+        tx.commit();
+    }
+    PickerRequest r = request(2, QStringLiteral("0099990"));
+    // The program has its fonts loaded long before a picker opens.
+    pickers::ListWindow(pickers::pickerLayout(Kind::Customer)).show();
+    QElapsedTimer t;
+    t.start();
+    pickers::ListWindow w(pickers::pickerLayout(Kind::Customer));
+    ASSERT_TRUE(w.start(*f.db, pickers::pickerQuery(Kind::Customer, r), QString()));
+    w.show();
+    QApplication::processEvents();
+    const qint64 ms = t.elapsed();
+    EXPECT_LT(ms, 50) << ms;
+    EXPECT_EQ(w.lstITIRAN->count(), 11);
+    EXPECT_TRUE(w.lstITIRAN->item(0)->text().startsWith(QStringLiteral("0001: 0099990  ")));
+    w.cancel();
 }
