@@ -1,4 +1,5 @@
 #include "common/frame.h"
+#include "common/database.h"
 #include "common/context.h"
 #include "common/endprogram.h"
 #include "common/msgbox.h"
@@ -17,12 +18,6 @@ QString &folderOverride()
 {
     static QString f;
     return f;
-}
-
-DatabaseHooks &dbHooks()
-{
-    static DatabaseHooks h;
-    return h;
 }
 
 bool &ending()
@@ -73,20 +68,6 @@ void setProgramFolder(const QString &folder)
     folderOverride() = f;
 }
 
-void setDatabaseHooks(const DatabaseHooks &hooks) { dbHooks() = hooks; }
-
-void SP_OpenDatabases()
-{
-    if (dbHooks().open)
-        dbHooks().open();
-}
-
-void SP_CloseDatabases()
-{
-    if (dbHooks().close)
-        dbHooks().close();
-}
-
 void SP_ProgramStart(const QString &programCode, ProgramKind kind, bool usesDatabase)
 {
     processEvents(2);
@@ -96,7 +77,7 @@ void SP_ProgramStart(const QString &programCode, ProgramKind kind, bool usesData
     c.programFolder = programFolder();
     SP_LoadSystemSettings();
     if (usesDatabase)
-        SP_OpenDatabases();
+        ::SP_OpenDatabases();
 }
 
 void unloadForms()
@@ -113,7 +94,7 @@ void unloadForms()
 void finishProgram(const EndProgram &e)
 {
     try {
-        SP_CloseDatabases();
+        ::SP_CloseDatabases();
     } catch (...) {
         // the program is ending; a close that fails changes nothing now
     }
@@ -126,7 +107,7 @@ void SP_ExitProgram(const std::function<void()> &saveOwnFiles, bool keepToken)
 {
     if (saveOwnFiles)
         saveOwnFiles();
-    SP_CloseDatabases();
+    ::SP_CloseDatabases();
     const QString caller = SP_LookupCaller(ctx().programCode);
     unloadForms();
     if (!keepToken)

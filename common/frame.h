@@ -20,16 +20,6 @@ enum class ProgramKind {
 QString programFolder();
 void setProgramFolder(const QString &folder);
 
-// How databases are opened and closed for a program; the database module fills
-// these in. Empty hooks do nothing.
-struct DatabaseHooks {
-    std::function<void()> open;
-    std::function<void()> close;
-};
-void setDatabaseHooks(const DatabaseHooks &hooks);
-void SP_OpenDatabases();
-void SP_CloseDatabases();
-
 // The start routine of every program: events processed twice, own code set
 // ("MN" for menus), settings loaded with the launch-token check, databases
 // opened when the program uses them. Throws EndProgram when it must not go on.

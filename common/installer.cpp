@@ -39,7 +39,8 @@ Layout layoutFor(const QString &root, const QString &programFolder)
     return l;
 }
 
-Result createInstallation(const QString &root, const QString &programFolder)
+Result createInstallation(const QString &root, const QString &programFolder,
+                          const MasterDatabaseCreator &createMasterDatabase)
 {
     const Layout l = layoutFor(root, programFolder);
     const QString settingsFile = l.settingsFolder + QLatin1String(tav::SystemSettingsFileName);
@@ -105,8 +106,11 @@ Result createInstallation(const QString &root, const QString &programFolder)
     if (!recfile::writeRecord(d.terminalSettingsFile, term, 1))
         return refused(l, QStringLiteral("ファイルを作成できません: ") + d.terminalSettingsFile);
 
+    if (!saveSupportAddress(l.settingsFolder, QString::fromUtf8(DefaultSupportAddress)))
+        return refused(l, QStringLiteral("ファイルを作成できません: ") + supportAddressPath(l.settingsFolder));
+
     QString dbError;
-    if (!createMasterDatabase(d.masterDatabase, &dbError))
+    if (createMasterDatabase && !createMasterDatabase(d.masterDatabase, &dbError))
         return refused(l, QStringLiteral("マスタデータベースを作成できません: ") + d.masterDatabase +
                               (dbError.isEmpty() ? QString() : QStringLiteral(" (") + dbError + QLatin1Char(')')));
 
@@ -120,6 +124,23 @@ Result createInstallation(const QString &root, const QString &programFolder)
     r.ok = true;
     r.layout = l;
     return r;
+}
+
+QString supportAddressPath(const QString &settingsFolder)
+{
+    return settingsFolder + QString::fromUtf8(SupportAddressFileName);
+}
+
+QString supportAddress(const QString &settingsFolder)
+{
+    const QStringList lines = textfile::readLines(supportAddressPath(settingsFolder)).value_or(QStringList());
+    const QString first = lines.isEmpty() ? QString() : lines.first().trimmed();
+    return first.isEmpty() ? QString::fromUtf8(DefaultSupportAddress) : first;
+}
+
+bool saveSupportAddress(const QString &settingsFolder, const QString &address)
+{
+    return textfile::writeLines(supportAddressPath(settingsFolder), {address});
 }
 
 } // namespace installer

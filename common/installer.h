@@ -4,6 +4,7 @@
 // folder the programs derive from it, the terminal settings file, the master
 // database, and the location file beside the programs naming the settings folder.
 #include <QString>
+#include <functional>
 
 namespace installer {
 
@@ -24,13 +25,26 @@ struct Result {
     Layout layout;
 };
 
+// Creates the master database with its eight tables at path; false with a
+// reason when it could not. The database layer supplies it (TAVSETUP passes
+// tables::createMasterDatabase); the frame itself knows no tables.
+using MasterDatabaseCreator = std::function<bool(const QString &path, QString *error)>;
+
 // Creates the installation. Refuses (ok = false, nothing changed) when the
 // program folder already has a location file, or the root already holds
-// settings or data of an installation.
-Result createInstallation(const QString &root, const QString &programFolder);
+// settings or data of an installation. Without a creator the installation has
+// no master database yet (tests of the frame alone).
+Result createInstallation(const QString &root, const QString &programFolder,
+                          const MasterDatabaseCreator &createMasterDatabase = {});
 
-// Creates the master database with its eight tables at path; false with a
-// message when it could not.
-bool createMasterDatabase(const QString &path, QString *error);
+// The support page of the maker that the start-up screen links to: one line
+// in the settings folder. The address is kept without ".htm"; the screen adds it.
+inline constexpr const char *SupportAddressFileName = "SUPPORT.QXS";
+inline constexpr const char *DefaultSupportAddress = "https://support.example.jp/tav/index";
+QString supportAddressPath(const QString &settingsFolder);
+// The address stored in the settings folder; the default when the file is
+// missing or empty.
+QString supportAddress(const QString &settingsFolder);
+bool saveSupportAddress(const QString &settingsFolder, const QString &address);
 
 } // namespace installer

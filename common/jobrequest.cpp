@@ -1,4 +1,5 @@
 #include "common/jobrequest.h"
+#include "common/database.h"
 #include "common/context.h"
 #include "common/endprogram.h"
 #include "common/frame.h"
@@ -127,7 +128,7 @@ void SP_HandOverJob(const JobRequestRecord &filled, const QString &targetCode,
         throw EndProgram(EndProgram::missingFileMessage(jobRequestPath()));
     if (saveAndClose)
         saveAndClose();
-    SP_CloseDatabases();
+    ::SP_CloseDatabases();
     unloadForms();
     SP_StartProgram(targetCode);
     throw EndProgram(QString(), false);
@@ -150,7 +151,7 @@ void SP_ReportProgramMain(const ReportProgram &program)
     const PrintHooks &ph = printHooks();
     const QString opened = ph.openReportJob ? ph.openReportJob(*req) : QStringLiteral("OK");
     if (opened == QLatin1String("NG")) {
-        SP_CloseDatabases();
+        ::SP_CloseDatabases();
         SP_StartProgram(req->caller());
         throw EndProgram(QString(), false);
     }
@@ -158,7 +159,7 @@ void SP_ReportProgramMain(const ReportProgram &program)
         program.produce(*req);
     if (ph.endPrintJob)
         ph.endPrintJob();
-    SP_CloseDatabases();
+    ::SP_CloseDatabases();
     if (ph.unloadPrintForms)
         ph.unloadPrintForms();
     SP_StartProgram(req->caller());
@@ -196,7 +197,7 @@ void WriterMain(const QString &writerCode, const WorkbookWriter &writer)
 void WriterEnd(const JobRequestRecord &request, const std::function<void()> &endHook)
 {
     writerEnded() = true;
-    SP_CloseDatabases();
+    ::SP_CloseDatabases();
     if (endHook)
         endHook();
     processEvents(1);

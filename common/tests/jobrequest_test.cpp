@@ -81,7 +81,6 @@ TEST(JobRequest, ReportProgramRunsItsStepsInOrderAndEnds)
     ASSERT_TRUE(inst.ok);
     inst.load();
     QStringList steps;
-    tav::setDatabaseHooks({nullptr, [&] { steps << "closeDb"; }});
     tav::PrintHooks ph;
     QString openResult = "OK";
     ph.openReportJob = [&](const tav::JobRequestRecord &r) {
@@ -92,7 +91,8 @@ TEST(JobRequest, ReportProgramRunsItsStepsInOrderAndEnds)
         steps << "end";
         return QString("OK");
     };
-    ph.unloadPrintForms = [&] { steps << "unload"; };
+    // The databases are closed before the print forms go.
+    ph.unloadPrintForms = [&] { steps << (tav::ctx().db ? "unload with databases open" : "unload"); };
     tav::setPrintHooks(ph);
 
     tav::JobRequestRecord r(tav::JobLayout::Report);
@@ -101,14 +101,13 @@ TEST(JobRequest, ReportProgramRunsItsStepsInOrderAndEnds)
     tav::ReportProgram rp;
     rp.produce = [&](const tav::JobRequestRecord &) { steps << "produce"; };
     EXPECT_TRUE(ends([&] { tav::SP_ReportProgramMain(rp); }));
-    EXPECT_EQ(steps, (QStringList{"open SCR", "produce", "end", "closeDb", "unload"}));
+    EXPECT_EQ(steps, (QStringList{"open SCR", "produce", "end", "unload"}));
 
     steps.clear();
     openResult = "NG";
     EXPECT_TRUE(ends([&] { tav::SP_ReportProgramMain(rp); }));
-    EXPECT_EQ(steps, (QStringList{"open SCR", "closeDb"}));
+    EXPECT_EQ(steps, (QStringList{"open SCR"}));
     tav::setPrintHooks({});
-    tav::setDatabaseHooks({});
 }
 
 TEST(JobRequest, WorkbookWriterEndsOnceThroughWriterEnd)

@@ -1,28 +1,93 @@
-// TAVSETUP <installation folder> [<program folder>]
-// Lays out a new installation; the program folder defaults to the folder of
-// this program, where the suite's programs lie.
+// TAVSETUP [--demo] <installation folder> [<program folder>]
+// Lays out a new installation with its master database; the program folder
+// defaults to the folder of this program, where the suite's programs lie. The
+// master login code of the installation is made here and printed once: it is
+// the way in for the shop's maintenance staff before any login ID exists. With
+// --demo a login ID with the maintenance level is added, its password printed
+// once as well.
+#include "common/context.h"
+#include "common/endprogram.h"
+#include "common/frame.h"
 #include "common/installer.h"
+#include "common/login.h"
+#include "common/settings.h"
+#include "data/tables.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRandomGenerator>
 #include <cstdio>
+
+namespace {
+
+QString randomText(int length, const QString &alphabet)
+{
+    QString out;
+    for (int i = 0; i < length; ++i)
+        out += alphabet.at(int(QRandomGenerator::system()->bounded(quint32(alphabet.size()))));
+    return out;
+}
+
+const QString DemoLoginId = QStringLiteral("DEMO");
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2 || args.size() > 3) {
-        std::fprintf(stderr, "使い方: TAVSETUP <インストールフォルダ> [<プログラムフォルダ>]\n");
+    QStringList args = app.arguments().mid(1);
+    const bool demo = args.removeAll(QStringLiteral("--demo")) > 0;
+    if (args.isEmpty() || args.size() > 2 || args.first().startsWith(QLatin1Char('-'))) {
+        std::fprintf(stderr, "使い方: TAVSETUP [--demo] <インストールフォルダ> [<プログラムフォルダ>]\n");
         return 2;
     }
-    const QString programFolder = args.size() == 3 ? args.at(2) : QCoreApplication::applicationDirPath();
-    const installer::Result r = installer::createInstallation(args.at(1), programFolder);
+    const QString programFolder = args.size() == 2 ? args.at(1) : QCoreApplication::applicationDirPath();
+    const installer::Result r = installer::createInstallation(
+        args.at(0), programFolder,
+        [](const QString &path, QString *error) { return tables::createMasterDatabase(path, error); });
     if (!r.ok) {
         std::fprintf(stderr, "%s\n", qPrintable(r.message));
         return 1;
     }
+
+    // The new installation as the programs see it, for the login files.
+    tav::resetContext();
+    tav::setProgramFolder(r.layout.programFolder);
+    tav::ctx().programFolder = r.layout.programFolder;
+    tav::ctx().ownCode = QStringLiteral("MN");
+    tav::ctx().programCode = QStringLiteral("TAVSETUP");
+    try {
+        tav::SP_LoadSystemSettings();
+    } catch (const EndProgram &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+
+    const QString masterCode = randomText(6, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    if (!login::saveMasterLoginCode(masterCode)) {
+        std::fprintf(stderr, "マスタログインコードを保存できません: %s\n", qPrintable(login::keyFilePath()));
+        return 1;
+    }
+    QString demoPassword;
+    if (demo) {
+        demoPassword = randomText(8, QStringLiteral("abcdefghijkmnpqrstuvwxyz23456789"));
+        LoginUserEntry e;
+        e.level = QStringLiteral("2");
+        e.id = DemoLoginId;
+        e.password = demoPassword;
+        e.memo = QStringLiteral("デモ用");
+        if (SP_WriteUserFile({e}) != QLatin1String("OK")) {
+            std::fprintf(stderr, "ログインIDファイルを作成できません: %s\n", qPrintable(login::userFilePath()));
+            return 1;
+        }
+    }
+
     std::printf("インストールしました\n設定フォルダ: %s\n作業フォルダ: %s\nデータフォルダ: %s\n場所ファイル: %s\n",
                 qPrintable(r.layout.settingsFolder), qPrintable(r.layout.workFolder),
                 qPrintable(r.layout.dataFolder), qPrintable(r.layout.locationFile));
+    std::printf("マスタログインコード: %s\n", qPrintable(masterCode));
+    if (demo)
+        std::printf("デモ用ログインID: %s\nデモ用パスワード: %s\n", qPrintable(DemoLoginId), qPrintable(demoPassword));
+    std::printf("(この表示は一度だけです。控えておいてください)\n");
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "common/trim.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 namespace {
 
@@ -83,6 +84,15 @@ int main(int argc, char **argv)
             textfile::appendLine(messages, Code + QStringLiteral(": ") + text);
             return msgbox::Answer::Ok;
         });
+    if (qEnvironmentVariable("TAV_TEST_MODE") == QLatin1String("exit")) {
+        // Standing in for a working program of a menu: its code is its file
+        // name; it notes its start and goes back to its caller.
+        const QString own = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        return tav::runProgram(own, tav::ProgramKind::Working, [own] {
+            log(own + QStringLiteral(" start token=") + tokenState());
+            tav::SP_ExitProgram();
+        }, false);
+    }
     return tav::runProgram(Code, tav::ProgramKind::Working, Code == QLatin1String("TAVT001") ? first : second,
                            false);
 }

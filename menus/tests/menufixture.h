@@ -1,0 +1,66 @@
+#pragma once
+// A temporary installation for the menu tests, made by the installer with the
+// real master database, with a user of each level in the login-ID file. The
+// per-user settings and the single-copy locks go to folders of the test.
+#include "common/context.h"
+#include "common/frame.h"
+#include "common/installer.h"
+#include "common/login.h"
+#include "common/settings.h"
+#include "data/tables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+struct MenuInstallation {
+    QTemporaryDir dir;
+    installer::Layout layout;
+    bool ok = false;
+
+    MenuInstallation()
+    {
+        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
+        // Single-copy locks of this test only: tests run side by side.
+        const QString runtime = dir.path() + QStringLiteral("/runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        qputenv("TAV_DRIVE", (dir.path() + QStringLiteral("/")).toUtf8());
+        const QString prog = dir.path() + QStringLiteral("/bin/");
+        QDir().mkpath(prog);
+        const installer::Result r = installer::createInstallation(
+            dir.path() + QStringLiteral("/TAV"), prog,
+            [](const QString &path, QString *error) { return tables::createMasterDatabase(path, error); });
+        ok = r.ok;
+        layout = r.layout;
+        tav::resetContext();
+        tav::setProgramFolder(prog);
+        tav::ctx().programFolder = prog;
+        tav::ctx().ownCode = QStringLiteral("MN");
+        tav::ctx().programCode = QStringLiteral("TAVM000");
+        if (!ok)
+            return;
+        tav::SP_LoadSystemSettings();
+        LoginUserEntry boss{QStringLiteral("2"), QStringLiteral("BOSS"), QStringLiteral("pass2"), QString(), false, QString()};
+        LoginUserEntry clerk{QStringLiteral("1"), QStringLiteral("CLERK"), QStringLiteral("pass1"), QString(), false, QString()};
+        ok = SP_WriteUserFile({boss, clerk}) == QLatin1String("OK");
+    }
+    ~MenuInstallation()
+    {
+        tav::setProgramFolder(QString());
+        tav::resetContext();
+    }
+    QString work(const QString &name) const { return layout.workFolder + name; }
+    QString program(const QString &code) const { return layout.programFolder + code; }
+    // An executable file under the program code, for menus that check before they start.
+    void fakeProgram(const QString &code) const
+    {
+        QFile f(program(code));
+        f.open(QIODevice::WriteOnly);
+        f.write("#!/bin/sh\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFile::ExeOwner);
+    }
+};
