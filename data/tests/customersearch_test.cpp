@@ -203,6 +203,8 @@ TEST(CustomerSearchWindows, ConditionsThenChoiceThenEntriesKept)
     pickers::hardCopyHook = [&](QWidget *) { ++hardCopies; };
 
     whenShown(QStringLiteral("FRM_SentkExp"), [&](QWidget *w) {
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w, 2000));
         auto *kana = w->findChild<QLineEdit *>(QStringLiteral("txtKhNamH"));
         kana->setFocus();
         helpShown = w->findChild<QWidget *>(QStringLiteral("picHelpHan"))->isVisible() ? "han" : "";
@@ -221,7 +223,7 @@ TEST(CustomerSearchWindows, ConditionsThenChoiceThenEntriesKept)
             list->setCurrentRow(1);
             QTest::keyClick(list, Qt::Key_Return);
         });
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_F2);
     });
     custsearch::SearchOutcome out = custsearch::searchCustomer(*f.db);
     EXPECT_EQ(out.result, QStringLiteral("SEN"));
@@ -253,7 +255,7 @@ TEST(CustomerSearchWindows, ConditionsThenChoiceThenEntriesKept)
         EXPECT_EQ(w->findChild<QWidget *>(QStringLiteral("imdKhBart"))->property("number").toInt(), 0);
         EXPECT_EQ(w->findChild<QLineEdit *>(QStringLiteral("txtKhNamH"))->text(), QString());
         QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("txtEmaAdr")), QStringLiteral("nobody%"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_F2);
     });
     out = custsearch::searchCustomer(*f.db);
     EXPECT_EQ(out.result, QStringLiteral("CAN"));
