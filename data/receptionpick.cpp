@@ -9,7 +9,8 @@ namespace receptionpick {
 NumberPlan planForNumber(const QString &typed, const CollectionSettings &s, const QDate &today)
 {
     NumberPlan plan;
-    const QString t = typed.trimmed();
+    // Full-width digits typed through the input method count as digits.
+    const QString t = typed.normalized(QString::NormalizationForm_KC).trimmed();
     if (t.isEmpty()) {
         plan.explanation = QStringLiteral("一覧をダブルクリックすると受付番号を入力できます。(有効期限内で未設定のものを表示しています。）");
         plan.fillList = true;

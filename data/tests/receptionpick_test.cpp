@@ -102,7 +102,8 @@ TEST(ReceptionPlan, ExplanationsByLookupCode)
     EXPECT_TRUE(p.explanation.endsWith(QStringLiteral(" でした。")));
     EXPECT_EQ(planForNumber(QStringLiteral("0"), f.settings).explanation.left(3), QStringLiteral("RE:"));
     EXPECT_EQ(planForNumber(QStringLiteral("99999999999999999999"), f.settings).explanation.left(3), QStringLiteral("RE:"));
-    for (const char *bad : {"12a", "-1", "1.5", "１２"}) {
+    EXPECT_EQ(planForNumber(QStringLiteral("１２"), f.settings).number, QStringLiteral("0012"));
+    for (const char *bad : {"12a", "-1", "1.5", "１２ａ"}) {
         p = planForNumber(QString::fromUtf8(bad), f.settings);
         EXPECT_EQ(p.action, NumberPlan::Refuse) << bad;
         EXPECT_EQ(p.message, QStringLiteral("数字以外入力できません\r"));
