@@ -75,10 +75,12 @@ double bare(sqlite3 *db, const char *sql, const std::vector<std::string> &values
         sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
         for (size_t i = 0; i < values.size(); ++i)
             sqlite3_bind_text(st, int(i) + 1, values[i].c_str(), -1, SQLITE_TRANSIENT);
-        volatile size_t bytes = 0;
+        size_t bytes = 0;
         while (sqlite3_step(st) == SQLITE_ROW)
             for (int c = 0; c < sqlite3_column_count(st); ++c)
                 bytes += size_t(sqlite3_column_bytes(st, c)) + (sqlite3_column_text(st, c) ? 1 : 0);
+        volatile size_t sink = bytes; // keeps the reads from being optimised away
+        (void)sink;
         sqlite3_finalize(st);
     });
 }

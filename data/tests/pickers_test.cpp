@@ -14,13 +14,6 @@ using pickers::Kind;
 
 namespace {
 
-QStringList firstColumns(const QStringList &lines)
-{
-    QStringList out;
-    for (const QString &l : lines)
-        out << l.left(l.indexOf(QLatin1Char(' ')) + 1 + 7);
-    return out;
-}
 
 PickerRequest request(qint16 mode, const QString &start = QString())
 {
