@@ -1,4 +1,6 @@
 #include "common/frame.h"
+#include "common/window.h"
+#include "common/widgets.h"
 #include "common/database.h"
 #include "common/context.h"
 #include "common/endprogram.h"
@@ -76,6 +78,10 @@ void SP_ProgramStart(const QString &programCode, ProgramKind kind, bool usesData
     c.ownCode = kind == ProgramKind::Menu ? QStringLiteral("MN") : programCode;
     c.programFolder = programFolder();
     SP_LoadSystemSettings();
+    // The shared windows (login, pickers, warnings) place and title themselves
+    // as the program's own screens do, once the settings are known.
+    widgets::placeOnScreenHalfHook = [](QWidget *form) { SP_PlaceFormOnScreenHalf(form); };
+    widgets::windowTitleHook = [](QWidget *form) { SP_SetWindowTitle(form); };
     if (usesDatabase)
         ::SP_OpenDatabases();
 }

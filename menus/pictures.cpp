@@ -77,7 +77,7 @@ QPixmap welcomePicture(const QSize &size)
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     // A point card in the middle of the picture.
-    QRectF card(size.width() * 0.62, size.height() * 0.25, size.width() * 0.3, size.height() * 0.45);
+    QRectF card(size.width() * 0.72, size.height() * 0.5, size.width() * 0.22, size.height() * 0.3);
     p.setBrush(QColor(255, 255, 255, 220));
     p.setPen(QColor(90, 150, 210));
     p.drawRoundedRect(card, 12, 12);
