@@ -3,11 +3,13 @@
 #include "common/widgets.h"
 #include "menus/tests/menutest.h"
 #include "common/switching.h"
+#include "common/textfile.h"
 #include "common/window.h"
 #include "data/records.h"
 #include "data/tables.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -113,6 +115,7 @@ TEST(MaintenanceMenu, WithoutDebugTheSpecialItemIsHiddenAndEscReturns)
 {
     MenuRunInstallation inst;
     inst.setSettings(0, "LPT");
+    textfile::writeLines(inst.program() + "verdata.dat", {" V1.05 ", "2024/04/01 保守メニューの修正"});
     inst.addStandIn("TAVM010");
     tav::SP_RegisterCaller("TAVM010", "TAVM910");
     runMenuProgram("TAVM910", SP_MaintenanceMenuMain, [] {
@@ -122,6 +125,17 @@ TEST(MaintenanceMenu, WithoutDebugTheSpecialItemIsHiddenAndEscReturns)
         EXPECT_FALSE(f->findChild<QWidget *>("pnlOUT")->isVisible());
         QTest::mouseClick(f, Qt::LeftButton, {}, QPoint(f->width() / 2, f->height() - 10));
         EXPECT_FALSE(f->findChild<QWidget *>("pnlDEBUG")->isVisible());
+
+        // The info box: the version and its history, the menu stays usable.
+        click(menuItem("Label1"));
+        QWidget *box = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == "FRM_TAVM9102" && w->isVisible())
+                box = w;
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->findChild<QLabel *>("lblVer")->text(), "V1.05");
+        EXPECT_EQ(box->findChild<QListWidget *>("List1")->count(), 1);
+        EXPECT_TRUE(f->isEnabled());
         typeKey(f, Qt::Key_Escape);
     });
     EXPECT_EQ(inst.started(), QStringList{"TAVM010"});

@@ -4,6 +4,8 @@
 #include "menus/tests/menufixture.h"
 
 #include "common/testsupport/testsupport.h"
+#include "common/database.h"
+#include "common/settings.h"
 #include "common/textfile.h"
 
 #include <QDeadlineTimer>
@@ -39,9 +41,8 @@ struct MaintProcessTest : ::testing::Test {
         }
         return false;
     }
-    void visit(const QStringList &steps)
+    QProcessEnvironment environment() const
     {
-        ASSERT_TRUE(textfile::writeLines(script, steps));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("TAV_TEST_SCRIPT", script);
@@ -50,13 +51,22 @@ struct MaintProcessTest : ::testing::Test {
         env.insert("TAV_DRIVE", inst.dir.path() + "/");
         env.insert("XDG_CONFIG_HOME", inst.dir.path() + "/config");
         env.insert("XDG_RUNTIME_DIR", inst.dir.path() + "/runtime");
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.setProgram(inst.program("TAVM000"));
+        return env;
+    }
+    void start(QProcess &p, const QString &code) const
+    {
+        p.setProcessEnvironment(environment());
+        p.setProgram(inst.program(code));
         // The programs started later inherit these: a pipe closed under them would end them.
         p.setStandardOutputFile(inst.dir.path() + "/stdout");
         p.setStandardErrorFile(inst.dir.path() + "/stderr");
         p.start();
+    }
+    void visit(const QStringList &steps)
+    {
+        ASSERT_TRUE(textfile::writeLines(script, steps));
+        QProcess p;
+        start(p, "TAVM000");
         ASSERT_TRUE(p.waitForStarted(5000));
         ASSERT_TRUE(waitFor(log, "TAVM000 click cmdEsc")) << lines(log).join('\n').toStdString() << "\n"
                                                          << lines(messages).join('\n').toStdString();
@@ -96,4 +106,23 @@ TEST_F(MaintProcessTest, WithoutTheRightTheMaintenanceMenuAndTheAboutBoxStayClos
     ASSERT_EQ(msgs.size(), 2) << msgs.join('\n').toStdString();
     EXPECT_TRUE(msgs[0].startsWith("TAVM010: "));
     EXPECT_EQ(msgs[1], QString::fromUtf8("TAVYM10: 保守が可能な者以外は使用できません"));
+}
+
+TEST_F(MaintProcessTest, ASecondMaintenanceMenuIsRefused)
+{
+    tav::ctx().login = {"BOSS", "2"};
+    tav::SP_SaveLoginRecord();
+    Database::open(tav::ctx().paths.workDatabase, true)->exec("PRAGMA user_version = 1"); // as the start-up program leaves it
+    ASSERT_TRUE(textfile::writeLines(script, {"TAVM910 key none"}));
+    QProcess first;
+    start(first, "TAVM910");
+    ASSERT_TRUE(waitFor(log, "TAVM910 key none")) << lines(messages).join('\n').toStdString();
+    QProcess second;
+    start(second, "TAVM910");
+    EXPECT_TRUE(second.waitForFinished(10000));
+    EXPECT_TRUE(waitFor(messages, QString::fromUtf8("TAVM910: システムは、すでに起動されています"), 3000))
+        << lines(messages).join('\n').toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished(5000);
 }
