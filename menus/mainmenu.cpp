@@ -1,4 +1,5 @@
 #include "menus/mainmenu.h"
+#include "menus/menuform.h"
 #include "menus/pictures.h"
 #include "menus/testdrive.h"
 
@@ -99,19 +100,6 @@ const QList<Item> &items()
     return list;
 }
 
-QString fullWidthPort(const QString &port)
-{
-    QString out;
-    for (QChar c : port) {
-        if (c == QLatin1Char(' '))
-            out += QChar(0x3000);
-        else if (c.unicode() > 0x20 && c.unicode() < 0x7F)
-            out += QChar(c.unicode() - 0x21 + 0xFF01);
-        else
-            out += c;
-    }
-    return out;
-}
 
 // ---------------------------------------------------------------- MainMenu
 
@@ -438,25 +426,7 @@ void Form::buildClassic()
 
 void Form::buildCommon()
 {
-    auto *out = new QFrame(this);
-    out->setObjectName(QStringLiteral("pnlOUT"));
-    out->setFrameShape(QFrame::Box);
-    out->setGeometry(600, 40, 180, 40);
-    auto *cap = new QLabel(QStringLiteral("ﾌﾟﾘﾝﾀｰ出力先"), out);
-    cap->setGeometry(6, 2, 168, 18);
-    m_lblOUT = new QLabel(out);
-    m_lblOUT->setObjectName(QStringLiteral("lblOUT"));
-    m_lblOUT->setGeometry(6, 20, 168, 18);
-    m_pnlOUT = out;
-    out->hide();
-
-    auto *dbg = new QLabel(QStringLiteral("デバッグモード"), this);
-    dbg->setObjectName(QStringLiteral("pnlDEBUG"));
-    dbg->setFrameShape(QFrame::Box);
-    dbg->setStyleSheet(QStringLiteral("color: red;"));
-    dbg->setGeometry(600, 84, 180, 22);
-    m_pnlDEBUG = dbg;
-    dbg->hide();
+    menuform::addPanels(this);
 
     m_lblJs = new QLabel(QStringLiteral("時刻指定送信稼働中"), this);
     m_lblJs->setObjectName(QStringLiteral("lblJs"));
@@ -484,15 +454,9 @@ void Form::load()
 {
     widgets::centreOnScreen(this);
     tav::SP_PlaceFormOnScreenHalf(this);
-    if (SP_IsAnotherInstanceRunning(ProgramCode))
-        throw EndProgram(AlreadyRunning, false);
+    menuform::refuseSecondInstance(ProgramCode);
     tav::SP_SetWindowTitle(this); // loads the last-login record too
-    tav::SP_LoadLoginRecord();
-    const tav::SystemSettings &s = tav::ctx().settings;
-    const bool lpt = SP_TrimAll(s.outputPort) == QLatin1String("LPT");
-    m_lblOUT->setText(fullWidthPort(SP_TrimAll(s.outputPort)));
-    m_pnlOUT->setVisible(!lpt);
-    m_pnlDEBUG->setVisible(s.debugSwitch == 1);
+    menuform::applyPanels(this);
 }
 
 void Form::showPackItems()
@@ -523,15 +487,7 @@ void Form::keyPressEvent(QKeyEvent *event)
 void Form::mousePressEvent(QMouseEvent *event)
 {
     // A click on the form folds the panels away and brings them back.
-    const tav::SystemSettings &s = tav::ctx().settings;
-    if (m_pnlOUT->isVisible())
-        m_pnlOUT->hide();
-    else if (SP_TrimAll(s.outputPort) != QLatin1String("LPT"))
-        m_pnlOUT->show();
-    if (m_pnlDEBUG->isVisible())
-        m_pnlDEBUG->hide();
-    else if (s.debugSwitch == 1)
-        m_pnlDEBUG->show();
+    menuform::togglePanels(this);
     QWidget::mousePressEvent(event);
 }
 

@@ -17,7 +17,7 @@
 namespace mainmenu {
 
 inline const QString ProgramCode = QStringLiteral("TAVM010");
-inline const QString AlreadyRunning = QStringLiteral("システムは、すでに起動されています");
+inline const QString AlreadyRunning = QStringLiteral("システムは、すでに起動されています"); // as menuform::alreadyRunningMessage()
 inline const QString MaintenanceRefused = QStringLiteral("保守が可能な者以外は使用できません");
 inline const QString MaintenanceCode = QStringLiteral("TAVM910");
 
@@ -37,7 +37,6 @@ const QList<Item> &items();
 inline constexpr int EscTabIndex = 30;
 
 // The port shown in the output panel: converted to full-width characters.
-QString fullWidthPort(const QString &port);
 
 // What the menu does outside itself; tests replace the program start.
 struct Hooks {
@@ -118,9 +117,6 @@ private:
     bool m_classic;
     int m_background = 2;
     QLabel *m_back = nullptr;
-    QWidget *m_pnlOUT = nullptr;
-    QLabel *m_lblOUT = nullptr;
-    QWidget *m_pnlDEBUG = nullptr;
     QLabel *m_lblJs = nullptr;
     QLabel *m_lblER = nullptr;
     QLabel *m_guide = nullptr;

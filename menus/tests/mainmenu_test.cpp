@@ -1,4 +1,5 @@
 #include "menus/mainmenu.h"
+#include "menus/menuform.h"
 #include "menus/tests/menufixture.h"
 
 #include "common/msgbox.h"
@@ -231,5 +232,5 @@ TEST_F(MainMenuTest, StatusLineShowsTheSendingState)
 
 TEST(MainMenuTexts, PortInFullWidth)
 {
-    EXPECT_EQ(mainmenu::fullWidthPort("COM1"), QString::fromUtf8("ＣＯＭ１"));
+    EXPECT_EQ(menuform::fullWidthPort("COM1"), QString::fromUtf8("ＣＯＭ１"));
 }
