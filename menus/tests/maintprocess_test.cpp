@@ -17,51 +17,19 @@ namespace {
 
 struct MaintProcessTest : ::testing::Test {
     MenuInstallation inst;
-    QString script, log, messages;
+    ProgramRun run{inst};
+    const QString &script = run.script, &log = run.log, &messages = run.messages;
 
     void SetUp() override
     {
         ASSERT_TRUE(inst.ok);
-        const QString bin = tavtest::binDir().isEmpty() ? QStringLiteral(TAV_BUILD_BIN_DIR) : tavtest::binDir();
         for (const char *code : {"TAVM000", "TAVM010", "TAVM910", "TAVZM10", "TAVYM10", "TAVFM20"})
-            ASSERT_TRUE(QFile::copy(bin + "/" + code, inst.program(code))) << code;
-        script = inst.dir.path() + "/script";
-        log = inst.dir.path() + "/log";
-        messages = inst.dir.path() + "/messages";
+            ASSERT_TRUE(run.copyProgram(code)) << code;
         textfile::writeLines(inst.program("verdata_e.dat"), {"Ver 1.0.1", "初版"});
     }
-    QStringList lines(const QString &path) const { return textfile::readLines(path).value_or(QStringList()); }
-    bool waitFor(const QString &path, const QString &line, int ms = 20000) const
-    {
-        QDeadlineTimer deadline(ms);
-        while (!deadline.hasExpired()) {
-            if (lines(path).contains(line))
-                return true;
-            QTest::qWait(25);
-        }
-        return false;
-    }
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("TAV_TEST_SCRIPT", script);
-        env.insert("TAV_TEST_LOG", log);
-        env.insert("TAV_TEST_MESSAGES", messages);
-        env.insert("TAV_DRIVE", inst.dir.path() + "/");
-        env.insert("XDG_CONFIG_HOME", inst.dir.path() + "/config");
-        env.insert("XDG_RUNTIME_DIR", inst.dir.path() + "/runtime");
-        return env;
-    }
-    void start(QProcess &p, const QString &code) const
-    {
-        p.setProcessEnvironment(environment());
-        p.setProgram(inst.program(code));
-        // The programs started later inherit these: a pipe closed under them would end them.
-        p.setStandardOutputFile(inst.dir.path() + "/stdout");
-        p.setStandardErrorFile(inst.dir.path() + "/stderr");
-        p.start();
-    }
+    QStringList lines(const QString &path) const { return run.lines(path); }
+    bool waitFor(const QString &path, const QString &line, int ms = 20000) const { return run.waitFor(path, line, ms); }
+    void start(QProcess &p, const QString &code) const { run.start(p, code); }
     void visit(const QStringList &steps)
     {
         ASSERT_TRUE(textfile::writeLines(script, steps));

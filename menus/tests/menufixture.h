@@ -1,4 +1,9 @@
 #pragma once
+#include "common/testsupport/testsupport.h"
+#include "common/textfile.h"
+#include <QTest>
+#include <QProcess>
+#include <QDeadlineTimer>
 // A temporary installation for the menu tests, made by the installer with the
 // real master database, with a user of each level in the login-ID file. The
 // per-user settings and the single-copy locks go to folders of the test.
@@ -62,5 +67,61 @@ struct MenuInstallation {
         f.write("#!/bin/sh\n");
         f.close();
         f.setPermissions(f.permissions() | QFile::ExeOwner);
+    }
+};
+
+// Real programs of the suite copied into a MenuInstallation and driven through
+// TAV_TEST_SCRIPT (menus/testdrive.h); they log their steps and messages to files.
+struct ProgramRun {
+    MenuInstallation &inst;
+    QString script, log, messages;
+
+    explicit ProgramRun(MenuInstallation &installation) : inst(installation)
+    {
+        script = inst.dir.path() + "/script";
+        log = inst.dir.path() + "/log";
+        messages = inst.dir.path() + "/messages";
+        QDir().mkpath(inst.dir.path() + "/runtime");
+        QFile::setPermissions(inst.dir.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // Copies built programs into the installation's program folder (as, when given).
+    bool copyProgram(const QString &code, const QString &as = QString()) const
+    {
+        const QString bin = tavtest::binDir();
+        return QFile::copy(bin + "/" + code, inst.program(as.isEmpty() ? code : as));
+    }
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("TAV_TEST_SCRIPT", script);
+        env.insert("TAV_TEST_LOG", log);
+        env.insert("TAV_TEST_MESSAGES", messages);
+        env.insert("TAV_TEST_MODE", "exit");
+        env.insert("TAV_DRIVE", inst.dir.path() + "/");
+        env.insert("XDG_CONFIG_HOME", inst.dir.path() + "/config");
+        env.insert("XDG_RUNTIME_DIR", inst.dir.path() + "/runtime"); // single-copy locks of this test
+        return env;
+    }
+    void start(QProcess &p, const QString &code) const
+    {
+        p.setProcessEnvironment(environment());
+        p.setProgram(inst.program(code));
+        // The programs started later inherit these: a pipe closed under them would end them.
+        p.setStandardOutputFile(inst.dir.path() + "/stdout", QIODevice::Append);
+        p.setStandardErrorFile(inst.dir.path() + "/stderr", QIODevice::Append);
+        p.start();
+    }
+    QStringList lines(const QString &path) const { return textfile::readLines(path).value_or(QStringList()); }
+    // Waits until the file has the line; the programs run detached from the test.
+    bool waitFor(const QString &path, const QString &line, int ms = 20000) const
+    {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            if (lines(path).contains(line))
+                return true;
+            QTest::qWait(25);
+        }
+        return false;
     }
 };

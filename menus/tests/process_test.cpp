@@ -19,55 +19,24 @@ namespace {
 
 struct ProcessTest : ::testing::Test {
     MenuInstallation inst;
-    QString script, log, messages;
+    ProgramRun run{inst};
+    const QString &script = run.script, &log = run.log, &messages = run.messages;
 
     void SetUp() override
     {
         ASSERT_TRUE(inst.ok);
-        const QString bin = tavtest::binDir().isEmpty() ? QStringLiteral(TAV_BUILD_BIN_DIR) : tavtest::binDir();
         for (const char *code : {"TAVM000", "TAVM010"})
-            ASSERT_TRUE(QFile::copy(bin + "/" + code, inst.program(code))) << code;
+            ASSERT_TRUE(run.copyProgram(code)) << code;
         // The test program stands in for customer registration.
-        ASSERT_TRUE(QFile::copy(bin + "/TAVT001", inst.program("TAVA010")));
-        script = inst.dir.path() + "/script";
-        log = inst.dir.path() + "/log";
-        messages = inst.dir.path() + "/messages";
-        QDir().mkpath(inst.dir.path() + "/runtime");
-        QFile::setPermissions(inst.dir.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("TAV_TEST_SCRIPT", script);
-        env.insert("TAV_TEST_LOG", log);
-        env.insert("TAV_TEST_MESSAGES", messages);
-        env.insert("TAV_TEST_MODE", "exit");
-        env.insert("TAV_DRIVE", inst.dir.path() + "/");
-        env.insert("XDG_CONFIG_HOME", inst.dir.path() + "/config");
-        env.insert("XDG_RUNTIME_DIR", inst.dir.path() + "/runtime"); // single-copy locks of this test
-        return env;
+        ASSERT_TRUE(run.copyProgram("TAVT001", "TAVA010"));
     }
     void startTavm000(QProcess &p) const
     {
-        p.setProcessEnvironment(environment());
-        p.setProgram(inst.program("TAVM000"));
-        p.start();
+        run.start(p, "TAVM000");
         ASSERT_TRUE(p.waitForStarted(5000));
     }
-    QStringList lines(const QString &path) const { return textfile::readLines(path).value_or(QStringList()); }
-    // Waits until the file has the line; the programs run detached from the test.
-    bool waitFor(const QString &path, const QString &line, int ms = 15000) const
-    {
-        QDeadlineTimer deadline(ms);
-        while (!deadline.hasExpired()) {
-            if (lines(path).contains(line))
-                return true;
-            QTest::qWait(25);
-        }
-        return false;
-    }
+    QStringList lines(const QString &path) const { return run.lines(path); }
+    bool waitFor(const QString &path, const QString &line, int ms = 15000) const { return run.waitFor(path, line, ms); }
 };
 
 } // namespace
