@@ -241,18 +241,8 @@ AddOnImportForm::AddOnImportForm(QWidget *menuForm, QWidget *parent)
     Drive1->setGeometry(100, 230, 420, 26);
     label("Label4", QStringLiteral("C) 取込ボタンをクリックして、取込を開始"), 280);
 
-    cmdF12 = new QPushButton(QStringLiteral("F12:取 込"), this);
-    cmdF12->setObjectName(QStringLiteral("cmdF12"));
-    cmdF12->setGeometry(width() - 150, height() - 50, 130, 34);
-    cmdESC = new QLabel(QStringLiteral("Esc:前画面"), this);
-    cmdESC->setObjectName(QStringLiteral("cmdESC"));
-    cmdESC->setGeometry(20, height() - 46, 110, 26);
-    cmdESC->setAlignment(Qt::AlignCenter);
-    cmdESC->setAutoFillBackground(true);
-    QPalette ep = cmdESC->palette();
-    ep.setColor(QPalette::Window, QColor(255, 255, 0));
-    ep.setColor(QPalette::WindowText, QColor(0, 0, 128));
-    cmdESC->setPalette(ep);
+    cmdF12 = menuform::addF12Button(this, QStringLiteral("F12:取 込"));
+    cmdESC = menuform::addEscLabel(this);
     cmdESC->installEventFilter(this);
 
     auto *keys = new widgets::KeyPreview(this);

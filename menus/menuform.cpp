@@ -1,4 +1,6 @@
 #include "menus/menuform.h"
+
+#include <QPushButton>
 #include "common/context.h"
 #include "common/endprogram.h"
 #include "common/frame.h"
@@ -180,6 +182,28 @@ void ItemLabel::mouseMoveEvent(QMouseEvent *event)
 void onBackgroundClick(QWidget *form, const std::function<void()> &onClick)
 {
     form->installEventFilter(new BackgroundClick(form, onClick));
+}
+
+QPushButton *addF12Button(QWidget *form, const QString &caption)
+{
+    auto *b = new QPushButton(caption, form);
+    b->setObjectName(QStringLiteral("cmdF12"));
+    b->setGeometry(form->width() - 150, form->height() - 50, 130, 34);
+    return b;
+}
+
+QLabel *addEscLabel(QWidget *form)
+{
+    auto *l = new QLabel(QStringLiteral("Esc:前画面"), form);
+    l->setObjectName(QStringLiteral("cmdESC"));
+    l->setGeometry(20, form->height() - 46, 110, 26);
+    l->setAlignment(Qt::AlignCenter);
+    l->setAutoFillBackground(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, QColor(255, 255, 0));
+    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    l->setPalette(p);
+    return l;
 }
 
 } // namespace menuform

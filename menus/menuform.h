@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 
+class QPushButton;
 class QWidget;
 
 namespace menuform {
@@ -66,6 +67,11 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
 };
+
+// The bottom row of the menus' dialogs: the F12 button (objectName cmdF12) at
+// the bottom right, and the yellow "Esc:前画面" label (cmdESC) at the bottom left.
+QPushButton *addF12Button(QWidget *form, const QString &caption);
+QLabel *addEscLabel(QWidget *form);
 
 // Calls onClick for a mouse press on the form itself (not on a control).
 void onBackgroundClick(QWidget *form, const std::function<void()> &onClick);
