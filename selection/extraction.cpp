@@ -23,7 +23,7 @@ const QString WorkT = QStringLiteral("Work抽出T");
 const QString WorkN = QStringLiteral("Work抽出N");
 const QString SortTable = QStringLiteral("Sort前");
 
-QString master() { return quoteId(QLatin1String(CustomerMasterTable)); }
+QString master() { return quoteId(QString::fromUtf8(CustomerMasterTable)); }
 
 void dropTable(Database &db, const QString &table)
 {
