@@ -1,0 +1,273 @@
+#include "selection/extraction.h"
+
+#include "common/database.h"
+#include "common/dates.h"
+#include "common/textfile.h"
+#include "common/textutil.h"
+#include "selection/conditionquery.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
+
+namespace selection {
+
+namespace {
+
+const QString WorkA = QStringLiteral("Work抽出A");
+const QString Work2 = QStringLiteral("Work抽出2");
+const QString Work3 = QStringLiteral("Work抽出3");
+const QString Work4 = QStringLiteral("Work抽出4");
+const QString Work5 = QStringLiteral("Work抽出5");
+const QString WorkT = QStringLiteral("Work抽出T");
+const QString WorkN = QStringLiteral("Work抽出N");
+const QString SortTable = QStringLiteral("Sort前");
+
+QString master() { return quoteId(QString::fromUtf8(CustomerMasterTable)); }
+
+void dropTable(Database &db, const QString &table)
+{
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteId(table)));
+}
+
+// The key index of a work table; index names are per database, so each
+// table's FRMKEY carries the table's name.
+QString keyIndexSql(const QString &table)
+{
+    return QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (M1KaiBan)")
+        .arg(quoteId(table + QStringLiteral("_FRMKEY")), quoteId(table));
+}
+
+qint64 countRows(Database &db, const QString &table)
+{
+    Statement st = db.prepare(QStringLiteral("SELECT COUNT(*) AS \"件数\" FROM %1").arg(quoteId(table)));
+    return st.next() ? st.int64(0) : 0;
+}
+
+// Applies a rank or age item to the current table by its mode; gives the
+// table that holds the selection afterwards.
+QString applyItemTable(Database &db, const QString &mode, const QString &current, const QString &itemTable,
+                       const QString &joinTable)
+{
+    const QString cur = quoteId(current), item = quoteId(itemTable);
+    if (mode == QLatin1String(ModeInclude)) {
+        // Members of the item come in with their number only.
+        db.exec(QStringLiteral("INSERT INTO %1 (M1KaiBan) SELECT i.TmpKaiBan FROM %2 AS i "
+                               "WHERE NOT EXISTS (SELECT 1 FROM %1 AS c WHERE c.M1KaiBan = i.TmpKaiBan)")
+                    .arg(cur, item));
+        return current;
+    }
+    if (mode == QLatin1String(ModeRequired)) {
+        // The item's columns join the customer's, except those the current table has already.
+        const QStringList have = db.columnNames(current);
+        QStringList cols{QStringLiteral("c.*")};
+        for (const QString &col : db.columnNames(itemTable))
+            if (!have.contains(col))
+                cols << QStringLiteral("i.") + quoteId(col);
+        db.exec(QStringLiteral("CREATE TABLE %1 AS SELECT %2 FROM %3 AS c INNER JOIN %4 AS i ON c.M1KaiBan = i.TmpKaiBan")
+                    .arg(quoteId(joinTable), cols.join(QStringLiteral(", ")), cur, item));
+        try {
+            db.exec(keyIndexSql(joinTable));
+        } catch (const DbError &) {
+            // A member number twice in the selection; the table works without its key.
+        }
+        return joinTable;
+    }
+    if (mode == QLatin1String(ModeExclude))
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE M1KaiBan IN (SELECT TmpKaiBan FROM %2)").arg(cur, item));
+    return current;
+}
+
+QStringList memberNumbers(Database &db, const QString &table)
+{
+    QStringList out;
+    Statement st = db.prepare(QStringLiteral("SELECT M1KaiBan FROM %1 ORDER BY M1KaiBan").arg(quoteId(table)));
+    while (st.next())
+        out << st.text(0);
+    return out;
+}
+
+// Gives every selected row a random number and keeps the wanted count of the
+// lowest in Sort前, with every row that ties with the last place.
+QStringList sampleMembersAtRandom(Database &db, const QString &current, qint32 wanted,
+                                  const std::function<double()> &random)
+{
+    const QString cur = quoteId(current);
+    db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN RANS integer").arg(cur));
+    QList<qint64> rows;
+    {
+        Statement st = db.prepare(QStringLiteral("SELECT rowid FROM %1").arg(cur));
+        while (st.next())
+            rows << st.int64(0);
+    }
+    Statement upd = db.prepare(QStringLiteral("UPDATE %1 SET RANS = ? WHERE rowid = ?").arg(cur));
+    for (qint64 row : rows) {
+        const double r = random ? random() : QRandomGenerator::global()->generateDouble();
+        upd.bind(1, qint64(qRound64(r * 5000000.0 + 1.0)));
+        upd.bind(2, row);
+        upd.exec();
+    }
+    dropTable(db, SortTable);
+    db.exec(QStringLiteral("CREATE TABLE %1 (M1KaiBan CHAR(7))").arg(quoteId(SortTable)));
+    if (wanted >= 1) {
+        Statement ins = db.prepare(QStringLiteral("INSERT INTO %1 (M1KaiBan) SELECT M1KaiBan FROM %2 "
+                                                  "WHERE RANS <= (SELECT RANS FROM %2 ORDER BY RANS LIMIT 1 OFFSET ?)")
+                                       .arg(quoteId(SortTable), cur));
+        ins.bind(1, qint64(wanted) - 1);
+        ins.exec();
+    }
+    return memberNumbers(db, SortTable);
+}
+
+} // namespace
+
+ItemStepResult BuildPurchaseRankWorkTable(Database &db, const ConditionRecord &record, const QString &table)
+{
+    dropTable(db, WorkT);
+    dropTable(db, table);
+    ItemStepResult r{QStringLiteral("NG"), 0};
+    if (record[slot::RankMode] == QLatin1String(ModeUnused))
+        return r;
+    {
+        Statement st = db.prepare(QStringLiteral("SELECT COUNT(*) FROM %1").arg(master()));
+        if (!st.next() || st.int64(0) == 0)
+            return r;
+    }
+    db.exec(QStringLiteral("CREATE TABLE %1 (TmpKaiBan CHAR(7))").arg(quoteId(table)));
+    qint64 from = SP_ToLong(record[slot::RankFrom]);
+    qint64 to = SP_ToLong(record[slot::RankTo]);
+    if (from <= 0)
+        from = 1;
+    if (to == 0)
+        to = 999999;
+    if (to >= from) {
+        // Equal totals are told apart by member number, so a run is repeatable.
+        Statement ins = db.prepare(QStringLiteral("INSERT INTO %1 (TmpKaiBan) SELECT M1KaiBan FROM %2 "
+                                                  "ORDER BY M1SakRgk DESC, M1KaiBan LIMIT ? OFFSET ?")
+                                       .arg(quoteId(table), master()));
+        ins.bind(1, to - from + 1);
+        ins.bind(2, from - 1);
+        ins.exec();
+    }
+    r.members = qint32(countRows(db, table));
+    if (r.members > 0)
+        r.status = QStringLiteral("OK");
+    return r;
+}
+
+ItemStepResult BuildAgeWorkTable(Database &db, const ConditionRecord &record, const QString &table, const QDate &today)
+{
+    dropTable(db, WorkN);
+    dropTable(db, table);
+    ItemStepResult r{QStringLiteral("NG"), 0};
+    if (record[slot::AgeMode] == QLatin1String(ModeUnused))
+        return r;
+    Statement st = db.prepare(QStringLiteral("SELECT M1KaiBan, M1KhBart, M1KhSraB, M1KhNenS FROM %1").arg(master()));
+    if (!st.next())
+        return r;
+    db.exec(QStringLiteral("CREATE TABLE %1 (TmpKaiBan CHAR(7), TmpKhBart CHAR(8), TmpKhSraB CHAR(8), "
+                           "TmpKhNenS CHAR(2), TmpCulkNr INTEGER)")
+                .arg(quoteId(table)));
+    const int from = SP_ToInt(record[slot::AgeFrom]);
+    int to = SP_ToInt(record[slot::AgeTo]);
+    if (to == 0)
+        to = 99;
+    Statement ins = db.prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?)").arg(quoteId(table)));
+    do {
+        const QString birth = st.text(1), first = st.text(2), recorded = st.text(3);
+        const int age = SP_AgeOf(birth, first, recorded, today);
+        if (age >= from && age <= to) {
+            ins.bind(1, st.text(0));
+            ins.bind(2, birth);
+            ins.bind(3, first);
+            ins.bind(4, recorded);
+            ins.bind(5, age);
+            ins.exec();
+            ++r.members;
+        }
+    } while (st.next());
+    if (r.members > 0)
+        r.status = QStringLiteral("OK");
+    return r;
+}
+
+ExtractionResult SP_RunExtraction(Database &db, const QString &action, const ConditionRecord &record,
+                                  const QString &listPath, const QString &sampling, qint32 wanted,
+                                  const ExtractionOptions &options)
+{
+    ExtractionResult result;
+    auto step = [&options](int n) {
+        if (options.onStep)
+            options.onStep(QStringLiteral("Step  %1").arg(n));
+    };
+    const bool countOnly = action == QLatin1String("KN");
+    if (action == QLatin1String("CR"))
+        QFile::remove(listPath);
+
+    const ConditionWhere where = SP_BuildConditionWhere(record, options.today);
+    QStringList listed;
+    bool writeList = false;
+    {
+        Transaction tr(db);
+        for (const QString &t : {WorkA, Work2, Work3, Work4, Work5})
+            dropTable(db, t);
+
+        step(1);
+        QString sql = QStringLiteral("CREATE TABLE %1 AS SELECT * FROM %2").arg(quoteId(WorkA), master());
+        if (!where.selection.isEmpty())
+            sql += QStringLiteral(" WHERE ") + where.selection.sql;
+        Statement copy = db.prepare(sql);
+        bindParams(copy, where.selection.params);
+        copy.exec();
+
+        step(2);
+        db.exec(keyIndexSql(WorkA));
+        QString current = WorkA;
+
+        step(3);
+        if (BuildPurchaseRankWorkTable(db, record, Work2).status == QLatin1String("OK"))
+            current = applyItemTable(db, record[slot::RankMode], current, Work2, Work3);
+
+        step(4);
+        result.status = BuildAgeWorkTable(db, record, Work4, options.today).status;
+        if (result.status == QLatin1String("OK"))
+            current = applyItemTable(db, record[slot::AgeMode], current, Work4, Work5);
+
+        step(5);
+        if (!where.exclusion.isEmpty()) {
+            Statement del = db.prepare(QStringLiteral("DELETE FROM %1 WHERE ").arg(quoteId(current)) + where.exclusion.sql);
+            bindParams(del, where.exclusion.params);
+            del.exec();
+        }
+
+        step(6);
+        // Only customers who permit the mailing; a customer without a value stays.
+        if (options.screenMode == QLatin1String("DM"))
+            db.exec(QStringLiteral("DELETE FROM %1 WHERE M1DmmOsr <> '1'").arg(quoteId(current)));
+        else if (options.screenMode == QLatin1String("EL"))
+            db.exec(QStringLiteral("DELETE FROM %1 WHERE M1EmaOsr <> '1'").arg(quoteId(current)));
+
+        step(7);
+        result.found = qint32(countRows(db, current));
+        result.currentTable = current;
+
+        if (!countOnly && result.found > 0) {
+            step(8);
+            if (sampling == QLatin1String("RND") && result.found > wanted)
+                listed = sampleMembersAtRandom(db, current, wanted, options.random);
+            else
+                listed = memberNumbers(db, current);
+            writeList = true;
+        }
+        tr.commit();
+    }
+    if (writeList) {
+        QFile::remove(listPath);
+        if (!textfile::writeFileAtomic(listPath, memberListBytes(listed, options.clock)))
+            throw MemberListError(QStringLiteral("対象者リストに書き込めません: ") + listPath);
+        result.written = qint32(listed.size());
+    }
+    return result;
+}
+
+} // namespace selection

@@ -1,0 +1,131 @@
+#include "selection/memberlist.h"
+
+#include "common/codec.h"
+#include "common/context.h"
+#include "common/database.h"
+#include "common/files.h"
+#include "common/textfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace selection {
+
+namespace {
+QString stampOf(const Clock &clock)
+{
+    const QDateTime t = clock ? clock() : QDateTime::currentDateTime();
+    return t.toString(QStringLiteral("yyyyMMddHHmmss"));
+}
+
+// Opens (creating when missing) and reads the whole list file.
+QByteArray openList(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        throw MemberListError(QStringLiteral("対象者リストを開けません: ") + path);
+    return f.readAll();
+}
+
+qint32 recordCount(qint64 length)
+{
+    return qint32((length + MemberListRecordLength / 2) / MemberListRecordLength);
+}
+} // namespace
+
+QByteArray packMemberListRecord(const MemberListRecord &record)
+{
+    QByteArray b;
+    b.reserve(MemberListRecordLength);
+    b += codec::fitBytes(record.memberNumber, 7);
+    b += codec::fitBytes(record.flag, 1);
+    b += codec::fitBytes(record.timeStamp, 14);
+    b += QByteArray(26, ' ');
+    return b;
+}
+
+MemberListRecord unpackMemberListRecord(const QByteArray &bytes)
+{
+    QByteArray b = bytes.left(MemberListRecordLength);
+    if (b.size() < MemberListRecordLength)
+        b += QByteArray(MemberListRecordLength - b.size(), ' ');
+    MemberListRecord r;
+    // The writers pad the number with spaces; the master holds it without them.
+    QString number = codec::fromSjisField(b.mid(0, 7));
+    while (number.endsWith(u' '))
+        number.chop(1);
+    r.memberNumber = number;
+    r.flag = codec::fromSjis(b.mid(7, 1));
+    r.timeStamp = codec::fromSjis(b.mid(8, 14));
+    return r;
+}
+
+QByteArray memberListBytes(const QStringList &memberNumbers, const Clock &clock)
+{
+    QByteArray out;
+    out.reserve(memberNumbers.size() * MemberListRecordLength);
+    for (const QString &m : memberNumbers)
+        out += packMemberListRecord(MemberListRecord{m, QStringLiteral(" "), stampOf(clock)});
+    return out;
+}
+
+void WriteMemberList(Database &db, const QString &table, const QString &path, const Clock &clock)
+{
+    QStringList numbers;
+    Statement st = db.prepare(QStringLiteral("SELECT M1KaiBan FROM %1 ORDER BY M1KaiBan").arg(quoteId(table)));
+    while (st.next())
+        numbers << st.text(0);
+    if (!textfile::writeFileAtomic(path, memberListBytes(numbers, clock)))
+        throw MemberListError(QStringLiteral("対象者リストに書き込めません: ") + path);
+}
+
+qint32 SP_OpenMemberList(const QString &path)
+{
+    return recordCount(openList(path).size());
+}
+
+QList<MemberListRecord> readMemberList(const QString &path)
+{
+    const QByteArray bytes = openList(path);
+    QList<MemberListRecord> out;
+    const qint32 n = recordCount(bytes.size());
+    for (qint32 i = 0; i < n; ++i)
+        out << unpackMemberListRecord(bytes.mid(qsizetype(i) * MemberListRecordLength, MemberListRecordLength));
+    return out;
+}
+
+qint32 SP_CountMailTargetList(const QString &campaignNumber)
+{
+    return SP_OpenMemberList(SP_MailTargetFilePath(campaignNumber));
+}
+
+qint32 SP_LoadMemberListTable(Database &db, const QString &path, const QString &memberTable)
+{
+    const QList<MemberListRecord> records = readMemberList(path);
+    Transaction tr(db);
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteId(memberTable)));
+    db.exec(QStringLiteral("CREATE TABLE %1 (TmpKaiBan CHAR(7) CONSTRAINT FRMKEY PRIMARY KEY)").arg(quoteId(memberTable)));
+    Statement ins = db.prepare(QStringLiteral("INSERT INTO %1 (TmpKaiBan) VALUES (?)").arg(quoteId(memberTable)));
+    for (const MemberListRecord &r : records) {
+        ins.bind(1, r.memberNumber);
+        ins.exec();
+    }
+    tr.commit();
+    return qint32(records.size());
+}
+
+void SP_JoinMemberListWithCustomers(Database &db, const QString &memberTable, const QString &customerTable)
+{
+    Transaction tr(db);
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteId(customerTable)));
+    db.exec(QStringLiteral("CREATE TABLE %1 AS SELECT c.* FROM %2 AS c INNER JOIN %3 AS m ON c.M1KaiBan = m.TmpKaiBan")
+                .arg(quoteId(customerTable), quoteId(QStringLiteral("M1_お客様マスタ")), quoteId(memberTable)));
+    tr.commit();
+}
+
+QString programMemberListPath(const QString &programCode)
+{
+    return tav::ctx().settings.workFolder + programCode + QStringLiteral(".KEY");
+}
+
+} // namespace selection
