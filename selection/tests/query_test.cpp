@@ -187,8 +187,9 @@ TEST(ConditionQuery, ValuesAreBoundNeverSpliced)
             if (first.isEmpty())
                 first = w.selection.sql;
             EXPECT_EQ(w.selection.sql, first) << mode << " " << v.toStdString();
-            if (v.size() > 2) // "'" alone is part of ESCAPE '\'
+            if (v.size() > 2) { // "'" alone is part of ESCAPE '\'
                 EXPECT_FALSE(w.selection.sql.contains(v)) << mode;
+            }
         }
     }
     EXPECT_EQ(containsPattern(QStringLiteral("5%_\\x")), QStringLiteral("%5\\%\\_\\\\x%"));
