@@ -1,5 +1,6 @@
 #include "printing_fixture.h"
 #include "common/msgbox.h"
+#include <QRegularExpression>
 
 using namespace printing;
 
@@ -121,4 +122,41 @@ TEST_F(PrintingFixture, NoTagPrintsRuleCharactersAsCharacters)
     again.fill(Qt::white);
     e.replayOnto(&again, 2, 2, 100);
     EXPECT_EQ(again, shown[1]);
+}
+
+TEST_F(PrintingFixture, PrintingTheNewestPreviewPageReportsItsKeysOnce)
+{
+    P3Keis e;
+    e.pdfTarget = path("preview.pdf");
+    loadFormat(e);
+    QStringList reported;
+    e.hooks.pageHook = [&](const QStringList &keys) { reported << keys[0]; };
+    P2Out w(e);
+    P2OutTable t;
+    P2OutParm p = writerParm("SCR", e);
+    e.SharedP3KeisParm.strIOkbn = "SCR";
+    int ends = 0;
+    e.hooks.showPreviewModal = [&](int) {
+        ++ends;
+        if (ends == 2) {
+            e.printPreviewPage(0, 100); // the newest page, waiting in the preview
+            e.previewPreviousPage(0);
+            e.printPreviewPage(0, 100); // page 1 again, through its logged page end
+            e.previewNextPage(0);
+        }
+        e.previewNextPage(0);
+    };
+    ASSERT_EQ(w.call("OPN", {}, p, t), "OK");
+    p.intLineNo = 1;
+    w.call("PRN", QStringLiteral("はがき一"), p, t);
+    e.SharedP3KeisParm.strPageKey[0] = "0000001";
+    w.call("KAI", {}, p, t);
+    w.call("PRN", QStringLiteral("はがき二"), p, t);
+    e.SharedP3KeisParm.strPageKey[0] = "0000002";
+    w.call("KAI", {}, p, t);
+    w.call("CLS", {}, p, t);
+    EXPECT_EQ(reported, (QStringList{"0000002", "0000001"}));
+    // The last print from the preview is page 1 alone.
+    EXPECT_TRUE(runTool("pdfinfo", {e.pdfTarget}).contains(QRegularExpression("Pages:\\s+1\\n")));
+    EXPECT_TRUE(runTool("pdftotext", {"-layout", e.pdfTarget, "-"}).contains(QStringLiteral("はがき一")));
 }
