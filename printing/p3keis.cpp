@@ -185,7 +185,13 @@ struct P3Keis::Impl {
             s.painter->setCompositionMode(QPainter::CompositionMode_Darken);
         return s.painter.get();
     }
-    void newPage() { if (cur->painter) cur->pendingNewPage = true; }
+    // The next sheet starts when something is drawn on it, so a job's last page
+    // end leaves no blank sheet; an empty page still takes its sheet.
+    void newPage()
+    {
+        if (!cur->painter) pt();
+        cur->pendingNewPage = true;
+    }
 
     void setPageLayout(QPagedPaintDevice *dev)
     {
@@ -1115,17 +1121,15 @@ void P3Keis::replayOnto(QPaintDevice *device, int fromPage, int toPage, int zoom
 
 P3Keis &engine()
 {
-    static P3Keis *e = [] {
-        auto *p = new P3Keis;
-        const QString mode = tav::ctx().settings.graphMode;
-        if (!mode.isEmpty()) p->graphMode = mode;
-        return p;
-    }();
+    static P3Keis *e = new P3Keis;
     return *e;
 }
 
 QString SP_P3Keis(const QString &strFcd, const QString &strData, P3KeisParm &parm)
 {
+    // Each job takes the graph mode of the system settings as they stand.
+    if (strFcd == QLatin1String("OPN") && !tav::ctx().settings.graphMode.trimmed().isEmpty())
+        engine().graphMode = tav::ctx().settings.graphMode.trimmed();
     return engine().call(strFcd, strData, parm);
 }
 

@@ -41,7 +41,8 @@ struct WindowHooks {
     std::function<void(int kind)> hidePreview;
     // Lets pending window events run (progress repaint, break buttons).
     std::function<void()> processEvents;
-    // Every message box of the engine; default msgbox::show.
+    // Every message box of the engine: icon and buttons are msgbox::Icon and
+    // msgbox::Buttons values, the answer a msgbox::Answer value; default msgbox::show.
     std::function<int(const QString &text, int icon, int buttons)> message;
     // The page hook: keys of each page handed to the printer.
     std::function<void(const QStringList &keys)> pageHook;

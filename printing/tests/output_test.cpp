@@ -93,3 +93,35 @@ TEST_F(PrintingFixture, TextFileOutputIsCp932WithBlankRulesAndFormFeeds)
     w.call("CLS", {}, p, t);
     EXPECT_EQ(tavtest::readAll(path("list.txt")), expected + tavtest::sjis("追記\r\n"));
 }
+
+TEST_F(PrintingFixture, BarsAndScreenOnlyPicturesOnPaper)
+{
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(path("logo.png")));
+    for (const QString mode : {QStringLiteral("KN"), QStringLiteral("BO")}) {
+        P3Keis e;
+        e.graphMode = mode;
+        e.pdfTarget = path(mode + ".pdf");
+        P3KeisParm p;
+        p.strIOkbn = "LPT";
+        p.intFormatNo = 1;
+        p.intFirstPage = -1;
+        p.strFormatFile = formatFile;
+        ASSERT_EQ(e.call("OPN", {}, p), "OK");
+        p.strKMkubun = "MOJ"; p.intFontKind = 2; p.sngFontSize = 10; p.intPitch = -2;
+        e.call("PRN", QStringLiteral("│売上 |||| 40%"), p);
+        p.intScreenOnly = 1;
+        p.strKMkubun = "IMG"; p.sngY1 = 50; p.sngX1 = 50;
+        e.call("IMG", path("logo.png"), p);
+        e.call("KAI", {}, p);
+        e.call("CLS", {}, p);
+        const QString text = runTool("pdftotext", {"-layout", e.pdfTarget, "-"});
+        EXPECT_TRUE(text.contains(QStringLiteral("売上"))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("||||")), mode == "KN") << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("│")));
+        // The screen-only picture stays off the paper.
+        EXPECT_FALSE(tavtest::readAll(e.pdfTarget).contains("/Subtype /Image"));
+        EXPECT_EQ(e.log().entries().at(2).data, path("logo.png"));
+    }
+}
