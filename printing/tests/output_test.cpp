@@ -1,6 +1,8 @@
 #include "printing_fixture.h"
 #include "common/testsupport/testsupport.h"
 #include <QRegularExpression>
+#include <QPrinterInfo>
+#include "common/msgbox.h"
 
 using namespace printing;
 
@@ -124,4 +126,24 @@ TEST_F(PrintingFixture, BarsAndScreenOnlyPicturesOnPaper)
         EXPECT_FALSE(tavtest::readAll(e.pdfTarget).contains("/Subtype /Image"));
         EXPECT_EQ(e.log().entries().at(2).data, path("logo.png"));
     }
+}
+
+TEST_F(PrintingFixture, OpeningWithoutPrinterOrOutputFolderAnswersNg)
+{
+    msgbox::Recorder rec;
+    P3Keis e;
+    P3KeisParm p;
+    p.intFormatNo = 1;
+    p.strFormatFile = formatFile;
+    p.strIOkbn = "FIL";
+    p.strOpenMode = "OUT";
+    p.strOutFile = path("NOFOLDER/list.txt");
+    EXPECT_EQ(e.call("OPN", {}, p), "NG");
+    EXPECT_EQ(rec.lastText(), QStringLiteral("出力ファイルを作成できません。\r") + path("NOFOLDER/list.txt"));
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this computer has a printer";
+    p.strIOkbn = "LPT";
+    EXPECT_EQ(e.call("OPN", {}, p), "NG");
+    EXPECT_EQ(rec.lastText(), QStringLiteral("プリンタが１つもありません\rプリンタを最低１つはつけてください\r"));
+    EXPECT_EQ(rec.shown.last().icon, msgbox::Icon::Critical);
 }
