@@ -1,0 +1,81 @@
+#include "printing_fixture.h"
+#include "common/msgbox.h"
+#include "common/testsupport/testsupport.h"
+#include <QtEndian>
+#include <cstring>
+
+using namespace printing;
+
+TEST_F(PrintingFixture, DefaultFormatFileHoldsItsRecordsAtByteLevel)
+{
+    const QByteArray b = tavtest::readAll(formatFile);
+    ASSERT_EQ(b.size(), DefaultPrintFormatCount * PrintFormatRecordLength);
+    const auto i16 = [&](int off) { return qFromLittleEndian<qint16>(b.constData() + off); };
+    // Record 1: A4 portrait, 60 lines of 10 point.
+    EXPECT_EQ(i16(0), 1);
+    EXPECT_EQ(i16(2), 297);
+    EXPECT_EQ(i16(4), 210);
+    EXPECT_EQ(i16(80), 60);
+    EXPECT_EQ(i16(84), 9);
+    EXPECT_EQ(i16(86), 1);
+    float pt;
+    std::memcpy(&pt, b.constData() + 88, 4);
+    EXPECT_FLOAT_EQ(pt, 10.0f);
+    EXPECT_EQ(b.mid(16, 32), tavtest::sjis("ＭＳ 明朝").leftJustified(32, ' '));
+    // Record 2 starts at byte 256: A4 landscape.
+    EXPECT_EQ(i16(256), 2);
+    EXPECT_EQ(i16(256 + 4), 297);
+    EXPECT_EQ(i16(256 + 86), 2);
+    EXPECT_EQ(b.mid(92, 164), QByteArray(164, '\0'));
+
+    // An existing file is the shop's own.
+    PrintFormatRecord mine = defaultPrintFormat(1);
+    mine.intLinesPerPage = 66;
+    ASSERT_TRUE(writePrintFormat(formatFile, 1, mine));
+    ASSERT_TRUE(SP_WriteDefaultPrintFormatFile(formatFile));
+    EXPECT_EQ(readPrintFormat(formatFile, 1)->intLinesPerPage, 66);
+    EXPECT_EQ(tavtest::readAll(formatFile).mid(256), b.mid(256));
+}
+
+TEST_F(PrintingFixture, StatusReportsTheFormatAndKeepsItOnABadRecord)
+{
+    P3Keis e;
+    P3KeisParm p;
+    p.strFormatFile = formatFile;
+    // Nothing read yet: format 0 reports zeros.
+    EXPECT_EQ(e.call("STS", {}, p), "OK");
+    EXPECT_EQ(e.printStatus.intPaperHeight, 0);
+    EXPECT_FLOAT_EQ(e.printStatus.sngTwipsPerMm, 56.7f);
+
+    p.intFormatNo = 2;
+    EXPECT_EQ(e.call("STS", {}, p), "OK");
+    EXPECT_EQ(e.printStatus.intPaperWidth, 297);
+    EXPECT_EQ(e.printStatus.intOrientation, 2);
+    EXPECT_FALSE(e.activeFormat().portrait());
+
+    PrintFormatRecord bad = defaultPrintFormat(3);
+    for (qint16 id : {qint16(0), qint16(301)}) {
+        bad.intFormatId = id;
+        ASSERT_TRUE(writePrintFormat(formatFile, 3, bad));
+        msgbox::Recorder rec;
+        p.intFormatNo = 3;
+        EXPECT_EQ(e.call("STS", {}, p), "OK");
+        ASSERT_EQ(rec.shown.size(), 1);
+        EXPECT_EQ(rec.lastText(), QStringLiteral("印刷書式ファイルが正しくありません。\r") + formatFile);
+        EXPECT_EQ(e.printStatus.intPaperWidth, 297); // still format 2
+    }
+    // Format 0 makes the record read last active again.
+    p.intFormatNo = 0;
+    e.call("STS", {}, p);
+    EXPECT_EQ(e.activeFormat().intFormatId, 301);
+
+    // "OPN" with a bad record answers "NG"; a missing file is a bad record too.
+    msgbox::Recorder rec;
+    p.intFormatNo = 3;
+    p.strIOkbn = "SCR";
+    EXPECT_EQ(e.call("OPN", {}, p), "NG");
+    p.strFormatFile = path("INI/NONE.SYS");
+    p.intFormatNo = 1;
+    EXPECT_EQ(e.call("OPN", {}, p), "NG");
+    EXPECT_EQ(rec.shown.size(), 2);
+}
