@@ -81,6 +81,14 @@ QString currentName()
     return currentDeviceName();
 }
 
+std::function<void(const QString &)> &changedListener()
+{
+    static std::function<void(const QString &)> l;
+    return l;
+}
+
+void setCurrentChangedListener(std::function<void(const QString &name)> listener) { changedListener() = std::move(listener); }
+
 bool setCurrentByName(const QString &name)
 {
     const QStringList all = installedNames();
@@ -90,6 +98,8 @@ bool setCurrentByName(const QString &name)
             currentNameKnown() = true;
             if (printerObject())
                 printerObject()->setPrinterName(n);
+            if (changedListener())
+                changedListener()(n);
             return true;
         }
     }

@@ -30,6 +30,8 @@ QString currentName();
 // The first installed printer named exactly `name` becomes the current one.
 // False (and no change) when none matches.
 bool setCurrentByName(const QString &name);
+// Told the new name whenever the current printer changes (the page engine follows it).
+void setCurrentChangedListener(std::function<void(const QString &name)> listener);
 // Abandons a document open on the current printer, so the next job starts clean.
 void abortCurrentDocument();
 
