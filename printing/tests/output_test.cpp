@@ -1,0 +1,95 @@
+#include "printing_fixture.h"
+#include "common/testsupport/testsupport.h"
+#include <QRegularExpression>
+
+using namespace printing;
+
+// Top edge (points) of the first word of the PDF's page that contains needle.
+static double wordTop(const QString &bbox, const QString &needle)
+{
+    const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    for (auto it = re.globalMatch(bbox); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(3).contains(needle)) return m.captured(2).toDouble();
+    }
+    return -1;
+}
+
+TEST_F(PrintingFixture, ReportOnThePrinterBecomesAPdfWithItsTextPagesAndPositions)
+{
+    P3Keis e;
+    e.pdfTarget = path("report.pdf");
+    e.strPrnTitle1 = QStringLiteral("ポイント顧客内容を印刷しています。");
+    e.strPrnProgram = QStringLiteral("TAVB010");
+    QStringList progress;
+    QList<QStringList> pages;
+    e.hooks.openProgress = [&](const QString &cap, int page, const QString &l1, const QString &) {
+        progress << QStringLiteral("%1 %2 %3").arg(cap).arg(page).arg(l1);
+    };
+    e.hooks.setProgressPage = [&](int page) { progress << QString::number(page); };
+    e.hooks.pageHook = [&](const QStringList &keys) { pages << keys.mid(0, 2); };
+    loadFormat(e);
+    P2Out w(e);
+    P2OutTable t;
+    P2OutParm p = writerParm("LPT", e);
+    ASSERT_EQ(w.call("OPN", {}, p, t), "OK");
+    EXPECT_NEAR(p.sngLinePitch, 267.0 / 60, 1e-4);
+    p.intLineNo = 1;
+    EXPECT_EQ(w.call("PRN", QStringLiteral("顧客一覧表"), p, t), "OK");
+    p.intLineNo = 31;
+    EXPECT_EQ(w.call("PRN", QStringLiteral("山田花子 Yamada"), p, t), "OK");
+    e.SharedP3KeisParm.strPageKey[0] = "0000001";
+    EXPECT_EQ(w.call("KAI", {}, p, t), ""); // the printer answers an empty text
+    p.intLineNo = 1;
+    EXPECT_EQ(w.call("PRN", QStringLiteral("２頁目の見出し"), p, t), "OK");
+    e.SharedP3KeisParm.strPageKey[0] = "0000002";
+    EXPECT_EQ(w.call("KAI", {}, p, t), "");
+    EXPECT_EQ(w.call("CLS", {}, p, t), "OK");
+
+    EXPECT_EQ(progress, (QStringList{QStringLiteral("TAVB010 1 ポイント顧客内容を印刷しています。"), "1", "2"}));
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(pages[1][0], "0000002");
+
+    const QString info = runTool("pdfinfo", {e.pdfTarget});
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2\\n"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+595 x 842"))) << info.toStdString();
+    const QString text = runTool("pdftotext", {"-layout", e.pdfTarget, "-"});
+    EXPECT_TRUE(text.contains(QStringLiteral("顧客一覧表"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("山田花子 Yamada")));
+    const int ff = int(text.indexOf(QChar(12)));
+    EXPECT_GT(text.indexOf(QStringLiteral("２頁目の見出し")), ff);
+
+    // Line 1 stands on the top margin (15 mm), line 31 thirty pitches lower.
+    const QString bbox = runTool("pdftotext", {"-bbox", "-f", "1", "-l", "1", e.pdfTarget, "-"});
+    const double mmToPt = 72 / 25.4;
+    EXPECT_NEAR(wordTop(bbox, QStringLiteral("顧客")), 15 * mmToPt, 3.0);
+    EXPECT_NEAR(wordTop(bbox, QStringLiteral("Yamada")), (15 + 30 * 267.0 / 60) * mmToPt, 3.0);
+}
+
+TEST_F(PrintingFixture, TextFileOutputIsCp932WithBlankRulesAndFormFeeds)
+{
+    P3Keis e;
+    loadFormat(e);
+    P2Out w(e);
+    P2OutTable t;
+    P2OutParm p = writerParm("FIL", e);
+    p.strOutFile = QStringLiteral("  ") + path("list.txt") + QStringLiteral("　");
+    p.strOpenMode = "OUT";
+    ASSERT_EQ(w.call("OPN", {}, p, t), "OK");
+    p.intLineNo = 1;
+    w.call("PRN", QStringLiteral("┌─┐顧客"), p, t);
+    p.intLineNo = 2;
+    w.call("PRN", QStringLiteral("│A1│"), p, t);
+    EXPECT_EQ(w.call("KAI", {}, p, t), "");
+    w.call("PRN", QStringLiteral("二頁"), p, t);
+    w.call("CLS", {}, p, t);
+    const QByteArray expected = tavtest::sjis("　　　顧客\r\n　A1　\r\n\x0c\r\n二頁\r\n");
+    EXPECT_EQ(tavtest::readAll(path("list.txt")), expected);
+
+    // "APN" adds to the file.
+    p.strOpenMode = "APN";
+    ASSERT_EQ(w.call("OPN", {}, p, t), "OK");
+    w.call("PRN", QStringLiteral("追記"), p, t);
+    w.call("CLS", {}, p, t);
+    EXPECT_EQ(tavtest::readAll(path("list.txt")), expected + tavtest::sjis("追記\r\n"));
+}
