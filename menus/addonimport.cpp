@@ -221,10 +221,7 @@ AddOnImportForm::AddOnImportForm(QWidget *menuForm, QWidget *parent)
     title->setObjectName(QStringLiteral("lblTitle"));
     title->setFont(widgets::screenFont(QStringLiteral("ＭＳ Ｐ明朝"), 18));
     title->setGeometry(40, 40, 400, 36);
-    auto *hd = new QLabel(this);
-    hd->setObjectName(QStringLiteral("imgHDCopy"));
-    hd->setGeometry(0, 0, twips(480), twips(480));
-    hd->setFrameShape(QFrame::StyledPanel);
+    menuform::addHardCopyImage(this, this, QRect(0, 0, twips(480), twips(480)));
     menuform::addPanels(this);
 
     const auto label = [this](const char *name, const QString &text, int top) {

@@ -443,11 +443,7 @@ void Form::buildCommon()
     m_timer->setObjectName(QStringLiteral("Timer1"));
     m_timer->setInterval(2000);
 
-    // The hard copy arrives with printing; until then its symbol is not shown.
-    auto *hd = new QLabel(this);
-    hd->setObjectName(QStringLiteral("imgHDCopy"));
-    hd->setGeometry(2, 2, 24, 24);
-    hd->hide();
+    menuform::addHardCopyImage(this, this, QRect(2, 2, 24, 24));
 }
 
 void Form::load()

@@ -125,10 +125,7 @@ MaintenanceMenuForm::MaintenanceMenuForm(QWidget *parent)
     setFixedSize(twips(11865), twips(8595));
     setMouseTracking(true);
 
-    auto *hd = new QLabel(this);
-    hd->setObjectName(QStringLiteral("imgHDCopy"));
-    hd->setGeometry(0, 0, twips(480), twips(480));
-    hd->setFrameShape(QFrame::StyledPanel);
+    menuform::addHardCopyImage(this, this, QRect(0, 0, twips(480), twips(480)));
     menuform::addPanels(this);
 
     auto *title = new QLabel(QStringLiteral("保守メニュー"), this);

@@ -97,11 +97,7 @@ TerminalSettingsForm::TerminalSettingsForm(QWidget *parent) : QDialog(parent)
     title->setFont(widgets::screenFont(QStringLiteral("ＭＳ Ｐ明朝"), 18));
     title->setGeometry(40, 40, 400, 36);
 
-    auto *hd = new QLabel(this);
-    hd->setObjectName(QStringLiteral("imgHDCopy"));
-    hd->setGeometry(0, 0, twips(480), twips(480));
-    hd->setFrameShape(QFrame::StyledPanel);
-    hd->installEventFilter(this);
+    menuform::addHardCopyImage(this, this, QRect(0, 0, twips(480), twips(480)));
     menuform::addPanels(this);
 
     auto *l1 = new QLabel(QStringLiteral("対象機器を選択してください。"), this);
@@ -209,8 +205,6 @@ bool TerminalSettingsForm::eventFilter(QObject *watched, QEvent *event)
             reject();
             return true;
         }
-        if (watched->objectName() == QLatin1String("imgHDCopy"))
-            return true; // the hard copy comes with the printing engine
     }
     return QDialog::eventFilter(watched, event);
 }

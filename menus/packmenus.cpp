@@ -153,8 +153,7 @@ PackMenuForm::PackMenuForm(const PackDefinition &pack, bool classic, QWidget *pa
     setFixedSize(twips(classic ? 11880 : 11865), twips(8595));
     setMouseTracking(true);
 
-    auto *hd = label(this, QStringLiteral("imgHDCopy"), QString(), QRect(0, 0, twips(480), twips(480)));
-    hd->setFrameShape(QFrame::StyledPanel);
+    menuform::addHardCopyImage(this, this, QRect(0, 0, twips(480), twips(480)));
     if (classic)
         buildClassic();
     else

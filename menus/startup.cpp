@@ -1,4 +1,5 @@
 #include "menus/startup.h"
+#include "menus/menuform.h"
 #include "menus/pictures.h"
 #include "menus/testdrive.h"
 
@@ -172,9 +173,7 @@ WelcomeScreen::WelcomeScreen(const Hooks &hooks, const QString &supportAddress, 
     m_support->setToolTip(QStringLiteral("最新版があるか定期的にチェックしてください。"));
     m_support->installEventFilter(this);
 
-    // The hard copy arrives with printing; until then its symbol is not shown.
-    QLabel *hd = makeLabel(picture, "imgHDCopy", QString(), QRect(60, 60, 360, 360));
-    hd->hide();
+    menuform::addHardCopyImage(picture, this, QRect(twips(60), twips(60), twips(360), twips(360)));
 
     m_bird = makeLabel(picture, "imgTori", QString(), QRect(1500, 100, 600, 450));
     m_bird->setPixmap(birdPicture(m_bird->size()));

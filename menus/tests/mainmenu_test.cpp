@@ -103,7 +103,7 @@ TEST_F(MainMenuTest, FirstRunShowsThePictureMenuWithEveryItem)
             if (l && l->isVisible() && l->property("tabIndex").toInt() == it.tabIndex)
                 seen << l->text();
         }
-        EXPECT_FALSE(form()->findChild<QWidget *>("imgHDCopy")->isVisible());
+        EXPECT_TRUE(form()->findChild<QWidget *>("imgHDCopy")->isVisible());
         EXPECT_TRUE(form()->findChild<QWidget *>("lblKaku_M")->isVisible());
         EXPECT_FALSE(form()->findChild<QWidget *>("pnlOUT")->isVisible()); // port LPT
         QTest::keyClick(form(), Qt::Key_Escape);

@@ -19,8 +19,9 @@ TEST_F(PrintingFixture, BadCodesEndTheProgramNamingTheValue)
         p.strIOkbn = "SCR";
         p.intFormatNo = 1;
         p.strFormatFile = formatFile;
-        if (QString(c.fcd) == "PRN")
+        if (QString(c.fcd) == "PRN") {
             ASSERT_EQ(e.call("OPN", {}, p), "OK");
+        }
         p.strIOkbn = c.io;
         p.strOpenMode = c.mode;
         p.strKMkubun = c.kind;

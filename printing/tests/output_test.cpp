@@ -101,7 +101,7 @@ TEST_F(PrintingFixture, BarsAndScreenOnlyPicturesOnPaper)
     QImage picture(40, 20, QImage::Format_RGB32);
     picture.fill(Qt::green);
     ASSERT_TRUE(picture.save(path("logo.png")));
-    for (const QString mode : {QStringLiteral("KN"), QStringLiteral("BO")}) {
+    for (const QString &mode : {QStringLiteral("KN"), QStringLiteral("BO")}) {
         P3Keis e;
         e.graphMode = mode;
         e.pdfTarget = path(mode + ".pdf");

@@ -108,7 +108,7 @@ TEST_F(PrintingFixture, NoTagPrintsRuleCharactersAsCharacters)
     P3KeisParm p;
     p.strIOkbn = "SCR"; p.intFormatNo = 1; p.strFormatFile = formatFile;
     e.call("OPN", {}, p);
-    for (const QString tag : {QString(), QStringLiteral("NO")}) {
+    for (const QString &tag : {QString(), QStringLiteral("NO")}) {
         p.strKMkubun = "MOJ"; p.intFontKind = 2; p.sngFontSize = 10; p.intPitch = -2; p.sngY1 = 0;
         p.strLineTag = tag;
         e.call("PRN", QStringLiteral("┌──┐"), p);
