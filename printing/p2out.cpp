@@ -7,6 +7,19 @@
 namespace printing {
 
 namespace {
+
+// The engine's output, format and font as the writer's parameters give them.
+void takeWriterFont(P3KeisParm &e, const P2OutParm &p)
+{
+    e.strIOkbn = p.strIOkbn;
+    e.intFormatNo = p.intSyoSiki;
+    e.intZoom = 100;
+    e.intFontKind = p.intFontKind;
+    e.strFontName = p.strFontName;
+    e.sngFontSize = p.sngImjp;
+    e.intPitch = -2;
+}
+
 long rnd(double v) { return std::lrint(v); }
 
 // Full-width digits and letters of a raise marker read as their half-width forms.
@@ -79,13 +92,7 @@ QString P2Out::opn(P2OutParm &p)
     m_dry = p.strRunMode == QLatin1String("EMU");
     m_curY = 0;
     P3KeisParm &e = m_engine.SharedP3KeisParm;
-    e.strIOkbn = p.strIOkbn;
-    e.intFormatNo = p.intSyoSiki;
-    e.intZoom = 100;
-    e.intFontKind = p.intFontKind;
-    e.strFontName = p.strFontName;
-    e.sngFontSize = p.sngImjp;
-    e.intPitch = -2;
+    takeWriterFont(e, p);
     e.strKMkubun.clear();
     e.strGRFkind.clear();
     e.sngY1 = e.sngX1 = e.sngY2 = e.sngX2 = 0;
@@ -120,13 +127,7 @@ QString P2Out::prn(const QString &text, P2OutParm &p)
         }
     }
     P3KeisParm &e = m_engine.SharedP3KeisParm;
-    e.strIOkbn = p.strIOkbn;
-    e.intFormatNo = p.intSyoSiki;
-    e.intZoom = 100;
-    e.intFontKind = p.intFontKind;
-    e.strFontName = p.strFontName;
-    e.sngFontSize = p.sngImjp;
-    e.intPitch = -2;
+    takeWriterFont(e, p);
     e.strKMkubun = QStringLiteral("MOJ");
     e.sngY1 = m_curY;
     e.sngX1 = e.sngY2 = e.sngX2 = 0;

@@ -969,14 +969,7 @@ void P3Keis::previewNextPage(int previewKind)
         ++m_currentPage;
         m_preview.pageLabel = QString::number(m_currentPage + m_pageBase - 1) + QStringLiteral("頁");
         m_preview.zoom = 100;
-        d->clearPaper();
-        P3KeisParm r;
-        r.strIOkbn = QStringLiteral("SCR");
-        r.intZoom = 100;
-        r.intPreviewKind = qint16(previewKind);
-        r.intFromPage = r.intToPage = qint16(m_currentPage);
-        r.strReplayIOkbn = QStringLiteral("SCR");
-        call(QStringLiteral("SAI"), QString(), r);
+        replayCurrentPage(previewKind);
     } else {
         m_previewAction = 1;
         if (hooks.hidePreview) hooks.hidePreview(m_previewKind);
@@ -989,6 +982,12 @@ void P3Keis::previewPreviousPage(int previewKind)
     if (m_currentPage == 2) m_preview.prevPageEnabled = false;
     --m_currentPage;
     m_preview.zoom = 100;
+    replayCurrentPage(previewKind);
+}
+
+void P3Keis::replayCurrentPage(int previewKind)
+{
+    // The page is drawn again from the command log, at 100 %.
     d->clearPaper();
     P3KeisParm r;
     r.strIOkbn = QStringLiteral("SCR");

@@ -122,6 +122,7 @@ public:
     qint32 cellHeight() const { return m_cellH; }
 
 private:
+    void replayCurrentPage(int previewKind);
     struct Impl;
     std::unique_ptr<Impl> d;
     friend struct Impl;
