@@ -86,6 +86,8 @@ TEST(Installer, TavsetupProgramInstallsAndRefusesASecondTime)
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo(dir.path() + "/店舗/INI/F0SysCmTAV.QXS").isFile());
+    EXPECT_TRUE(QFileInfo(dir.path() + "/店舗/DATA/TAV_MST.MDB").size() > 0);
+    EXPECT_TRUE(QFileInfo(dir.path() + "/店舗/INI/FPRINTSYO.SYS").size() > 0);
     EXPECT_EQ(textfile::readLines(prog + "/場所TAV.INI").value().value(2), dir.path() + "/店舗/INI/");
 
     p.start(setup, {dir.path() + "/店舗", prog});

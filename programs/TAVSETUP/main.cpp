@@ -1,5 +1,5 @@
 // TAVSETUP [--demo] <installation folder> [<program folder>]
-// Lays out a new installation with its master database; the program folder
+// Lays out a new installation with its master database and print formats; the program folder
 // defaults to the folder of this program, where the suite's programs lie. The
 // master login code of the installation is made here and printed once: it is
 // the way in for the shop's maintenance staff before any login ID exists. With
@@ -12,6 +12,7 @@
 #include "common/login.h"
 #include "common/settings.h"
 #include "data/tables.h"
+#include "printing/printformat.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,6 +61,11 @@ int main(int argc, char **argv)
         tav::SP_LoadSystemSettings();
     } catch (const EndProgram &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+
+    if (!printing::SP_WriteDefaultPrintFormatFile(tav::ctx().paths.printFormatFile)) {
+        std::fprintf(stderr, "印刷書式ファイルを作成できません: %s\n", qPrintable(tav::ctx().paths.printFormatFile));
         return 1;
     }
 
