@@ -1,3 +1,4 @@
+#include "printing/hardcopy.h"
 #include "menus/addonimport.h"
 #include "menus/menuform.h"
 #include "common/archiver.h"
@@ -221,7 +222,7 @@ AddOnImportForm::AddOnImportForm(QWidget *menuForm, QWidget *parent)
     title->setObjectName(QStringLiteral("lblTitle"));
     title->setFont(widgets::screenFont(QStringLiteral("ＭＳ Ｐ明朝"), 18));
     title->setGeometry(40, 40, 400, 36);
-    menuform::addHardCopyImage(this, this, QRect(0, 0, twips(480), twips(480)));
+    printing::addHardCopyImage(this, this, QRect(0, 0, twips(480), twips(480)));
     menuform::addPanels(this);
 
     const auto label = [this](const char *name, const QString &text, int top) {

@@ -1,3 +1,4 @@
+#include "printing/hardcopy.h"
 #include "menus/mainmenu.h"
 #include "menus/menuform.h"
 #include "menus/pictures.h"
@@ -443,7 +444,7 @@ void Form::buildCommon()
     m_timer->setObjectName(QStringLiteral("Timer1"));
     m_timer->setInterval(2000);
 
-    menuform::addHardCopyImage(this, this, QRect(2, 2, 24, 24));
+    printing::addHardCopyImage(this, this, QRect(2, 2, 24, 24));
 }
 
 void Form::load()

@@ -1,3 +1,4 @@
+#include "printing/hardcopy.h"
 #include "menus/maintenancemenu.h"
 #include "menus/addonimport.h"
 #include "menus/maintenancetools.h"
@@ -125,7 +126,7 @@ MaintenanceMenuForm::MaintenanceMenuForm(QWidget *parent)
     setFixedSize(twips(11865), twips(8595));
     setMouseTracking(true);
 
-    menuform::addHardCopyImage(this, this, QRect(0, 0, twips(480), twips(480)));
+    printing::addHardCopyImage(this, this, QRect(0, 0, twips(480), twips(480)));
     menuform::addPanels(this);
 
     auto *title = new QLabel(QStringLiteral("保守メニュー"), this);

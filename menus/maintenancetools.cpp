@@ -1,3 +1,4 @@
+#include "printing/hardcopy.h"
 #include "menus/maintenancetools.h"
 #include "menus/menuform.h"
 #include "menus/packextras.h"
@@ -97,7 +98,7 @@ TerminalSettingsForm::TerminalSettingsForm(QWidget *parent) : QDialog(parent)
     title->setFont(widgets::screenFont(QStringLiteral("ＭＳ Ｐ明朝"), 18));
     title->setGeometry(40, 40, 400, 36);
 
-    menuform::addHardCopyImage(this, this, QRect(0, 0, twips(480), twips(480)));
+    printing::addHardCopyImage(this, this, QRect(0, 0, twips(480), twips(480)));
     menuform::addPanels(this);
 
     auto *l1 = new QLabel(QStringLiteral("対象機器を選択してください。"), this);

@@ -73,10 +73,6 @@ protected:
 QPushButton *addF12Button(QWidget *form, const QString &caption);
 QLabel *addEscLabel(QWidget *form);
 
-// The hard-copy symbol imgHDCopy of a screen: a click prints a hard copy of
-// the form it sits on.
-QLabel *addHardCopyImage(QWidget *parent, QWidget *form, const QRect &geometry);
-
 // Calls onClick for a mouse press on the form itself (not on a control).
 void onBackgroundClick(QWidget *form, const std::function<void()> &onClick);
 

@@ -1,3 +1,4 @@
+#include "printing/hardcopy.h"
 #include "menus/packmenus.h"
 #include "menus/menuform.h"
 #include "menus/menuparams.h"
@@ -153,7 +154,7 @@ PackMenuForm::PackMenuForm(const PackDefinition &pack, bool classic, QWidget *pa
     setFixedSize(twips(classic ? 11880 : 11865), twips(8595));
     setMouseTracking(true);
 
-    menuform::addHardCopyImage(this, this, QRect(0, 0, twips(480), twips(480)));
+    printing::addHardCopyImage(this, this, QRect(0, 0, twips(480), twips(480)));
     if (classic)
         buildClassic();
     else

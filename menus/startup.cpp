@@ -1,3 +1,4 @@
+#include "printing/hardcopy.h"
 #include "menus/startup.h"
 #include "menus/menuform.h"
 #include "menus/pictures.h"
@@ -173,7 +174,7 @@ WelcomeScreen::WelcomeScreen(const Hooks &hooks, const QString &supportAddress, 
     m_support->setToolTip(QStringLiteral("最新版があるか定期的にチェックしてください。"));
     m_support->installEventFilter(this);
 
-    menuform::addHardCopyImage(picture, this, QRect(twips(60), twips(60), twips(360), twips(360)));
+    printing::addHardCopyImage(picture, this, QRect(twips(60), twips(60), twips(360), twips(360)));
 
     m_bird = makeLabel(picture, "imgTori", QString(), QRect(1500, 100, 600, 450));
     m_bird->setPixmap(birdPicture(m_bird->size()));

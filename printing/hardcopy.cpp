@@ -1,4 +1,6 @@
 #include "printing/hardcopy.h"
+#include <QMouseEvent>
+#include "common/frame.h"
 
 #include "common/msgbox.h"
 #include "common/widgets.h"
@@ -311,6 +313,63 @@ void SP_SetHardCopyPrinter()
     dlg.picPrnSel->setVisible(false);
     printers::abortCurrentDocument();
     msgbox::show(hardcopy::printerSetMessage(name), msgbox::Icon::None, msgbox::Buttons::Ok);
+}
+
+namespace {
+
+// A small printer drawn in place of a picture file.
+QPixmap hardCopySymbol(const QSize &size)
+{
+    QPixmap pm(size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal w = size.width(), h = size.height();
+    p.setPen(QPen(QColor(60, 60, 60), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(w * 0.28, h * 0.1, w * 0.44, h * 0.35));  // sheet
+    p.setBrush(QColor(150, 150, 160));
+    p.drawRoundedRect(QRectF(w * 0.1, h * 0.4, w * 0.8, h * 0.35), 3, 3); // body
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(w * 0.28, h * 0.62, w * 0.44, h * 0.28)); // printed sheet
+    return pm;
+}
+
+class HardCopyImage : public QLabel {
+public:
+    HardCopyImage(QWidget *parent, QWidget *form) : QLabel(parent), m_form(form) {}
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton) {
+            QPointer<QWidget> form = m_form;
+            tav::guarded([form] {
+                if (form)
+                    SP_HardCopyForm(form);
+            });
+            event->accept();
+            return;
+        }
+        QLabel::mousePressEvent(event);
+    }
+
+private:
+    QPointer<QWidget> m_form;
+};
+
+} // namespace
+
+QLabel *addHardCopyImage(QWidget *parent, QWidget *form, const QRect &geometry)
+{
+    auto *l = new HardCopyImage(parent, form);
+    l->setObjectName(QStringLiteral("imgHDCopy"));
+    l->setGeometry(geometry);
+    const int side = qMin(geometry.width(), geometry.height());
+    l->setPixmap(hardCopySymbol(QSize(side, side)));
+    l->setCursor(Qt::PointingHandCursor);
+    l->setToolTip(QStringLiteral("画面のハードコピー"));
+    return l;
 }
 
 } // namespace printing

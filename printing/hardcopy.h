@@ -83,6 +83,10 @@ void setHardCopyRunner(std::function<void(FRM_HDCOPY &)> runner);
 
 // The whole hard copy of a screen.
 void SP_HardCopyForm(QWidget *form);
+// The hard-copy symbol imgHDCopy of a screen, on parent: a click prints a hard
+// copy of form.
+QLabel *addHardCopyImage(QWidget *parent, QWidget *form, const QRect &geometry);
+
 // Prints the clipboard's picture through the same dialog.
 void SP_PrintClipboardPicture();
 // The printer panel of the dialog.

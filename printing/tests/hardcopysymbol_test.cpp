@@ -1,17 +1,16 @@
-#include "menus/menuform.h"
 #include "printing/hardcopy.h"
 
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
-TEST(MenuForm, HardCopySymbolCapturesItsForm)
+TEST(HardCopySymbol, CapturesItsForm)
 {
     QWidget form;
     form.resize(300, 200);
     auto *text = new QLabel(QStringLiteral("保守メニュー"), &form);
     text->setGeometry(40, 40, 200, 30);
-    QLabel *hd = menuform::addHardCopyImage(&form, &form, QRect(0, 0, 32, 32));
+    QLabel *hd = printing::addHardCopyImage(&form, &form, QRect(0, 0, 32, 32));
     form.show();
     ASSERT_EQ(hd->objectName(), QStringLiteral("imgHDCopy"));
     EXPECT_FALSE(hd->pixmap().isNull());
