@@ -1,0 +1,808 @@
+#include "settings/shopsettingsform.h"
+
+#include "common/context.h"
+#include "common/database.h"
+#include "common/endprogram.h"
+#include "common/focus.h"
+#include "common/frame.h"
+#include "common/inputcheck.h"
+#include "common/login.h"
+#include "common/msgbox.h"
+#include "common/outside.h"
+#include "common/switching.h"
+#include "common/textutil.h"
+#include "common/trim.h"
+#include "common/widgets.h"
+#include "data/pickersform.h"
+#include "data/postalcode.h"
+#include "printing/hardcopy.h"
+#include "settings/senderemail.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace shopsettings {
+
+namespace {
+
+using widgets::MaskedText;
+
+const char *Caption = "(TAVE0101) ";
+
+QLabel *label(QWidget *parent, const QString &text, const QRect &g, const QString &name = QString())
+{
+    auto *l = new QLabel(text, parent);
+    l->setGeometry(g);
+    if (!name.isEmpty())
+        l->setObjectName(name);
+    return l;
+}
+
+QPushButton *button(QWidget *parent, const QString &name, const QString &text, const QRect &g)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setGeometry(g);
+    return b;
+}
+
+MaskedText *field(QWidget *parent, const QString &name, int maxBytes, const QRect &g,
+                  MaskedText::Kind kind = MaskedText::Kind::Any)
+{
+    auto *t = new MaskedText(parent);
+    t->setObjectName(name);
+    t->setMaxBytes(maxBytes);
+    t->setKind(kind);
+    t->setGeometry(g);
+    return t;
+}
+
+QString fullWidth(const QString &s)
+{
+    QString out;
+    for (QChar c : s)
+        out += (c.unicode() > 0x20 && c.unicode() < 0x7F) ? QChar(c.unicode() + 0xFEE0) : c;
+    return out;
+}
+
+void banner(QWidget *form)
+{
+    auto *b = label(form, QStringLiteral("店情報設定"), QRect(10, 8, 300, 28), QStringLiteral("lblTitle"));
+    QFont f = b->font();
+    f.setPointSize(16);
+    f.setBold(true);
+    b->setFont(f);
+}
+
+void info(const QString &text, msgbox::Icon icon, QWidget *parent)
+{
+    msgbox::show(text, icon, msgbox::Buttons::Ok, QString(), parent);
+}
+
+} // namespace
+
+void ClickLabel::mousePressEvent(QMouseEvent *event)
+{
+    QLabel::mousePressEvent(event);
+    emit clicked();
+}
+
+void OutputPanels::build(QWidget *form, int right)
+{
+    pnlOUT = new QFrame(form);
+    pnlOUT->setObjectName(QStringLiteral("pnlOUT"));
+    pnlOUT->setFrameShape(QFrame::Box);
+    pnlOUT->setGeometry(right - 330, 6, 160, 40);
+    label(pnlOUT, QStringLiteral("ﾌﾟﾘﾝﾀｰ出力先"), QRect(4, 2, 150, 16));
+    lblOUT = label(pnlOUT, QString(), QRect(4, 20, 150, 16), QStringLiteral("lblOUT"));
+    lblOUT->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    pnlDEBUG = new QFrame(form);
+    pnlDEBUG->setObjectName(QStringLiteral("pnlDEBUG"));
+    pnlDEBUG->setFrameShape(QFrame::Box);
+    pnlDEBUG->setGeometry(right - 165, 6, 110, 40);
+    label(pnlDEBUG, QStringLiteral("デバッグモード"), QRect(4, 10, 100, 18))
+        ->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    pnlOUT->hide();
+    pnlDEBUG->hide();
+}
+
+void OutputPanels::apply()
+{
+    const auto &s = tav::ctx().settings;
+    lblOUT->setText(fullWidth(s.outputPort));
+    pnlOUT->setVisible(s.outputPort != QLatin1String("LPT"));
+    pnlDEBUG->setVisible(s.debugSwitch == 1);
+}
+
+void OutputPanels::toggle()
+{
+    if (pnlOUT->isVisibleTo(pnlOUT->parentWidget()) || pnlDEBUG->isVisibleTo(pnlDEBUG->parentWidget())) {
+        pnlOUT->hide();
+        pnlDEBUG->hide();
+    } else {
+        apply();
+    }
+}
+
+// ------------------------------------------------------------- code screen
+
+FRM_TAVE0101::FRM_TAVE0101(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FRM_TAVE0101"));
+    setWindowTitle(QLatin1String(Caption));
+    setFixedSize(widgets::twips(9600), widgets::twips(6000));
+    banner(this);
+    panels.build(this, width());
+
+    label(this, QStringLiteral("店番号"), QRect(20, 60, 70, 22));
+    txtShpCod = field(this, QStringLiteral("txtShpCod"), 4, QRect(95, 60, 60, 22), MaskedText::Kind::Any);
+    txtShpCod->setAutoTab(true);
+    txtShpCod->installEventFilter(this);
+    lblFrmmemo = label(this, QString(), QRect(165, 60, 420, 22), QStringLiteral("lblFrmmemo"));
+    lblFrmmemo->setFrameShape(QFrame::Panel);
+
+    auto *pick = new QGroupBox(QStringLiteral("索引リストからの選択"), this);
+    pick->setGeometry(20, 100, 380, 120);
+    txtJyunb = field(pick, QStringLiteral("txtJyunb"), 1, QRect(15, 30, 30, 22));
+    txtJyunb->setAutoTab(true);
+    txtJyunb->installEventFilter(this);
+    lbl1Jyunb = new ClickLabel(QStringLiteral("1:先頭から"), pick);
+    lbl1Jyunb->setObjectName(QStringLiteral("lbl1Jyunb"));
+    lbl1Jyunb->setGeometry(60, 25, 150, 18);
+    lbl2Jyunb = new ClickLabel(QStringLiteral("2:指定番号以降"), pick);
+    lbl2Jyunb->setObjectName(QStringLiteral("lbl2Jyunb"));
+    lbl2Jyunb->setGeometry(60, 47, 150, 18);
+    cmdF2 = button(pick, QStringLiteral("cmdF2"), QStringLiteral("F2:一覧表示"), QRect(230, 30, 130, 32));
+    picHELP1 = label(pick, QStringLiteral("内の言葉をｸﾘｯｸするとその値を入力できます"), QRect(15, 80, 350, 20),
+                     QStringLiteral("picHELP1"));
+    picHELP1->hide();
+    for (auto [l, v] : {std::pair{lbl1Jyunb, "1"}, std::pair{lbl2Jyunb, "2"}}) {
+        const QString value = QLatin1String(v);
+        connect(l, &ClickLabel::clicked, this, [this, value] {
+            if (!txtJyunb->isEnabled())
+                return;
+            txtJyunb->setText(value);
+            txtJyunb->setFocus();
+        });
+    }
+
+    auto *prn = new QGroupBox(QStringLiteral("店情報の印刷"), this);
+    prn->setGeometry(420, 100, 200, 120);
+    cmdF7 = button(prn, QStringLiteral("cmdF7"), QStringLiteral("F7:プレビュー"), QRect(15, 30, 170, 32));
+    cmdF8 = button(prn, QStringLiteral("cmdF8"), QStringLiteral("F8:印刷"), QRect(15, 70, 170, 32));
+
+    picRUN = new QWidget(this);
+    picRUN->setObjectName(QStringLiteral("picRUN"));
+    picRUN->setGeometry(180, 320, 450, 50);
+    cmdF10 = button(picRUN, QStringLiteral("cmdF10"), QStringLiteral("F10:削　除"), QRect(0, 5, 140, 40));
+    cmdF11 = button(picRUN, QStringLiteral("cmdF11"), QStringLiteral("F11:新規入力"), QRect(150, 5, 140, 40));
+    cmdF12 = button(picRUN, QStringLiteral("cmdF12"), QStringLiteral("F12:修　正"), QRect(300, 5, 140, 40));
+    cmdEsc = button(this, QStringLiteral("cmdEsc"), QStringLiteral("ESC:メニューへ"), QRect(20, 325, 150, 40));
+    imgHDCopy = printing::addHardCopyImage(this, this, QRect(width() - 45, 8, 32, 32));
+
+    keys = new widgets::KeyPreview(this);
+    keys->bind(Qt::Key_F2, cmdF2);
+    keys->bind(Qt::Key_F7, cmdF7);
+    keys->bind(Qt::Key_F8, cmdF8);
+    keys->bind(Qt::Key_F10, cmdF10);
+    keys->bind(Qt::Key_F11, cmdF11);
+    keys->bind(Qt::Key_F12, cmdF12);
+    keys->handler = [this](QKeyEvent *e) {
+        if (e->key() == Qt::Key_Escape) {
+            widgets::pressFunctionButton(cmdEsc);
+            return true;
+        }
+        return false;
+    };
+    setTabOrder(txtShpCod, txtJyunb);
+}
+
+bool FRM_TAVE0101::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txtShpCod) {
+        if (event->type() == QEvent::FocusOut)
+            txtShpCod->setText(normaliseShopCode(txtShpCod->text()));
+    } else if (watched == txtJyunb) {
+        if (event->type() == QEvent::FocusIn)
+            picHELP1->show();
+        else if (event->type() == QEvent::FocusOut)
+            picHELP1->hide();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FRM_TAVE0101::mousePressEvent(QMouseEvent *event)
+{
+    QWidget::mousePressEvent(event);
+    panels.toggle();
+}
+
+// ----------------------------------------------------------- detail screen
+
+FRM_TAVE0102::FRM_TAVE0102(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FRM_TAVE0102"));
+    setWindowTitle(QLatin1String(Caption));
+    setFixedSize(widgets::twips(14400), widgets::twips(10200));
+    banner(this);
+    panels.build(this, width());
+    const auto full = MaskedText::Kind::FullWidthOnly;
+
+    label(this, QStringLiteral("店番号"), QRect(20, 50, 60, 22));
+    lblShpCod = label(this, QString(), QRect(85, 50, 60, 22), QStringLiteral("lblShpCod"));
+    lblShpCod->setFrameShape(QFrame::Panel);
+    lblKubun = label(this, QString(), QRect(155, 50, 60, 22), QStringLiteral("lblKubun"));
+    lblKubun->setFrameShape(QFrame::Panel);
+
+    auto *shop = new QGroupBox(QStringLiteral("店情報"), this);
+    shop->setGeometry(10, 80, 470, 290);
+    int y = 25;
+    auto row = [&](const QString &caption) {
+        label(shop, caption, QRect(10, y, 100, 22));
+        const int at = y;
+        y += 30;
+        return at;
+    };
+    txtShpNam = field(shop, QStringLiteral("txtShpNam"), 40, QRect(110, row(QStringLiteral("店名")), 340, 22), full);
+    const int zy = row(QStringLiteral("郵便番号"));
+    txtShpZip1 = field(shop, QStringLiteral("txtShpZip1"), 3, QRect(110, zy, 40, 22), MaskedText::Kind::DigitsOnly);
+    txtShpZip1->setAutoTab(true);
+    txtShpZip2 = field(shop, QStringLiteral("txtShpZip2"), 4, QRect(160, zy, 50, 22), MaskedText::Kind::DigitsOnly);
+    cmdF2 = button(shop, QStringLiteral("cmdF2"), QStringLiteral("F2:住所設定"), QRect(220, zy - 3, 100, 28));
+    cmdF3 = button(shop, QStringLiteral("cmdF3"), QStringLiteral("F3:住所設定(府県も）"), QRect(325, zy - 3, 140, 28));
+    txtShpAd1 = field(shop, QStringLiteral("txtShpAd1"), 40, QRect(110, row(QStringLiteral("住所１")), 340, 22), full);
+    txtShpAd2 = field(shop, QStringLiteral("txtShpAd2"), 40, QRect(110, row(QStringLiteral("住所２")), 340, 22), full);
+    txtShpAd3 = field(shop, QStringLiteral("txtShpAd3"), 40, QRect(110, row(QStringLiteral("住所3/店修飾")), 340, 22), full);
+    txtShpDw1 = field(shop, QStringLiteral("txtShpDw1"), 14, QRect(110, row(QStringLiteral("電話番号１")), 150, 22));
+    txtShpDw2 = field(shop, QStringLiteral("txtShpDw2"), 14, QRect(110, row(QStringLiteral("電話２")), 150, 22));
+    picHelpHan = label(shop, QStringLiteral("半角文字は入力できません"), QRect(110, y, 300, 20), QStringLiteral("picHelpHan"));
+    picHelpHan->hide();
+
+    auto *memo = new QGroupBox(QStringLiteral("メモ"), this);
+    memo->setGeometry(10, 375, 470, 60);
+    label(memo, QStringLiteral("メモ"), QRect(10, 25, 60, 22));
+    txtShpMem = field(memo, QStringLiteral("txtShpMem"), 96, QRect(70, 25, 390, 22), full);
+    txtShpMem->setDownMovesOn(false);
+
+    auto *mail = new QGroupBox(QStringLiteral("Ｅメール(差出人情報)"), this);
+    mail->setGeometry(490, 80, 450, 290);
+    y = 25;
+    auto mrow = [&](const QString &caption) {
+        label(mail, caption, QRect(10, y, 110, 22));
+        const int at = y;
+        y += 30;
+        return at;
+    };
+    txtEmaSMP = field(mail, QStringLiteral("txtEmaSMP"), 32, QRect(125, mrow(QStringLiteral("送信サーバ")), 250, 22));
+    label(mail, QStringLiteral("例）smtp.example.ne.jp"), QRect(125, y - 8, 250, 14), QStringLiteral("lblRei1"));
+    y += 8;
+    txtEmaPOP = field(mail, QStringLiteral("txtEmaPOP"), 32, QRect(125, mrow(QStringLiteral("アカウント")), 250, 22));
+    txtEmaAdr = field(mail, QStringLiteral("txtEmaAdr"), 32, QRect(125, mrow(QStringLiteral("Emailアドレス")), 250, 22));
+    label(mail, QStringLiteral("例）shop@example.ne.jp"), QRect(125, y - 8, 250, 14), QStringLiteral("lblRei2"));
+    y += 8;
+    const int py = mrow(QStringLiteral("パスワード"));
+    txtEmaPsw = field(mail, QStringLiteral("txtEmaPsw"), 32, QRect(125, py, 180, 22));
+    txtEmaPsw->setEchoMode(QLineEdit::Password);
+    Command2 = button(mail, QStringLiteral("Command2"), QStringLiteral("見える形で入力する"), QRect(310, py - 2, 130, 26));
+    label(mail, QStringLiteral("SMTP認証"), QRect(10, y, 110, 22));
+    optSMTP1 = new QRadioButton(QStringLiteral("する"), mail);
+    optSMTP1->setObjectName(QStringLiteral("optSMTP1"));
+    optSMTP1->setGeometry(125, y, 300, 20);
+    optSMTP2 = new QRadioButton(QStringLiteral("する(SSL:セキュリティで保護されたパスワード認証)"), mail);
+    optSMTP2->setObjectName(QStringLiteral("optSMTP2"));
+    optSMTP2->setGeometry(125, y + 20, 320, 20);
+    optSMTP0 = new QRadioButton(QStringLiteral("しない"), mail);
+    optSMTP0->setObjectName(QStringLiteral("optSMTP0"));
+    optSMTP0->setGeometry(125, y + 40, 300, 20);
+    y += 66;
+    txtPORT2008 = field(mail, QStringLiteral("txtPORT2008"), 4, QRect(125, mrow(QStringLiteral("送信ポート番号")), 60, 22));
+    Command1 = button(mail, QStringLiteral("Command1"), QStringLiteral("説明"), QRect(200, y - 32, 70, 26));
+    cmdKioku = button(mail, QStringLiteral("cmdKioku"), QStringLiteral("記憶"), QRect(290, y - 32, 70, 26));
+    cmdFukugen = button(mail, QStringLiteral("cmdFukugen"), QStringLiteral("復元"), QRect(365, y - 32, 70, 26));
+
+    auto *sign = new QGroupBox(QStringLiteral("Ｅメールの署名"), this);
+    sign->setGeometry(490, 375, 450, 170);
+    label(sign, QStringLiteral("署名"), QRect(10, 25, 40, 22));
+    txtEmaSym = new QPlainTextEdit(sign);
+    txtEmaSym->setObjectName(QStringLiteral("txtEmaSym"));
+    txtEmaSym->setGeometry(55, 25, 385, 135);
+    txtEmaSym->setTabChangesFocus(true);
+
+    picDEL = new QWidget(this);
+    picDEL->setObjectName(QStringLiteral("picDEL"));
+    picDEL->setGeometry(520, 600, 420, 50);
+    label(picDEL, QStringLiteral("F10 で削除します。"), QRect(0, 15, 150, 20));
+    cmdF10 = button(picDEL, QStringLiteral("cmdF10"), QStringLiteral("F10:削除"), QRect(270, 5, 140, 40));
+    picRUN = new QWidget(this);
+    picRUN->setObjectName(QStringLiteral("picRUN"));
+    picRUN->setGeometry(780, 600, 160, 50);
+    cmdF12 = button(picRUN, QStringLiteral("cmdF12"), QStringLiteral("F12:設定完了"), QRect(10, 5, 140, 40));
+    cmdEsc = button(this, QStringLiteral("cmdEsc"), QStringLiteral("ESC:処理せず前画面へ"), QRect(20, 605, 180, 40));
+    imgHDCopy = printing::addHardCopyImage(this, this, QRect(width() - 45, 8, 32, 32));
+
+    for (MaskedText *t : {txtShpNam, txtShpAd1, txtShpAd2, txtShpAd3, txtShpMem})
+        t->installEventFilter(this);
+
+    keys = new widgets::KeyPreview(this);
+    keys->bind(Qt::Key_F2, cmdF2);
+    keys->bind(Qt::Key_F3, cmdF3);
+    keys->bind(Qt::Key_F10, cmdF10);
+    keys->bind(Qt::Key_F12, cmdF12);
+    keys->handler = [this](QKeyEvent *e) {
+        if (e->key() == Qt::Key_Escape) {
+            widgets::pressFunctionButton(cmdEsc);
+            return true;
+        }
+        return false;
+    };
+    connect(Command2, &QPushButton::clicked, this, [this] { txtEmaPsw->setEchoMode(QLineEdit::Normal); });
+}
+
+QList<QWidget *> FRM_TAVE0102::entryControls() const
+{
+    return {txtShpNam, txtShpZip1, txtShpZip2, txtShpAd1, txtShpAd2, txtShpAd3, txtShpDw1, txtShpDw2, txtShpMem,
+            txtEmaSMP, txtEmaPOP,  txtEmaAdr,  txtEmaPsw, txtEmaSym, txtPORT2008, optSMTP1, optSMTP2, optSMTP0};
+}
+
+ShopDetailFields FRM_TAVE0102::fields() const
+{
+    ShopDetailFields f;
+    f.name = txtShpNam->text();
+    f.zip1 = txtShpZip1->text();
+    f.zip2 = txtShpZip2->text();
+    f.address1 = txtShpAd1->text();
+    f.address2 = txtShpAd2->text();
+    f.address3 = txtShpAd3->text();
+    f.phone1 = txtShpDw1->text();
+    f.phone2 = txtShpDw2->text();
+    f.memo = txtShpMem->text();
+    f.smtpServer = txtEmaSMP->text();
+    f.account = txtEmaPOP->text();
+    f.senderAddress = txtEmaAdr->text();
+    f.password = txtEmaPsw->text();
+    f.signature = txtEmaSym->toPlainText();
+    f.smtpCode = smtpCode();
+    f.port = txtPORT2008->text();
+    return f;
+}
+
+void FRM_TAVE0102::setFields(const ShopDetailFields &f)
+{
+    txtShpNam->setText(f.name);
+    txtShpZip1->setText(f.zip1);
+    txtShpZip2->setText(f.zip2);
+    txtShpAd1->setText(f.address1);
+    txtShpAd2->setText(f.address2);
+    txtShpAd3->setText(f.address3);
+    txtShpDw1->setText(f.phone1);
+    txtShpDw2->setText(f.phone2);
+    txtShpMem->setText(f.memo);
+    txtEmaSMP->setText(f.smtpServer);
+    txtEmaPOP->setText(f.account);
+    txtEmaAdr->setText(f.senderAddress);
+    txtEmaPsw->setText(f.password);
+    txtEmaSym->setPlainText(f.signature);
+    setSmtpCode(f.smtpCode);
+    txtPORT2008->setText(f.port);
+}
+
+QString FRM_TAVE0102::smtpCode() const
+{
+    if (optSMTP0->isChecked())
+        return QStringLiteral("0");
+    if (optSMTP2->isChecked())
+        return QStringLiteral("2");
+    return QStringLiteral("1");
+}
+
+void FRM_TAVE0102::setSmtpCode(const QString &code)
+{
+    if (code == QLatin1String("0"))
+        optSMTP0->setChecked(true);
+    else if (code == QLatin1String("1") || code.isEmpty())
+        optSMTP1->setChecked(true);
+    else if (code == QLatin1String("2"))
+        optSMTP2->setChecked(true);
+}
+
+void FRM_TAVE0102::applyMode(const QString &mode)
+{
+    lblKubun->setText(mode);
+    const bool edit = mode != modeDelete();
+    const QString background = edit ? QStringLiteral("background: white;")
+                                    : QStringLiteral("background: palette(tooltip-base);");
+    for (QWidget *w : entryControls()) {
+        w->setEnabled(edit);
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
+            w->setStyleSheet(background);
+    }
+    picDEL->setVisible(!edit);
+    picRUN->setVisible(edit);
+    cmdF2->setEnabled(edit);
+    cmdF3->setEnabled(edit);
+}
+
+bool FRM_TAVE0102::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn)
+        picHelpHan->show();
+    else if (event->type() == QEvent::FocusOut)
+        picHelpHan->hide();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FRM_TAVE0102::mousePressEvent(QMouseEvent *event)
+{
+    QWidget::mousePressEvent(event);
+    panels.toggle();
+}
+
+// --------------------------------------------------------- setting examples
+
+FRM_TAVE0103::FRM_TAVE0103(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FRM_TAVE0103"));
+    setWindowTitle(QLatin1String(Caption));
+    setFixedSize(widgets::twips(12000), widgets::twips(8400));
+    label(this, QStringLiteral("送信ポート番号とＳＭＴＰ認証の設定は下記のようになります。"), QRect(20, 10, 600, 22));
+    label(this, QStringLiteral("(一般的な場合です。プロバイダによっては異なる場合があります。）"), QRect(20, 32, 600, 20));
+    auto *smtp = new QGroupBox(QStringLiteral("SMTP認証"), this);
+    smtp->setGeometry(20, 60, 740, 130);
+    auto *r1 = new QRadioButton(QStringLiteral("する"), smtp);
+    r1->setGeometry(10, 22, 400, 20);
+    r1->setChecked(true);
+    label(smtp, QStringLiteral("ポート番号は５８７"), QRect(40, 42, 400, 16));
+    auto *r2 = new QRadioButton(QStringLiteral("する(SSL:セキュリティで保護されたパスワード認証)"), smtp);
+    r2->setGeometry(10, 60, 400, 20);
+    label(smtp, QStringLiteral("ポート番号は４６５　または５８７"), QRect(40, 80, 400, 16));
+    auto *r0 = new QRadioButton(QStringLiteral("しない"), smtp);
+    r0->setGeometry(10, 96, 120, 20);
+    label(smtp, QStringLiteral("ポート番号は２５（使用できない場合が多い）"), QRect(140, 98, 400, 16));
+    for (QRadioButton *r : {r1, r2, r0})
+        r->setEnabled(false);
+    lblLink = new ClickLabel(QStringLiteral("プロバイダ/レンタルサーバのメール設定リンク集はここをクリック"), this);
+    lblLink->setObjectName(QStringLiteral("lblLink"));
+    lblLink->setGeometry(20, 200, 600, 22);
+    lblLink->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    const QStringList providers{QStringLiteral("Ａプロバイダ"), QStringLiteral("Ｂレンタルサーバ")};
+    for (int i = 0; i < 2; ++i) {
+        auto *box = new QGroupBox(providers[i] + QStringLiteral("での設定例"), this);
+        box->setGeometry(20 + i * 380, 230, 360, 260);
+        auto *inner = new QGroupBox(QStringLiteral("Ｅメール(差出人情報)"), box);
+        inner->setGeometry(8, 22, 344, 230);
+        const QString account = i == 0 ? QStringLiteral("taro@example.ne.jp (eメールアドレスと同じ)")
+                                       : QStringLiteral("アカウント(例  abcdefg)");
+        const QString address = i == 0 ? QStringLiteral("taro@example.ne.jp")
+                                       : QStringLiteral("shop@example.com (どのメールアドレスでも可)");
+        const QStringList rows{QStringLiteral("送信サーバ"), i == 0 ? QStringLiteral("smtp.example.ne.jp") : QStringLiteral("mail.example.com"),
+                               QStringLiteral("アカウント"), account,
+                               QStringLiteral("Emailアドレス"), address,
+                               QStringLiteral("パスワード"), QStringLiteral("パスワード"),
+                               QStringLiteral("SMTP認証"), QStringLiteral("する"),
+                               QStringLiteral("送信ポート番号"), QStringLiteral("587")};
+        for (int r = 0; r < rows.size(); r += 2) {
+            label(inner, rows[r], QRect(8, 22 + r * 17, 100, 20));
+            label(inner, rows[r + 1], QRect(110, 22 + r * 17, 230, 20));
+        }
+    }
+    Command1 = button(this, QStringLiteral("Command1"), QStringLiteral("閉じる"), QRect(640, 500, 120, 36));
+    connect(Command1, &QPushButton::clicked, this, &QWidget::hide);
+    imgHDCopy = printing::addHardCopyImage(this, this, QRect(width() - 45, 8, 32, 32));
+}
+
+// ----------------------------------------------------------------- program
+
+ShopSettingsProgram::ShopSettingsProgram()
+{
+    m_code = new FRM_TAVE0101;
+    m_detail = new FRM_TAVE0102;
+    m_examples = new FRM_TAVE0103;
+    m_confirm = new PasswordConfirmDialog(m_detail);
+    m_code->panels.apply();
+    m_detail->panels.apply();
+
+    auto on = [](QPushButton *b, auto fn) { QObject::connect(b, &QPushButton::clicked, b, [fn] { tav::guarded(fn); }); };
+    on(m_code->cmdF2, [this] { pickShopFromList(); });
+    on(m_code->cmdF7, [this] { preview(); });
+    on(m_code->cmdF8, [this] { print(); });
+    on(m_code->cmdF10, [this] { openForDelete(); });
+    on(m_code->cmdF11, [this] { openForAdd(); });
+    on(m_code->cmdF12, [this] { openForUpdate(); });
+    on(m_code->cmdEsc, [this] { exitProgram(); });
+    connect(m_code->txtShpCod, &QLineEdit::textEdited, m_code, [this] { m_code->lblFrmmemo->clear(); });
+
+    on(m_detail->cmdF2, [this] { fillAddressFromPostalCode(QString()); });
+    on(m_detail->cmdF3, [this] { fillAddressFromPostalCode(QStringLiteral("SET")); });
+    on(m_detail->cmdF10, [this] { deleteShopRecord(); });
+    on(m_detail->cmdF12, [this] { saveShopRecord(); });
+    on(m_detail->cmdEsc, [this] { backToCodeScreen(); });
+    on(m_detail->cmdKioku, [this] { rememberScreen(); });
+    on(m_detail->cmdFukugen, [this] { recallScreen(); });
+    on(m_detail->Command1, [this] {
+        widgets::placeFormOnLoad(m_examples, true);
+        m_examples->show();
+    });
+    connect(m_examples->lblLink, &ClickLabel::clicked, m_examples,
+            [this] { SP_OpenUrlWithWaitNotice(m_examples, m_examples->lblLink, linksAddress); });
+
+    confirmPassword = [this] { return confirmPasswordAgain(m_confirm); };
+}
+
+ShopSettingsProgram::~ShopSettingsProgram()
+{
+    delete m_code;
+    delete m_detail;
+    delete m_examples;
+}
+
+QString ShopSettingsProgram::code() const { return m_code->txtShpCod->text(); }
+
+void ShopSettingsProgram::refreshShopName()
+{
+    const LookupResult r = SP_LookupShopName(SP_Db(), code());
+    m_code->lblFrmmemo->setText(r.text);
+}
+
+void ShopSettingsProgram::start()
+{
+    m_code->cmdF12->setEnabled(false);
+    const ShopScreenSettings s = SP_LoadShopScreenSettings();
+    m_code->txtShpCod->setText(s.shopCode);
+    m_code->txtJyunb->setText(s.order);
+    refreshShopName();
+    widgets::placeFormOnLoad(m_code, true);
+    widgets::placeFormOnLoad(m_detail, true);
+    m_code->show();
+    m_code->cmdF12->setEnabled(true);
+    m_code->txtShpCod->setFocus();
+}
+
+void ShopSettingsProgram::saveScreenSettings()
+{
+    SP_SaveShopScreenSettings({m_code->txtShpCod->text(), m_code->txtJyunb->text()});
+}
+
+void ShopSettingsProgram::pickShopFromList()
+{
+    if (SP_CheckSelection(m_code->txtJyunb, QStringLiteral("12"), QStringLiteral("NULLNG")) != QLatin1String("OK"))
+        return;
+    PickerRequest req;
+    req.startKey = code();
+    req.mode = SP_ToInt(m_code->txtJyunb->text());
+    const PickerRequest got = SP_PickFromShopList(req, m_code);
+    if (got.result == QLatin1String("CAN"))
+        return;
+    m_code->txtShpCod->setText(got.chosenKey);
+    refreshShopName();
+    m_code->txtShpCod->setFocus();
+}
+
+QString ShopSettingsProgram::checkShopCodeExists()
+{
+    if (SP_TrimAll(code()).isEmpty()) {
+        info(specifyMessage(), msgbox::Icon::Critical, m_code);
+        SP_FocusIfEnabled(m_code->txtShpCod);
+        return QStringLiteral("NG");
+    }
+    if (SP_CheckDigitsOnly(m_code->txtShpCod) != QLatin1String("OK"))
+        return QStringLiteral("NG");
+    if (!findShop(SP_Db(), code())) {
+        info(codeMissingMessage(), msgbox::Icon::None, m_code);
+        SP_FocusIfEnabled(m_code->txtShpCod);
+        return QStringLiteral("NG");
+    }
+    return QStringLiteral("OK");
+}
+
+void ShopSettingsProgram::startShopInfoPrint(const QString &device)
+{
+    if (checkShopCodeExists() != QLatin1String("OK"))
+        return;
+    m_code->hide();
+    QApplication::processEvents();
+    const auto current = tav::SP_OpenJobRequest(tav::JobLayout::Report).value_or(tav::JobRequestRecord());
+    tav::WriteJobRequest(shopPrintRequest(current, code(), device));
+    saveScreenSettings();
+    SP_CloseDatabases();
+    tav::SP_StartProgram(QLatin1String(PrintProgramCode));
+    throw EndProgram();
+}
+
+void ShopSettingsProgram::preview() { startShopInfoPrint(QStringLiteral("SCR")); }
+
+void ShopSettingsProgram::print()
+{
+    if (msgbox::show(printQuestion(), msgbox::Icon::Question, msgbox::Buttons::OkCancel, QString(), m_code) ==
+        msgbox::Answer::Ok)
+        startShopInfoPrint(QStringLiteral("LPT"));
+}
+
+void ShopSettingsProgram::showDetail(bool focusFirst)
+{
+    m_detail->applyMode(m_mode);
+    m_code->hide();
+    m_detail->show();
+    QApplication::processEvents();
+    if (focusFirst)
+        SP_FocusIfEnabled(m_detail->txtShpNam);
+}
+
+void ShopSettingsProgram::showCode()
+{
+    m_detail->hide();
+    m_code->show();
+    QApplication::processEvents();
+    m_code->txtShpCod->setFocus();
+}
+
+void ShopSettingsProgram::openForAdd()
+{
+    if (SP_TrimAll(code()).isEmpty()) {
+        info(specifyMessage(), msgbox::Icon::Critical, m_code);
+        SP_FocusIfEnabled(m_code->txtShpCod);
+        return;
+    }
+    if (SP_ToInt(code()) == 0) {
+        info(zeroCodeMessage(), msgbox::Icon::Critical, m_code);
+        SP_FocusIfEnabled(m_code->txtShpCod);
+        return;
+    }
+    if (SP_CheckDigitsOnly(m_code->txtShpCod) != QLatin1String("OK"))
+        return;
+    m_mode = modeAdd();
+    if (findShop(SP_Db(), code())) {
+        info(codeExistsMessage(), msgbox::Icon::None, m_code);
+        SP_FocusIfEnabled(m_code->txtShpCod);
+        return;
+    }
+    m_storedPassword.clear();
+    m_detail->lblShpCod->setText(code());
+    m_detail->setFields(emptyShopDetail());
+    showDetail(true);
+}
+
+void ShopSettingsProgram::openForUpdate()
+{
+    if (checkShopCodeExists() != QLatin1String("OK"))
+        return;
+    m_mode = modeUpdate();
+    const auto row = findShop(SP_Db(), code());
+    if (!row) {
+        info(codeMissingMessage(), msgbox::Icon::None, m_code);
+        SP_FocusIfEnabled(m_code->txtShpCod);
+        return;
+    }
+    m_storedPassword = row->M3EmaPsw;
+    m_detail->lblShpCod->setText(code());
+    m_detail->setFields(shopRecordToScreen(*row));
+    showDetail(true);
+}
+
+void ShopSettingsProgram::openForDelete()
+{
+    if (SP_TrimAll(code()).isEmpty()) {
+        info(specifyMessage(), msgbox::Icon::Critical, m_code);
+        SP_FocusIfEnabled(m_code->txtShpCod);
+        return;
+    }
+    m_mode = modeDelete();
+    const auto row = findShop(SP_Db(), code());
+    if (!row) {
+        info(codeMissingMessage(), msgbox::Icon::None, m_code);
+        SP_FocusIfEnabled(m_code->txtShpCod);
+        return;
+    }
+    m_storedPassword = row->M3EmaPsw;
+    m_detail->lblShpCod->setText(code());
+    m_detail->setFields(shopRecordToScreen(*row));
+    showDetail(false);
+}
+
+QString ShopSettingsProgram::checkShopDetail()
+{
+    const ShopDetailFields f = m_detail->fields();
+    if (senderemail::passwordNeedsReentry(f.password, m_storedPassword)) {
+        const PasswordConfirmation answer = confirmPassword();
+        if (answer.status != QLatin1String("OK"))
+            return QStringLiteral("NG");
+        const QString problem = senderemail::reentryProblem(answer.typed, f.password);
+        if (!problem.isEmpty()) {
+            info(problem, msgbox::Icon::None, m_detail);
+            return QStringLiteral("NG");
+        }
+    }
+    const senderemail::FieldProblem p = senderemail::checkSenderFields(f);
+    if (!p.ok()) {
+        info(p.message, msgbox::Icon::Critical, m_detail);
+        if (auto *w = m_detail->findChild<QWidget *>(p.field))
+            SP_FocusIfEnabled(w);
+        return QStringLiteral("NG");
+    }
+    return QStringLiteral("OK");
+}
+
+void ShopSettingsProgram::saveShopRecord()
+{
+    if (m_mode == modeDelete())
+        return;
+    if (checkShopDetail() != QLatin1String("OK"))
+        return;
+    saveShop(SP_Db(), screenToShopRecord(m_detail->lblShpCod->text(), m_detail->fields()));
+    showCode();
+    refreshShopName();
+}
+
+void ShopSettingsProgram::deleteShopRecord()
+{
+    if (m_mode != modeDelete())
+        return;
+    if (msgbox::show(deleteQuestion(), msgbox::Icon::None, msgbox::Buttons::OkCancel, QString(), m_detail) !=
+        msgbox::Answer::Ok)
+        return;
+    deleteShop(SP_Db(), m_detail->lblShpCod->text());
+    showCode();
+}
+
+void ShopSettingsProgram::backToCodeScreen()
+{
+    if (msgbox::show(backQuestion(), msgbox::Icon::Exclamation, msgbox::Buttons::OkCancel, QString(), m_detail) !=
+        msgbox::Answer::Ok)
+        return;
+    showCode();
+}
+
+void ShopSettingsProgram::fillAddressFromPostalCode(const QString &mode)
+{
+    const QString zip = (m_detail->txtShpZip1->text() + m_detail->txtShpZip2->text()).trimmed();
+    if (zip.isEmpty()) {
+        info(specifyMessage(), msgbox::Icon::Critical, m_detail);
+        SP_FocusIfEnabled(m_detail->txtShpZip1);
+        return;
+    }
+    const QString status =
+        postal::SP_LookupAddressByPostalCode(tav::ctx().settings.workFolder + QStringLiteral("ZIP/"), zip);
+    if (status != QLatin1String("OK")) {
+        if (status != QLatin1String("CAN"))
+            info(postalMissingMessage(), msgbox::Icon::Exclamation, m_detail);
+        SP_FocusIfEnabled(m_detail->txtShpZip1);
+        return;
+    }
+    const postal::PostalAddressRecord &rec = postal::ChosenPostalAddress();
+    m_detail->txtShpZip1->setText(rec.code.left(3));
+    m_detail->txtShpZip2->setText(rec.code.mid(3, 4));
+    const AddressSplit split = splitLookedUpAddress(
+        postalAddressText(rec.prefecture, rec.city, rec.town, mode == QLatin1String("SET")));
+    m_detail->txtShpAd1->setText(split.line1);
+    if (split.line2)
+        m_detail->txtShpAd2->setText(*split.line2);
+    SP_FocusAtTextEnd(split.focusLine2 ? m_detail->txtShpAd2 : m_detail->txtShpAd1);
+}
+
+void ShopSettingsProgram::rememberScreen()
+{
+    if (msgbox::show(senderemail::rememberQuestion(), msgbox::Icon::Exclamation, msgbox::Buttons::OkCancel,
+                     QString(), m_detail) != msgbox::Answer::Ok)
+        return;
+    if (!senderemail::SP_RememberShopScreen(m_detail->fields()))
+        info(senderemail::memoWriteFailedMessage(senderemail::memoPath()), msgbox::Icon::Critical, m_detail);
+}
+
+void ShopSettingsProgram::recallScreen()
+{
+    if (msgbox::show(senderemail::recallQuestion(), msgbox::Icon::Exclamation, msgbox::Buttons::OkCancel,
+                     QString(), m_detail) != msgbox::Answer::Ok)
+        return;
+    m_detail->setFields(senderemail::SP_RecallShopScreen());
+}
+
+void ShopSettingsProgram::exitProgram()
+{
+    tav::SP_ExitProgram([this] { saveScreenSettings(); });
+}
+
+} // namespace shopsettings
