@@ -506,7 +506,19 @@ ShopSettingsProgram::ShopSettingsProgram()
     m_code->panels.apply();
     m_detail->panels.apply();
 
-    auto on = [](QPushButton *b, auto fn) { QObject::connect(b, &QPushButton::clicked, b, [fn] { tav::guarded(fn); }); };
+    // A database error during an action is shown and the screen stays as it is;
+    // the save and the delete run in one transaction, so nothing is half written.
+    auto on = [](QPushButton *b, auto fn) {
+        QObject::connect(b, &QPushButton::clicked, b, [b, fn] {
+            tav::guarded([&] {
+                try {
+                    fn();
+                } catch (const DbError &e) {
+                    msgbox::show(e.message(), msgbox::Icon::Critical, msgbox::Buttons::Ok, QString(), b->window());
+                }
+            });
+        });
+    };
     on(m_code->cmdF2, [this] { pickShopFromList(); });
     on(m_code->cmdF7, [this] { preview(); });
     on(m_code->cmdF8, [this] { print(); });
