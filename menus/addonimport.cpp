@@ -1,4 +1,5 @@
 #include "printing/hardcopy.h"
+#include "common/panels.h"
 #include "menus/addonimport.h"
 #include "menus/menuform.h"
 #include "common/archiver.h"
@@ -223,7 +224,7 @@ AddOnImportForm::AddOnImportForm(QWidget *menuForm, QWidget *parent)
     title->setFont(widgets::screenFont(QStringLiteral("ＭＳ Ｐ明朝"), 18));
     title->setGeometry(40, 40, 400, 36);
     printing::addHardCopyImage(this, this, QRect(0, 0, twips(480), twips(480)));
-    menuform::addPanels(this);
+    panels::addPanels(this);
 
     const auto label = [this](const char *name, const QString &text, int top) {
         auto *l = new QLabel(text, this);
@@ -252,7 +253,7 @@ AddOnImportForm::AddOnImportForm(QWidget *menuForm, QWidget *parent)
         return true;
     };
     connect(cmdF12, &QPushButton::clicked, this, [this] { tav::guarded([this] { SP_ImportAddOns(); }); });
-    menuform::onBackgroundClick(this, [this] { menuform::togglePanels(this); });
+    menuform::onBackgroundClick(this, [this] { panels::togglePanels(this); });
     refreshDrives();
 }
 

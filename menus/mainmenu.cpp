@@ -1,4 +1,5 @@
 #include "printing/hardcopy.h"
+#include "common/panels.h"
 #include "menus/mainmenu.h"
 #include "menus/menuform.h"
 #include "menus/pictures.h"
@@ -427,7 +428,7 @@ void Form::buildClassic()
 
 void Form::buildCommon()
 {
-    menuform::addPanels(this);
+    panels::addPanels(this);
 
     m_lblJs = new QLabel(QStringLiteral("時刻指定送信稼働中"), this);
     m_lblJs->setObjectName(QStringLiteral("lblJs"));
@@ -453,7 +454,7 @@ void Form::load()
     tav::SP_PlaceFormOnScreenHalf(this);
     menuform::refuseSecondInstance(ProgramCode);
     tav::SP_SetWindowTitle(this); // loads the last-login record too
-    menuform::applyPanels(this);
+    panels::applyPanels(this);
 }
 
 void Form::showPackItems()
@@ -484,7 +485,7 @@ void Form::keyPressEvent(QKeyEvent *event)
 void Form::mousePressEvent(QMouseEvent *event)
 {
     // A click on the form folds the panels away and brings them back.
-    menuform::togglePanels(this);
+    panels::togglePanels(this);
     QWidget::mousePressEvent(event);
 }
 

@@ -1,4 +1,5 @@
 #include "printing/hardcopy.h"
+#include "common/panels.h"
 #include "menus/maintenancemenu.h"
 #include "menus/addonimport.h"
 #include "menus/maintenancetools.h"
@@ -127,7 +128,7 @@ MaintenanceMenuForm::MaintenanceMenuForm(QWidget *parent)
     setMouseTracking(true);
 
     printing::addHardCopyImage(this, this, QRect(0, 0, twips(480), twips(480)));
-    menuform::addPanels(this);
+    panels::addPanels(this);
 
     auto *title = new QLabel(QStringLiteral("保守メニュー"), this);
     title->setObjectName(QStringLiteral("lblTitle"));
@@ -214,7 +215,7 @@ MaintenanceMenuForm::MaintenanceMenuForm(QWidget *parent)
         tav::guarded([] { SP_ExitTAVM910(); });
         return true;
     };
-    menuform::onBackgroundClick(this, [this] { menuform::togglePanels(this); });
+    menuform::onBackgroundClick(this, [this] { panels::togglePanels(this); });
 }
 
 MaintenanceMenuForm::~MaintenanceMenuForm()

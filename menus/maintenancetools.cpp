@@ -1,4 +1,5 @@
 #include "printing/hardcopy.h"
+#include "common/panels.h"
 #include "menus/maintenancetools.h"
 #include "menus/menuform.h"
 #include "menus/packextras.h"
@@ -99,7 +100,7 @@ TerminalSettingsForm::TerminalSettingsForm(QWidget *parent) : QDialog(parent)
     title->setGeometry(40, 40, 400, 36);
 
     printing::addHardCopyImage(this, this, QRect(0, 0, twips(480), twips(480)));
-    menuform::addPanels(this);
+    panels::addPanels(this);
 
     auto *l1 = new QLabel(QStringLiteral("対象機器を選択してください。"), this);
     l1->setObjectName(QStringLiteral("label1"));
@@ -153,7 +154,7 @@ TerminalSettingsForm::TerminalSettingsForm(QWidget *parent) : QDialog(parent)
     connect(cmdF12, &QPushButton::clicked, this, &QDialog::accept);
     connect(optKiki1, &QRadioButton::clicked, this, &TerminalSettingsForm::enableTerminalOptions);
     connect(optKiki2, &QRadioButton::clicked, this, &TerminalSettingsForm::enableTerminalOptions);
-    menuform::onBackgroundClick(this, [this] { menuform::togglePanels(this); });
+    menuform::onBackgroundClick(this, [this] { panels::togglePanels(this); });
 }
 
 void TerminalSettingsForm::showSettings(const tav::TerminalType &stored)

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include "common/context.h"
+#include "common/panels.h"
 #include "common/endprogram.h"
 #include "common/frame.h"
 #include "common/instance.h"
@@ -17,37 +18,7 @@ namespace menuform {
 
 QString alreadyRunningMessage() { return QStringLiteral("システムは、すでに起動されています"); }
 
-QString fullWidthPort(const QString &port)
-{
-    QString out;
-    for (QChar c : port) {
-        const ushort u = c.unicode();
-        if (u == ' ')
-            out += QChar(0x3000);
-        else if (u > 0x20 && u < 0x7f)
-            out += QChar(u - 0x21 + 0xff01);
-        else
-            out += c;
-    }
-    return out;
-}
-
-bool showsOutputPanel(const QString &outputPort) { return outputPort != QLatin1String("LPT"); }
-bool showsDebugPanel(qint16 debugSwitch) { return debugSwitch == 1; }
-
 namespace {
-
-QLabel *redBold(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    l->setPalette(p);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
 
 class BackgroundClick : public QObject {
 public:
@@ -68,59 +39,6 @@ private:
 
 } // namespace
 
-void addPanels(QWidget *form)
-{
-    auto *out = new QFrame(form);
-    out->setObjectName(QStringLiteral("pnlOUT"));
-    out->setFrameShape(QFrame::Panel);
-    auto *lo = new QHBoxLayout(out);
-    lo->setContentsMargins(4, 2, 4, 2);
-    lo->addWidget(new QLabel(QStringLiteral("ﾌﾟﾘﾝﾀｰ出力先"), out));
-    QLabel *port = redBold(QString(), out);
-    port->setObjectName(QStringLiteral("lblOUT"));
-    lo->addWidget(port);
-    out->setGeometry(form->width() - 200, 4, 190, 24);
-    out->hide();
-
-    auto *dbg = new QFrame(form);
-    dbg->setObjectName(QStringLiteral("pnlDEBUG"));
-    dbg->setFrameShape(QFrame::Panel);
-    auto *ld = new QHBoxLayout(dbg);
-    ld->setContentsMargins(4, 2, 4, 2);
-    ld->addWidget(redBold(QStringLiteral("デバッグモード"), dbg));
-    dbg->setGeometry(form->width() - 200, 30, 190, 24);
-    dbg->hide();
-}
-
-void applyPanels(QWidget *form)
-{
-    const tav::SystemSettings &s = tav::ctx().settings;
-    if (auto *out = form->findChild<QWidget *>(QStringLiteral("pnlOUT"))) {
-        if (auto *port = out->findChild<QLabel *>(QStringLiteral("lblOUT")))
-            port->setText(fullWidthPort(s.outputPort));
-        out->setVisible(showsOutputPanel(s.outputPort));
-    }
-    if (auto *dbg = form->findChild<QWidget *>(QStringLiteral("pnlDEBUG")))
-        dbg->setVisible(showsDebugPanel(s.debugSwitch));
-}
-
-void togglePanels(QWidget *form)
-{
-    const tav::SystemSettings &s = tav::ctx().settings;
-    if (auto *out = form->findChild<QWidget *>(QStringLiteral("pnlOUT"))) {
-        if (out->isVisibleTo(form))
-            out->hide();
-        else if (showsOutputPanel(s.outputPort))
-            out->show();
-    }
-    if (auto *dbg = form->findChild<QWidget *>(QStringLiteral("pnlDEBUG"))) {
-        if (dbg->isVisibleTo(form))
-            dbg->hide();
-        else if (showsDebugPanel(s.debugSwitch))
-            dbg->show();
-    }
-}
-
 void placeAndTitle(QWidget *form)
 {
     widgets::centreOnScreen(form);
@@ -140,7 +58,7 @@ void loadMenuForm(QWidget *form, const QString &programCode)
     tav::SP_PlaceFormOnScreenHalf(form);
     refuseSecondInstance(programCode);
     tav::SP_SetWindowTitle(form);
-    applyPanels(form);
+    panels::applyPanels(form);
 }
 
 void launch(const QString &menuCode, const QString &target, const std::function<void()> &saveParameters)

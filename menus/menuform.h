@@ -16,23 +16,6 @@ namespace menuform {
 // "システムは、すでに起動されています"
 QString alreadyRunningMessage();
 
-// The port as the panel shows it: ASCII letters and digits in full width ("SCR" -> "ＳＣＲ").
-QString fullWidthPort(const QString &port);
-// pnlOUT is shown for every port but "LPT".
-bool showsOutputPanel(const QString &outputPort);
-// pnlDEBUG is shown when the debug switch is 1.
-bool showsDebugPanel(qint16 debugSwitch);
-
-// Builds pnlOUT ("ﾌﾟﾘﾝﾀｰ出力先" and lblOUT in red bold) and pnlDEBUG
-// ("デバッグモード" in red bold) at the top right of the form, both hidden.
-void addPanels(QWidget *form);
-// Sets the panels from the settings of the program context (steps 4 and 5 of
-// the form load).
-void applyPanels(QWidget *form);
-// A click on the form background: a visible panel hides, a hidden one comes
-// back only when the settings would show it.
-void togglePanels(QWidget *form);
-
 // Centre on the screen, the screen half, the window title (from the design
 // caption the form carries as its window title).
 void placeAndTitle(QWidget *form);

@@ -1,4 +1,5 @@
 #include "printing/hardcopy.h"
+#include "common/panels.h"
 #include "menus/packmenus.h"
 #include "menus/menuform.h"
 #include "menus/menuparams.h"
@@ -159,7 +160,7 @@ PackMenuForm::PackMenuForm(const PackDefinition &pack, bool classic, QWidget *pa
         buildClassic();
     else
         buildPicture();
-    menuform::addPanels(this);
+    panels::addPanels(this);
 
     auto *keys = new widgets::KeyPreview(this);
     keys->handler = [this](QKeyEvent *e) {
@@ -168,7 +169,7 @@ PackMenuForm::PackMenuForm(const PackDefinition &pack, bool classic, QWidget *pa
         emit escape();
         return true;
     };
-    menuform::onBackgroundClick(this, [this] { menuform::togglePanels(this); });
+    menuform::onBackgroundClick(this, [this] { panels::togglePanels(this); });
 }
 
 void PackMenuForm::buildPicture()

@@ -1,4 +1,5 @@
 #include "settings/shopsettingsform.h"
+#include "common/panels.h"
 
 #include "common/context.h"
 #include "common/database.h"
@@ -62,13 +63,6 @@ MaskedText *field(QWidget *parent, const QString &name, int maxBytes, const QRec
     return t;
 }
 
-QString fullWidth(const QString &s)
-{
-    QString out;
-    for (QChar c : s)
-        out += (c.unicode() > 0x20 && c.unicode() < 0x7F) ? QChar(c.unicode() + 0xFEE0) : c;
-    return out;
-}
 
 void banner(QWidget *form)
 {
@@ -92,42 +86,6 @@ void ClickLabel::mousePressEvent(QMouseEvent *event)
     emit clicked();
 }
 
-void OutputPanels::build(QWidget *form, int right)
-{
-    pnlOUT = new QFrame(form);
-    pnlOUT->setObjectName(QStringLiteral("pnlOUT"));
-    pnlOUT->setFrameShape(QFrame::Box);
-    pnlOUT->setGeometry(right - 330, 6, 160, 40);
-    label(pnlOUT, QStringLiteral("ﾌﾟﾘﾝﾀｰ出力先"), QRect(4, 2, 150, 16));
-    lblOUT = label(pnlOUT, QString(), QRect(4, 20, 150, 16), QStringLiteral("lblOUT"));
-    lblOUT->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-    pnlDEBUG = new QFrame(form);
-    pnlDEBUG->setObjectName(QStringLiteral("pnlDEBUG"));
-    pnlDEBUG->setFrameShape(QFrame::Box);
-    pnlDEBUG->setGeometry(right - 165, 6, 110, 40);
-    label(pnlDEBUG, QStringLiteral("デバッグモード"), QRect(4, 10, 100, 18))
-        ->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-    pnlOUT->hide();
-    pnlDEBUG->hide();
-}
-
-void OutputPanels::apply()
-{
-    const auto &s = tav::ctx().settings;
-    lblOUT->setText(fullWidth(s.outputPort));
-    pnlOUT->setVisible(s.outputPort != QLatin1String("LPT"));
-    pnlDEBUG->setVisible(s.debugSwitch == 1);
-}
-
-void OutputPanels::toggle()
-{
-    if (pnlOUT->isVisibleTo(pnlOUT->parentWidget()) || pnlDEBUG->isVisibleTo(pnlDEBUG->parentWidget())) {
-        pnlOUT->hide();
-        pnlDEBUG->hide();
-    } else {
-        apply();
-    }
-}
 
 // ------------------------------------------------------------- code screen
 
@@ -137,7 +95,7 @@ FRM_TAVE0101::FRM_TAVE0101(QWidget *parent) : QWidget(parent)
     setWindowTitle(QLatin1String(Caption));
     setFixedSize(widgets::twips(9600), widgets::twips(6000));
     banner(this);
-    panels.build(this, width());
+    panels::addPanels(this);
 
     label(this, QStringLiteral("店番号"), QRect(20, 60, 70, 22));
     txtShpCod = field(this, QStringLiteral("txtShpCod"), 4, QRect(95, 60, 60, 22), MaskedText::Kind::Any);
@@ -219,7 +177,7 @@ bool FRM_TAVE0101::eventFilter(QObject *watched, QEvent *event)
 void FRM_TAVE0101::mousePressEvent(QMouseEvent *event)
 {
     QWidget::mousePressEvent(event);
-    panels.toggle();
+    panels::togglePanels(this);
 }
 
 // ----------------------------------------------------------- detail screen
@@ -230,7 +188,7 @@ FRM_TAVE0102::FRM_TAVE0102(QWidget *parent) : QWidget(parent)
     setWindowTitle(QLatin1String(Caption));
     setFixedSize(widgets::twips(14400), widgets::twips(10200));
     banner(this);
-    panels.build(this, width());
+    panels::addPanels(this);
     const auto full = MaskedText::Kind::FullWidthOnly;
 
     label(this, QStringLiteral("店番号"), QRect(20, 50, 60, 22));
@@ -439,7 +397,7 @@ bool FRM_TAVE0102::eventFilter(QObject *watched, QEvent *event)
 void FRM_TAVE0102::mousePressEvent(QMouseEvent *event)
 {
     QWidget::mousePressEvent(event);
-    panels.toggle();
+    panels::togglePanels(this);
 }
 
 // --------------------------------------------------------- setting examples
@@ -503,8 +461,8 @@ ShopSettingsProgram::ShopSettingsProgram()
     m_detail = new FRM_TAVE0102;
     m_examples = new FRM_TAVE0103;
     m_confirm = new PasswordConfirmDialog(m_detail);
-    m_code->panels.apply();
-    m_detail->panels.apply();
+    panels::applyPanels(m_code);
+    panels::applyPanels(m_detail);
 
     // A database error during an action is shown and the screen stays as it is;
     // the save and the delete run in one transaction, so nothing is half written.

@@ -37,15 +37,6 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 };
 
-// The top-right panels of a working screen and their toggle on a background click.
-struct OutputPanels {
-    QFrame *pnlOUT = nullptr;
-    QLabel *lblOUT = nullptr;
-    QFrame *pnlDEBUG = nullptr;
-    void build(QWidget *form, int right);
-    void apply();
-    void toggle();
-};
 
 class FRM_TAVE0101 : public QWidget {
     Q_OBJECT
@@ -60,7 +51,6 @@ public:
     QPushButton *cmdF2, *cmdF7, *cmdF8, *cmdF10, *cmdF11, *cmdF12, *cmdEsc;
     QWidget *picRUN;
     QLabel *imgHDCopy;
-    OutputPanels panels;
     widgets::KeyPreview *keys;
 
 protected:
@@ -83,7 +73,6 @@ public:
     QWidget *picDEL, *picRUN;
     QLabel *picHelpHan;
     QLabel *imgHDCopy;
-    OutputPanels panels;
     widgets::KeyPreview *keys;
 
     ShopDetailFields fields() const;

@@ -1,3 +1,4 @@
+#include "common/panels.h"
 #include "menus/mainmenu.h"
 #include "menus/menuform.h"
 #include "menus/tests/menufixture.h"
@@ -232,5 +233,5 @@ TEST_F(MainMenuTest, StatusLineShowsTheSendingState)
 
 TEST(MainMenuTexts, PortInFullWidth)
 {
-    EXPECT_EQ(menuform::fullWidthPort("COM1"), QString::fromUtf8("ＣＯＭ１"));
+    EXPECT_EQ(panels::fullWidthPort("COM1"), QString::fromUtf8("ＣＯＭ１"));
 }
