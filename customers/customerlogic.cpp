@@ -1,0 +1,305 @@
+#include "customers/customerlogic.h"
+
+#include "common/codec.h"
+#include "common/context.h"
+#include "common/database.h"
+#include "common/era.h"
+#include "common/inputcheck.h"
+#include "common/textfile.h"
+#include "common/textutil.h"
+#include "common/trim.h"
+#include "data/tables.h"
+
+#include <QDate>
+#include <QFile>
+
+namespace customers {
+
+bool usesShopPrefixedNumbers(int terminalKind, int memberNumberMode)
+{
+    return terminalKind == 2 && memberNumberMode == 1;
+}
+
+QString normaliseMemberNumber(const QString &typed, bool shopPrefixed, const QString &shopTail)
+{
+    const qint32 n = SP_ToLong(typed);
+    if (shopPrefixed && n < 99999 && SP_TrimAll(typed).size() < 6)
+        return shopTail + QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
+    if (n < 0)
+        return QStringLiteral("-%1").arg(-qint64(n), 6, 10, QLatin1Char('0'));
+    return QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0'));
+}
+
+QString normaliseShopTail(const QString &typed)
+{
+    return QStringLiteral("%1").arg(SP_ToInt(typed), 2, 10, QLatin1Char('0'));
+}
+
+// ----------------------------------------------------------- parameter file
+
+QString parameterFilePath() { return tav::ctx().settings.workFolder + QStringLiteral("TAVA010.PRM"); }
+
+EditorParameters loadEditorParameters(const QString &path)
+{
+    QByteArray bytes;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        bytes = f.read(ParameterRecordLength);
+    EditorParameters p;
+    p.memberNumber = SP_TrimAll(codec::fromSjis(bytes.mid(0, 7)));
+    p.orderChoice = SP_TrimAll(codec::fromSjis(bytes.mid(7, 1)));
+    const QString tail = SP_TrimAll(codec::fromSjis(bytes.mid(8, 2)));
+    p.shopTail = SP_ToInt(tail) != 0 ? tail : QStringLiteral("01");
+    if (p.orderChoice.isEmpty())
+        p.orderChoice = QStringLiteral("1");
+    return p;
+}
+
+bool saveEditorParameters(const EditorParameters &p, const QString &path)
+{
+    // The rest of the record is not ours: keep what is there.
+    QByteArray bytes;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        bytes = f.readAll();
+    f.close();
+    if (bytes.size() < ParameterRecordLength)
+        bytes.append(QByteArray(ParameterRecordLength - bytes.size(), ' '));
+    const QByteArray fields = codec::fitBytes(p.memberNumber, 7) + codec::fitBytes(p.orderChoice, 1) +
+                              codec::fitBytes(p.shopTail, 2);
+    bytes.replace(0, fields.size(), fields);
+    return textfile::writeFileAtomic(path, bytes);
+}
+
+// --------------------------------------------------------------- birth date
+
+BirthBoxes birthDateToBoxes(const QString &stored)
+{
+    BirthBoxes b;
+    // Whole western years decide the era, except 1989 (Showa up to 7 January);
+    // that is how the shop's birth dates have always been shown.
+    const int y = SP_ToInt(stored.left(4));
+    if (y != 0) {
+        int eraYear = 0;
+        if (y <= 1911) {
+            b.era = QStringLiteral("M");
+            eraYear = y - 1867;
+        } else if (y <= 1925) {
+            b.era = QStringLiteral("T");
+            eraYear = y - 1911;
+        } else if (y < 1989 || (y == 1989 && stored.mid(4, 4) <= QLatin1String("0107"))) {
+            b.era = QStringLiteral("S");
+            eraYear = y - 1925;
+        } else {
+            b.era = QStringLiteral("H");
+            eraYear = y - 1988;
+        }
+        b.year = QString::number(eraYear); // "##"
+    }
+    b.month = stored.mid(4, 2);
+    b.day = stored.mid(6, 2);
+    return b;
+}
+
+static QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+
+QString boxesToBirthDate(const BirthBoxes &b)
+{
+    const QString era = b.era.toUpper();
+    const int year = SP_ToInt(b.year), month = SP_ToInt(b.month), day = SP_ToInt(b.day);
+    QString yearPart = QStringLiteral("0000");
+    if (year != 0) {
+        const HidukeResult h =
+            SP_HIDUKE(QStringLiteral("W2S"), era + two(year) + two(month) + two(day), QStringLiteral("0"), QStringLiteral("YMD"));
+        yearPart = QStringLiteral("%1").arg(int(h.year), 4, 10, QLatin1Char('0'));
+    }
+    return yearPart + two(month) + two(day);
+}
+
+// ----------------------------------------------------------- text forms
+
+QString toFullWidth(const QString &text)
+{
+    static const QString kana = QStringLiteral(
+        "。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜");
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u' ') {
+            out += QChar(0x3000);
+        } else if (c >= 0x21 && c <= 0x7E) {
+            out += QChar(char16_t(c - 0x21 + 0xFF01));
+        } else if (c >= 0xFF61 && c <= 0xFF9F) {
+            QChar k = kana.at(c - 0xFF61);
+            const char16_t next = i + 1 < text.size() ? text.at(i + 1).unicode() : 0;
+            const char16_t ku = k.unicode();
+            const bool voiceable = (ku >= u'カ' && ku <= u'ト') || (ku >= u'ハ' && ku <= u'ホ');
+            const bool halfVoiceable = ku >= u'ハ' && ku <= u'ホ';
+            if (next == 0xFF9E && ku == u'ウ') {
+                k = QChar(u'ヴ');
+                ++i;
+            } else if (next == 0xFF9E && voiceable) {
+                k = QChar(char16_t(ku + 1));
+                ++i;
+            } else if (next == 0xFF9F && halfVoiceable) {
+                k = QChar(char16_t(ku + 2));
+                ++i;
+            }
+            out += k;
+        } else {
+            out += text.at(i);
+        }
+    }
+    return out;
+}
+
+QString amountText(qint64 value) { return textutil::formatNumber((long long)value, QStringLiteral("###,##0")); }
+QString pointText(qint64 value) { return textutil::formatNumber((long long)value, QStringLiteral("###,###")); }
+
+// ------------------------------------------------------------ input checks
+
+static bool isNumericText(const QString &text)
+{
+    QString t = SP_TrimAll(text);
+    if (t.startsWith(u'-') || t.startsWith(u'+'))
+        t = t.mid(1);
+    if (t.isEmpty())
+        return false;
+    for (QChar c : t)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+std::optional<FieldProblem> findCustomerInputProblem(const CustomerInput &in)
+{
+    const QString cr = QStringLiteral("\r");
+    auto selection = [](const QString &control, const QString &text, const QString &allowed,
+                        const QString &mode) -> std::optional<FieldProblem> {
+        const QString m = selectionMessage(text, allowed, mode);
+        if (m.isEmpty())
+            return std::nullopt;
+        return FieldProblem{control, m};
+    };
+    if (auto p = selection(QStringLiteral("txtKhSeib"), in.sex, QStringLiteral(" 12"), QStringLiteral("NULLOK")))
+        return p;
+    const QString notDigits = QStringLiteral("数字以外入力できません") + cr;
+    const QString yy = SP_TrimAll(in.year), mm = SP_TrimAll(in.month), dd = SP_TrimAll(in.day);
+    if (!yy.isEmpty() && !isNumericText(yy))
+        return FieldProblem{QStringLiteral("txtKhBart_yy"), notDigits};
+    if (!mm.isEmpty() && !isNumericText(mm))
+        return FieldProblem{QStringLiteral("txtKhBart_mm"), notDigits};
+    if (!dd.isEmpty() && !isNumericText(dd))
+        return FieldProblem{QStringLiteral("txtKhBart_dd"), notDigits};
+    const int year = SP_ToInt(yy), month = SP_ToInt(mm), day = SP_ToInt(dd);
+    if (month < 0 || month > 12)
+        return FieldProblem{QStringLiteral("txtKhBart_mm"), QStringLiteral("あり得ない月です") + cr};
+    if (day < 0 || day > 31)
+        return FieldProblem{QStringLiteral("txtKhBart_dd"), QStringLiteral("あり得ない日です") + cr};
+    if (auto p = selection(QStringLiteral("txtKhBart_gg"), in.era, QStringLiteral("HSTM"), QStringLiteral("NULLOK")))
+        return p;
+    const QString era = SP_TrimAll(in.era);
+    if (!era.isEmpty() && yy.isEmpty())
+        return FieldProblem{QStringLiteral("txtKhBart_yy"),
+                            QStringLiteral("元号が入力されていますので、年も入力してください") + cr};
+    if (!yy.isEmpty() && era.isEmpty())
+        return FieldProblem{QStringLiteral("txtKhBart_gg"),
+                            QStringLiteral("年が入力されていますので、元号も入力してください") + cr};
+    if (year != 0 && month != 0 && day != 0) {
+        const HidukeResult h = SP_HIDUKE(QStringLiteral("W2S"), era.toUpper() + two(year) + two(month) + two(day),
+                                         QStringLiteral("0"), QStringLiteral("YMD"));
+        if (!QDate(h.year, month, day).isValid() || h.year <= 0)
+            return FieldProblem{QStringLiteral("txtKhBart_mm"), QStringLiteral("日付が不正です") + cr};
+    }
+    if (auto p = selection(QStringLiteral("txtEmaOsr"), in.mailNotice, QStringLiteral("123"), QStringLiteral("NULLNG")))
+        return p;
+    if (auto p = selection(QStringLiteral("txtDmmOsr"), in.dmNotice, QStringLiteral("12"), QStringLiteral("NULLNG")))
+        return p;
+    if (in.dmNotice == QLatin1String("1") && SP_TrimAll(in.kanjiName).isEmpty())
+        return FieldProblem{QStringLiteral("txtKhNamZ"), QStringLiteral("ＤＭ送付をする場合\r名前は省略できません")};
+    if (in.dmNotice == QLatin1String("1") && SP_TrimAll(in.address1).isEmpty())
+        return FieldProblem{QStringLiteral("txtKhADD1"), QStringLiteral("ＤＭ送付をする場合\r住所１は省略できません")};
+    if (in.mailNotice == QLatin1String("1") && SP_TrimAll(in.mailAddress).isEmpty())
+        return FieldProblem{QStringLiteral("txtEmaAdr"),
+                            QStringLiteral("メールお知らせをする場合\rメールアドレスは省略できません")};
+    if (auto p = selection(QStringLiteral("txtEmaSbt"), in.mailKind, QStringLiteral("12"), QStringLiteral("NULLOK")))
+        return p;
+    if (in.ageBandActive) {
+        const QString m = digitsMessage(in.ageBand);
+        if (!m.isEmpty())
+            return FieldProblem{QStringLiteral("txtKhNenS"), m};
+    }
+    return std::nullopt;
+}
+
+QString mailSyntaxQuestion() { return QStringLiteral("メールアドレスが間違っているかもしれません。修正しますか？"); }
+
+QString domainCaseQuestion()
+{
+    return QStringLiteral("メールアドレスの @ から後に大文字があります。\r@ から後は小文字が多いので確認します。\r小文字に変換しますか？\r");
+}
+
+QString mailKindSuggestion(const QString &kind)
+{
+    return kind == QLatin1String("2") ? QStringLiteral("2:携帯 と思われます。") : QStringLiteral("1:PC   と思われます。");
+}
+
+QString blankKindQuestion(const QString &kind)
+{
+    return QStringLiteral("メール種別が入力されていませんが \r") + mailKindSuggestion(kind) + QStringLiteral("\r自動設定しますか？");
+}
+
+QString differentKindQuestion(const QString &entered, const QString &kind)
+{
+    return QStringLiteral("メール種別が ") + entered + QStringLiteral(" と入力していますが\r") + mailKindSuggestion(kind) +
+           QStringLiteral("\r自動修正しますか？");
+}
+
+// ----------------------------------------------------------------- writes
+
+bool customerExists(Database &db, const QString &memberNumber)
+{
+    Statement st = db.prepare(QStringLiteral("SELECT 1 FROM ") + quoteId(tables::customerTable().name) +
+                              QStringLiteral(" WHERE M1KaiBan = ?"));
+    st.bind(1, memberNumber);
+    return st.next();
+}
+
+void saveCustomerRow(Database &db, const CustomerRecord &rec)
+{
+    Transaction t(db);
+    const bool exists = customerExists(db, rec.M1KaiBan);
+    Statement st = db.prepare(exists ? tables::updateSql(tables::customerTable())
+                                     : tables::insertSql(tables::customerTable()));
+    SP_PutCustomerRecord(st, rec);
+    st.exec();
+    t.commit();
+}
+
+void deleteCustomerCascade(Database &db, const QString &memberNumber)
+{
+    Transaction t(db);
+    const std::pair<const tables::Table *, const char *> steps[] = {
+        {&tables::customerTable(), "M1KaiBan"},
+        {&tables::pointHistoryTable(), "M2CusCod"},
+        {&tables::dmHistoryTable(), "MBKaiBan"},
+        {&tables::mailHistoryTable(), "MCKaiBan"},
+    };
+    for (const auto &[table, column] : steps) {
+        Statement st = db.prepare(QStringLiteral("DELETE FROM ") + quoteId(table->name) + QStringLiteral(" WHERE ") +
+                                  QLatin1String(column) + QStringLiteral(" = ?"));
+        st.bind(1, memberNumber);
+        st.exec();
+    }
+    t.commit();
+}
+
+AddressSplit splitAddress(const QString &address, int line1MaxBytes)
+{
+    const int half = line1MaxBytes / 2;
+    if (address.size() < half)
+        return {address, std::nullopt};
+    return {address.left(half), address.mid(half)};
+}
+
+} // namespace customers
