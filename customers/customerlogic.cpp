@@ -73,35 +73,30 @@ bool saveEditorParameters(const EditorParameters &p, const QString &path)
 
 // --------------------------------------------------------------- birth date
 
+static QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+
 BirthBoxes birthDateToBoxes(const QString &stored)
 {
     BirthBoxes b;
-    // Whole western years decide the era, except 1989 (Showa up to 7 January);
-    // that is how the shop's birth dates have always been shown.
+    // The era converter decides the era on its real first day (令和 included). A
+    // month or day not known ("00") counts as the first, so the year still shows.
     const int y = SP_ToInt(stored.left(4));
     if (y != 0) {
-        int eraYear = 0;
-        if (y <= 1911) {
-            b.era = QStringLiteral("M");
-            eraYear = y - 1867;
-        } else if (y <= 1925) {
-            b.era = QStringLiteral("T");
-            eraYear = y - 1911;
-        } else if (y < 1989 || (y == 1989 && stored.mid(4, 4) <= QLatin1String("0107"))) {
-            b.era = QStringLiteral("S");
-            eraYear = y - 1925;
-        } else {
-            b.era = QStringLiteral("H");
-            eraYear = y - 1988;
+        const int m = SP_ToInt(stored.mid(4, 2)), d = SP_ToInt(stored.mid(6, 2));
+        QString probe = stored.left(4) + two(m >= 1 && m <= 12 ? m : 1) + two(d >= 1 && d <= 31 ? d : 1);
+        if (!QDate::fromString(probe, QStringLiteral("yyyyMMdd")).isValid())
+            probe = stored.left(4) + probe.mid(4, 2) + QStringLiteral("01");
+        const HidukeResult h = SP_HIDUKE(QStringLiteral("S2W"), probe, QStringLiteral("0"), QStringLiteral("YMD"));
+        if (h.year != 0 && h.era != QLatin1String("G")) {
+            b.era = h.era;
+            b.year = QString::number(h.year); // "##"
         }
-        b.year = QString::number(eraYear); // "##"
     }
     b.month = stored.mid(4, 2);
     b.day = stored.mid(6, 2);
     return b;
 }
 
-static QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
 QString boxesToBirthDate(const BirthBoxes &b)
 {
@@ -196,7 +191,7 @@ std::optional<FieldProblem> findCustomerInputProblem(const CustomerInput &in)
         return FieldProblem{QStringLiteral("txtKhBart_mm"), QStringLiteral("あり得ない月です") + cr};
     if (day < 0 || day > 31)
         return FieldProblem{QStringLiteral("txtKhBart_dd"), QStringLiteral("あり得ない日です") + cr};
-    if (auto p = selection(QStringLiteral("txtKhBart_gg"), in.era, QStringLiteral("HSTM"), QStringLiteral("NULLOK")))
+    if (auto p = selection(QStringLiteral("txtKhBart_gg"), in.era, QStringLiteral("RHSTM"), QStringLiteral("NULLOK")))
         return p;
     const QString era = SP_TrimAll(in.era);
     if (!era.isEmpty() && yy.isEmpty())
