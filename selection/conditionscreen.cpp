@@ -357,7 +357,7 @@ ConditionScreenForm::ConditionScreenForm(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FRM_DMSentk1"));
     setWindowTitle(QStringLiteral("FRM_DMSentk1 抽出条件の設定"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::Tool);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFont(widgets::screenFont(QStringLiteral("ＭＳ ゴシック"), 9));
     auto *outer = new QVBoxLayout(this);
 
@@ -535,14 +535,14 @@ void ConditionScreenForm::numberBox(const QString &item, const QString &side, co
     auto *box = text(boxName, maxBytes, r);
     box->setAutoTab(true);
     auto *ud = new widgets::UpDown(r);
-    ud->setObjectName(QStringLiteral("upd%1%2").arg(up, side));
+    // The slider and up-down of a months box carry the item's name alone.
+    const bool monthsBox = side == QLatin1String("_X");
+    ud->setObjectName(monthsBox ? QStringLiteral("upd%1").arg(up) : QStringLiteral("upd%1%2").arg(up, side));
     ud->setBuddy(box);
     ud->setRange(lo, hi);
     r->layout()->addWidget(ud);
     auto *sl = new QSlider(Qt::Horizontal, r);
-    sl->setObjectName(QStringLiteral("sld%1%2").arg(item == QLatin1String("KihHjm") || item == QLatin1String("PinRai")
-                                                         ? item
-                                                         : item + side));
+    sl->setObjectName(monthsBox ? QStringLiteral("sld%1").arg(item) : QStringLiteral("sld%1%2").arg(item, side));
     sl->setRange(lo, hi);
     sl->setSingleStep(1);
     sl->setPageStep(large);
@@ -608,9 +608,6 @@ QWidget *ConditionScreenForm::buildPage(int page)
         QWidget *r2 = row(f);
         label(QStringLiteral("上記の後日付に"), r2);
         numberBox(item, QStringLiteral("_X"), item, 2, 1, 99, 5, f, QStringLiteral("ヵ月後の"));
-        // The slider and up-down of the months box carry the item's name alone.
-        findChild<QWidget *>(QStringLiteral("upd%1_X").arg(item))->setObjectName(
-            item == QLatin1String("KihHjm") ? QStringLiteral("updKihHjm") : QStringLiteral("updPinRai"));
         auto *set = button(cmd, QStringLiteral("日付設定"), r2);
         connect(set, &QAbstractButton::clicked, this, [this, from, to, item] {
             SP_EndDateFromMonths(m_dates.value(to), m_dates.value(from),
