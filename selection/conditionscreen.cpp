@@ -12,6 +12,7 @@
 #include "selection/conditionhelp.h"
 #include "selection/conditionquery.h"
 #include "selection/extraction.h"
+#include "selection/extractionwait.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -244,7 +245,7 @@ void CountMatchingCustomers()
     ExtractionOptions options;
     options.screenMode = currentScreenMode();
     const ExtractionResult r =
-        SP_RunExtraction(*tav::ctx().db, QStringLiteral("KN"), state().global, QString(), QString(), 0, options);
+        SP_RunExtractionWithWindow(*tav::ctx().db, QStringLiteral("KN"), state().global, QString(), QString(), 0, options);
     conditionScreen()->findChild<QLabel *>(QStringLiteral("lblKen"))->setText(countLabelText(r.found));
     msgbox::show(countMessageText(r.found), msgbox::Icon::Information, msgbox::Buttons::Ok, QString(),
                  conditionScreen());

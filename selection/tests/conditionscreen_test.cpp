@@ -7,6 +7,7 @@
 #include "selection/conditionfile.h"
 #include "selection/conditionhelp.h"
 #include "selection/conditionscreen.h"
+#include "selection/extractionwait.h"
 #include "selectionfixture.h"
 #include "selection/templatechooserform.h"
 
@@ -388,6 +389,22 @@ TEST_F(ScreenFixture, CountShowsFullWidthNumber)
     r[4] = "3";
     r[5] = "1";
     open("", r);
+    QStringList steps;
+    QString stepShown;
+    // The wait window shows the steps while the count runs.
+    ExtractionOptions watch;
+    watch.onStep = [&](const QString &step) {
+        steps << step;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == "Tyu_OMatI" && w->isVisible())
+                stepShown = w->findChild<QLabel *>("lblKen")->text();
+    };
+    const ExtractionResult counted = SP_RunExtractionWithWindow(inst.db(), "KN", r, QString(), QString(), 0, watch);
+    EXPECT_EQ(counted.found, 1);
+    EXPECT_EQ(steps.first(), QStringLiteral("Step  1"));
+    EXPECT_EQ(stepShown, steps.last());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_NE(w->objectName(), QStringLiteral("Tyu_OMatI"));
     c<QAbstractButton>("cmdF1")->click();
     EXPECT_EQ(c<QLabel>("lblKen")->text(), QStringLiteral("該当 １ 人"));
     EXPECT_EQ(boxes.lastText(), QStringLiteral("該当お客様数は、\r１ 人\rです。"));
