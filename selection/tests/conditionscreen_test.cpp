@@ -159,6 +159,13 @@ TEST_F(ScreenFixture, ShowsTheRecordAndF12HandsTheEditBack)
     EXPECT_EQ(hostRecord[0], QString::fromLatin1(ConditionVersionTag));
     // The last input is kept for the next showing.
     EXPECT_EQ(SP_ReadConditionFile(lastConditionsFilePath(), ""), hostRecord);
+
+    // Any other action shows that last input, whatever record is passed.
+    SP_RunConditionScreen("SR", "", defaultConditions());
+    SP_RunConditionScreen("", "", defaultConditions());
+    EXPECT_TRUE(form()->isVisible());
+    EXPECT_EQ(text("txtKihAdr_A")->text(), QStringLiteral("新宿"));
+    EXPECT_EQ(conditionScreenRecord(), hostRecord);
 }
 
 TEST_F(ScreenFixture, EscGivesTheBackupBackAndWritesNothing)
@@ -336,6 +343,8 @@ TEST_F(ScreenFixture, RefreshEnablesTheControlsOnScreen)
     clickOption("optPinUse_2");
     EXPECT_TRUE(c<QWidget>("txtPinUse_F")->isEnabled());
     EXPECT_TRUE(c<QWidget>("cmdPinUse_T")->isEnabled());
+    EXPECT_EQ(c<QWidget>("txtPinUse_F")->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(c<QWidget>("txtPinGen_F")->palette().color(QPalette::Base), ConditionScreenForm::offColour());
     EXPECT_EQ(c<QLabel>("lblKen")->text(), QString());
     EXPECT_EQ(conditionScreenRecord()[44], QStringLiteral("2"));
     // Months box: the slider follows, the count label stays.
