@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 #include <cmath>
 
@@ -195,7 +196,8 @@ CardTransaction ParseCsvCardRecord(const QString &line, int memberMode)
 CsvCompanion ReadCsvCompanion(const QString &base)
 {
     const QString path = base + QStringLiteral("bin");
-    if (!QFile::exists(path))
+    // A companion too short to hold the shop and terminal cannot be read.
+    if (!QFile::exists(path) || QFileInfo(path).size() < 46)
         return {QStringLiteral("NG"), {}, {}};
     auto rec = recfile::readRecord(path, CompanionRecordLength);
     if (!rec)

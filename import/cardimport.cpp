@@ -66,6 +66,9 @@ struct RunContext {
 // there already. True when it was added.
 bool InsertPointHistory(RunContext &run, const CardTransaction &tx)
 {
+    // A longer number would be cut to another member's number.
+    if (tx.slot(1).size() > 7)
+        throw DbError(QStringLiteral("会員番号が7桁を超えています"));
     const QString ymd = QStringLiteral("20") + tx.slot(15);
     Statement &seek = run.db.cached(QStringLiteral("SELECT 1 FROM ") + quoteId(tables::pointHistoryTable().name) +
                                     QStringLiteral(" WHERE M2CusCod = ? AND M2BuyYmd = ? AND M2BuyHks = ?"));

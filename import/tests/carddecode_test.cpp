@@ -3,6 +3,7 @@
 #include "common/codec.h"
 #include "common/recordfile.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -163,6 +164,12 @@ TEST(CardDecode, CompanionFile)
 {
     QTemporaryDir dir;
     const QString base = dir.path() + "/R0001.";
+    EXPECT_EQ(ReadCsvCompanion(base).status, "NG");
+    {
+        QFile shortFile(base + "bin");
+        ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));
+        shortFile.write(QByteArray(45, ' '));
+    }
     EXPECT_EQ(ReadCsvCompanion(base).status, "NG");
     recfile::Record rec(CompanionRecordLength, ' ');
     rec.setText(40, 4, "0012");

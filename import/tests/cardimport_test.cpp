@@ -260,6 +260,16 @@ TEST(CardImport, FailingFileIsRolledBackCompletely)
     EXPECT_EQ(inst.count(QStringLiteral("SELECT COUNT(*) FROM \"M1_お客様マスタ\"")), 0);
     EXPECT_FALSE(inst.db().inTransaction());
 
+    // A member number that does not fit is refused, not cut to another member's.
+    ASSERT_TRUE(textfile::writeLines(inst.card + "R3.csv", {"1,1,10,A,00,100,,,1,1,240105,143005,7",
+                                                           "1,1,12345678,B,00,100,,,1,1,240105,143005,7"}));
+    ASSERT_TRUE(recfile::writeRecord(inst.card + "R3.bin", recfile::Record(CompanionRecordLength, ' ')));
+    CardImportResult tooLong = ImportTerminalFile(inst.db(), inst.request(2, "R3.csv"));
+    EXPECT_EQ(tooLong.status, "NG");
+    EXPECT_TRUE(tooLong.message.contains(QStringLiteral("2 件目 (12345678): 会員番号が7桁を超えています")))
+        << tooLong.message.toStdString();
+    EXPECT_EQ(inst.count(QStringLiteral("SELECT COUNT(*) FROM \"M2_ポイント履歴\"")), 0);
+
     // A missing companion on the card stops the run before anything.
     QFile::remove(inst.card + "R2.bin");
     EXPECT_EQ(ImportTerminalFile(inst.db(), inst.request(2, "R2.csv")).message,
