@@ -359,13 +359,14 @@ void CardImportForm::exportLogFile()
     openExported(work + cardimport::ResultFileName);
 }
 
-void SP_StartTAVT010()
+QWidget *SP_StartTAVT010()
 {
     auto *form = new CardImportForm;
     form->SP_ShowLastCardImport();
     form->findChild<QWidget *>(QStringLiteral("List2"))->hide();
     form->show();
     QApplication::processEvents();
+    return form;
 }
 
 void SP_ExitTAVT010()

@@ -54,8 +54,9 @@ private:
     QPushButton *m_f12, *m_esc, *m_out, *m_out2;
 };
 
-// The program's start: the screen loaded, the last import shown, the screen shown.
-void SP_StartTAVT010();
+// The program's start: the screen loaded, the last import shown, the screen
+// shown; returns it.
+QWidget *SP_StartTAVT010();
 // Esc: back to the caller (ends the program).
 [[noreturn]] void SP_ExitTAVT010();
 

@@ -10,5 +10,6 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     testdrive::begin(QStringLiteral("TAVT010"));
-    return tav::runProgram(QStringLiteral("TAVT010"), tav::ProgramKind::Working, cardform::SP_StartTAVT010);
+    return tav::runProgram(QStringLiteral("TAVT010"), tav::ProgramKind::Working,
+                           [] { testdrive::drive(cardform::SP_StartTAVT010(), QStringLiteral("TAVT010")); });
 }
