@@ -8,6 +8,7 @@
 #include "common/msgbox.h"
 #include "common/outside.h"
 #include "common/settings.h"
+#include "common/waitwindow.h"
 #include "common/widgets.h"
 #include "printing/hardcopy.h"
 
@@ -361,8 +362,16 @@ void CardImportForm::exportLogFile()
 
 QWidget *SP_StartTAVT010()
 {
+    // OMATIINI: the wait window while the screen and the card's file list load.
+    OMATI wait;
+    wait.setWindowTitle(QStringLiteral("処理の準備中"));
+    wait.Label1->setText(QStringLiteral("しばらくお待ち下さい"));
+    wait.show();
+    QApplication::processEvents();
     auto *form = new CardImportForm;
     form->SP_ShowLastCardImport();
+    QApplication::processEvents();
+    wait.hide();
     form->findChild<QWidget *>(QStringLiteral("List2"))->hide();
     form->show();
     QApplication::processEvents();

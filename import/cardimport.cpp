@@ -7,6 +7,7 @@
 #include "common/recordfile.h"
 #include "common/textfile.h"
 #include "common/textutil.h"
+#include "common/trim.h"
 #include "data/records.h"
 #include "data/tables.h"
 
@@ -128,9 +129,9 @@ void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
     } else {
         prevTotal = c.M1SakRgk;
         prevLife = c.M1SakPoL;
-        if (c.M1KhSraB.trimmed().isEmpty())
+        if (SP_TrimAll(c.M1KhSraB).isEmpty())
             c.M1KhSraB = visit;
-        if (c.M1KhNamZ.trimmed().isEmpty())
+        if (SP_TrimAll(c.M1KhNamZ).isEmpty())
             c.M1KhNamZ = tx.slot(25);
         c.M1Ct2YMD = today;
         c.M1Ct2HMS = nowHms;
