@@ -7,6 +7,10 @@
 
 #include <QString>
 #include <optional>
+#include "common/textutil.h"
+
+// Names and addresses are kept in full width.
+using textutil::toFullWidth;
 
 class Database;
 
@@ -41,9 +45,6 @@ struct BirthBoxes {
 BirthBoxes birthDateToBoxes(const QString &stored);
 QString boxesToBirthDate(const BirthBoxes &b);
 
-// ----------------------------------------------------------- text forms
-// Half-width letters, digits, signs, space and katakana in their full-width forms.
-QString toFullWidth(const QString &text);
 // "###,##0" amounts and "###,###" points (0 shows empty).
 QString amountText(qint64 value);
 QString pointText(qint64 value);

@@ -1,5 +1,6 @@
 #include "import/carddecode.h"
 
+#include "common/textutil.h"
 #include "common/codec.h"
 #include "common/csv.h"
 #include "common/recordfile.h"
@@ -81,36 +82,6 @@ QString zeroPad(qint64 value, int n)
     return value < 0 ? QLatin1Char('-') + digits : digits;
 }
 
-QString toFullWidth(const QString &text)
-{
-    QString out;
-    for (int i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c == u' ') {
-            out += QChar(0x3000);
-        } else if (c > 0x20 && c < 0x7F) {
-            out += QChar(char16_t(c + 0xFEE0));
-        } else if (c >= 0xFF61 && c <= 0xFF9F) {
-            char16_t k = KanaTable[c - 0xFF61];
-            const char16_t next = i + 1 < text.size() ? text.at(i + 1).unicode() : 0;
-            const bool voicable = (c >= 0xFF76 && c <= 0xFF84) || (c >= 0xFF8A && c <= 0xFF8E);
-            if (next == 0xFF9E && c == 0xFF73) {
-                k = 0x30F4;
-                ++i;
-            } else if (next == 0xFF9E && voicable) {
-                k += 1;
-                ++i;
-            } else if (next == 0xFF9F && c >= 0xFF8A && c <= 0xFF8E) {
-                k += 2;
-                ++i;
-            }
-            out += QChar(k);
-        } else {
-            out += text.at(i);
-        }
-    }
-    return out;
-}
 
 CardTransaction decodeBinaryRecord(const QByteArray &bytes)
 {
@@ -142,7 +113,7 @@ CardTransaction decodeBinaryRecord(const QByteArray &bytes)
     t.slot(22) = dec(be16(r, 58));
     t.slot(23) = dec(u8(r, 60));
     t.slot(24) = hex(r, 61, 1);
-    t.slot(25) = toFullWidth(SP_TrimAll(codec::fromSjis(r.mid(62, 16))));
+    t.slot(25) = textutil::toFullWidth(SP_TrimAll(codec::fromSjis(r.mid(62, 16))));
     t.slot(26) = hex(r, 78, 48);
     t.slot(27) = hex(r, 126, 2);
     t.slot(28) = weekdayOf(u8(r, 46), u8(r, 47), u8(r, 48));

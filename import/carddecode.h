@@ -69,9 +69,6 @@ QString BytesToHexText(const QByteArray &bytes);
 // Decimal reading of a terminal field: blanks anywhere are skipped, then an
 // optional sign and digits; reading stops at any other character; empty is 0.
 qint64 numericValue(const QString &text);
-// Half-width letters, digits, signs and katakana (voiced marks joined) in
-// their full-width forms.
-QString toFullWidth(const QString &text);
 // The value in decimal with at least n digits (zeros after a minus sign).
 QString zeroPad(qint64 value, int n);
 

@@ -2,6 +2,7 @@
 
 #include "import/cardimport.h"
 
+#include "common/panels.h"
 #include "common/context.h"
 #include "common/database.h"
 #include "common/frame.h"
@@ -165,7 +166,7 @@ CardImportForm::CardImportForm()
     status->setGeometry(tw(0, 7980, 9600, 420));
 
     const auto &s = tav::ctx().settings;
-    m_port->setText(cardimport::toFullWidth(s.outputPort));
+    m_port->setText(panels::fullWidthPort(s.outputPort));
     m_outPanel->setVisible(s.outputPort != QLatin1String("LPT"));
     m_debugPanel->setVisible(s.debugSwitch == 1);
 

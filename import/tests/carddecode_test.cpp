@@ -116,7 +116,6 @@ TEST(CardDecode, SwapsAndHexText)
     EXPECT_EQ(SwapBytes32(qint32(0x01020304)), qint32(0x04030201));
     EXPECT_EQ(BytesToHexText(QByteArray("\x01\x0A\xFF", 3)), "01 0A FF");
     EXPECT_EQ(BytesToHexText(QByteArray()), "");
-    EXPECT_EQ(toFullWidth(QStringLiteral("ｶﾞﾊﾟｳﾞA1-")), QStringLiteral("ガパヴＡ１－"));
     EXPECT_EQ(numericValue(" 1 2a3"), 12);
     EXPECT_EQ(numericValue(""), 0);
     EXPECT_EQ(numericValue("-40"), -40);
