@@ -86,16 +86,20 @@ void FRM_TAVS2002::fill(const DetailInput &in)
 
 Editor::Editor()
 {
-    m_list = std::make_unique<maintlist::ListScreen>(
+    m_list = new maintlist::ListScreen(
         QStringLiteral("FRM_TAVS2001"), QStringLiteral("(TAVS2001) "), QStringLiteral("分類情報の設定"), false, false,
         nullptr, [this] { SP_OpenClassificationItem(); }, [this] { SP_ExitTAVS200(); });
-    m_detail = std::make_unique<FRM_TAVS2002>([this] { SP_SaveClassificationItem(); }, [this] { backToList(); },
+    m_detail = new FRM_TAVS2002([this] { SP_SaveClassificationItem(); }, [this] { backToList(); },
                                               [this] { SP_SetOccupationSample(); },
                                               [this] { SP_SetInterestSample(); },
                                               [this] { SP_ClearClassificationItem(); });
 }
 
-Editor::~Editor() = default;
+Editor::~Editor()
+{
+    delete m_detail.data();
+    delete m_list.data();
+}
 
 void Editor::SP_ClassificationMaintenanceMain()
 {
@@ -105,7 +109,7 @@ void Editor::SP_ClassificationMaintenanceMain()
     QApplication::processEvents();
     SP_ListClassificationItems();
     m_detail->loadScreen();
-    SP_FocusFirstControl(m_list.get());
+    SP_FocusFirstControl(m_list.data());
 }
 
 void Editor::SP_ListClassificationItems()
@@ -121,14 +125,14 @@ void Editor::SP_OpenClassificationItem()
     m_list->hide();
     m_detail->show();
     QApplication::processEvents();
-    SP_FocusFirstControl(m_detail.get());
+    SP_FocusFirstControl(m_detail.data());
 }
 
 QString Editor::SP_LoadClassificationForEdit()
 {
     const QString line = m_list->selectedLine();
     if (line.isEmpty()) {
-        msgbox::show(notSelectedMessage(), msgbox::Icon::None, msgbox::Buttons::Ok, QString(), m_list.get());
+        msgbox::show(notSelectedMessage(), msgbox::Icon::None, msgbox::Buttons::Ok, QString(), m_list.data());
         return QStringLiteral("NG");
     }
     m_editing = numberOfLine(line);
@@ -143,8 +147,8 @@ void Editor::SP_SaveClassificationItem()
     const DetailInput in = m_detail->input();
     const Check c = checkInput(in);
     if (c.result != QLatin1String("OK")) {
-        msgbox::show(c.message, msgbox::Icon::None, msgbox::Buttons::Ok, QString(), m_detail.get());
-        SP_FocusNamedControl(m_detail.get(), c.focus);
+        msgbox::show(c.message, msgbox::Icon::None, msgbox::Buttons::Ok, QString(), m_detail.data());
+        SP_FocusNamedControl(m_detail.data(), c.focus);
         return;
     }
     const SaveResult r = save(m_table, m_editing, in);
@@ -152,13 +156,13 @@ void Editor::SP_SaveClassificationItem()
     m_list->setLines(listLines(m_table));
     if (r.status != QLatin1String("OK")) {
         // The file kept its former contents; the input stays for another try.
-        msgbox::show(r.message, msgbox::Icon::Exclamation, msgbox::Buttons::Ok, QString(), m_detail.get());
+        msgbox::show(r.message, msgbox::Icon::Exclamation, msgbox::Buttons::Ok, QString(), m_detail.data());
         return;
     }
     m_detail->hide();
     m_list->show();
     QApplication::processEvents();
-    SP_FocusFirstControl(m_list.get());
+    SP_FocusFirstControl(m_list.data());
 }
 
 namespace {
@@ -171,19 +175,19 @@ bool confirmed(const QString &question, QWidget *parent)
 
 void Editor::SP_SetOccupationSample()
 {
-    if (confirmed(occupationQuestion(), m_detail.get()))
+    if (confirmed(occupationQuestion(), m_detail.data()))
         m_detail->fill(occupationSample());
 }
 
 void Editor::SP_SetInterestSample()
 {
-    if (confirmed(interestQuestion(), m_detail.get()))
+    if (confirmed(interestQuestion(), m_detail.data()))
         m_detail->fill(interestSample());
 }
 
 void Editor::SP_ClearClassificationItem()
 {
-    if (confirmed(clearQuestion(), m_detail.get()))
+    if (confirmed(clearQuestion(), m_detail.data()))
         m_detail->fill(DetailInput());
 }
 
@@ -192,7 +196,7 @@ void Editor::backToList()
     m_detail->hide();
     QApplication::processEvents();
     m_list->show();
-    SP_FocusFirstControl(m_list.get());
+    SP_FocusFirstControl(m_list.data());
 }
 
 void Editor::SP_ExitTAVS200()

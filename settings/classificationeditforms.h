@@ -5,7 +5,7 @@
 #include "settings/loginidspattern.h"
 
 #include <array>
-#include <memory>
+#include <QPointer>
 
 namespace widgets {
 class MaskedText;
@@ -31,8 +31,8 @@ class Editor {
 public:
     Editor();
     ~Editor();
-    maintlist::ListScreen *list() const { return m_list.get(); }
-    FRM_TAVS2002 *detail() const { return m_detail.get(); }
+    maintlist::ListScreen *list() const { return m_list.data(); }
+    FRM_TAVS2002 *detail() const { return m_detail.data(); }
     const ClassificationTable &table() const { return m_table; }
     int editing() const { return m_editing; }
 
@@ -48,8 +48,8 @@ public:
     [[noreturn]] void SP_ExitTAVS200();
 
 private:
-    std::unique_ptr<maintlist::ListScreen> m_list;
-    std::unique_ptr<FRM_TAVS2002> m_detail;
+    QPointer<maintlist::ListScreen> m_list; // the frame may release the windows at the end
+    QPointer<FRM_TAVS2002> m_detail; // the frame may release the windows at the end
     ClassificationTable m_table;
     int m_editing = 0;
 };

@@ -128,13 +128,17 @@ void FRM_TAVS9002::fill(const LabelSheetDefinition &d)
 
 Editor::Editor()
 {
-    m_list = std::make_unique<maintlist::ListScreen>(
+    m_list = new maintlist::ListScreen(
         QStringLiteral("FRM_TAVS9001"), QStringLiteral("(TAVS9001) "), QStringLiteral("タックシールサイズの設定"), true,
         true, [this] { SP_NewLabelSize(); }, [this] { SP_EditLabelSize(); }, [this] { SP_ExitTAVS900(); });
-    m_detail = std::make_unique<FRM_TAVS9002>([this] { SP_SaveLabelSize(); }, [this] { SP_BackToLabelSizeList(); });
+    m_detail = new FRM_TAVS9002([this] { SP_SaveLabelSize(); }, [this] { SP_BackToLabelSizeList(); });
 }
 
-Editor::~Editor() = default;
+Editor::~Editor()
+{
+    delete m_detail.data();
+    delete m_list.data();
+}
 
 void Editor::SP_LabelSizeMaintenanceMain()
 {
@@ -144,7 +148,7 @@ void Editor::SP_LabelSizeMaintenanceMain()
     QApplication::processEvents();
     SP_ListLabelSizes();
     m_detail->loadScreen();
-    SP_FocusFirstControl(m_list.get());
+    SP_FocusFirstControl(m_list.data());
 }
 
 void Editor::SP_ListLabelSizes()
@@ -162,7 +166,7 @@ void Editor::SP_NewLabelSize()
     m_list->hide();
     m_detail->show();
     QApplication::processEvents();
-    SP_FocusFirstControl(m_detail.get());
+    SP_FocusFirstControl(m_detail.data());
 }
 
 void Editor::SP_EditLabelSize()
@@ -175,7 +179,7 @@ void Editor::SP_EditLabelSize()
     m_list->hide();
     m_detail->show();
     QApplication::processEvents();
-    SP_FocusFirstControl(m_detail.get());
+    SP_FocusFirstControl(m_detail.data());
 }
 
 QString Editor::SP_LoadLabelSizeForEdit()
@@ -183,7 +187,7 @@ QString Editor::SP_LoadLabelSizeForEdit()
     const QString line = m_list->selectedLine();
     if (line.isEmpty()) {
         msgbox::show(maintlist::notSelectedMessage(QStringLiteral("該当IDをクリックしてから")), msgbox::Icon::None,
-                     msgbox::Buttons::Ok, QString(), m_list.get());
+                     msgbox::Buttons::Ok, QString(), m_list.data());
         return QStringLiteral("NG");
     }
     m_table.selected = SP_FindLabelSheet(keyOfLine(line), m_table.sheets);
@@ -199,15 +203,15 @@ void Editor::SP_SaveLabelSize()
     Check c = checkInput(m_table, in);
     if (c.result == QLatin1String("ASK")) {
         const auto answer = msgbox::show(c.message, msgbox::Icon::None, msgbox::Buttons::OkCancel, QString(),
-                                         m_detail.get());
+                                         m_detail.data());
         c = answer == msgbox::Answer::Ok ? checkInput(m_table, in, true)
                                          : Check{QStringLiteral("NG"), QString(), QStringLiteral("txtID")};
     } else if (c.result != QLatin1String("OK")) {
         msgbox::show(c.message, c.critical ? msgbox::Icon::Critical : msgbox::Icon::None, msgbox::Buttons::Ok,
-                     QString(), m_detail.get());
+                     QString(), m_detail.data());
     }
     if (c.result != QLatin1String("OK")) {
-        SP_FocusNamedControl(m_detail.get(), c.focus);
+        SP_FocusNamedControl(m_detail.data(), c.focus);
         return;
     }
     const SaveResult r = save(m_table, in);
@@ -215,14 +219,14 @@ void Editor::SP_SaveLabelSize()
     m_list->setLines(listLines(m_table.sheets));
     if (r.status != QLatin1String("OK")) {
         // The file kept its former contents; the input stays for another try.
-        msgbox::show(r.message, msgbox::Icon::Exclamation, msgbox::Buttons::Ok, QString(), m_detail.get());
-        SP_FocusNamedControl(m_detail.get(), QStringLiteral("txtID"));
+        msgbox::show(r.message, msgbox::Icon::Exclamation, msgbox::Buttons::Ok, QString(), m_detail.data());
+        SP_FocusNamedControl(m_detail.data(), QStringLiteral("txtID"));
         return;
     }
     m_detail->hide();
     m_list->show();
     QApplication::processEvents();
-    SP_FocusFirstControl(m_list.get());
+    SP_FocusFirstControl(m_list.data());
 }
 
 void Editor::SP_BackToLabelSizeList()
@@ -230,7 +234,7 @@ void Editor::SP_BackToLabelSizeList()
     m_detail->hide();
     QApplication::processEvents();
     m_list->show();
-    SP_FocusFirstControl(m_list.get());
+    SP_FocusFirstControl(m_list.data());
 }
 
 void Editor::SP_ExitTAVS900()

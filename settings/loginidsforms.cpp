@@ -82,13 +82,17 @@ void FRM_TAVS1002::fill(const DetailInput &in)
 
 Editor::Editor()
 {
-    m_list = std::make_unique<maintlist::ListScreen>(
+    m_list = new maintlist::ListScreen(
         QStringLiteral("FRM_TAVS1001"), QStringLiteral("(TAVS1001) "), QStringLiteral("ＩＤの登録修正"), true, true,
         [this] { SP_ShowAddIdForm(); }, [this] { SP_ShowEditIdForm(); }, [this] { SP_ExitTAVS100(); });
-    m_detail = std::make_unique<FRM_TAVS1002>([this] { SP_SaveLoginId(); }, [this] { backToList(); });
+    m_detail = new FRM_TAVS1002([this] { SP_SaveLoginId(); }, [this] { backToList(); });
 }
 
-Editor::~Editor() = default;
+Editor::~Editor()
+{
+    delete m_detail.data();
+    delete m_list.data();
+}
 
 void Editor::SP_LoginIdMaintenanceMain()
 {
@@ -98,7 +102,7 @@ void Editor::SP_LoginIdMaintenanceMain()
     QApplication::processEvents();
     SP_ListLoginIds();
     m_detail->loadScreen();
-    SP_FocusFirstControl(m_list.get());
+    SP_FocusFirstControl(m_list.data());
 }
 
 void Editor::SP_ListLoginIds()
@@ -116,7 +120,7 @@ void Editor::SP_ShowAddIdForm()
     m_list->hide();
     m_detail->show();
     QApplication::processEvents();
-    SP_FocusFirstControl(m_detail.get());
+    SP_FocusFirstControl(m_detail.data());
 }
 
 void Editor::SP_ShowEditIdForm()
@@ -129,7 +133,7 @@ void Editor::SP_ShowEditIdForm()
     m_list->hide();
     m_detail->show();
     QApplication::processEvents();
-    SP_FocusFirstControl(m_detail.get());
+    SP_FocusFirstControl(m_detail.data());
 }
 
 QString Editor::SP_LoadLoginIdForEdit()
@@ -137,7 +141,7 @@ QString Editor::SP_LoadLoginIdForEdit()
     const QString line = m_list->selectedLine();
     if (line.isEmpty()) {
         msgbox::show(maintlist::notSelectedMessage(QStringLiteral("該当IDをクリックしてから")), msgbox::Icon::None,
-                     msgbox::Buttons::Ok, QString(), m_list.get());
+                     msgbox::Buttons::Ok, QString(), m_list.data());
         return QStringLiteral("NG");
     }
     m_table.selected = SP_FindUserId(keyOfLine(line), m_table.entries);
@@ -153,14 +157,14 @@ void Editor::SP_SaveLoginId()
     Check c = checkInput(m_table, in);
     if (c.result == QLatin1String("ASK")) {
         const auto answer = msgbox::show(c.message, msgbox::Icon::None, msgbox::Buttons::OkCancel, QString(),
-                                         m_detail.get());
+                                         m_detail.data());
         c = answer == msgbox::Answer::Ok ? checkInput(m_table, in, true)
                                          : Check{QStringLiteral("NG"), QString(), QStringLiteral("txtID")};
     } else if (c.result != QLatin1String("OK")) {
-        msgbox::show(c.message, msgbox::Icon::None, msgbox::Buttons::Ok, QString(), m_detail.get());
+        msgbox::show(c.message, msgbox::Icon::None, msgbox::Buttons::Ok, QString(), m_detail.data());
     }
     if (c.result != QLatin1String("OK")) {
-        SP_FocusNamedControl(m_detail.get(), c.focus);
+        SP_FocusNamedControl(m_detail.data(), c.focus);
         return;
     }
     const SaveResult r = save(m_table, in);
@@ -168,8 +172,8 @@ void Editor::SP_SaveLoginId()
         // The file kept its former contents; the input stays for another try.
         m_table.entries = r.entries;
         m_list->setLines(listLines(m_table.entries));
-        msgbox::show(r.message, msgbox::Icon::Exclamation, msgbox::Buttons::Ok, QString(), m_detail.get());
-        SP_FocusNamedControl(m_detail.get(), QStringLiteral("txtID"));
+        msgbox::show(r.message, msgbox::Icon::Exclamation, msgbox::Buttons::Ok, QString(), m_detail.data());
+        SP_FocusNamedControl(m_detail.data(), QStringLiteral("txtID"));
         return;
     }
     m_table.entries = r.entries;
@@ -178,7 +182,7 @@ void Editor::SP_SaveLoginId()
     m_detail->hide();
     m_list->show();
     QApplication::processEvents();
-    SP_FocusFirstControl(m_list.get());
+    SP_FocusFirstControl(m_list.data());
 }
 
 void Editor::backToList()
@@ -187,7 +191,7 @@ void Editor::backToList()
     m_detail->hide();
     QApplication::processEvents();
     m_list->show();
-    SP_FocusFirstControl(m_list.get());
+    SP_FocusFirstControl(m_list.data());
 }
 
 void Editor::SP_ExitTAVS100()

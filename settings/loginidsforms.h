@@ -4,7 +4,7 @@
 #include "settings/loginids.h"
 #include "settings/loginidspattern.h"
 
-#include <memory>
+#include <QPointer>
 
 class QCheckBox;
 
@@ -31,8 +31,8 @@ class Editor {
 public:
     Editor();
     ~Editor();
-    maintlist::ListScreen *list() const { return m_list.get(); }
-    FRM_TAVS1002 *detail() const { return m_detail.get(); }
+    maintlist::ListScreen *list() const { return m_list.data(); }
+    FRM_TAVS1002 *detail() const { return m_detail.data(); }
     const Table &table() const { return m_table; }
 
     void SP_LoginIdMaintenanceMain(); // shows the list
@@ -45,8 +45,8 @@ public:
     [[noreturn]] void SP_ExitTAVS100();
 
 private:
-    std::unique_ptr<maintlist::ListScreen> m_list;
-    std::unique_ptr<FRM_TAVS1002> m_detail;
+    QPointer<maintlist::ListScreen> m_list; // the frame may release the windows at the end
+    QPointer<FRM_TAVS1002> m_detail; // the frame may release the windows at the end
     Table m_table;
 };
 
