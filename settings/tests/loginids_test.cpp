@@ -289,3 +289,34 @@ TEST_F(LoginIdsTest, IdAndPasswordTakeEightHalfWidthCharactersOnly)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LoginIdsTest, DoubleClickOpensTheLineAndThePanelsFollowTheSettings)
+{
+    QListWidget *l = editor->list()->List1;
+    const QRect r = l->visualItemRect(l->item(0));
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(l->viewport(), Qt::LeftButton, {}, r.center());
+    ASSERT_TRUE(d()->isVisible());
+    EXPECT_EQ(d()->txtID->text(), QStringLiteral("BOSS"));
+    EXPECT_TRUE(d()->chkKn->isChecked());
+
+    auto *out = editor->list()->findChild<QWidget *>(QStringLiteral("pnlOUT"));
+    auto *dbg = editor->list()->findChild<QWidget *>(QStringLiteral("pnlDEBUG"));
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(dbg, nullptr);
+    tav::ctx().settings.outputPort = QStringLiteral("LPT");
+    tav::ctx().settings.debugSwitch = 0;
+    editor->list()->loadScreen();
+    EXPECT_FALSE(out->isVisibleTo(editor->list()));
+    EXPECT_FALSE(dbg->isVisibleTo(editor->list()));
+    tav::ctx().settings.outputPort = QStringLiteral("FIL");
+    tav::ctx().settings.debugSwitch = 1;
+    editor->list()->loadScreen();
+    EXPECT_TRUE(out->isVisibleTo(editor->list()));
+    EXPECT_TRUE(dbg->isVisibleTo(editor->list()));
+    EXPECT_EQ(editor->list()->findChild<QLabel *>(QStringLiteral("lblOUT"))->text(), QStringLiteral("ＦＩＬ"));
+}
+
+} // namespace
