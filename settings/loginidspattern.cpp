@@ -1,4 +1,5 @@
 #include "settings/loginidspattern.h"
+#include "common/panels.h"
 
 #include "common/context.h"
 #include "common/frame.h"
@@ -32,35 +33,6 @@ QString tableFullMessage(int limit)
     return QStringLiteral("登録できるのは ") + QString::number(limit) + QStringLiteral(" 件までです");
 }
 
-QString fullWidthPort(const QString &port)
-{
-    QString out;
-    for (QChar c : port) {
-        const ushort u = c.unicode();
-        if (u == ' ')
-            out += QChar(0x3000);
-        else if (u > 0x20 && u < 0x7f)
-            out += QChar(u - 0x21 + 0xff01);
-        else
-            out += c;
-    }
-    return out;
-}
-
-namespace {
-QLabel *redBold(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    l->setPalette(p);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
-} // namespace
-
 Screen::Screen(const QString &objectName, const QString &caption, const QString &title, QSize size, bool panels)
     : m_panels(panels)
 {
@@ -78,27 +50,8 @@ Screen::Screen(const QString &objectName, const QString &caption, const QString 
     stb_Guaid->setSizeGripEnabled(false);
     stb_Guaid->setGeometry(0, size.height() - 22, size.width(), 22);
     printing::addHardCopyImage(this, this, QRect(size.width() - 44, size.height() - 66, 36, 36));
-    if (panels) {
-        auto *out = new QFrame(this);
-        out->setObjectName(QStringLiteral("pnlOUT"));
-        out->setFrameShape(QFrame::Panel);
-        auto *lo = new QHBoxLayout(out);
-        lo->setContentsMargins(4, 2, 4, 2);
-        lo->addWidget(new QLabel(QStringLiteral("ﾌﾟﾘﾝﾀｰ出力先"), out));
-        QLabel *port = redBold(QString(), out);
-        port->setObjectName(QStringLiteral("lblOUT"));
-        lo->addWidget(port);
-        out->setGeometry(size.width() - 200, 4, 190, 24);
-        out->hide();
-        auto *dbg = new QFrame(this);
-        dbg->setObjectName(QStringLiteral("pnlDEBUG"));
-        dbg->setFrameShape(QFrame::Panel);
-        auto *ld = new QHBoxLayout(dbg);
-        ld->setContentsMargins(4, 2, 4, 2);
-        ld->addWidget(redBold(QStringLiteral("デバッグモード"), dbg));
-        dbg->setGeometry(size.width() - 200, 30, 190, 24);
-        dbg->hide();
-    }
+    if (panels)
+        panels::addPanels(this);
     keys = new widgets::KeyPreview(this);
 }
 
@@ -144,20 +97,10 @@ void Screen::applyPanels(bool toggle)
 {
     if (!m_panels)
         return;
-    const tav::SystemSettings &s = tav::ctx().settings;
-    const bool wantOut = s.outputPort != QLatin1String("LPT");
-    const bool wantDebug = s.debugSwitch == 1;
-    auto *out = findChild<QWidget *>(QStringLiteral("pnlOUT"));
-    auto *dbg = findChild<QWidget *>(QStringLiteral("pnlDEBUG"));
-    if (auto *port = findChild<QLabel *>(QStringLiteral("lblOUT")))
-        port->setText(fullWidthPort(s.outputPort));
-    if (toggle) {
-        out->setVisible(!out->isVisibleTo(this) && wantOut);
-        dbg->setVisible(!dbg->isVisibleTo(this) && wantDebug);
-    } else {
-        out->setVisible(wantOut);
-        dbg->setVisible(wantDebug);
-    }
+    if (toggle)
+        panels::togglePanels(this);
+    else
+        panels::applyPanels(this);
 }
 
 void Screen::mousePressEvent(QMouseEvent *event)

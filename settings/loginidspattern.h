@@ -32,8 +32,6 @@ QString writeFailedMessage(const QString &path);
 // Shown when the table is full (999 entries) and another would be added.
 QString tableFullMessage(int limit);
 
-// The full-width form of the output port for the panel pnlOUT.
-QString fullWidthPort(const QString &port);
 
 // A screen of the editors: caption, title label, status bar, hard-copy symbol,
 // optionally the output-port and debug panels, key preview; Esc presses cmdEsc.
