@@ -165,10 +165,7 @@ CardImportForm::CardImportForm()
     status->setObjectName(QStringLiteral("stb_Guaid"));
     status->setGeometry(tw(0, 7980, 9600, 420));
 
-    const auto &s = tav::ctx().settings;
-    m_port->setText(panels::fullWidthPort(s.outputPort));
-    m_outPanel->setVisible(s.outputPort != QLatin1String("LPT"));
-    m_debugPanel->setVisible(s.debugSwitch == 1);
+    panels::applyPanels(this);
 
     auto *keys = new KeyPreview(this);
     keys->bind(Qt::Key_F12, m_f12);
@@ -192,9 +189,7 @@ QString CardImportForm::driveRoot() const
 
 void CardImportForm::mousePressEvent(QMouseEvent *event)
 {
-    const auto &s = tav::ctx().settings;
-    m_outPanel->setVisible(!m_outPanel->isVisible() && s.outputPort != QLatin1String("LPT"));
-    m_debugPanel->setVisible(!m_debugPanel->isVisible() && s.debugSwitch == 1);
+    panels::togglePanels(this);
     QWidget::mousePressEvent(event);
 }
 
