@@ -82,6 +82,13 @@ void switchForms(QWidget *from, QWidget *to)
     QApplication::processEvents();
     to->show();
     to->activateWindow();
+    // The staff go on typing where the screen expects them.
+    for (const char *name : {"txtMEMO", "lstHAK", "Drive1"}) {
+        if (auto *w = to->findChild<QWidget *>(QLatin1String(name))) {
+            w->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
 }
 
 } // namespace
@@ -189,6 +196,8 @@ void BackupProgram::start()
     m_drive->selectRoot(loadDrive(paramFile()));
     widgets::placeFormOnLoad(m_drive, true);
     m_drive->show();
+    m_drive->activateWindow();
+    m_drive->drive1->setFocus(Qt::OtherFocusReason);
     m_drive->cmdF12->setEnabled(true);
     m_memo = new ListForm(QStringLiteral("FRM_TAVR0102"), true);
     answerButtons(m_memo->cmdF12, m_memo->cmdEsc, [this] { executeBackup(); }, [this] { backToDrive(); });
@@ -255,6 +264,8 @@ void RestoreProgram::start()
     m_drive->selectRoot(loadDrive(paramFile()));
     widgets::placeFormOnLoad(m_drive, true);
     m_drive->show();
+    m_drive->activateWindow();
+    m_drive->drive1->setFocus(Qt::OtherFocusReason);
     m_drive->cmdF12->setEnabled(true);
     m_list = new ListForm(QStringLiteral("FRM_TAVR1002"), false);
     answerButtons(m_list->cmdF12, m_list->cmdEsc, [this] { executeRestore(); }, [this] { backToDrive(); });
