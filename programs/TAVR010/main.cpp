@@ -10,5 +10,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     testdrive::begin(QStringLiteral("TAVR010"));
     backup::BackupProgram program;
-    return tav::runProgram(QStringLiteral("TAVR010"), tav::ProgramKind::Working, [&] { program.start(); }, false);
+    return tav::runProgram(QStringLiteral("TAVR010"), tav::ProgramKind::Working, [&] {
+        program.start();
+        testdrive::drive(program.driveForm(), QStringLiteral("TAVR010"));
+    }, false);
 }

@@ -10,5 +10,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     testdrive::begin(QStringLiteral("TAVR100"));
     backup::RestoreProgram program;
-    return tav::runProgram(QStringLiteral("TAVR100"), tav::ProgramKind::Working, [&] { program.start(); }, false);
+    return tav::runProgram(QStringLiteral("TAVR100"), tav::ProgramKind::Working, [&] {
+        program.start();
+        testdrive::drive(program.driveForm(), QStringLiteral("TAVR100"));
+    }, false);
 }
