@@ -283,3 +283,30 @@ TEST(BackupRestore, LhasaReadsTheArchive)
     EXPECT_EQ(readFile(out.path() + QStringLiteral("/ELHB/EM00001.TXT")), QByteArray("mail body\r\n"));
     EXPECT_EQ(readFile(out.path() + QStringLiteral("/DATA/TAV_MST.MDB")), readFile(inst.master()));
 }
+
+TEST(BackupRestore, AFailureWhileMovingIntoPlacePutsEverythingBack)
+{
+    BackupInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    inst.setShop(QStringLiteral("0001"), QStringLiteral("駅前店"));
+    writeFile(inst.data() + QStringLiteral("INI/sub/B.TXT"), "old b");
+    const backup::BackupResult b = backup::SP_RunBackup(inst.backupFolder(), inst.data(), inst.master(), QString(),
+                                                        QDateTime(QDate(2020, 2, 2), QTime(2, 2, 2)));
+    ASSERT_EQ(b.status, QStringLiteral("OK"));
+
+    inst.setShop(QStringLiteral("0002"), QStringLiteral("新店"));
+    writeFile(inst.data() + QStringLiteral("DATA/NEW.DAT"), "new");
+    // Where the archive wants a folder there is now a file: that file cannot be put back.
+    ASSERT_TRUE(QDir(inst.data() + QStringLiteral("INI/sub")).removeRecursively());
+    writeFile(inst.data() + QStringLiteral("INI/sub"), "a file now");
+    const QByteArray masterBefore = readFile(inst.master());
+
+    const restore::Result r = restore::SP_RestoreChosenArchive(inst.request(b.archivePath));
+    EXPECT_EQ(r.status, QStringLiteral("NG"));
+    EXPECT_TRUE(r.message.contains(QStringLiteral("元のまま")));
+    EXPECT_EQ(readFile(inst.master()), masterBefore);
+    EXPECT_EQ(inst.shopName(), QStringLiteral("新店"));
+    EXPECT_EQ(readFile(inst.data() + QStringLiteral("DATA/NEW.DAT")), QByteArray("new"));
+    EXPECT_EQ(readFile(inst.data() + QStringLiteral("INI/sub")), QByteArray("a file now"));
+    EXPECT_FALSE(QDir(inst.data() + QStringLiteral(".TAVR100.old")).exists());
+}
