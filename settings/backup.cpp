@@ -1,4 +1,6 @@
 #include "settings/backup.h"
+#include "common/database.h"
+#include "common/filelock.h"
 
 #include "common/archiver.h"
 #include "common/codec.h"
@@ -165,32 +167,16 @@ bool saveDrive(const QString &paramFile, const QString &driveRoot)
 // The in-use mark is the companion file the database layer locks shared while a
 // program has the databases open.
 MasterHold::MasterHold(const QString &masterDatabasePath)
+    : m_lock(FileLock::onLockFile(inUseLockPath(masterDatabasePath)))
 {
-    const QFileInfo fi(masterDatabasePath);
-    const QString mark = fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".inuse");
-    if (!QFileInfo(fi.absolutePath()).isDir())
-        return;
-    const int fd = ::open(QFile::encodeName(mark).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        ::close(fd);
-        return;
-    }
-    m_fd = fd;
+    // Only when no program has the databases open (each holds the mark shared).
+    if (QFileInfo(QFileInfo(masterDatabasePath).absolutePath()).isDir())
+        m_lock->tryLock();
 }
 
-MasterHold::~MasterHold()
-{
-    if (m_fd >= 0) {
-        ::flock(m_fd, LOCK_UN);
-        ::close(m_fd);
-    }
-}
+MasterHold::~MasterHold() = default;
+
+bool MasterHold::held() const { return m_lock->isLocked(); }
 
 QString databaseInUseMessage()
 {

@@ -1,4 +1,6 @@
 #pragma once
+#include "common/filelock.h"
+#include <memory>
 // Backups of the data folder: LHA archives "BATAV<YYYYMMDDHHMMSS><memo>.LZH" in
 // the folder TAV_BACKUP/ at the root of a volume the user picks. The backup and
 // the restore program share the drive choice, the listing (newest first, ten
@@ -69,10 +71,10 @@ public:
     ~MasterHold();
     MasterHold(const MasterHold &) = delete;
     MasterHold &operator=(const MasterHold &) = delete;
-    bool held() const { return m_fd >= 0; }
+    bool held() const;
 
 private:
-    int m_fd = -1;
+    std::unique_ptr<FileLock> m_lock;
 };
 QString databaseInUseMessage();
 

@@ -52,7 +52,7 @@ void setShop(const QString &master, const QString &name)
 void press(QWidget *form, Qt::Key key)
 {
     form->activateWindow();
-    QTest::qWaitForWindowActive(form, 1000);
+    (void)QTest::qWaitForWindowActive(form, 1000);
     QWidget *f = QApplication::focusWidget();
     QTest::keyClick(f ? f : form, key);
 }
