@@ -1,4 +1,7 @@
 #include "settings/backupforms.h"
+#include "common/panels.h"
+
+#include <QMouseEvent>
 
 #include "common/endprogram.h"
 #include "common/frame.h"
@@ -99,6 +102,7 @@ DriveForm::DriveForm(const QString &formName, const QString &title, const QStrin
     setObjectName(formName);
     setWindowTitle(QLatin1Char('(') + formName.mid(4) + QStringLiteral(") "));
     setFixedSize(FormWidth, FormHeight);
+    panels::addPanels(this);
     titleBand(this, title);
     label(this, "Label2", prompt, QRect(40, 80, FormWidth - 80, 30));
     drive1 = new QComboBox(this);
@@ -131,6 +135,7 @@ ListForm::ListForm(const QString &formName, bool withMemo)
     setObjectName(formName);
     setWindowTitle(QLatin1Char('(') + formName.mid(4) + QStringLiteral(") "));
     setFixedSize(FormWidth, FormHeight);
+    panels::addPanels(this);
     if (withMemo) {
         titleBand(this, QStringLiteral("データのバックアップ"));
         lbl2 = label(this, "lbl2", QString(), QRect(20, 50, FormWidth - 40, 24));
@@ -156,6 +161,19 @@ ListForm::ListForm(const QString &formName, bool withMemo)
         bottomRow(this, cmdF12, cmdEsc, stbGuaid, QStringLiteral("ESC:前画面"));
     }
     lstHAK->setObjectName(QStringLiteral("lstHAK"));
+}
+
+// A click on the empty screen folds the output and debug panels away and back.
+void DriveForm::mousePressEvent(QMouseEvent *event)
+{
+    panels::togglePanels(this);
+    QWidget::mousePressEvent(event);
+}
+
+void ListForm::mousePressEvent(QMouseEvent *event)
+{
+    panels::togglePanels(this);
+    QWidget::mousePressEvent(event);
 }
 
 QString folderCaption(const QString &backupFolder)
@@ -195,6 +213,7 @@ void BackupProgram::start()
     m_drive->cmdF12->setEnabled(false);
     m_drive->selectRoot(loadDrive(paramFile()));
     widgets::placeFormOnLoad(m_drive, true);
+    panels::applyPanels(m_drive);
     m_drive->show();
     m_drive->activateWindow();
     m_drive->drive1->setFocus(Qt::OtherFocusReason);
@@ -202,6 +221,7 @@ void BackupProgram::start()
     m_memo = new ListForm(QStringLiteral("FRM_TAVR0102"), true);
     answerButtons(m_memo->cmdF12, m_memo->cmdEsc, [this] { executeBackup(); }, [this] { backToDrive(); });
     widgets::placeFormOnLoad(m_memo, true);
+    panels::applyPanels(m_memo);
 }
 
 void BackupProgram::chooseDrive()
@@ -263,6 +283,7 @@ void RestoreProgram::start()
     m_drive->cmdF12->setEnabled(false);
     m_drive->selectRoot(loadDrive(paramFile()));
     widgets::placeFormOnLoad(m_drive, true);
+    panels::applyPanels(m_drive);
     m_drive->show();
     m_drive->activateWindow();
     m_drive->drive1->setFocus(Qt::OtherFocusReason);
@@ -270,6 +291,7 @@ void RestoreProgram::start()
     m_list = new ListForm(QStringLiteral("FRM_TAVR1002"), false);
     answerButtons(m_list->cmdF12, m_list->cmdEsc, [this] { executeRestore(); }, [this] { backToDrive(); });
     widgets::placeFormOnLoad(m_list, true);
+    panels::applyPanels(m_list);
 }
 
 void RestoreProgram::showList()

@@ -27,6 +27,9 @@ public:
     QString chosenRoot() const;
     void selectRoot(const QString &root);
     void fillDrives();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
 };
 
 // FRM_TAVR0102 (memo) / FRM_TAVR1002 (archive list).
@@ -39,6 +42,9 @@ public:
     QPushButton *cmdF12 = nullptr;
     QPushButton *cmdEsc = nullptr;
     QStatusBar *stbGuaid = nullptr;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
 };
 
 QString folderCaption(const QString &backupFolder);
