@@ -262,6 +262,11 @@ bool saveMergeSettings(const MergeSettings &s, const QString &path)
 
 bool writeCardJobRequest(const QString &device, const QString &memberNumber)
 {
+    return tav::WriteJobRequest(cardJobRequest(device, memberNumber));
+}
+
+tav::JobRequestRecord cardJobRequest(const QString &device, const QString &memberNumber)
+{
     const auto &c = tav::ctx();
     QString dev = device;
     if (dev == QLatin1String("LPT") && c.settings.debugSwitch == 1)
@@ -273,7 +278,7 @@ bool writeCardJobRequest(const QString &device, const QString &memberNumber)
     req.setField(4, c.settings.outputTarget);
     req.setField(5, memberNumber);
     req.setField(6, memberNumber);
-    return tav::WriteJobRequest(req);
+    return req;
 }
 
 } // namespace customers

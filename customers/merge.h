@@ -70,5 +70,9 @@ bool saveMergeSettings(const MergeSettings &s, const QString &path = mergeSettin
 // Writes the job request for the customer card of one member: device "SCR" or
 // "LPT" ("LPT" turns into "SCR" in debug mode).
 bool writeCardJobRequest(const QString &device, const QString &memberNumber);
+}
+#include "common/jobrequest.h"
+namespace customers {
+tav::JobRequestRecord cardJobRequest(const QString &device, const QString &memberNumber);
 
 } // namespace customers

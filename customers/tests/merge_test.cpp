@@ -224,3 +224,75 @@ TEST_F(MergeFixture, SettingsAndCardJobRequest)
     ASSERT_TRUE(req.has_value());
     EXPECT_EQ(req->fields().mid(0, 6), (QStringList{"TAVC010", "SCR", "OUT", "PRN1", "0000002", "0000002"}));
 }
+
+// ---------------------------------------------------------------- screens
+#include "common/msgbox.h"
+#include "common/widgets.h"
+#include "customers/mergeform.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QApplication>
+#include <QTest>
+
+// A function key as the user presses it on the screen in front.
+static void press(QWidget *form, int key)
+{
+    QWidget *f = QApplication::focusWidget();
+    if (f && !form->isAncestorOf(f)) {
+        f->clearFocus();
+        f = nullptr;
+    }
+    QTest::keyClick(f ? f : form, Qt::Key(key));
+}
+
+TEST_F(MergeFixture, ScreensCheckConfirmAndMerge)
+{
+    CustomerMerge m;
+    m.loadSettings();
+    m.first()->show();
+    auto *a = m.first()->findChild<widgets::MaskedText *>("txtKaiBan");
+    auto *b = m.first()->findChild<widgets::MaskedText *>("txtKaiBan2");
+    ASSERT_TRUE(a && b);
+    QApplication::setActiveWindow(m.first());
+    EXPECT_EQ(m.first()->lblFrmmemo->text(), "未登録");
+    msgbox::Recorder boxes{msgbox::Answer::Cancel};
+
+    // Both typed the same number in two forms: refused as equal.
+    a->setText("1");
+    b->setText("0000001");
+    a->setText(memberNumberOnLeave(a->text()));
+    press(m.first(), Qt::Key_F12);
+    EXPECT_EQ(boxes.lastText(), "２つとも同じ番号は指定できません");
+    EXPECT_FALSE(m.confirm()->isVisible());
+
+    b->setText("0000002");
+    press(m.first(), Qt::Key_F12);
+    ASSERT_TRUE(m.confirm()->isVisible());
+    EXPECT_FALSE(m.first()->isVisible());
+    EXPECT_EQ(m.confirm()->lblKaiBaN[2]->text(), "0000002");
+    EXPECT_EQ(m.confirm()->txtKhNamZ[2]->text(), "消える　太郎");
+
+    // Cancel at the last question: nothing changes, the screen stays.
+    QApplication::setActiveWindow(m.confirm());
+    m.confirm()->cmdEsc->setFocus();
+    const QStringList before = everything(db);
+    press(m.confirm(), Qt::Key_F12);
+    EXPECT_EQ(boxes.lastText(), "会員番号:0000002\r消える　太郎\rのデータは削除されます。よろしいですか？");
+    EXPECT_EQ(everything(db), before);
+    EXPECT_TRUE(m.confirm()->isVisible());
+
+    boxes.answer = [](const msgbox::Shown &) { return msgbox::Answer::Ok; };
+    press(m.confirm(), Qt::Key_F12);
+    EXPECT_EQ(boxes.lastText(), "結合を行いました");
+    EXPECT_TRUE(m.first()->isVisible());
+    EXPECT_EQ(b->text(), "0000002");
+    EXPECT_EQ(SP_ReadCustomer(db, "0000002").status, "NG");
+
+    // A second F12 finds the source gone.
+    QApplication::setActiveWindow(m.first());
+    a->setFocus();
+    press(m.first(), Qt::Key_F12);
+    EXPECT_EQ(boxes.lastText(), "該当№のデータはありません。");
+    EXPECT_EQ(boxes.shown.last().icon, msgbox::Icon::None);
+}
