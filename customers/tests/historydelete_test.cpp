@@ -215,3 +215,101 @@ TEST_F(HistoryFixture, SettingsAndMessages)
     EXPECT_EQ(historyCancelQuestion(), "履歴の削除は中止します。よろしいですか？");
     EXPECT_EQ(historyBackQuestion(), "処理せずに前画面へ戻ります\rよろしいですか？");
 }
+
+// ---------------------------------------------------------------- screens
+#include "common/msgbox.h"
+#include "common/widgets.h"
+#include "customers/historydeleteform.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+static void press(QWidget *form, int key)
+{
+    QWidget *f = QApplication::focusWidget();
+    if (f && !form->isAncestorOf(f)) {
+        f->clearFocus();
+        f = nullptr;
+    }
+    QTest::keyClick(f ? f : form, Qt::Key(key));
+}
+
+TEST_F(HistoryFixture, ScreensMarkDeleteConfirmAndWithdraw)
+{
+    HistoryDeletionProgram p;
+    p.modalLists = false;
+    p.loadSettings();
+    EXPECT_EQ(p.first()->txtJyunb->text(), "1");
+    EXPECT_EQ(p.first()->lblFrmmemo->text(), "未登録");
+    p.first()->show();
+    QApplication::setActiveWindow(p.first());
+    msgbox::Recorder boxes{msgbox::Answer::Ok};
+
+    // Leaving the empty number field makes it "0000000", which is looked up.
+    p.first()->txtKaiBan->setFocus();
+    press(p.first(), Qt::Key_F12);
+    EXPECT_EQ(p.first()->txtKaiBan->text(), "0000000");
+    EXPECT_EQ(boxes.lastText(), "該当№のデータはありません。");
+    p.first()->txtKaiBan->setText("2");
+    press(p.first(), Qt::Key_F12);
+    EXPECT_EQ(boxes.lastText(), "該当№のデータはありません。");
+
+    p.first()->txtKaiBan->setText("0000001");
+    press(p.first(), Qt::Key_F12);
+    HistoryDetailScreen *d = p.detail();
+    ASSERT_TRUE(d->isVisible());
+    EXPECT_EQ(d->txtKhNamZ->text(), "山田");
+    ASSERT_EQ(d->lstDM->count(), 2);
+    ASSERT_EQ(d->lstPo->count(), 3);
+
+    // Marks set in the enlarged list reach the detail list.
+    d->cmdBigDM->click();
+    p.enlargedDm()->markAll("1");
+    p.enlargedDm()->Command1->click();
+    EXPECT_EQ(d->lstDM->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(d->lstDM->item(1)->checkState(), Qt::Checked);
+    d->lstPo->item(0)->setCheckState(Qt::Checked);
+
+    // Withdraw first: everything is as it was.
+    const QStringList before = everything(db);
+    QApplication::setActiveWindow(d);
+    press(d, Qt::Key_F12);
+    EXPECT_TRUE(d->picDEL->isVisible());
+    EXPECT_FALSE(d->picRUN->isVisible());
+    EXPECT_FALSE(d->frmPo->isEnabled());
+    EXPECT_EQ(d->txtSakDmk->text(), "0");
+    EXPECT_EQ(d->imdSakDmH->number(), 0);
+    EXPECT_EQ(d->txtSakRgk->text(), "3,000");
+    EXPECT_TRUE(db.inTransaction());
+    d->Command1->click();
+    EXPECT_EQ(boxes.lastText(), "履歴の削除は中止します。よろしいですか？");
+    EXPECT_EQ(everything(db), before);
+    EXPECT_TRUE(p.first()->isVisible());
+
+    // Again, this time confirmed.
+    QApplication::setActiveWindow(p.first());
+    press(p.first(), Qt::Key_F12);
+    d->lstDM->item(0)->setCheckState(Qt::Checked); // the newest campaign, 00002
+    d->cmdF12->click();
+    // 決定 answered Cancel keeps the confirm state and the open transaction.
+    boxes.answer = [](const msgbox::Shown &) { return msgbox::Answer::Cancel; };
+    QApplication::setActiveWindow(d);
+    press(d, Qt::Key_F10);
+    EXPECT_EQ(boxes.lastText(), "履歴を削除してもよろしいですか？");
+    EXPECT_TRUE(d->picDEL->isVisible());
+    EXPECT_TRUE(db.inTransaction());
+    boxes.answer = [](const msgbox::Shown &) { return msgbox::Answer::Ok; };
+    d->cmdF10->click();
+    EXPECT_FALSE(db.inTransaction());
+    const CustomerRecord c = SP_ReadCustomer(db, "0000001").record;
+    EXPECT_EQ(c.M1SakDmk, 1);
+    EXPECT_EQ(c.M1SakDmH, "20240105");
+    EXPECT_EQ(c.M1SakEka, 1);
+    EXPECT_EQ(c.M1SakSfb, "20240110");
+    EXPECT_EQ(c.M1SakRgk, 3000);
+    EXPECT_EQ(c.M1SakHbh, "180000");
+    EXPECT_TRUE(p.first()->isVisible());
+}
