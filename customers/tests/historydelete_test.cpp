@@ -313,3 +313,15 @@ TEST_F(HistoryFixture, ScreensMarkDeleteConfirmAndWithdraw)
     EXPECT_EQ(c.M1SakHbh, "180000");
     EXPECT_TRUE(p.first()->isVisible());
 }
+
+TEST_F(HistoryFixture, FailureDuringTheRunRollsBackAndSaysSo)
+{
+    // The point pass fails after the DM and mail passes have deleted their rows.
+    db.exec("CREATE TRIGGER mst.refuse BEFORE DELETE ON \"M2_ポイント履歴\" BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const QStringList before = everything(db);
+    HistoryDeletion run(db);
+    EXPECT_THROW(run.run("0000001", {"00001"}, {"00007"}, {PointKey{"20240101", "100000"}}), DbError);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(everything(db), before);
+    EXPECT_TRUE(historyFailedMessage("refused").startsWith("履歴を削除できませんでした。データは変更されていません。\r"));
+}
