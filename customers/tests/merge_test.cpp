@@ -296,3 +296,36 @@ TEST_F(MergeFixture, ScreensCheckConfirmAndMerge)
     EXPECT_EQ(boxes.lastText(), "該当№のデータはありません。");
     EXPECT_EQ(boxes.shown.last().icon, msgbox::Icon::None);
 }
+
+TEST_F(MergeFixture, ScreensBackAndFailureKeepEverything)
+{
+    CustomerMerge m;
+    m.first()->show();
+    QApplication::setActiveWindow(m.first());
+    m.first()->txtKaiBan->setText("0000001");
+    m.first()->txtKaiBan2->setText("0000002");
+    msgbox::Recorder boxes{msgbox::Answer::Cancel};
+    m.first()->cmdF12->click();
+    ASSERT_TRUE(m.confirm()->isVisible());
+
+    // Esc answered Cancel stays; OK goes back with both numbers.
+    QApplication::setActiveWindow(m.confirm());
+    press(m.confirm(), Qt::Key_Escape);
+    EXPECT_EQ(boxes.lastText(), "処理せずに前画面へ戻ります\rよろしいですか？");
+    EXPECT_EQ(boxes.shown.last().icon, msgbox::Icon::Exclamation);
+    EXPECT_TRUE(m.confirm()->isVisible());
+    boxes.answer = [](const msgbox::Shown &) { return msgbox::Answer::Ok; };
+    m.confirm()->cmdEsc->click();
+    EXPECT_TRUE(m.first()->isVisible());
+    EXPECT_EQ(m.first()->txtKaiBan2->text(), "0000002");
+
+    // A merge the database refuses: said so, nothing changed, screen stays.
+    db.exec("CREATE TRIGGER mst.refuse BEFORE INSERT ON \"MB_お客様ＤＭ履歴\" BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const QStringList before = everything(db);
+    m.first()->cmdF12->click();
+    m.confirm()->cmdF12->click();
+    EXPECT_TRUE(boxes.lastText().startsWith("結合できませんでした。データは変更されていません。"));
+    EXPECT_EQ(boxes.shown.last().icon, msgbox::Icon::Critical);
+    EXPECT_EQ(everything(db), before);
+    EXPECT_TRUE(m.confirm()->isVisible());
+}
