@@ -1,0 +1,11 @@
+// TAVV010: the source choice of the customer import.
+#include "common/frame.h"
+#include "import/custimportforms.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return tav::runProgram(QStringLiteral("TAVV010"), tav::ProgramKind::Working, custimport::SP_StartTAVV010, false);
+}

@@ -1,0 +1,11 @@
+// TAVV011: the text-file source of the customer import.
+#include "common/frame.h"
+#include "import/custimportforms.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return tav::runProgram(QStringLiteral("TAVV011"), tav::ProgramKind::Working, custimport::SP_StartTAVV011, false);
+}
