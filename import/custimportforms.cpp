@@ -203,6 +203,12 @@ private:
     }
     void goOn()
     {
+        // Nothing chosen yet: say what is missing rather than end without a word.
+        if (kind().isEmpty()) {
+            msgbox::show(QStringLiteral("データの形式を指定してください。"), msgbox::Icon::None, msgbox::Buttons::Ok,
+                         QString(), this);
+            return;
+        }
         save();
         const QString code = sourceProgramFor(kind());
         tav::unloadForms();

@@ -210,6 +210,9 @@ TEST(CustImportChecks, FieldValuesAndMessages)
             << c.code << " " << c.text.toStdString();
     }
 
+    EXPECT_EQ(toFullWidth(QStringLiteral("ｶﾞｷﾞﾊﾟｳﾞｯ A1")), QStringLiteral("ガギパヴッ　Ａ１"));
+    EXPECT_EQ(toHalfWidth(QStringLiteral("ガギパヴッ　Ａ１ー山")), QStringLiteral("ｶﾞｷﾞﾊﾟｳﾞｯ A1ｰ山"));
+
     // Coded fields and the defaults of fields without a column.
     CheckContext ctx{mapped({{"060", 1}, {"100", 2}, {"150", 3}}, false)};
     ctx.rec.SexValue[1] = QStringLiteral("男");

@@ -6,6 +6,7 @@
 #include "common/msgbox.h"
 #include "data/records.h"
 #include "data/tests/fixture.h"
+#include "common/testsupport/testsupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -72,6 +73,12 @@ TEST(CustImportScreens, SourceChoiceShowsTheStoredKind)
     msgbox::Recorder rec;
     control<QPushButton>("FRM_TAVV0101", "cmdMiru")->click();
     EXPECT_EQ(rec.lastText(), QStringLiteral("まだ一度もインポートされていません"));
+    // F12 without a kind chosen stays on the screen.
+    control<QRadioButton>("FRM_TAVV0101", "optCsv")->setAutoExclusive(false);
+    control<QRadioButton>("FRM_TAVV0101", "optCsv")->setChecked(false);
+    control<QPushButton>("FRM_TAVV0101", "cmdF12")->click();
+    EXPECT_EQ(rec.lastText(), QStringLiteral("データの形式を指定してください。"));
+    EXPECT_TRUE(f->isVisible());
 }
 
 TEST(CustImportScreens, MappingOptionsAndImportThroughTheScreens)
@@ -139,4 +146,21 @@ TEST(CustImportScreens, MappingOptionsAndImportThroughTheScreens)
     const ReadCustomerResult c = SP_ReadCustomer(inst.db(), QStringLiteral("1200002"));
     EXPECT_EQ(c.status, QStringLiteral("OK"));
     EXPECT_EQ(c.record.M1KhSeib, QStringLiteral("2"));
+}
+
+TEST(CustImportScreens, WorkbookSourceSaysTheSpreadsheetIsMissingAndGoesBack)
+{
+    DataInstallation inst(false);
+    Unload unload;
+    QTemporaryDir programs;
+    const QString before = tav::programFolder();
+    tav::setProgramFolder(programs.path() + QStringLiteral("/"));
+    msgbox::Recorder box;
+    const QString ended = tavtest::endMessage([] { SP_StartTAVV012(); });
+    tav::setProgramFolder(before);
+    ASSERT_GE(box.shown.size(), 1);
+    EXPECT_EQ(box.shown.first().text,
+              QStringLiteral("Excelがインスツールされていない、または\rExcelのバージョンを認識できません。\rこの処理は実行できません。"));
+    // The source choice is started next (missing here, so its message ends the program).
+    EXPECT_TRUE((ended + box.lastText()).contains(QStringLiteral("TAVV010")));
 }
