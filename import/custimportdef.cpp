@@ -158,7 +158,9 @@ QString CsvGrid::cell(int r, int c) const
 CsvGrid SP_ReadCsvLines(const QString &path, int maxLines)
 {
     CsvGrid g;
-    maxLines = qBound(0, maxLines, GridRows);
+    maxLines = qMin(maxLines, int(GridRows));
+    if (maxLines <= 0)
+        return g;
     const auto lines = textfile::readLines(path, maxLines);
     if (!lines)
         return g;

@@ -148,6 +148,48 @@ TEST(CustImportScreens, MappingOptionsAndImportThroughTheScreens)
     EXPECT_EQ(c.record.M1KhSeib, QStringLiteral("2"));
 }
 
+TEST(CustImportScreens, BadLinesGoToTheErrorListAndImportOnlyWhenConfirmed)
+{
+    DataInstallation inst;
+    Unload unload;
+    QFile csv(intermediateCsvPath());
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write(codec::toSjis(QStringLiteral("1,山田,12345\r\n2,鈴木,1\r\n")));
+    csv.close();
+    ImportDefinitionRecord r;
+    r.SourceKind = QStringLiteral("2");
+    r.FirstRowIsHeader = QStringLiteral("0");
+    ASSERT_TRUE(SP_WriteImportDefinition(r));
+    SP_ImportMappingMain();
+    const QString map = QStringLiteral("FRM_TAVV0201");
+    auto *List1 = control<QListWidget>(map, "List1");
+    auto *List2 = control<QListWidget>(map, "List2");
+    for (const auto &[col, field] : {std::pair{0, 0}, std::pair{1, 6}, std::pair{2, 2}}) {
+        List1->setCurrentRow(col);
+        doubleClick(List2, field);
+    }
+    control<QPushButton>(map, "cmdF12")->click();
+    control<QPushButton>("FRM_TAVV0202", "cmdF12")->click();
+    const QString err = QStringLiteral("FRM_TAVV0203");
+    ASSERT_TRUE(screen(err) && screen(err)->isVisible());
+    auto *list = control<QListWidget>(err, "List1");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("    1行目登録店番に桁数が５以上ものがある　データ内容(12345)"));
+
+    msgbox::Recorder box(msgbox::Answer::Cancel);
+    control<QPushButton>(err, "cmdF12")->click();
+    EXPECT_EQ(box.lastText(), QStringLiteral("エラーを無視して処理してもよろしいですか？"));
+    EXPECT_TRUE(screen(err)->isVisible());
+    EXPECT_EQ(SP_ReadCustomer(inst.db(), QStringLiteral("0000001")).status, QStringLiteral("NG"));
+
+    box.answer = [](const msgbox::Shown &) { return msgbox::Answer::Ok; };
+    control<QPushButton>(err, "cmdF12")->click();
+    ASSERT_TRUE(screen(QStringLiteral("FRM_TAVV0204"))->isVisible());
+    const ReadCustomerResult c = SP_ReadCustomer(inst.db(), QStringLiteral("0000001"));
+    EXPECT_EQ(c.status, QStringLiteral("OK"));
+    EXPECT_EQ(c.record.M1MisBan, QStringLiteral("2345")); // the shortened value of the message
+}
+
 TEST(CustImportScreens, WorkbookSourceSaysTheSpreadsheetIsMissingAndGoesBack)
 {
     DataInstallation inst(false);
