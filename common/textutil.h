@@ -79,6 +79,8 @@ namespace textutil {
 // katakana as full-width katakana with their voiced and semi-voiced marks
 // joined ("ｶﾞ" -> "ガ", "ｳﾞ" -> "ヴ"). Everything else stays.
 QString toFullWidth(const QString &text);
+// Half-width form: the reverse, voiced katakana split into kana and mark.
+QString toHalfWidth(const QString &text);
 
 // The value formatted with a number format, without padding.
 QString formatNumber(long long value, const QString &format);

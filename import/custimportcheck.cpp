@@ -205,15 +205,6 @@ QString noFieldItemMessage() { return QStringLiteral("お客様情報部分を�
 namespace {
 
 // Half-width katakana U+FF61..U+FF9F and their full-width forms.
-const QString kHalfKana = QStringLiteral("｡｢｣､･ｦｧｨｩｪｫｬｭｮｯｰｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝﾞﾟ");
-const QString kFullKana = QStringLiteral("。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜");
-
-bool takesVoicing(QChar full) // カ..ト, ハ..ホ, ウ
-{
-    const ushort u = full.unicode();
-    return (u >= 0x30AB && u <= 0x30C8 && u != 0x30C3) || (u >= 0x30CF && u <= 0x30DB) || u == 0x30A6;
-}
-
 // Half-width spaces only (a full-width space is data).
 QString trimHalf(const QString &t)
 {
@@ -228,65 +219,6 @@ QString trimHalf(const QString &t)
 bool hasDoubleByte(const QString &t) { return SP_ByteLength(t) != t.size(); }
 
 } // namespace
-
-QString toFullWidth(const QString &text)
-{
-    QString out;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        const ushort u = c.unicode();
-        if (u == 0x20)
-            out += QChar(0x3000);
-        else if (u > 0x20 && u < 0x7F)
-            out += QChar(u + 0xFEE0);
-        else if (const int k = int(kHalfKana.indexOf(c)); k >= 0 && u >= 0xFF61) {
-            QChar full = kFullKana[k];
-            if (i + 1 < text.size() && takesVoicing(full)) {
-                const ushort next = text[i + 1].unicode();
-                if (next == 0xFF9E) { // ﾞ
-                    full = full.unicode() == 0x30A6 ? QChar(0x30F4) : QChar(full.unicode() + 1);
-                    ++i;
-                } else if (next == 0xFF9F && full.unicode() >= 0x30CF && full.unicode() <= 0x30DB) { // ﾟ
-                    full = QChar(full.unicode() + 2);
-                    ++i;
-                }
-            }
-            out += full;
-        } else
-            out += c;
-    }
-    return out;
-}
-
-QString toHalfWidth(const QString &text)
-{
-    static const QHash<QChar, QString> kana = [] {
-        QHash<QChar, QString> m;
-        for (int k = 0; k < kFullKana.size(); ++k) {
-            const QChar full = kFullKana[k];
-            m.insert(full, QString(kHalfKana[k]));
-            if (takesVoicing(full) && full.unicode() != 0x30A6)
-                m.insert(QChar(full.unicode() + 1), QString(kHalfKana[k]) + QChar(0xFF9E));
-            if (full.unicode() >= 0x30CF && full.unicode() <= 0x30DB && takesVoicing(full))
-                m.insert(QChar(full.unicode() + 2), QString(kHalfKana[k]) + QChar(0xFF9F));
-        }
-        m.insert(QChar(0x30F4), QStringLiteral("ｳﾞ"));
-        return m;
-    }();
-    QString out;
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (u == 0x3000)
-            out += QLatin1Char(' ');
-        else if (u >= 0xFF01 && u <= 0xFF5E)
-            out += QChar(u - 0xFEE0);
-        else if (const auto it = kana.constFind(c); it != kana.constEnd())
-            out += *it;
-        else
-            out += c;
-    }
-    return out;
-}
 
 QString dateText(const QString &text)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/textutil.h"
 // The customer fields of the import, the mapping of source columns to them,
 // the survey of the whole file, and the field checks that turn the texts of
 // one source line into customer values and messages for the error list.
@@ -100,8 +101,8 @@ CheckRun SP_CheckImportLines(const QString &path, const CheckContext &ctx);
 QString ignoreErrorsQuestion(); // "エラーを無視して処理してもよろしいですか？"
 
 // Text helpers of the checks.
-QString toFullWidth(const QString &text);
-QString toHalfWidth(const QString &text);
+using textutil::toFullWidth;
+using textutil::toHalfWidth;
 // "YYYYMMDD" of a text that reads as a date, empty otherwise.
 QString dateText(const QString &text);
 bool isNumberText(const QString &text);

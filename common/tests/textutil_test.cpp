@@ -205,8 +205,9 @@ TEST(TextUtil, FullWidthJoinsVoicedMarks)
 {
     struct Case { const char *in, *out; } cases[] = {
         {"ｶﾞﾊﾟｳﾞA1-", "ガパヴＡ１－"}, {"ﾔﾏﾀﾞ ﾊﾟﾝ", "ヤマダ　パン"}, {"山田", "山田"},
-        {"ｱﾞ", "ア゛"}, {"SCR", "ＳＣＲ"}, {"", ""},
+        {"ｱﾞ", "ア゛"}, {"ｯﾞ", "ッ゛"}, {"SCR", "ＳＣＲ"}, {"", ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(textutil::toFullWidth(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    EXPECT_EQ(textutil::toHalfWidth(QString::fromUtf8("ガパヴ　Ａ１")), QString::fromUtf8("ｶﾞﾊﾟｳﾞ A1"));
 }
