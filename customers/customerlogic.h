@@ -44,6 +44,15 @@ QString boxesToBirthDate(const BirthBoxes &b);
 // ----------------------------------------------------------- text forms
 // Half-width letters, digits, signs, space and katakana in their full-width forms.
 QString toFullWidth(const QString &text);
+// Shop and terminal numbers as they are left: digits zero-filled to the
+// width, anything else unchanged.
+QString zeroFilled(const QString &text, int width);
+// Hiragana or katakana only (and the long-vowel mark).
+bool isKanaText(const QString &text);
+// The kana name after one more piece of the kanji name was converted: the
+// present text trimmed, double full-width spaces made single, a full-width
+// space, the reading in full-width characters.
+QString kanaWithReading(const QString &present, const QString &reading);
 // "###,##0" amounts and "###,###" points (0 shows empty).
 QString amountText(qint64 value);
 QString pointText(qint64 value);
