@@ -2,6 +2,8 @@
 #include "customers/cardprint.h"
 #include "customers/customerlogic.h"
 
+#include "common/endprogram.h"
+#include "common/jobrequest.h"
 #include "data/tests/fixture.h"
 #include "printing/p2out.h"
 #include "printing/p3keis.h"
@@ -210,4 +212,34 @@ TEST_F(CardTest, PrintsToPdf)
     EXPECT_TRUE(text.contains("山田花子"));
     EXPECT_TRUE(text.contains("よく来る"));
     EXPECT_TRUE(text.contains("12,345"));
+}
+
+TEST_F(CardTest, ProgramPrintsTheRequestedMember)
+{
+    const QString formats = inst.settings + "FPRINTSYO.SYS";
+    ASSERT_TRUE(printing::SP_WriteDefaultPrintFormatFile(formats));
+    tav::ctx().paths.printFormatFile = formats;
+    saveCustomerRow(inst.db(), customer("0000007", "山田花子"));
+    saveCustomerRow(inst.db(), customer("0000008", "鈴木一郎"));
+    tav::JobRequestRecord job(tav::JobLayout::Report);
+    job.setField(2, "LPT"); // field 1 empty: no caller to start again
+    job.setField(3, "OUT");
+    job.setField(5, "0000007");
+    job.setField(6, "0000007");
+    ASSERT_TRUE(tav::WriteJobRequest(job));
+    printing::engine().pdfTarget = inst.work + "program.pdf";
+    bool ended = false;
+    try {
+        SP_StartCustomerCardPrint();
+    } catch (const EndProgram &) {
+        ended = true;
+    }
+    printing::engine().pdfTarget.clear();
+    EXPECT_TRUE(ended);
+    QProcess pdf;
+    pdf.start("pdftotext", {"-layout", inst.work + "program.pdf", "-"});
+    ASSERT_TRUE(pdf.waitForFinished(20000));
+    const QString text = QString::fromUtf8(pdf.readAllStandardOutput());
+    EXPECT_TRUE(text.contains("山田花子")) << text.toStdString();
+    EXPECT_FALSE(text.contains("鈴木一郎"));
 }
