@@ -342,6 +342,15 @@ void SP_StartCustomerCardPrint()
         return writeCardLine(QStringLiteral("CLS"), 0, 1, QString());
     };
     hooks.closePrintJob = [] { return writeCardLine(QStringLiteral("CLS"), 0, 1, QString()); };
+    hooks.unloadPrintForms = [] {
+        const printing::WindowHooks &w = printing::engine().hooks;
+        if (w.closeProgress)
+            w.closeProgress();
+        if (w.hidePreview) {
+            w.hidePreview(0);
+            w.hidePreview(1);
+        }
+    };
     tav::setPrintHooks(hooks);
     tav::ReportProgram program;
     program.readClassificationNames = [] { table = SP_ReadClassificationFile(); };

@@ -1,6 +1,7 @@
 // The edit screen's modes, keys, focus movement and option labels.
 #include "customers/customereditor.h"
 
+#include "common/context.h"
 #include "common/msgbox.h"
 #include "common/widgets.h"
 #include "data/tests/fixture.h"
@@ -190,4 +191,23 @@ TEST_F(EditScreenTest, KanaNameTakesEachReading)
     EXPECT_EQ(e->txtKhNamZ->text(), "山田太郎");
     EXPECT_EQ(e->txtKhNamH->text(), "　やまだ　たろう");
     EXPECT_EQ(kanaWithReading("ﾔﾏﾀﾞ　　ﾊﾅｺ ", "ｺ"), "ﾔﾏﾀﾞ　ﾊﾅｺ　コ");
+}
+
+TEST_F(EditScreenTest, StatusPanelsFollowTheSettingsAndToggle)
+{
+    tav::ctx().settings.outputPort = "COM1";
+    tav::ctx().settings.debugSwitch = 0;
+    CustomerEditor other;
+    EditScreen *s = other.edit();
+    EXPECT_TRUE(s->pnlOUT->isVisibleTo(s));
+    EXPECT_EQ(s->lblOUT->text(), "ＣＯＭ１");
+    EXPECT_FALSE(s->pnlDEBUG->isVisibleTo(s));
+    for (QWidget *p : {s->picHELP1, s->picHelpHan, s->picHelp2, s->picBun})
+        EXPECT_FALSE(p->isVisibleTo(s));
+    s->show();
+    QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(5, s->height() - 5));
+    EXPECT_FALSE(s->pnlOUT->isVisibleTo(s));
+    QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(5, s->height() - 5));
+    EXPECT_TRUE(s->pnlOUT->isVisibleTo(s));
+    EXPECT_FALSE(s->pnlDEBUG->isVisibleTo(s));
 }
