@@ -205,7 +205,6 @@ QString CardPrint::printLine(const QString &text)
 QString CardPrint::SP_PrintCustomerCardBody(const CustomerRecord &r)
 {
     const QString m1 = kMargin + spaces(1), m3 = kMargin + spaces(3), m11 = kMargin + spaces(11);
-    QStringList stopLines;
     auto stop = [this](const QString &text) { return printLine(text); };
     auto ok = [](const QString &res) { return res == QLatin1String("OK"); };
 #define CARD_STOP(text)                                                                                                \
@@ -227,7 +226,8 @@ QString CardPrint::SP_PrintCustomerCardBody(const CustomerRecord &r)
     CARD_STOP(kMargin + QStringLiteral("〒") + r.M1KhZIPC.mid(0, 3) + u'-' + r.M1KhZIPC.mid(3, 4) + u' ' + r.M1KhADD1);
     for (const QString &address : {r.M1KhADD2, r.M1KhADD3}) {
         const QString text = m11 + address;
-        if (!text.trimmed().isEmpty() && !SP_TrimAll(text).isEmpty())
+        // Only half-width blanks make a line empty; a full-width space is content.
+        if (text.count(QLatin1Char(' ')) != text.size())
             CARD_STOP(text);
     }
     CARD_STOP(m11 + QStringLiteral("Tel1 ") + r.M1KhTEL1 + QStringLiteral("    Tel2 ") + r.M1KhTEL2);
@@ -270,7 +270,6 @@ QString CardPrint::SP_PrintCustomerCardBody(const CustomerRecord &r)
         CARD_STOP(spaces(11) + l);
     printLine(QStringLiteral(" "));
 #undef CARD_STOP
-    Q_UNUSED(stopLines);
     return QStringLiteral("OK");
 }
 
