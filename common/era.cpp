@@ -74,18 +74,7 @@ QString blankText(const QString &fmt)
 
 QString eraToWide(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u' ')
-            out += QChar(0x3000);
-        else if (u >= 0x21 && u <= 0x7E)
-            out += QChar(char16_t(u + 0xFEE0));
-        else
-            out += c;
-    }
-    return out;
+    return textutil::toFullWidth(text);
 }
 
 HidukeResult SP_HIDUKE(const QString &strInFcd, const QString &strInDate, const QString &strInOpt,

@@ -11,6 +11,13 @@ FileLock::FileLock(const QString &path) : m_lockPath(lockPathFor(path)) {}
 
 FileLock::~FileLock() { unlock(); }
 
+std::unique_ptr<FileLock> FileLock::onLockFile(const QString &lockFilePath)
+{
+    std::unique_ptr<FileLock> l(new FileLock());
+    l->m_lockPath = lockFilePath;
+    return l;
+}
+
 QString FileLock::lockPathFor(const QString &path)
 {
     QFileInfo fi(path);

@@ -4,6 +4,7 @@
 // hidden companion file in the same folder, so that the file itself can be
 // replaced by a rename while the lock is held.
 #include <QString>
+#include <memory>
 
 class FileLock {
 public:
@@ -20,8 +21,12 @@ public:
     bool isLocked() const { return m_fd >= 0; }
 
     static QString lockPathFor(const QString &path);
+    // A lock on the given lock file itself (a lock file another module names,
+    // such as a database's in-use mark).
+    static std::unique_ptr<FileLock> onLockFile(const QString &lockFilePath);
 
 private:
+    FileLock() = default;
     bool take(bool wait);
     QString m_lockPath;
     int m_fd = -1;

@@ -1,5 +1,6 @@
 #include "common/panels.h"
 #include "common/context.h"
+#include "common/textutil.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -25,17 +26,7 @@ QLabel *redBold(const QString &text, QWidget *parent)
 
 QString fullWidthPort(const QString &port)
 {
-    QString out;
-    for (QChar c : port) {
-        const ushort u = c.unicode();
-        if (u == ' ')
-            out += QChar(0x3000);
-        else if (u > 0x20 && u < 0x7f)
-            out += QChar(u - 0x21 + 0xff01);
-        else
-            out += c;
-    }
-    return out;
+    return textutil::toFullWidth(port);
 }
 
 bool showsOutputPanel(const QString &outputPort) { return outputPort != QLatin1String("LPT"); }

@@ -481,6 +481,41 @@ QString formatNumber(double value, const QString &fmt) { return format(fromDoubl
 QString formatCurrency(Currency value, const QString &fmt) { return format(fromInteger(value, 4), fmt); }
 QString currencyText(Currency value) { return plainText(fromInteger(value, 4)); }
 
+QString toFullWidth(const QString &text)
+{
+    static const QString kana = QStringLiteral(
+        "。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜");
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u' ') {
+            out += QChar(0x3000);
+        } else if (c >= 0x21 && c <= 0x7E) {
+            out += QChar(char16_t(c - 0x21 + 0xFF01));
+        } else if (c >= 0xFF61 && c <= 0xFF9F) {
+            QChar k = kana.at(c - 0xFF61);
+            const char16_t next = i + 1 < text.size() ? text.at(i + 1).unicode() : 0;
+            const char16_t ku = k.unicode();
+            const bool voiceable = (ku >= u'カ' && ku <= u'ト') || (ku >= u'ハ' && ku <= u'ホ');
+            const bool halfVoiceable = ku >= u'ハ' && ku <= u'ホ';
+            if (next == 0xFF9E && ku == u'ウ') {
+                k = QChar(u'ヴ');
+                ++i;
+            } else if (next == 0xFF9E && voiceable) {
+                k = QChar(char16_t(ku + 1));
+                ++i;
+            } else if (next == 0xFF9F && halfVoiceable) {
+                k = QChar(char16_t(ku + 2));
+                ++i;
+            }
+            out += k;
+        } else {
+            out += text.at(i);
+        }
+    }
+    return out;
+}
+
 } // namespace textutil
 
 QString SP_FormatRight(int value, const QString &fmt) { return SP_FormatRight(static_cast<long long>(value), fmt); }

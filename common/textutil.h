@@ -74,6 +74,12 @@ SortedPairs SP_SortPairsDescending(const QStringList &keys, const QStringList &v
 
 namespace textutil {
 
+// Full-width form of a text, as the shop's files keep names: ASCII letters,
+// digits and signs in full width, the half-width space as "　", half-width
+// katakana as full-width katakana with their voiced and semi-voiced marks
+// joined ("ｶﾞ" -> "ガ", "ｳﾞ" -> "ヴ"). Everything else stays.
+QString toFullWidth(const QString &text);
+
 // The value formatted with a number format, without padding.
 QString formatNumber(long long value, const QString &format);
 QString formatNumber(double value, const QString &format);

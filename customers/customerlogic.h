@@ -7,6 +7,10 @@
 
 #include <QString>
 #include <optional>
+#include "common/textutil.h"
+
+// Names and addresses are kept in full width.
+using textutil::toFullWidth;
 
 class Database;
 
@@ -42,8 +46,6 @@ BirthBoxes birthDateToBoxes(const QString &stored);
 QString boxesToBirthDate(const BirthBoxes &b);
 
 // ----------------------------------------------------------- text forms
-// Half-width letters, digits, signs, space and katakana in their full-width forms.
-QString toFullWidth(const QString &text);
 // Shop and terminal numbers as they are left: digits zero-filled to the
 // width, anything else unchanged.
 QString zeroFilled(const QString &text, int width);

@@ -200,3 +200,13 @@ TEST(TextUtil, SortPairsLeavesInputsAndKeepsPairs)
     // Full-width and half-width forms are different keys.
     EXPECT_EQ(SP_SortPairsAscending({u("Ａ"), "A"}, {"1", "2"}, 2).values, (QStringList{"2", "1"}));
 }
+
+TEST(TextUtil, FullWidthJoinsVoicedMarks)
+{
+    struct Case { const char *in, *out; } cases[] = {
+        {"ｶﾞﾊﾟｳﾞA1-", "ガパヴＡ１－"}, {"ﾔﾏﾀﾞ ﾊﾟﾝ", "ヤマダ　パン"}, {"山田", "山田"},
+        {"ｱﾞ", "ア゛"}, {"SCR", "ＳＣＲ"}, {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(textutil::toFullWidth(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}

@@ -31,18 +31,17 @@ void addPoint(Database &db, const QString &member, const QString &ymd, const QSt
 
 TEST(HistoryLines, LayoutOfThePointLine)
 {
-    PointLineRow r{"0001", "02", "20240315", "093005", "1", "", 12345, 0, 123, 1000, ""};
-    EXPECT_EQ(pointHistoryLine(1, r).toStdString(),
-              std::string("0001 0001 02 2024/03/15 09:30:05  1:買物  12,345" + std::string(17, ' ') + "123     1,000   "));
-    r.kind = "0";
-    r.returnCode = "1";
-    r.amount = 0;
-    r.mergedFrom = "0099999";
-    EXPECT_EQ(pointHistoryLine(10000, r).toStdString(),
-              std::string("10000 0001 02 2024/03/15 09:30:05 01:返品" + std::string(25, ' ') + "123     1,000  0099999 "));
-    r.kind = "7";
-    EXPECT_TRUE(pointHistoryLine(2, r).contains(QStringLiteral("  不明   ")));
-    EXPECT_EQ(dmHistoryLine(3, "20240101", "00012", ""), "0003 2024/01/01 00012 ");
+    DataInstallation inst;
+    addPoint(inst.db(), "0000007", "20240315", "093005", "1", "", 12345, 0, 123, 1000);
+    addPoint(inst.db(), "0000007", "20240314", "093005", "0", "1", 0, 0, 123, 1000, "0099999");
+    addPoint(inst.db(), "0000007", "20240313", "093005", "7", "", 0, 0, 0, 0);
+    const QStringList lines = pointHistoryLines(inst.db(), "0000007");
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].toStdString(),
+              std::string("0001 0001 02 2024/03/15 09:30:05  1:買物  12,345") + std::string(17, ' ') + "123     1,000   ");
+    EXPECT_EQ(lines[1].toStdString(),
+              std::string("0002 0001 02 2024/03/14 09:30:05 01:返品") + std::string(25, ' ') + "123     1,000  0099999 ");
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("  不明   ")));
 }
 
 TEST(HistoryLines, NewestFirstFromTheMaster)

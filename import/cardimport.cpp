@@ -1,0 +1,453 @@
+#include "import/cardimport.h"
+
+#include "common/codec.h"
+#include "common/context.h"
+#include "common/database.h"
+#include "common/dates.h"
+#include "common/recordfile.h"
+#include "common/textfile.h"
+#include "common/textutil.h"
+#include "common/trim.h"
+#include "data/records.h"
+#include "data/tables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <limits>
+
+namespace cardimport {
+
+namespace {
+
+const QString Imported = QStringLiteral("取り込みました");
+const QString AlreadyImported = QStringLiteral("既に取り込み済みでした");
+const QString AllDuplicates = QStringLiteral("既に取り込み済みのデータばかりでした！");
+const QString CopyError = QStringLiteral("ログファイルコピー時にエラーが発生しました");
+const QString OpenError = QStringLiteral("ログファイルオープン時にエラーが発生しました");
+const QString ImportError = QStringLiteral("取込中にエラーが発生しました");
+
+QString trimSpaces(const QString &s)
+{
+    int b = 0, e = int(s.size());
+    while (b < e && s.at(b) == QLatin1Char(' '))
+        ++b;
+    while (e > b && s.at(e - 1) == QLatin1Char(' '))
+        --e;
+    return s.mid(b, e - b);
+}
+
+// A value that must fit the 32-bit columns of the point history and customer.
+qint32 fit32(qint64 v, const char *what)
+{
+    if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
+        throw DbError(QStringLiteral("%1 が大きすぎます (%2)").arg(QLatin1String(what)).arg(v));
+    return qint32(v);
+}
+
+bool copyReplacing(const QString &from, const QString &to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return false;
+    return textfile::writeFileAtomic(to, bytes);
+}
+
+struct RunContext {
+    Database &db;
+    int kind;
+    QString shop, terminal;
+    QDateTime now;
+};
+
+// Adds the transaction's history row unless its member, date and time are
+// there already. True when it was added.
+bool InsertPointHistory(RunContext &run, const CardTransaction &tx)
+{
+    // A longer number would be cut to another member's number.
+    if (tx.slot(1).size() > 7)
+        throw DbError(QStringLiteral("会員番号が7桁を超えています"));
+    const QString ymd = QStringLiteral("20") + tx.slot(15);
+    Statement &seek = run.db.cached(QStringLiteral("SELECT 1 FROM ") + quoteId(tables::pointHistoryTable().name) +
+                                    QStringLiteral(" WHERE M2CusCod = ? AND M2BuyYmd = ? AND M2BuyHks = ?"));
+    seek.reset();
+    seek.bind(1, tx.slot(1)).bind(2, ymd).bind(3, tx.slot(16));
+    const bool found = seek.next();
+    seek.reset();
+    if (found)
+        return false;
+    const Signs s = SignsForOperation(run.kind, tx);
+    const HistoryFlags f = historyFlagsFor(run.kind, tx);
+    PointHistoryRecord p;
+    p.M2CusCod = tx.slot(1);
+    p.M2CusNam = tx.slot(25);
+    p.M2MisBan = run.shop;
+    p.M2KikBan = run.terminal;
+    p.M2BuyYmd = ymd;
+    p.M2BuyYob = tx.slot(28);
+    p.M2BuyHks = tx.slot(16);
+    p.M2BuyHjt = tx.slot(29);
+    p.M2BuyGak = fit32(numericValue(tx.slot(2)) * s.amount, "購入金額");
+    p.M2FlgHpn = f.returnFlag;
+    p.M2FlgSyu = f.kind;
+    p.M2FlgRnk = tx.slot(18);
+    p.M2PitCur = fit32(numericValue(tx.slot(4)), "現在ポイント");
+    p.M2PitKon = fit32(numericValue(tx.slot(3)) * s.issued, "発行ポイント");
+    p.M2PitLif = fit32(numericValue(tx.slot(5)), "累計ポイント");
+    p.M2PitUse = QString::number(fit32(numericValue(tx.slot(6)) * s.used, "使用ポイント"));
+    p.M2KetCod = QString();
+    Statement &ins = run.db.cached(tables::insertSql(tables::pointHistoryTable()));
+    ins.reset();
+    SP_PutPointHistoryRecord(ins, p);
+    ins.exec();
+    ins.reset();
+    return true;
+}
+
+void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
+{
+    const tables::Table &t = tables::customerTable();
+    Statement &seek = run.db.cached(tables::selectByKeySql(t));
+    seek.reset();
+    seek.bind(QStringLiteral(":M1KaiBan"), tx.slot(1));
+    const bool found = seek.next();
+    CustomerRecord c = found ? SP_GetCustomerRecord(seek) : SP_ClearCustomerRecord();
+    seek.reset();
+    const QString today = run.now.date().toString(QStringLiteral("yyyyMMdd"));
+    const QString nowHms = run.now.time().toString(QStringLiteral("HHmmss"));
+    const QString visit = QStringLiteral("20") + tx.slot(15);
+    qint64 prevTotal = 0, prevLife = 0;
+    if (!found) {
+        c.M1KaiBan = tx.slot(1);
+        c.M1CtlYMD = c.M1Ct2YMD = today;
+        c.M1CtlHMS = c.M1Ct2HMS = nowHms;
+        c.M1KhSraB = visit;
+        c.M1KhNamZ = tx.slot(25);
+    } else {
+        prevTotal = c.M1SakRgk;
+        prevLife = c.M1SakPoL;
+        if (SP_TrimAll(c.M1KhSraB).isEmpty())
+            c.M1KhSraB = visit;
+        if (SP_TrimAll(c.M1KhNamZ).isEmpty())
+            c.M1KhNamZ = tx.slot(25);
+        c.M1Ct2YMD = today;
+        c.M1Ct2HMS = nowHms;
+    }
+    c.M1MisBan = tx.slot(9);
+    c.M1KikBan = tx.slot(17);
+    c.M1SakHby = visit;
+    c.M1SakHbh = tx.slot(16);
+    c.M1SakRak = tx.slot(18);
+    c.M1SakRik = fit32(numericValue(tx.slot(13)), "利用回数");
+    c.M1SakPoG = fit32(numericValue(tx.slot(4)), "現在ポイント");
+    c.M1SakPoL = fit32(numericValue(tx.slot(5)), "累計ポイント");
+    const Signs s = SignsForOperation(run.kind, tx);
+    c.M1SakGak = fit32(numericValue(tx.slot(2)) * s.amount, "購入金額");
+    c.M1SakRgk = fit32(std::max<qint64>(0, prevTotal + c.M1SakGak), "購入累計");
+    c.M1SakPoZ = fit32(numericValue(tx.slot(3)) * s.issued, "発行ポイント");
+    c.M1SakPoK = fit32(numericValue(tx.slot(6)) * s.used, "使用ポイント");
+    if (run.kind == 2) {
+        // The terminal keeps no lifetime points: they grow by what it issues.
+        c.M1SakPoL = fit32(qint64(c.M1SakPoZ) + prevLife, "累計ポイント");
+        if (c.M1SakPoL < c.M1SakPoG)
+            c.M1SakPoL = c.M1SakPoG;
+    }
+    Statement &put = run.db.cached(found ? tables::updateSql(t) : tables::insertSql(t));
+    put.reset();
+    SP_PutCustomerRecord(put, c);
+    put.exec();
+    put.reset();
+}
+
+} // namespace
+
+QString companionExtension(int terminalKind)
+{
+    return terminalKind == 2 ? QStringLiteral("bin") : QStringLiteral("MNG");
+}
+
+QString dataPattern(int terminalKind)
+{
+    return terminalKind == 2 ? QStringLiteral("*.csv") : QStringLiteral("*.DAT");
+}
+
+QString companionPath(const QString &folder, const QString &fileName, const QString &ext)
+{
+    if (fileName.size() < 3)
+        return {};
+    const QString name = fileName.left(fileName.size() - 3) + ext;
+    QDir dir(folder);
+    if (QFileInfo(dir.filePath(name)).isFile())
+        return dir.filePath(name);
+    for (const QString &entry : dir.entryList(QDir::Files))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return {};
+}
+
+QStringList SP_ListFilesWithCompanion(const QString &folder, const QString &pattern, const QString &ext)
+{
+    QDir dir(folder);
+    QStringList names = dir.entryList({pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    if (names.size() > MaxListedFiles)
+        names = names.mid(0, MaxListedFiles);
+    QStringList kept;
+    for (const QString &n : names) {
+        const QString comp = companionPath(folder, n, ext);
+        QFile f(comp);
+        if (!comp.isEmpty() && f.open(QIODevice::ReadOnly))
+            kept << n;
+    }
+    return kept;
+}
+
+Check CheckCardFileSelected(int position)
+{
+    if (position == 0)
+        return {QStringLiteral("NG"), QStringLiteral("取り込むファイルが選択されていません")};
+    return {QStringLiteral("OK"), {}};
+}
+
+QString resultLine(const CardTransaction &tx, bool imported, bool added)
+{
+    const QString stamp = SP_FormatTimestamp(QStringLiteral("20") + tx.slot(15) + tx.slot(16));
+    QString line = tx.slot(1) + QStringLiteral("　") + tx.slot(25) + QStringLiteral("様　") + QLatin1Char(' ') + stamp +
+                   QLatin1Char(' ') + tx.slot(19) + QStringLiteral("　");
+    if (!imported)
+        return line + QStringLiteral("種別") + tx.slot(19) + QStringLiteral("は、取り込みません");
+    return line + (added ? Imported : AlreadyImported);
+}
+
+QString logHeader(const QDateTime &now)
+{
+    return trimSpaces(QStringLiteral("カード取込ログ       ") + now.toString(QStringLiteral("yyyy/MM/dd HH:mm")));
+}
+
+QStringList WriteOperationLegend(int terminalKind, const QString &resultText)
+{
+    QStringList l{QStringLiteral("操作種別の説明")};
+    if (terminalKind == 2) {
+        l << QStringLiteral("00 商品売上操作       01 ﾎﾟｲﾝﾄ交換操作         02 商品返品操作")
+          << QStringLiteral("10 商品売上の訂正操作 11 ﾎﾟｲﾝﾄ交換の訂正操作   12 商品返品の訂正操作")
+          << QStringLiteral("20 会員ｶｰﾄﾞ発行操作   21 会員ｶｰﾄﾞ再発行操作    22 会員ｶｰﾄﾞ交換操作")
+          << QStringLiteral("23 会員ｶｰﾄﾞ無効化操作 99 来店ﾎﾟｲﾝﾄ加算操作");
+    } else {
+        l << QStringLiteral("1:買い物                2:ポイント使用    3:買い物取り消し")
+          << QStringLiteral("4:ポイント使用取り消し  9:カード発行のみ  0:それ以外（返品）") << trimSpaces(resultText);
+    }
+    return l;
+}
+
+CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
+{
+    CardImportResult r;
+    auto fail = [&](const QString &message) {
+        r.status = QStringLiteral("NG");
+        r.message = message;
+        r.lines.clear();
+        r.added = 0;
+        return r;
+    };
+    const QString ext = companionExtension(req.terminalKind);
+    const QString source = req.sourceFolder + req.fileName;
+    const QString local = req.workFolder + req.fileName;
+    const QString localBase = local.left(local.size() - 3);
+    const QString sourceCompanion = companionPath(req.sourceFolder, req.fileName, ext);
+    if (req.fileName.size() < 3 || sourceCompanion.isEmpty() || !copyReplacing(source, local) ||
+        !copyReplacing(sourceCompanion, localBase + ext))
+        return fail(CopyError);
+
+    QFile in(local);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(OpenError);
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return fail(OpenError);
+    in.close();
+    QStringList csvLines;
+    if (req.terminalKind == 2) {
+        for (const QByteArray &l : textfile::splitLines(bytes)) {
+            if (csvLines.size() >= MaxCsvLines)
+                break;
+            csvLines << codec::fromSjis(l);
+        }
+        r.records = int(csvLines.size());
+    } else {
+        r.records = binaryRecordCount(bytes.size());
+    }
+
+    RunContext run{db, req.terminalKind, {}, {}, req.now};
+    if (req.terminalKind == 2) {
+        const CsvCompanion comp = ReadCsvCompanion(localBase);
+        if (comp.status != QLatin1String("OK"))
+            return fail(ImportError);
+        run.shop = comp.shop;
+        run.terminal = comp.terminal;
+    } else {
+        run.shop = req.fileName.left(4);
+        run.terminal = req.fileName.mid(4, 2);
+    }
+    r.toLog = r.records >= LargeFileRecords;
+
+    try {
+        Transaction tr(db);
+        for (int i = 1; i <= r.records; ++i) {
+            CardTransaction tx;
+            if (req.terminalKind == 2) {
+                tx = ParseCsvCardRecord(csvLines.at(i - 1), req.memberMode);
+            } else {
+                DecodeResult d = ParseBinaryCardRecord(bytes, i);
+                if (d.status != QLatin1String("OK"))
+                    return fail(ImportError); // rolled back by tr
+                tx = d.tx;
+            }
+            const bool imported = IsImportedOperation(req.terminalKind, tx);
+            bool added = false;
+            if (imported) {
+                try {
+                    added = InsertPointHistory(run, tx);
+                    if (added) {
+                        ++r.added;
+                        UpdateCustomerFromCard(run, tx);
+                    }
+                } catch (const DbError &e) {
+                    return fail(ImportError + QStringLiteral("\r") + QStringLiteral("%1 件目 (%2): ")
+                                                                         .arg(i)
+                                                                         .arg(tx.slot(1)) +
+                                e.message());
+                }
+            }
+            r.lines << resultLine(tx, imported, added);
+            if (r.toLog && req.progress && (i % 20 == 0 || i == r.records))
+                req.progress(i, r.records);
+        }
+        if (r.toLog) {
+            // Written whole before the commit: a log that cannot be written
+            // leaves the database as it was.
+            QStringList log{logHeader(req.now)};
+            log << WriteOperationLegend(req.terminalKind, QString()) << r.lines;
+            if (!textfile::writeLines(req.workFolder + LogFileName, log))
+                return fail(OpenError);
+        }
+        tr.commit();
+    } catch (const DbError &e) {
+        return fail(ImportError + QStringLiteral("\r") + e.message());
+    }
+    r.status = QStringLiteral("OK");
+    return r;
+}
+
+QString largeCardWarning(int records)
+{
+    return QStringLiteral("現在カードには ") + textutil::formatNumber(qint64(records), QStringLiteral("##,##0")) +
+           QStringLiteral(" 件のデータがあります。\r処理速度等に問題が生じますので削除される事をおすすめします。\r");
+}
+
+QString kind1DeleteQuestion(qint32 added)
+{
+    if (added > 0)
+        return QString::number(added) + QStringLiteral(" 件 取り込みました！対象ファイルを削除してもよろしいですか？");
+    return AllDuplicates + QStringLiteral("対象ファイルを削除してもよろしいですか？");
+}
+
+QString addedResultText(qint32 added)
+{
+    if (added > 0)
+        return textutil::formatNumber(qint64(added), QStringLiteral("##,###0")) + QStringLiteral(" 件 取り込みました！");
+    return AllDuplicates;
+}
+
+QString kind2EndMessage(qint32 added)
+{
+    return added > 0 ? QString::number(added) + QStringLiteral(" 件 取り込みました！") : AllDuplicates;
+}
+
+bool deleteCardFiles(const QString &sourceFolder, const QString &fileName)
+{
+    const QString comp = companionPath(sourceFolder, fileName, QStringLiteral("MNG"));
+    bool ok = QFile::remove(sourceFolder + fileName);
+    if (!comp.isEmpty())
+        ok = QFile::remove(comp) && ok;
+    return ok;
+}
+
+QString lastImportPath()
+{
+    return tav::ctx().settings.dataFolder + QStringLiteral("DATA/DENSOU.LOG");
+}
+
+LastCardImportRecord readLastCardImport(const QString &path)
+{
+    LastCardImportRecord r;
+    auto rec = recfile::readRecord(path, LastImportRecordLength, 1, true);
+    if (!rec)
+        return r;
+    auto text = [&](int off, int w) { return rec->text(off, w).remove(QChar(0)); };
+    r.date = text(0, 8);
+    r.time = text(8, 8);
+    r.count16 = rec->int16(16);
+    r.drive = text(18, 1);
+    r.marker = text(19, 3);
+    r.count32 = rec->int32(22);
+    r.driveRoot = text(26, 256).trimmed();
+    return r;
+}
+
+bool SP_SaveLastCardImport(const QString &path, const QDateTime &now, qint32 added, const QString &driveRoot)
+{
+    return recfile::updateRecord(path, LastImportRecordLength, 1, [&](recfile::Record &rec) {
+        rec.setText(0, 8, now.date().toString(QStringLiteral("yyyyMMdd")));
+        rec.setText(8, 8, now.time().toString(QStringLiteral("HH:mm:ss")));
+        if (added < 30000)
+            rec.setInt16(16, qint16(added));
+        rec.setText(18, 1, driveRoot.trimmed().left(1));
+        rec.setText(19, 3, QStringLiteral("LNG"));
+        rec.setInt32(22, added);
+        // The card's folder in full: a drive letter alone names no folder here.
+        rec.setText(26, 256, driveRoot);
+    });
+}
+
+QString lastImportLabel(const LastCardImportRecord &rec)
+{
+    QString when;
+    if (!rec.date.trimmed().isEmpty()) {
+        const QString &d = rec.date, &t = rec.time;
+        when = d.mid(0, 4) + QLatin1Char('/') + d.mid(4, 2) + QLatin1Char('/') + d.mid(6, 2) + QLatin1Char(' ') +
+               t.mid(0, 2) + QLatin1Char(':') + t.mid(3, 2) + QLatin1Char(':') + t.mid(6, 2);
+    }
+    const qint64 count = rec.marker == QLatin1String("LNG") ? qint64(rec.count32) : qint64(rec.count16);
+    return QStringLiteral("前回の取り込み日時　") + when + QStringLiteral("　　") + QString::number(count) +
+           QStringLiteral(" 件");
+}
+
+QStringList exportLines(const QStringList &lines, const QString &choice)
+{
+    QStringList out;
+    for (const QString &l : lines) {
+        if (choice == QLatin1String("ALL") || (choice == QLatin1String("TOR") && l.contains(Imported)))
+            out << trimSpaces(l);
+    }
+    return out;
+}
+
+bool writeResultExport(const QString &path, const QDateTime &now, int terminalKind, const QString &resultText,
+                       const QStringList &lines, const QString &choice)
+{
+    QStringList out{logHeader(now)};
+    out << WriteOperationLegend(terminalKind, resultText) << exportLines(lines, choice);
+    return textfile::writeLines(path, out);
+}
+
+QString exportLogFile(const QString &logPath, const QString &resultPath, const QString &choice)
+{
+    auto lines = textfile::readLines(logPath, MaxCsvLines);
+    if (!lines)
+        return QStringLiteral("NO");
+    return textfile::writeLines(resultPath, exportLines(*lines, choice)) ? QStringLiteral("OK") : QStringLiteral("NG");
+}
+
+} // namespace cardimport

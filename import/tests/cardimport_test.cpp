@@ -1,0 +1,347 @@
+#include "import/cardimport.h"
+
+#include "common/codec.h"
+#include "common/recordfile.h"
+#include "common/textfile.h"
+#include "data/records.h"
+#include "data/tests/fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace cardimport;
+
+namespace {
+
+QByteArray binRecord(qint32 member, qint32 amount, qint32 issued, qint32 current, qint32 lifetime, qint32 used,
+                     quint8 op, quint8 ret, quint8 dd, quint8 hh, const QString &name, qint16 visits = 1)
+{
+    QByteArray r(CardRecordLength, '\0');
+    qToBigEndian(member, r.data());
+    qToBigEndian(amount, r.data() + 4);
+    qToBigEndian(issued, r.data() + 8);
+    qToBigEndian(current, r.data() + 12);
+    qToBigEndian(lifetime, r.data() + 16);
+    qToBigEndian(used, r.data() + 20);
+    qToBigEndian(qint16(7), r.data() + 32);
+    qToBigEndian(visits, r.data() + 40);
+    const quint8 b[] = {24, 3, dd, hh, 30, 0, 2, 1, op};
+    for (int i = 0; i < 9; ++i)
+        r[46 + i] = char(b[i]);
+    r[60] = char(ret);
+    r.replace(62, 16, codec::toSjis(name).leftJustified(16, ' '));
+    return r;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+struct CardInstallation : DataInstallation {
+    QString card;
+    CardInstallation()
+    {
+        card = dir.path() + "/card/";
+        QDir().mkpath(card);
+    }
+    CardImportRequest request(int kind, const QString &file, int mode = 0)
+    {
+        CardImportRequest r;
+        r.terminalKind = kind;
+        r.memberMode = mode;
+        r.sourceFolder = card;
+        r.fileName = file;
+        r.workFolder = work;
+        r.now = QDateTime(QDate(2024, 3, 9), QTime(10, 11, 12));
+        return r;
+    }
+    int count(const QString &sql)
+    {
+        Statement st = db().prepare(sql);
+        st.next();
+        return st.int32(0);
+    }
+    std::optional<CustomerRecord> customer(const QString &no)
+    {
+        auto r = SP_ReadCustomer(db(), no);
+        if (r.status != "OK")
+            return std::nullopt;
+        return r.record;
+    }
+};
+
+} // namespace
+
+TEST(CardImport, ListsOnlyFilesWithCompanion)
+{
+    CardInstallation inst;
+    writeFile(inst.card + "000102.DAT", "");
+    writeFile(inst.card + "000102.MNG", "");
+    writeFile(inst.card + "000103.DAT", "");
+    writeFile(inst.card + "R1.csv", "");
+    EXPECT_EQ(SP_ListFilesWithCompanion(inst.card, dataPattern(1), companionExtension(1)), QStringList{"000102.DAT"});
+    EXPECT_TRUE(SP_ListFilesWithCompanion(inst.card, dataPattern(2), companionExtension(2)).isEmpty());
+    EXPECT_EQ(CheckCardFileSelected(0).message, "取り込むファイルが選択されていません");
+    EXPECT_EQ(CheckCardFileSelected(1).status, "OK");
+}
+
+TEST(CardImport, Kind1RunUpdatesHistoryAndCustomersOnce)
+{
+    CardInstallation inst;
+    {
+        // An existing customer with a name, a first visit and a purchase total.
+        Statement st = inst.db().prepare(tables::insertSql(tables::customerTable()));
+        CustomerRecord c = SP_ClearCustomerRecord();
+        c.M1KaiBan = "0000002";
+        c.M1KhNamZ = QStringLiteral("既存　様");
+        c.M1KhSraB = "20200101";
+        c.M1KhTEL1 = "0312345678";
+        c.M1SakRgk = 500;
+        SP_PutCustomerRecord(st, c);
+        st.exec();
+    }
+    QByteArray file = binRecord(1, 1000, 10, 110, 400, 0, 1, 0, 5, 9, QStringLiteral("ｽｽﾞｷ"), 3) +
+                      binRecord(1, 300, 3, 113, 403, 0, 1, 0, 5, 9, QStringLiteral("ｽｽﾞｷ")) + // same time: skipped
+                      binRecord(2, 800, 8, 58, 80, 0, 3, 0, 6, 10, QStringLiteral("ﾍﾝｺｳ"), 9) + // cancellation
+                      binRecord(2, 0, 0, 0, 0, 0, 5, 0, 7, 11, QStringLiteral("X")); // not imported
+    writeFile(inst.card + "001205.DAT", file);
+    writeFile(inst.card + "001205.MNG", "m");
+
+    CardImportResult r = ImportTerminalFile(inst.db(), inst.request(1, "001205.DAT"));
+    ASSERT_EQ(r.status, "OK") << r.message.toStdString();
+    EXPECT_EQ(r.records, 4);
+    EXPECT_EQ(r.added, 2);
+    ASSERT_EQ(r.lines.size(), 4);
+    EXPECT_EQ(r.lines[0], QStringLiteral("0000001　スズキ様　 2024/03/05 09:30:00 1　取り込みました"));
+    EXPECT_EQ(r.lines[1], QStringLiteral("0000001　スズキ様　 2024/03/05 09:30:00 1　既に取り込み済みでした"));
+    EXPECT_EQ(r.lines[3], QStringLiteral("0000002　Ｘ様　 2024/03/07 11:30:00 5　種別5は、取り込みません"));
+    EXPECT_TRUE(QFile::exists(inst.work + "001205.DAT"));
+    EXPECT_TRUE(QFile::exists(inst.work + "001205.MNG"));
+
+    Statement h = inst.db().prepare(tables::selectSql(tables::pointHistoryTable()) + " ORDER BY M2CusCod");
+    ASSERT_TRUE(h.next());
+    PointHistoryRecord p = SP_GetPointHistoryRecord(h);
+    EXPECT_EQ(p.M2CusCod, "0000001");
+    EXPECT_EQ(p.M2CusNam, QStringLiteral("スズキ"));
+    EXPECT_EQ(p.M2MisBan, "0012");
+    EXPECT_EQ(p.M2KikBan, "05");
+    EXPECT_EQ(p.M2BuyYmd, "20240305");
+    EXPECT_EQ(p.M2BuyYob, "3"); // Tuesday
+    EXPECT_EQ(p.M2BuyHks, "093000");
+    EXPECT_EQ(p.M2BuyHjt, "09");
+    EXPECT_EQ(p.M2BuyGak, 1000);
+    EXPECT_EQ(p.M2FlgSyu, "1");
+    EXPECT_EQ(p.M2FlgHpn, "0");
+    EXPECT_EQ(p.M2FlgRnk, "1");
+    EXPECT_EQ(p.M2PitCur, 110);
+    EXPECT_EQ(p.M2PitKon, 10);
+    EXPECT_EQ(p.M2PitLif, 400);
+    EXPECT_EQ(p.M2PitUse, "0");
+    ASSERT_TRUE(h.next());
+    p = SP_GetPointHistoryRecord(h);
+    EXPECT_EQ(p.M2BuyGak, -800);
+    EXPECT_EQ(p.M2PitKon, -8);
+    EXPECT_FALSE(h.next());
+
+    auto c1 = inst.customer("0000001");
+    ASSERT_TRUE(c1);
+    EXPECT_EQ(c1->M1KhNamZ, QStringLiteral("スズキ"));
+    EXPECT_EQ(c1->M1KhSraB, "20240305");
+    EXPECT_EQ(c1->M1SakHby, "20240305");
+    EXPECT_EQ(c1->M1SakHbh, "093000");
+    EXPECT_EQ(c1->M1MisBan, "0007");
+    EXPECT_EQ(c1->M1KikBan, "02");
+    EXPECT_EQ(c1->M1CtlYMD, "20240309");
+    EXPECT_EQ(c1->M1CtlHMS, "101112");
+    EXPECT_EQ(c1->M1SakRgk, 1000);
+    EXPECT_EQ(c1->M1SakGak, 1000);
+    EXPECT_EQ(c1->M1SakRik, 3);
+    EXPECT_EQ(c1->M1SakPoG, 110);
+    EXPECT_EQ(c1->M1SakPoL, 400);
+    EXPECT_EQ(c1->M1SakPoZ, 10);
+    EXPECT_EQ(c1->M1SakRak, "1");
+    EXPECT_EQ(c1->M1KhTEL1, "");
+
+    auto c2 = inst.customer("0000002");
+    ASSERT_TRUE(c2);
+    EXPECT_EQ(c2->M1KhNamZ, QStringLiteral("既存　様")); // not overwritten
+    EXPECT_EQ(c2->M1KhSraB, "20200101");
+    EXPECT_EQ(c2->M1KhTEL1, "0312345678");
+    EXPECT_EQ(c2->M1SakGak, -800);
+    EXPECT_EQ(c2->M1SakRgk, 0); // a cancellation above the total stops at 0
+    EXPECT_EQ(c2->M1SakRik, 9);
+    EXPECT_EQ(c2->M1Ct2YMD, "20240309");
+
+    // The same file again adds nothing and leaves the customers alone.
+    CardImportResult again = ImportTerminalFile(inst.db(), inst.request(1, "001205.DAT"));
+    ASSERT_EQ(again.status, "OK");
+    EXPECT_EQ(again.added, 0);
+    EXPECT_TRUE(again.lines[0].endsWith(QStringLiteral("既に取り込み済みでした")));
+    EXPECT_EQ(inst.count(QStringLiteral("SELECT COUNT(*) FROM \"M2_ポイント履歴\"")), 2);
+    EXPECT_EQ(inst.customer("0000001")->M1SakRgk, 1000);
+    EXPECT_EQ(kind1DeleteQuestion(again.added),
+              QStringLiteral("既に取り込み済みのデータばかりでした！対象ファイルを削除してもよろしいですか？"));
+    EXPECT_EQ(kind1DeleteQuestion(2), QStringLiteral("2 件 取り込みました！対象ファイルを削除してもよろしいですか？"));
+
+    EXPECT_TRUE(deleteCardFiles(inst.card, "001205.DAT"));
+    EXPECT_FALSE(QFile::exists(inst.card + "001205.DAT"));
+    EXPECT_FALSE(QFile::exists(inst.card + "001205.MNG"));
+}
+
+TEST(CardImport, Kind2RunWithComposedMembersAndLifetimePoints)
+{
+    CardInstallation inst;
+    const QStringList lines{
+        "12,3,345,ﾊﾅｺ,00,1500,,,15,320,240105,143005,7",
+        "12,3,345,ﾊﾅｺ,01,0,,,100,220,240106,100000,8",
+        "12,3,345,ﾊﾅｺ,23,0,,,0,0,240107,100000,8",
+        "12,3,346,ﾀﾛｳ,20,0,,,0,50,240107,110000,1",
+    };
+    ASSERT_TRUE(textfile::writeLines(inst.card + "R0001.csv", lines));
+    recfile::Record comp(CompanionRecordLength, ' ');
+    comp.setText(40, 4, "0099");
+    comp.setText(44, 2, "04");
+    ASSERT_TRUE(recfile::writeRecord(inst.card + "R0001.bin", comp));
+
+    CardImportResult r = ImportTerminalFile(inst.db(), inst.request(2, "R0001.csv", 1));
+    ASSERT_EQ(r.status, "OK") << r.message.toStdString();
+    EXPECT_EQ(r.added, 3);
+    EXPECT_TRUE(r.lines[2].endsWith(QStringLiteral("種別23は、取り込みません")));
+
+    Statement h = inst.db().prepare(tables::selectSql(tables::pointHistoryTable()) +
+                                    " WHERE M2CusCod = '1200345' AND M2BuyYmd = '20240106'");
+    ASSERT_TRUE(h.next());
+    PointHistoryRecord p = SP_GetPointHistoryRecord(h);
+    EXPECT_EQ(p.M2MisBan, "0099");
+    EXPECT_EQ(p.M2KikBan, "04");
+    EXPECT_EQ(p.M2FlgSyu, "2");
+    EXPECT_EQ(p.M2FlgHpn, "0");
+    EXPECT_EQ(p.M2PitUse, "-100");
+    EXPECT_EQ(p.M2PitKon, 0);
+    EXPECT_EQ(p.M2CusNam, QStringLiteral("ﾊﾅｺ"));
+
+    auto hanako = inst.customer("1200345");
+    ASSERT_TRUE(hanako);
+    EXPECT_EQ(hanako->M1MisBan, "0012");
+    EXPECT_EQ(hanako->M1KikBan, "03");
+    EXPECT_EQ(hanako->M1SakRgk, 1500);
+    EXPECT_EQ(hanako->M1SakPoG, 220);
+    EXPECT_EQ(hanako->M1SakPoL, 320); // 15 issued, but never below the 320 current points
+    EXPECT_EQ(hanako->M1SakPoK, -100);
+    EXPECT_EQ(hanako->M1SakHby, "20240106");
+    auto taro = inst.customer("1200346");
+    ASSERT_TRUE(taro);
+    EXPECT_EQ(taro->M1SakPoZ, 50); // card issue: the card's current points
+    EXPECT_EQ(taro->M1SakPoL, 50);
+    EXPECT_EQ(kind2EndMessage(3), QStringLiteral("3 件 取り込みました！"));
+}
+
+TEST(CardImport, FailingFileIsRolledBackCompletely)
+{
+    CardInstallation inst;
+    const QStringList lines{
+        "1,1,10,A,00,1500,,,15,320,240105,143005,7",
+        "1,1,11,B,00,1500,,,15,320,240105,143005,7",
+        "1,1,12,C,00,99999999999,,,15,320,240105,143005,7", // beyond any purchase amount
+    };
+    ASSERT_TRUE(textfile::writeLines(inst.card + "R2.csv", lines));
+    ASSERT_TRUE(recfile::writeRecord(inst.card + "R2.bin", recfile::Record(CompanionRecordLength, ' ')));
+    CardImportResult r = ImportTerminalFile(inst.db(), inst.request(2, "R2.csv"));
+    EXPECT_EQ(r.status, "NG");
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("取込中にエラーが発生しました\r3 件目")))
+        << r.message.toStdString();
+    EXPECT_EQ(r.added, 0);
+    EXPECT_EQ(inst.count(QStringLiteral("SELECT COUNT(*) FROM \"M2_ポイント履歴\"")), 0);
+    EXPECT_EQ(inst.count(QStringLiteral("SELECT COUNT(*) FROM \"M1_お客様マスタ\"")), 0);
+    EXPECT_FALSE(inst.db().inTransaction());
+
+    // A member number that does not fit is refused, not cut to another member's.
+    ASSERT_TRUE(textfile::writeLines(inst.card + "R3.csv", {"1,1,10,A,00,100,,,1,1,240105,143005,7",
+                                                           "1,1,12345678,B,00,100,,,1,1,240105,143005,7"}));
+    ASSERT_TRUE(recfile::writeRecord(inst.card + "R3.bin", recfile::Record(CompanionRecordLength, ' ')));
+    CardImportResult tooLong = ImportTerminalFile(inst.db(), inst.request(2, "R3.csv"));
+    EXPECT_EQ(tooLong.status, "NG");
+    EXPECT_TRUE(tooLong.message.contains(QStringLiteral("2 件目 (12345678): 会員番号が7桁を超えています")))
+        << tooLong.message.toStdString();
+    EXPECT_EQ(inst.count(QStringLiteral("SELECT COUNT(*) FROM \"M2_ポイント履歴\"")), 0);
+
+    // A missing companion on the card stops the run before anything.
+    QFile::remove(inst.card + "R2.bin");
+    EXPECT_EQ(ImportTerminalFile(inst.db(), inst.request(2, "R2.csv")).message,
+              QStringLiteral("ログファイルコピー時にエラーが発生しました"));
+}
+
+TEST(CardImport, LargeFileGoesToLogAndExports)
+{
+    CardInstallation inst;
+    QByteArray file;
+    for (int i = 0; i < LargeFileRecords; ++i)
+        file += binRecord(100 + i % 10, 100, 1, 1, 1, 0, i % 2 ? 5 : 1, 0, 1 + i % 28, 1 + i % 20, "A");
+    writeFile(inst.card + "000101.DAT", file);
+    writeFile(inst.card + "000101.MNG", "");
+    int progressCalls = 0;
+    CardImportRequest req = inst.request(1, "000101.DAT");
+    req.progress = [&](int, int) { ++progressCalls; };
+    CardImportResult r = ImportTerminalFile(inst.db(), req);
+    ASSERT_EQ(r.status, "OK") << r.message.toStdString();
+    EXPECT_TRUE(r.toLog);
+    EXPECT_EQ(progressCalls, LargeFileRecords / 20);
+    auto log = textfile::readLines(inst.work + LogFileName);
+    ASSERT_TRUE(log);
+    ASSERT_EQ(log->size(), 5 + LargeFileRecords);
+    EXPECT_EQ(log->at(0), QStringLiteral("カード取込ログ       2024/03/09 10:11"));
+    EXPECT_EQ(log->at(1), QStringLiteral("操作種別の説明"));
+    EXPECT_EQ(log->at(4), QString());
+
+    const QString result = inst.work + ResultFileName;
+    EXPECT_EQ(exportLogFile(inst.work + LogFileName, result, "TOR"), "OK");
+    auto tor = textfile::readLines(result);
+    ASSERT_TRUE(tor);
+    EXPECT_EQ(tor->size(), r.added);
+    EXPECT_EQ(exportLogFile(inst.work + "none.TXT", result, "ALL"), "NO");
+}
+
+TEST(CardImport, LastImportRecordAndResultExport)
+{
+    CardInstallation inst;
+    const QString path = lastImportPath();
+    EXPECT_EQ(lastImportLabel(readLastCardImport(path)), QStringLiteral("前回の取り込み日時　　　0 件"));
+    EXPECT_TRUE(QFile::exists(path));
+    const QDateTime when(QDate(2024, 3, 9), QTime(8, 7, 6));
+    ASSERT_TRUE(SP_SaveLastCardImport(path, when, 12, "/media/card/"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray b = f.readAll();
+    EXPECT_EQ(b.size(), LastImportRecordLength);
+    EXPECT_EQ(b.left(16), "2024030908:07:06");
+    EXPECT_EQ(qFromLittleEndian<qint16>(b.constData() + 16), 12);
+    EXPECT_EQ(b.mid(18, 4), "/LNG");
+    EXPECT_EQ(qFromLittleEndian<qint32>(b.constData() + 22), 12);
+    LastCardImportRecord rec = readLastCardImport(path);
+    EXPECT_EQ(rec.driveRoot, "/media/card/");
+    EXPECT_EQ(lastImportLabel(rec), QStringLiteral("前回の取り込み日時　2024/03/09 08:07:06　　12 件"));
+    // A large count keeps the previous 16-bit count; the label shows the 32-bit one.
+    ASSERT_TRUE(SP_SaveLastCardImport(path, when, 40000, "/media/card/"));
+    rec = readLastCardImport(path);
+    EXPECT_EQ(rec.count16, 12);
+    EXPECT_TRUE(lastImportLabel(rec).endsWith(QStringLiteral("　　40000 件")));
+
+    const QStringList lines{QStringLiteral("0000001　A様　 2024/03/05 09:30:00 1　取り込みました"),
+                            QStringLiteral("0000001　A様　 2024/03/05 09:30:00 1　既に取り込み済みでした")};
+    const QString out = inst.work + LogFileName;
+    ASSERT_TRUE(writeResultExport(out, when, 1, addedResultText(1), lines, "TOR"));
+    auto tor = textfile::readLines(out);
+    ASSERT_TRUE(tor);
+    ASSERT_EQ(tor->size(), 6);
+    EXPECT_EQ(tor->at(4), QStringLiteral("1 件 取り込みました！"));
+    EXPECT_EQ(tor->at(5), lines[0]);
+    ASSERT_TRUE(writeResultExport(out, when, 2, QString(), lines, "ALL"));
+    auto all = textfile::readLines(out);
+    ASSERT_EQ(all->size(), 1 + 5 + 2);
+    EXPECT_EQ(all->mid(6), lines);
+}

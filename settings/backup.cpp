@@ -1,0 +1,234 @@
+#include "settings/backup.h"
+#include "common/database.h"
+#include "common/filelock.h"
+
+#include "common/archiver.h"
+#include "common/codec.h"
+#include "common/era.h"
+#include "common/recordfile.h"
+#include "common/textutil.h"
+#include "common/trim.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace backup {
+
+namespace {
+
+DriveLister &driveLister()
+{
+    static DriveLister l;
+    return l;
+}
+
+QString withSlash(QString p)
+{
+    if (!p.endsWith(QLatin1Char('/')))
+        p += QLatin1Char('/');
+    return p;
+}
+
+} // namespace
+
+QList<Drive> listDrives()
+{
+    if (driveLister())
+        return driveLister()();
+    QList<Drive> drives;
+    for (const QStorageInfo &s : QStorageInfo::mountedVolumes()) {
+        if (!s.isValid() || !s.isReady())
+            continue;
+        const QByteArray fs = s.fileSystemType();
+        // Pseudo file systems hold no backups.
+        if (fs == "proc" || fs == "sysfs" || fs == "tmpfs" || fs == "devtmpfs" || fs == "overlay" ||
+            fs.startsWith("cgroup") || fs == "squashfs")
+            if (s.rootPath() != QLatin1String("/"))
+                continue;
+        Drive d;
+        d.root = withSlash(s.rootPath());
+        d.label = s.displayName();
+        d.freeBytes = s.bytesAvailable();
+        d.readable = true;
+        drives.append(d);
+    }
+    return drives;
+}
+
+void setDriveLister(DriveLister lister) { driveLister() = std::move(lister); }
+
+SpaceCheck SP_CheckBackupDriveSpace(qint64 freeBytes)
+{
+    const long long mb = std::max<qint64>(freeBytes, 0) / 1000000;
+    if (mb > 100)
+        return {QStringLiteral("OK"), QString()};
+    return {QStringLiteral("NG"), QStringLiteral("そのドライブの空き要領は") + QLatin1Char('\r') +
+                                      textutil::formatNumber(mb, QStringLiteral("###,##0")) + QStringLiteral(" MB　です") +
+                                      QLatin1Char('\r') +
+                                      QStringLiteral("少なくとも１００ＭＢ以上の空きがあるドライブを指定してください") +
+                                      QLatin1Char('\r')};
+}
+
+QString backupFolderFor(const QString &driveRoot) { return withSlash(driveRoot) + QStringLiteral("TAV_BACKUP/"); }
+
+QString eraDateText(const QDate &date)
+{
+    struct Era { QDate from; const char16_t *name; };
+    static const Era eras[] = {{QDate(2019, 5, 1), u"令和"},  {QDate(1989, 1, 8), u"平成"},
+                               {QDate(1926, 12, 25), u"昭和"}, {QDate(1912, 7, 30), u"大正"},
+                               {QDate(1868, 1, 25), u"明治"}};
+    for (const Era &e : eras) {
+        if (date >= e.from) {
+            const int year = date.year() - e.from.year() + 1;
+            return QString::fromUtf16(e.name) + QStringLiteral("%1年%2月%3日")
+                                                   .arg(year, 2, 10, QLatin1Char('0'))
+                                                   .arg(date.month(), 2, 10, QLatin1Char('0'))
+                                                   .arg(date.day(), 2, 10, QLatin1Char('0'));
+        }
+    }
+    return date.toString(QStringLiteral("yyyy年MM月dd日"));
+}
+
+QString archiveListLine(const QString &fileName)
+{
+    if (fileName.size() < 23)
+        return QString();
+    const QString tail = fileName.mid(19);
+    const QString memo = tail.size() < 5 ? QString() : tail.left(tail.size() - 4);
+    const QDate date = QDate::fromString(fileName.mid(5, 8), QStringLiteral("yyyyMMdd"));
+    const QTime time = QTime::fromString(fileName.mid(13, 6), QStringLiteral("HHmmss"));
+    const QString dateText = date.isValid() ? eraDateText(date)
+                                            : fileName.mid(5, 4) + QLatin1Char('/') + fileName.mid(9, 2) +
+                                                  QLatin1Char('/') + fileName.mid(11, 2);
+    const QString timeText = time.isValid() ? time.toString(QStringLiteral("HH時mm分ss秒"))
+                                            : fileName.mid(13, 2) + QLatin1Char(':') + fileName.mid(15, 2) +
+                                                  QLatin1Char(':') + fileName.mid(17, 2);
+    return eraToWide(dateText + QChar(0x3000) + timeText + QLatin1Char(' ') + memo);
+}
+
+ArchiveList SP_ListBackupArchives(const QString &folder, const QString &prefix, int keep)
+{
+    ArchiveList out;
+    QDir dir(folder);
+    QStringList names;
+    if (dir.exists()) {
+        const QStringList found = dir.entryList({prefix + QStringLiteral("*.LZH")}, QDir::Files, QDir::Unsorted);
+        for (const QString &n : found) {
+            if (names.size() >= MaxListed || SP_TrimAll(n).isEmpty())
+                break;
+            names.append(n);
+        }
+    }
+    // Names carry the creation time, so the greatest is the newest.
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a > b; });
+    if (keep > 0 && names.size() > keep) {
+        for (int i = keep; i < names.size(); ++i) {
+            if (QFile::remove(folder + names[i]))
+                out.deleted.append(names[i]);
+        }
+        names = names.mid(0, keep);
+    }
+    for (const QString &n : names) {
+        out.paths.append(folder + n);
+        out.lines.append(archiveListLine(n));
+    }
+    return out;
+}
+
+QString loadDrive(const QString &paramFile)
+{
+    if (!QFileInfo::exists(paramFile))
+        return QString();
+    const auto rec = recfile::readRecord(paramFile, ParamRecordLength);
+    if (!rec)
+        return QString();
+    QString t = rec->text(0, ParamDriveWidth);
+    const int nul = t.indexOf(QChar(0));
+    if (nul >= 0)
+        t.truncate(nul);
+    return t.trimmed();
+}
+
+bool saveDrive(const QString &paramFile, const QString &driveRoot)
+{
+    return recfile::updateRecord(paramFile, ParamRecordLength, 1, [&](recfile::Record &r) {
+        r.setText(0, ParamDriveWidth, driveRoot);
+    });
+}
+
+// The in-use mark is the companion file the database layer locks shared while a
+// program has the databases open.
+MasterHold::MasterHold(const QString &masterDatabasePath)
+    : m_lock(FileLock::onLockFile(inUseLockPath(masterDatabasePath)))
+{
+    // Only when no program has the databases open (each holds the mark shared).
+    if (QFileInfo(QFileInfo(masterDatabasePath).absolutePath()).isDir())
+        m_lock->tryLock();
+}
+
+MasterHold::~MasterHold() = default;
+
+bool MasterHold::held() const { return m_lock->isLocked(); }
+
+QString databaseInUseMessage()
+{
+    return QStringLiteral("他のプログラムがデータベースを使用中です。") + QLatin1Char('\r') +
+           QStringLiteral("他のプログラムを終了してから、もう一度実行してください。");
+}
+
+QString quotedPath(const QString &path)
+{
+    return path.contains(QLatin1Char(' ')) ? QLatin1Char('"') + path + QLatin1Char('"') : path;
+}
+
+QString backupCommandLine(const QString &archivePath, const QString &dataFolder)
+{
+    // The data folder as the base: names are relative to it ("DATA/TAV_MST.MDB"),
+    // so the restore puts them into whatever folder the installation now uses.
+    return QStringLiteral("a -rxl ") + quotedPath(archivePath) + QLatin1Char(' ') + quotedPath(dataFolder) +
+           QStringLiteral(" *.*");
+}
+
+BackupResult SP_RunBackup(const QString &backupFolder, const QString &dataFolder, const QString &masterDatabase,
+                          const QString &memo, const QDateTime &when)
+{
+    BackupResult r;
+    r.status = QStringLiteral("NG");
+    if (!QDir().mkpath(backupFolder)) {
+        r.message = QStringLiteral("バックアップ保存フォルダを作成できません") + QLatin1Char('\r') + backupFolder;
+        return r;
+    }
+    const QString m = SP_TrimAll(memo).left(MemoMaxLength);
+    r.archivePath = SP_BackupArchivePath(backupFolder, QLatin1String(ArchivePrefix), m, when);
+
+    // A database being written while it is copied would be saved half-changed.
+    MasterHold hold(masterDatabase);
+    if (!hold.held()) {
+        r.message = databaseInUseMessage();
+        return r;
+    }
+    const UnlhaResult a = SP_RunUnlha(backupCommandLine(r.archivePath, dataFolder));
+    if (a.code != UnlhaOk) {
+        QFile::remove(r.archivePath);
+        r.message = QStringLiteral("バックアップを作成できませんでした") + QLatin1Char('\r') + a.message;
+        return r;
+    }
+    const UnlhaResult t = SP_RunUnlha(QStringLiteral("t ") + quotedPath(r.archivePath));
+    if (t.code != UnlhaOk) {
+        QFile::remove(r.archivePath);
+        r.message = QStringLiteral("バックアップを作成できませんでした") + QLatin1Char('\r') + t.message;
+        return r;
+    }
+    r.status = QStringLiteral("OK");
+    return r;
+}
+
+} // namespace backup

@@ -1,0 +1,96 @@
+#pragma once
+#include "common/filelock.h"
+#include <memory>
+// Backups of the data folder: LHA archives "BATAV<YYYYMMDDHHMMSS><memo>.LZH" in
+// the folder TAV_BACKUP/ at the root of a volume the user picks. The backup and
+// the restore program share the drive choice, the listing (newest first, ten
+// kept) and the hold on the master database.
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace backup {
+
+inline constexpr const char *ArchivePrefix = "BATAV";
+inline constexpr int KeepCount = 10;
+inline constexpr int MaxListed = 900;
+inline constexpr int ParamRecordLength = 2560;
+inline constexpr int ParamDriveWidth = 256; // the volume's root path, from byte 0
+inline constexpr int MemoMaxLength = 64;
+
+// A mounted volume as the drive list shows it.
+struct Drive {
+    QString root;        // mount point, ends with "/"
+    QString label;       // shown beside the root
+    qint64 freeBytes = 0;
+    bool readable = false;
+};
+using DriveLister = std::function<QList<Drive>()>;
+// The mounted volumes (QStorageInfo), or the test's list.
+QList<Drive> listDrives();
+void setDriveLister(DriveLister lister); // empty: the real volumes again
+
+// "OK" with more than 100 MB (100,000,000 bytes) free, else "NG" with the message.
+struct SpaceCheck {
+    QString status;
+    QString message;
+};
+SpaceCheck SP_CheckBackupDriveSpace(qint64 freeBytes);
+
+// The backup folder of a volume: its root & "TAV_BACKUP/".
+QString backupFolderFor(const QString &driveRoot);
+
+// One list line: era date, full-width space, time, space, memo, all full-width.
+// Empty when the name is no archive name.
+QString archiveListLine(const QString &fileName);
+// "平成23年01月27日" for 2011-01-27 (era name and two-digit era year).
+QString eraDateText(const QDate &date);
+
+struct ArchiveList {
+    QStringList paths;   // full paths, newest first
+    QStringList lines;   // what the list box shows, same order
+    QStringList deleted; // archives thinned out now
+    int count() const { return int(paths.size()); }
+};
+// Finds folder & prefix & "*.LZH" (at most 900), newest first; when keep is not
+// 0 the ones after the keep newest are deleted (errors ignored).
+ArchiveList SP_ListBackupArchives(const QString &folder, const QString &prefix, int keep);
+
+// The drive remembered in a program's parameter file (record 1 from byte 0).
+QString loadDrive(const QString &paramFile);
+bool saveDrive(const QString &paramFile, const QString &driveRoot);
+
+// Exclusive hold on the master database's in-use mark, so that no program has
+// the databases open while a backup copies or a restore replaces them. Other
+// programs opening the databases meanwhile wait until it is released.
+class MasterHold {
+public:
+    explicit MasterHold(const QString &masterDatabasePath);
+    ~MasterHold();
+    MasterHold(const MasterHold &) = delete;
+    MasterHold &operator=(const MasterHold &) = delete;
+    bool held() const;
+
+private:
+    std::unique_ptr<FileLock> m_lock;
+};
+QString databaseInUseMessage();
+
+struct BackupResult {
+    QString status;      // "OK", "CAN" (not asked for here), "NG"
+    QString archivePath;
+    QString message;     // for the user when "NG"
+};
+// Writes the archive of the whole data folder tree (names relative to the data
+// folder) and reads it back completely. The folder is created when missing.
+BackupResult SP_RunBackup(const QString &backupFolder, const QString &dataFolder,
+                          const QString &masterDatabase, const QString &memo,
+                          const QDateTime &when = QDateTime::currentDateTime());
+
+// The command line of the archiver for a backup into archivePath.
+QString backupCommandLine(const QString &archivePath, const QString &dataFolder);
+QString quotedPath(const QString &path);
+
+} // namespace backup

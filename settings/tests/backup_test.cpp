@@ -1,0 +1,312 @@
+// Backups and restores on a temporary installation with a real master database.
+#include "settings/backup.h"
+#include "settings/restore.h"
+
+#include "common/archiver.h"
+#include "common/database.h"
+#include "common/installer.h"
+#include "common/lha.h"
+#include "common/recordfile.h"
+#include "common/settings.h"
+#include "common/tests/installation_fixture.h"
+#include "data/tables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct BackupInstallation {
+    QTemporaryDir dir;
+    QTemporaryDir volume; // the volume that holds TAV_BACKUP/
+    installer::Layout layout;
+    bool ok = false;
+
+    BackupInstallation()
+    {
+        const QString prog = dir.path() + QStringLiteral("/bin/");
+        QDir().mkpath(prog);
+        const installer::Result r = installer::createInstallation(
+            dir.path() + QStringLiteral("/TAV"), prog,
+            [](const QString &path, QString *error) { return tables::createMasterDatabase(path, error); });
+        ok = r.ok;
+        layout = r.layout;
+        tav::resetContext();
+        tav::setProgramFolder(prog);
+        tav::ctx().programFolder = prog;
+        tav::ctx().ownCode = QStringLiteral("MN");
+        tav::ctx().programCode = QStringLiteral("TAVM910");
+        tav::SP_LoadSystemSettings();
+    }
+    ~BackupInstallation()
+    {
+        SP_CloseDatabases();
+        tav::setProgramFolder(QString());
+        tav::resetContext();
+    }
+    QString data() const { return layout.dataFolder; }
+    QString master() const { return tav::ctx().paths.masterDatabase; }
+    QString backupFolder() const { return backup::backupFolderFor(volume.path() + QLatin1Char('/')); }
+
+    void setShop(const QString &code, const QString &name)
+    {
+        auto db = Database::open(master());
+        db->prepare(QStringLiteral("DELETE FROM \"M3_店番マスタ\"")).exec();
+        db->prepare(QStringLiteral("INSERT INTO \"M3_店番マスタ\" (M3ShpCod, M3ShpNam) VALUES (?, ?)"))
+            .bind(1, code)
+            .bind(2, name)
+            .exec();
+    }
+    QString shopName()
+    {
+        auto db = Database::open(master());
+        Statement s = db->prepare(QStringLiteral("SELECT M3ShpNam FROM \"M3_店番マスタ\""));
+        return s.next() ? s.text(0) : QStringLiteral("(none)");
+    }
+    restore::Request request(const QString &archive) const
+    {
+        restore::Request q;
+        q.archivePath = archive;
+        q.dataFolder = data();
+        q.settingsFolder = tav::ctx().paths.settingsFolder;
+        q.masterDatabase = master();
+        q.workDatabase = tav::ctx().paths.workDatabase;
+        q.startSettingsRecord = restore::readSettingsRecord(q.settingsFolder);
+        return q;
+    }
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+QString settingsFile() { return tav::ctx().paths.settingsFolder + QLatin1String(tav::SystemSettingsFileName); }
+
+} // namespace
+
+TEST(BackupNames, ListLinesShowEraDateTimeAndMemoInFullWidth)
+{
+    EXPECT_EQ(backup::archiveListLine(QStringLiteral("BATAV20110127153000月末_A.LZH")),
+              QStringLiteral("平成２３年０１月２７日　１５時３０分００秒　月末＿Ａ"));
+    EXPECT_EQ(backup::archiveListLine(QStringLiteral("BATAV20240501090807.LZH")),
+              QStringLiteral("令和０６年０５月０１日　０９時０８分０７秒　"));
+    EXPECT_EQ(backup::eraDateText(QDate(1989, 1, 7)), QStringLiteral("昭和64年01月07日"));
+    EXPECT_EQ(backup::eraDateText(QDate(2019, 5, 1)), QStringLiteral("令和01年05月01日"));
+}
+
+TEST(BackupNames, SpaceCheckRefusesOneHundredMegabytesOrLess)
+{
+    EXPECT_EQ(backup::SP_CheckBackupDriveSpace(100000001 + 999999).status, QStringLiteral("OK"));
+    const backup::SpaceCheck exact = backup::SP_CheckBackupDriveSpace(100000000);
+    EXPECT_EQ(exact.status, QStringLiteral("NG"));
+    EXPECT_EQ(exact.message, QStringLiteral("そのドライブの空き要領は\r100 MB　です\r"
+                                            "少なくとも１００ＭＢ以上の空きがあるドライブを指定してください\r"));
+    EXPECT_EQ(backup::SP_CheckBackupDriveSpace(0).status, QStringLiteral("NG"));
+    EXPECT_TRUE(backup::SP_CheckBackupDriveSpace(2500000000LL).status == QStringLiteral("OK"));
+}
+
+TEST(BackupList, FifteenArchivesKeepTheTenNewestNewestFirst)
+{
+    QTemporaryDir d;
+    const QString folder = d.path() + QLatin1Char('/');
+    for (int i = 1; i <= 15; ++i)
+        writeFile(folder + QStringLiteral("BATAV201101") + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')) +
+                      QStringLiteral("120000memo%1.LZH").arg(i),
+                  "x");
+    writeFile(folder + QStringLiteral("OTHER.LZH"), "x");
+    const backup::ArchiveList l = backup::SP_ListBackupArchives(folder, QStringLiteral("BATAV"), 10);
+    ASSERT_EQ(l.count(), 10);
+    EXPECT_EQ(l.deleted.size(), 5);
+    EXPECT_TRUE(l.paths.first().endsWith(QStringLiteral("BATAV20110115120000memo15.LZH")));
+    EXPECT_TRUE(l.paths.last().endsWith(QStringLiteral("BATAV20110106120000memo6.LZH")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("BATAV20110105120000memo5.LZH")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("OTHER.LZH")));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 11);
+    // No folder at all: an empty list.
+    EXPECT_EQ(backup::SP_ListBackupArchives(folder + QStringLiteral("none/"), QStringLiteral("BATAV"), 10).count(), 0);
+}
+
+TEST(BackupList, DriveIsRememberedInTheParameterFile)
+{
+    QTemporaryDir d;
+    const QString prm = d.path() + QStringLiteral("/TAVR010.PRM");
+    EXPECT_EQ(backup::loadDrive(prm), QString());
+    ASSERT_TRUE(backup::saveDrive(prm, QStringLiteral("/media/usb/")));
+    EXPECT_EQ(QFileInfo(prm).size(), backup::ParamRecordLength);
+    EXPECT_EQ(backup::loadDrive(prm), QStringLiteral("/media/usb/"));
+}
+
+TEST(BackupRestore, RestoreBringsBackOldDataAndKeepsCurrentSettings)
+{
+    BackupInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    inst.setShop(QStringLiteral("0001"), QStringLiteral("駅前店"));
+    writeFile(inst.data() + QStringLiteral("DMFR/DM00001.SYS"), "condition v1");
+    writeFile(inst.data() + QStringLiteral("TMPL/テンプレート.TXT"), QByteArray("\x83\x65", 2));
+
+    const QDateTime when(QDate(2011, 1, 27), QTime(15, 30, 0));
+    const backup::BackupResult b = backup::SP_RunBackup(inst.backupFolder(), inst.data(), inst.master(),
+                                                        QStringLiteral(" 月末 締め　後 "), when);
+    ASSERT_EQ(b.status, QStringLiteral("OK")) << b.message.toStdString();
+    EXPECT_EQ(QFileInfo(b.archivePath).fileName(), QStringLiteral("BATAV20110127153000月末_締め＿後.LZH"));
+
+    // Names inside are relative to the data folder.
+    const lha::ListResult members = lha::listArchive(b.archivePath, true);
+    ASSERT_TRUE(members.ok);
+    QStringList names;
+    for (const lha::Member &m : members.members)
+        names << m.name;
+    EXPECT_TRUE(names.contains(QStringLiteral("DATA/TAV_MST.MDB")));
+    EXPECT_TRUE(names.contains(QStringLiteral("DMFR/DM00001.SYS")));
+
+    // Life goes on: data and settings change, new files appear.
+    inst.setShop(QStringLiteral("0002"), QStringLiteral("新店"));
+    writeFile(inst.data() + QStringLiteral("DMFR/DM00001.SYS"), "condition v2");
+    writeFile(inst.data() + QStringLiteral("DATA/NEW.DAT"), "new");
+    writeFile(inst.data() + QStringLiteral("INI/NEW.INI"), "new");
+    tav::SP_SaveGraphMode(QStringLiteral("BO"));
+    const QByteArray settingsNow = readFile(settingsFile());
+
+    const restore::Result r = restore::SP_RestoreChosenArchive(inst.request(b.archivePath));
+    ASSERT_EQ(r.status, QStringLiteral("OK")) << r.message.toStdString();
+    EXPECT_EQ(inst.shopName(), QStringLiteral("駅前店"));
+    EXPECT_EQ(readFile(inst.data() + QStringLiteral("DMFR/DM00001.SYS")), QByteArray("condition v1"));
+    EXPECT_EQ(readFile(inst.data() + QStringLiteral("TMPL/テンプレート.TXT")), QByteArray("\x83\x65", 2));
+    EXPECT_FALSE(QFile::exists(inst.data() + QStringLiteral("DATA/NEW.DAT")));
+    EXPECT_TRUE(QFile::exists(inst.data() + QStringLiteral("INI/NEW.INI")));
+    EXPECT_EQ(readFile(settingsFile()), settingsNow);
+    EXPECT_FALSE(QDir(inst.data() + QStringLiteral(".TAVR100.staging")).exists());
+    EXPECT_FALSE(QDir(inst.data() + QStringLiteral(".TAVR100.old")).exists());
+}
+
+TEST(BackupRestore, DamagedArchiveRestoresNothingAndSaysSo)
+{
+    BackupInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    inst.setShop(QStringLiteral("0001"), QStringLiteral("駅前店"));
+    const backup::BackupResult b = backup::SP_RunBackup(inst.backupFolder(), inst.data(), inst.master(), QString(),
+                                                        QDateTime(QDate(2020, 2, 2), QTime(2, 2, 2)));
+    ASSERT_EQ(b.status, QStringLiteral("OK")) << b.message.toStdString();
+    EXPECT_EQ(QFileInfo(b.archivePath).fileName().size(), 23);
+
+    QByteArray bytes = readFile(b.archivePath);
+    bytes.truncate(bytes.size() * 2 / 3);
+    writeFile(b.archivePath, bytes);
+    inst.setShop(QStringLiteral("0002"), QStringLiteral("新店"));
+    writeFile(inst.data() + QStringLiteral("DATA/NEW.DAT"), "new");
+
+    const restore::Result r = restore::SP_RestoreChosenArchive(inst.request(b.archivePath));
+    EXPECT_EQ(r.status, QStringLiteral("NG"));
+    EXPECT_TRUE(r.message.contains(QStringLiteral("壊れて")));
+    EXPECT_TRUE(r.message.contains(QStringLiteral("元のまま")));
+    EXPECT_EQ(inst.shopName(), QStringLiteral("新店"));
+    EXPECT_TRUE(QFile::exists(inst.data() + QStringLiteral("DATA/NEW.DAT")));
+
+    // An archive without the master database is no backup of this system.
+    const QString other = inst.backupFolder() + QStringLiteral("BATAV20200303030303.LZH");
+    writeFile(inst.data() + QStringLiteral("loose.txt"), "x");
+    ASSERT_EQ(SP_RunUnlha(QStringLiteral("a -rx ") + other + QLatin1Char(' ') + inst.data() +
+                          QStringLiteral(" loose.txt"))
+                  .code,
+              UnlhaOk);
+    const restore::Result r2 = restore::SP_RestoreChosenArchive(inst.request(other));
+    EXPECT_EQ(r2.status, QStringLiteral("NG"));
+    EXPECT_EQ(inst.shopName(), QStringLiteral("新店"));
+}
+
+TEST(BackupRestore, DatabasesInUseElsewhereStopBackupAndRestore)
+{
+    BackupInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    const backup::BackupResult b = backup::SP_RunBackup(inst.backupFolder(), inst.data(), inst.master(), QString(),
+                                                        QDateTime(QDate(2020, 2, 2), QTime(2, 2, 2)));
+    ASSERT_EQ(b.status, QStringLiteral("OK"));
+    ASSERT_EQ(SP_RebuildWorkDatabase().status, QStringLiteral("OK"));
+    SP_OpenDatabases(); // this process stands for another program with the databases open
+    const restore::Result r = restore::SP_RestoreChosenArchive(inst.request(b.archivePath));
+    EXPECT_EQ(r.status, QStringLiteral("NG"));
+    EXPECT_EQ(r.message, backup::databaseInUseMessage());
+    EXPECT_EQ(backup::SP_RunBackup(inst.backupFolder(), inst.data(), inst.master(), QString()).status,
+              QStringLiteral("NG"));
+    SP_CloseDatabases();
+    EXPECT_EQ(restore::SP_RestoreChosenArchive(inst.request(b.archivePath)).status, QStringLiteral("OK"));
+}
+
+TEST(BackupRestore, AutomaticBackupWithFullPathsRestoresToo)
+{
+    BackupInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    inst.setShop(QStringLiteral("0001"), QStringLiteral("駅前店"));
+    QDir().mkpath(inst.backupFolder());
+    const AutoBackupResult a = SP_AutoBackupArchive(inst.backupFolder(), QStringLiteral("BATAV"),
+                                                    inst.data() + QStringLiteral("*.*"),
+                                                    QStringLiteral("V1.2へ移行する前の自動バックアップ"));
+    ASSERT_EQ(a.status, QStringLiteral("OK")) << a.message.toStdString();
+    inst.setShop(QStringLiteral("0002"), QStringLiteral("新店"));
+    const restore::Result r = restore::SP_RestoreChosenArchive(inst.request(a.archivePath));
+    ASSERT_EQ(r.status, QStringLiteral("OK")) << r.message.toStdString();
+    EXPECT_EQ(inst.shopName(), QStringLiteral("駅前店"));
+}
+
+TEST(BackupRestore, LhasaReadsTheArchive)
+{
+    BackupInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    writeFile(inst.data() + QStringLiteral("ELHB/EM00001.TXT"), "mail body\r\n");
+    const backup::BackupResult b = backup::SP_RunBackup(inst.backupFolder(), inst.data(), inst.master(),
+                                                        QStringLiteral("check"));
+    ASSERT_EQ(b.status, QStringLiteral("OK"));
+    QProcess t;
+    t.start(QStringLiteral("lhasa"), {QStringLiteral("t"), b.archivePath});
+    ASSERT_TRUE(t.waitForFinished(20000));
+    EXPECT_EQ(t.exitCode(), 0) << t.readAllStandardError().toStdString();
+
+    QTemporaryDir out;
+    QProcess x;
+    x.setWorkingDirectory(out.path());
+    x.start(QStringLiteral("lhasa"), {QStringLiteral("xq"), b.archivePath});
+    ASSERT_TRUE(x.waitForFinished(20000));
+    EXPECT_EQ(x.exitCode(), 0) << x.readAllStandardError().toStdString();
+    EXPECT_EQ(readFile(out.path() + QStringLiteral("/ELHB/EM00001.TXT")), QByteArray("mail body\r\n"));
+    EXPECT_EQ(readFile(out.path() + QStringLiteral("/DATA/TAV_MST.MDB")), readFile(inst.master()));
+}
+
+TEST(BackupRestore, AFailureWhileMovingIntoPlacePutsEverythingBack)
+{
+    BackupInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    inst.setShop(QStringLiteral("0001"), QStringLiteral("駅前店"));
+    writeFile(inst.data() + QStringLiteral("INI/sub/B.TXT"), "old b");
+    const backup::BackupResult b = backup::SP_RunBackup(inst.backupFolder(), inst.data(), inst.master(), QString(),
+                                                        QDateTime(QDate(2020, 2, 2), QTime(2, 2, 2)));
+    ASSERT_EQ(b.status, QStringLiteral("OK"));
+
+    inst.setShop(QStringLiteral("0002"), QStringLiteral("新店"));
+    writeFile(inst.data() + QStringLiteral("DATA/NEW.DAT"), "new");
+    // Where the archive wants a folder there is now a file: that file cannot be put back.
+    ASSERT_TRUE(QDir(inst.data() + QStringLiteral("INI/sub")).removeRecursively());
+    writeFile(inst.data() + QStringLiteral("INI/sub"), "a file now");
+    const QByteArray masterBefore = readFile(inst.master());
+
+    const restore::Result r = restore::SP_RestoreChosenArchive(inst.request(b.archivePath));
+    EXPECT_EQ(r.status, QStringLiteral("NG"));
+    EXPECT_TRUE(r.message.contains(QStringLiteral("元のまま")));
+    EXPECT_EQ(readFile(inst.master()), masterBefore);
+    EXPECT_EQ(inst.shopName(), QStringLiteral("新店"));
+    EXPECT_EQ(readFile(inst.data() + QStringLiteral("DATA/NEW.DAT")), QByteArray("new"));
+    EXPECT_EQ(readFile(inst.data() + QStringLiteral("INI/sub")), QByteArray("a file now"));
+    EXPECT_FALSE(QDir(inst.data() + QStringLiteral(".TAVR100.old")).exists());
+}
