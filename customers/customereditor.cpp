@@ -1,5 +1,9 @@
 #include "customers/customereditor.h"
 
+#include "customers/candidates.h"
+#include "customers/history.h"
+#include "customers/historywindows.h"
+
 #include "common/context.h"
 #include "common/database.h"
 #include "common/focus.h"
@@ -29,6 +33,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QInputMethodEvent>
+#include <QTimer>
 
 using widgets::DateEntry;
 using widgets::MaskedText;
@@ -278,7 +284,8 @@ EditScreen::EditScreen(CustomerEditor *editor) : m_editor(editor)
     g.label(QStringLiteral("登録店番/機番"), 100);
     txtMisBan = g.text(QStringLiteral("txtMisBan"), 4);
     txtKikBan = g.text(QStringLiteral("txtKikBan"), 2);
-    g.label(QStringLiteral("F4キーでカレンダーから入力できます"), 260);
+    picHelp2 = panel(this, QStringLiteral("picHelp2"), QStringLiteral("F4キーでカレンダーから入力できます"),
+                     QRect(g.x, g.y, 260, 22));
     g.row();
     g.label(QStringLiteral("お名前（漢字）"), 110);
     txtKhNamZ = g.text(QStringLiteral("txtKhNamZ"), 32, 260);
@@ -287,8 +294,8 @@ EditScreen::EditScreen(CustomerEditor *editor) : m_editor(editor)
     g.row();
     g.label(QStringLiteral("性別"), 40);
     txtKhSeib = g.text(QStringLiteral("txtKhSeib"), 1);
-    txtKhSeib->setAutoTab(true);
-    g.label(QStringLiteral("1:男 2:女"), 80);
+    lbl1KhSeib = g.put(new QLabel(QStringLiteral("1:男"), this), QStringLiteral("lbl1KhSeib"), 40);
+    lbl2KhSeib = g.put(new QLabel(QStringLiteral("2:女"), this), QStringLiteral("lbl2KhSeib"), 40);
     g.label(QStringLiteral("生年月日(M,T,S,H)"), 130);
     txtKhBart_gg = g.text(QStringLiteral("txtKhBart_gg"), 1);
     txtKhBart_yy = g.text(QStringLiteral("txtKhBart_yy"), 2);
@@ -306,7 +313,7 @@ EditScreen::EditScreen(CustomerEditor *editor) : m_editor(editor)
     txtKhZIP2 = g.text(QStringLiteral("txtKhZIP2"), 4);
     cmdF2 = g.button(QStringLiteral("cmdF2"), QStringLiteral("F2:住所設定"));
     cmdF3 = g.button(QStringLiteral("cmdF3"), QStringLiteral("F3:府県も設定"));
-    g.label(QStringLiteral("半角文字は入力できません"), 200);
+    picHelpHan = panel(this, QStringLiteral("picHelpHan"), QStringLiteral("半角文字は入力できません"), QRect(g.x, g.y, 200, 22));
     g.row();
     g.label(QStringLiteral("住所１"), 60);
     txtKhADD1 = g.text(QStringLiteral("txtKhADD1"), 40, 320);
@@ -326,36 +333,43 @@ EditScreen::EditScreen(CustomerEditor *editor) : m_editor(editor)
     g.label(QStringLiteral("Ｅメール情報"), 100);
     g.label(QStringLiteral("メールお知らせ"), 100);
     txtEmaOsr = g.text(QStringLiteral("txtEmaOsr"), 1);
-    txtEmaOsr->setAutoTab(true);
-    g.label(QStringLiteral("1:する 2:しない 3:誤"), 150);
+    lbl1EmaOsr = g.put(new QLabel(QStringLiteral("1:する"), this), QStringLiteral("lbl1EmaOsr"), 50);
+    lbl2EmaOsr = g.put(new QLabel(QStringLiteral("2:しない"), this), QStringLiteral("lbl2EmaOsr"), 60);
+    lbl3EmaOsr = g.put(new QLabel(QStringLiteral("3:誤"), this), QStringLiteral("lbl3EmaOsr"), 40);
+    lbl3EmaOsr->setToolTip(QStringLiteral("3:メールアドレス誤り"));
     g.label(QStringLiteral("メール種別"), 80);
     txtEmaSbt = g.text(QStringLiteral("txtEmaSbt"), 1);
-    txtEmaSbt->setAutoTab(true);
-    g.label(QStringLiteral("1:PC 2:携帯 空白:不明"), 170);
+    lbl1EmaSbt = g.put(new QLabel(QStringLiteral("1:PC"), this), QStringLiteral("lbl1EmaSbt"), 40);
+    lbl2EmaSbt = g.put(new QLabel(QStringLiteral("2:携帯"), this), QStringLiteral("lbl2EmaSbt"), 50);
+    lbl3EmaSbt = g.put(new QLabel(QStringLiteral("空白:不明"), this), QStringLiteral("lbl3EmaSbt"), 70);
+    picHELP1 = panel(this, QStringLiteral("picHELP1"), QStringLiteral("内の言葉をｸﾘｯｸするとその値を入力できます"),
+                     QRect(g.x, g.y, 330, 22));
     g.row();
     g.label(QStringLiteral("  Email　   ｱﾄﾞﾚｽ"), 100);
     txtEmaAdr = g.text(QStringLiteral("txtEmaAdr"), 64, 420);
+    cmdHelP_K = g.button(QStringLiteral("cmdHelP_K"), QStringLiteral("Help"), 50);
     cmdMgt = g.button(QStringLiteral("cmdMgt"), QStringLiteral("アドレス設定(空白で一覧から)"), 220);
     lblMGT = g.label(QStringLiteral("受付番号"), 70);
     lblMGT->setObjectName(QStringLiteral("lblMGT"));
     txtMgt = g.text(QStringLiteral("txtMgt"), 4);
     g.row();
     g.label(QStringLiteral("送付回数"), 70);
-    txtSakEka = g.text(QStringLiteral("txtSakEka"), 6);
+    txtSakEka = g.text(QStringLiteral("txtSakEka"), 7);
     g.label(QStringLiteral("最終   送付日"), 100);
     imdSakSfb = g.date(QStringLiteral("imdSakSfb"));
     g.row(32);
     g.label(QStringLiteral("DM情報"), 60);
     txtDmmOsr = g.text(QStringLiteral("txtDmmOsr"), 1);
-    txtDmmOsr->setAutoTab(true);
-    g.label(QStringLiteral("1:する 2:しない"), 110);
+    lbl1DmmOsr = g.put(new QLabel(QStringLiteral("1:する"), this), QStringLiteral("lbl1DmmOsr"), 50);
+    lbl2DmmOsr = g.put(new QLabel(QStringLiteral("2:しない"), this), QStringLiteral("lbl2DmmOsr"), 60);
     g.label(QStringLiteral("送付回数"), 70);
-    txtSakDmk = g.text(QStringLiteral("txtSakDmk"), 6);
+    txtSakDmk = g.text(QStringLiteral("txtSakDmk"), 7);
     g.label(QStringLiteral("最終送付日"), 80);
     imdSakDmH = g.date(QStringLiteral("imdSakDmH"));
     g.row(32);
     g.label(QStringLiteral("分類情報"), 70);
-    g.label(QStringLiteral("分類情報はデータ保守->分類情報の設定で設定します"), 400);
+    picBun = panel(this, QStringLiteral("picBun"), QStringLiteral("分類情報はデータ保守->分類情報の設定で設定します"),
+                   QRect(g.x, g.y, 400, 22));
     g.row();
     for (int i = 0; i < 4; ++i) {
         lblZok[i] = g.put(new QLabel(this), QStringLiteral("lblZok%1").arg(i + 1), 100);
@@ -366,28 +380,28 @@ EditScreen::EditScreen(CustomerEditor *editor) : m_editor(editor)
     g.label(QStringLiteral("最終情報"), 70);
     g.label(QStringLiteral("最終来店日時"), 100);
     imdSakHby = g.date(QStringLiteral("imdSakHby"));
-    txtSakHb1 = g.text(QStringLiteral("txtSakHb1"), 2);
+    txtSakHb1 = g.text(QStringLiteral("txtSakHb1"), 7, 40);
     g.label(QStringLiteral("："), 14);
-    txtSakHb2 = g.text(QStringLiteral("txtSakHb2"), 2);
+    txtSakHb2 = g.text(QStringLiteral("txtSakHb2"), 7, 40);
     g.label(QStringLiteral("最終購買額"), 80);
     txtSakGak = g.text(QStringLiteral("txtSakGak"), 12);
     g.label(QStringLiteral("ランク"), 50);
-    txtSakRak = g.text(QStringLiteral("txtSakRak"), 1);
+    txtSakRak = g.text(QStringLiteral("txtSakRak"), 7, 40);
     g.row();
     g.label(QStringLiteral("累計情報"), 70);
     g.label(QStringLiteral("累計  購買額"), 90);
     txtSakRgk = g.text(QStringLiteral("txtSakRgk"), 12);
     g.label(QStringLiteral("利用回数"), 70);
-    txtSakRik = g.text(QStringLiteral("txtSakRik"), 8);
+    txtSakRik = g.text(QStringLiteral("txtSakRik"), 12);
     g.row();
     g.label(QStringLiteral("現在Ｐ"), 50);
-    txtSakPoG = g.text(QStringLiteral("txtSakPoG"), 10);
+    txtSakPoG = g.text(QStringLiteral("txtSakPoG"), 12);
     g.label(QStringLiteral("生涯Ｐ"), 50);
-    txtSakPoL = g.text(QStringLiteral("txtSakPoL"), 10);
+    txtSakPoL = g.text(QStringLiteral("txtSakPoL"), 12);
     g.label(QStringLiteral("最終発行Ｐ"), 80);
-    txtSakPoZ = g.text(QStringLiteral("txtSakPoZ"), 10);
+    txtSakPoZ = g.text(QStringLiteral("txtSakPoZ"), 12);
     g.label(QStringLiteral("最終交換Ｐ"), 80);
-    txtSakPoK = g.text(QStringLiteral("txtSakPoK"), 10);
+    txtSakPoK = g.text(QStringLiteral("txtSakPoK"), 12);
     g.row(32);
     g.label(QStringLiteral("購買履歴"), 300);
     g.label(QStringLiteral("ＤＭ履歴"), 240);
@@ -402,6 +416,18 @@ EditScreen::EditScreen(CustomerEditor *editor) : m_editor(editor)
     lstML = new QListWidget(this);
     lstML->setObjectName(QStringLiteral("lstML"));
     lstML->setGeometry(578, g.y, 240, 110);
+    cmdBigPO = new QPushButton(QStringLiteral("拡大"), this);
+    cmdBigPO->setObjectName(QStringLiteral("cmdBigPO"));
+    cmdBigPO->setGeometry(260, g.y - 24, 50, 22);
+    cmdBigDM = new QPushButton(QStringLiteral("拡大"), this);
+    cmdBigDM->setObjectName(QStringLiteral("cmdBigDM"));
+    cmdBigDM->setGeometry(514, g.y - 24, 50, 22);
+    cmdBigML = new QPushButton(QStringLiteral("拡大"), this);
+    cmdBigML->setObjectName(QStringLiteral("cmdBigML"));
+    cmdBigML->setGeometry(768, g.y - 24, 50, 22);
+    // Columns line up only in a fixed-pitch font.
+    for (QListWidget *l : {lstPo, lstDM, lstML})
+        l->setFont(widgets::screenFont(QStringLiteral("ＭＳ 明朝"), 9));
     g.row(120);
     picDEL = new QWidget(this);
     picDEL->setObjectName(QStringLiteral("picDEL"));
@@ -415,10 +441,19 @@ EditScreen::EditScreen(CustomerEditor *editor) : m_editor(editor)
     cmdF12 = new QPushButton(QStringLiteral("F12:登録/修正"), picRUN);
     cmdF12->setObjectName(QStringLiteral("cmdF12"));
     cmdF12->setGeometry(0, 0, 140, 26);
-    cmdESC = new QPushButton(QStringLiteral("ESC:前画面へ"), this);
+    cmdESC = new QPushButton(QStringLiteral("ESC:処理せず前画面へ"), this);
     cmdESC->setObjectName(QStringLiteral("cmdESC"));
     cmdESC->setGeometry(g.x + 300, g.y, 130, 26);
     printing::addHardCopyImage(this, this, QRect(width() - 50, 8, 32, 32));
+    pnlOUT = panel(this, QStringLiteral("pnlOUT"), QStringLiteral("ﾌﾟﾘﾝﾀｰ出力先"), QRect(width() - 270, 44, 200, 24));
+    lblOUT = new QLabel(pnlOUT);
+    lblOUT->setObjectName(QStringLiteral("lblOUT"));
+    lblOUT->setGeometry(110, 2, 80, 20);
+    pnlDEBUG = panel(this, QStringLiteral("pnlDEBUG"), QStringLiteral("デバッグモード"), QRect(width() - 270, 72, 200, 24));
+    setUpPanels(this, pnlOUT, lblOUT, pnlDEBUG);
+    for (QWidget *p : {picHELP1, picHelpHan, picHelp2, picBun})
+        p->hide();
+    setUpInputs();
 
     auto *keys = new widgets::KeyPreview(this);
     keys->bind(Qt::Key_F2, cmdF2);
@@ -439,6 +474,118 @@ EditScreen::EditScreen(CustomerEditor *editor) : m_editor(editor)
     on(cmdF12, [this] { m_editor->saveCustomer(); });
     on(cmdESC, [this] { m_editor->confirmLeave(); });
     on(cmdMgt, [this] { m_editor->takeReceptionAddress(); });
+    on(cmdBigPO, [this] { m_editor->showPointHistoryWindow(); });
+    on(cmdBigDM, [this] { m_editor->showDmHistoryWindow(); });
+    on(cmdBigML, [this] { m_editor->showMailHistoryWindow(); });
+    on(cmdHelP_K, [this] { m_editor->showMobileDomainHelp(); });
+    connect(lstPo, &QListWidget::itemDoubleClicked, this, [this] { tav::guarded([this] { m_editor->showPointHistoryWindow(); }); });
+    connect(lstDM, &QListWidget::itemDoubleClicked, this, [this] { tav::guarded([this] { m_editor->showDmHistoryWindow(); }); });
+    connect(lstML, &QListWidget::itemDoubleClicked, this, [this] { tav::guarded([this] { m_editor->showMailHistoryWindow(); }); });
+}
+
+QList<QWidget *> EditScreen::modeInputs() const
+{
+    return {imdKhSraB, txtMisBan, txtKikBan, txtKhNamH, txtKhNamZ, txtKhSeib, txtKhBart_gg, txtKhBart_yy,
+            txtKhBart_mm, txtKhBart_dd, txtKhNenS, txtKhZIP1, txtKhZIP2, txtKhADD1, txtKhADD2, txtKhADD3,
+            txtKhTEL1, txtKhTEL2, txtKhMemo, txtEmaOsr, txtEmaAdr, txtEmaSbt, txtDmmOsr, cmbZok[0], cmbZok[1],
+            cmbZok[2], cmbZok[3]};
+}
+
+void EditScreen::setUpInputs()
+{
+    // Names, addresses and the memo go to the card files in full-width characters.
+    for (MaskedText *t : {txtKhNamZ, txtKhNamH, txtKhADD1, txtKhADD2, txtKhADD3, txtKhMemo})
+        t->setKind(MaskedText::Kind::FullWidthOnly);
+    for (MaskedText *t : findChildren<MaskedText *>())
+        t->setAutoTab(t != txtMgt);
+    const QList<QWidget *> order = {imdKhSraB, txtMisBan, txtKikBan, txtKhNamZ, txtKhNamH, txtKhSeib, txtKhBart_gg,
+                                    txtKhBart_yy, txtKhBart_mm, txtKhBart_dd, txtKhNenS, txtKhZIP1, txtKhZIP2,
+                                    txtKhADD1, txtKhADD2, txtKhADD3, txtKhTEL1, txtKhTEL2, txtKhMemo, txtEmaOsr,
+                                    txtMgt, cmdMgt, txtEmaAdr, txtEmaSbt, txtDmmOsr, cmbZok[0], cmbZok[1],
+                                    cmbZok[2], cmbZok[3], cmdF12, cmdF10, cmdESC, txtSakRgk, imdSakHby, txtSakHb1,
+                                    txtSakHb2, txtSakGak, txtSakPoG, txtSakPoZ, txtSakPoK, txtSakDmk, imdSakDmH,
+                                    txtSakPoL, txtSakEka, imdSakSfb, txtSakRak, lstDM, cmdBigDM, lstML, cmdBigML,
+                                    lstPo, cmdBigPO, txtSakRik, cmdHelP_K};
+    for (int i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    cmdF2->setFocusPolicy(Qt::NoFocus);
+    cmdF3->setFocusPolicy(Qt::NoFocus);
+    m_help = {{txtKhSeib, picHELP1}, {txtEmaOsr, picHELP1}, {txtEmaSbt, picHELP1}, {txtDmmOsr, picHELP1},
+              {txtKhNamZ, picHelpHan}, {txtKhNamH, picHelpHan}, {txtKhADD1, picHelpHan}, {txtKhADD2, picHelpHan},
+              {txtKhADD3, picHelpHan}, {txtKhMemo, picHelpHan}, {imdKhSraB, picHelp2}, {imdSakHby, picHelp2},
+              {imdSakDmH, picHelp2}, {imdSakSfb, picHelp2}, {cmbZok[0], picBun}, {cmbZok[1], picBun},
+              {cmbZok[2], picBun}, {cmbZok[3], picBun}};
+    m_options = {{lbl1KhSeib, {txtKhSeib, QStringLiteral("1")}}, {lbl2KhSeib, {txtKhSeib, QStringLiteral("2")}},
+                 {lbl1EmaOsr, {txtEmaOsr, QStringLiteral("1")}}, {lbl2EmaOsr, {txtEmaOsr, QStringLiteral("2")}},
+                 {lbl3EmaOsr, {txtEmaOsr, QStringLiteral("3")}}, {lbl1EmaSbt, {txtEmaSbt, QStringLiteral("1")}},
+                 {lbl2EmaSbt, {txtEmaSbt, QStringLiteral("2")}}, {lbl3EmaSbt, {txtEmaSbt, QString()}},
+                 {lbl1DmmOsr, {txtDmmOsr, QStringLiteral("1")}}, {lbl2DmmOsr, {txtDmmOsr, QStringLiteral("2")}}};
+    for (auto it = m_help.cbegin(); it != m_help.cend(); ++it)
+        it.key()->installEventFilter(this);
+    for (auto it = m_options.cbegin(); it != m_options.cend(); ++it)
+        it.key()->installEventFilter(this);
+    for (QWidget *w : {static_cast<QWidget *>(txtMisBan), static_cast<QWidget *>(txtKikBan),
+                       static_cast<QWidget *>(txtKhBart_gg)})
+        w->installEventFilter(this);
+}
+
+void EditScreen::takeNameReading(const QString &reading)
+{
+    txtKhNamH->setText(codec::cutToBytes(kanaWithReading(txtKhNamH->text(), reading), txtKhNamH->maxBytes()));
+}
+
+bool EditScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    QWidget *w = qobject_cast<QWidget *>(watched);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        if (QWidget *help = m_help.value(w))
+            help->setVisible(event->type() == QEvent::FocusIn);
+        if (event->type() == QEvent::FocusOut) {
+            if (watched == txtMisBan)
+                txtMisBan->setText(zeroFilled(txtMisBan->text(), 4));
+            else if (watched == txtKikBan)
+                txtKikBan->setText(zeroFilled(txtKikBan->text(), 2));
+            else if (watched == txtKhBart_gg)
+                txtKhBart_gg->setText(txtKhBart_gg->text().toUpper());
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        if (m_options.contains(w)) {
+            const auto &[input, value] = m_options.value(w);
+            if (input->isEnabled()) {
+                input->setText(value);
+                input->setFocus(Qt::MouseFocusReason);
+            }
+            return true;
+        }
+        break;
+    case QEvent::InputMethod:
+        if (watched == txtKhNamZ) {
+            // The kana the user typed before converting is the reading of what
+            // the conversion commits.
+            auto *im = static_cast<QInputMethodEvent *>(event);
+            if (isKanaText(im->preeditString()))
+                m_pendingReading = im->preeditString();
+            if (!im->commitString().isEmpty()) {
+                const QString reading = isKanaText(im->commitString()) ? im->commitString() : m_pendingReading;
+                m_pendingReading.clear();
+                if (!reading.isEmpty())
+                    QTimer::singleShot(0, this, [this, reading] { takeNameReading(reading); });
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void EditScreen::mousePressEvent(QMouseEvent *event)
+{
+    togglePanels(pnlOUT, pnlDEBUG);
+    QWidget::mousePressEvent(event);
 }
 
 void EditScreen::showEvent(QShowEvent *event)
@@ -517,8 +664,13 @@ QString CustomerEditor::checkCustomerNumber(const QString &secondLine)
         return QStringLiteral("OK");
     QString message = QStringLiteral("該当№のデータはありません。");
     if (m_shopPrefixed) {
-        // Pick list of the candidates by terminal number: not in this build,
-        // the number stays unknown.
+        // Often only the shop prefix is wrong: offer the customers with the same card number.
+        const MemberCandidateRequest pick = SP_PickFromMemberCandidates({box->text().mid(2, 5), {}, {}}, m_number);
+        if (pick.result == QLatin1String("SEN")) {
+            box->setText(pick.chosenMember);
+            m_number->lblFrmmemo->setText(lookupName(pick.chosenMember));
+            return QStringLiteral("OK");
+        }
         message = QStringLiteral("該当№のデータはありませんでした。");
     }
     msgbox::show(message + secondLine, msgbox::Icon::None, msgbox::Buttons::Ok, QString(), m_number);
@@ -724,9 +876,19 @@ void CustomerEditor::showCustomer(const CustomerRecord &rec)
                 break;
             }
     }
-    e->lstDM->clear();
-    e->lstML->clear();
-    e->lstPo->clear();
+    e->picRUN->hide();
+    e->picDEL->hide();
+    e->cmdF2->hide();
+    e->cmdF3->hide();
+    const QString member = m_number->txtKaiBan->text();
+    SP_FillDmHistoryList(e->lstDM, member);
+    QApplication::processEvents();
+    SP_FillMailHistoryList(e->lstML, member);
+    QApplication::processEvents();
+    SP_FillPointHistoryList(e->lstPo, member);
+    QApplication::processEvents();
+    e->cmdF2->show();
+    e->cmdF3->show();
 }
 
 void CustomerEditor::clearScreen()
@@ -794,21 +956,34 @@ void CustomerEditor::applyMode()
     EditScreen *e = m_edit;
     const bool del = m_mode == kDelete;
     e->lblKubun->setText(m_mode);
-    for (MaskedText *t : e->findChildren<MaskedText *>())
-        t->setEnabled(!del);
-    for (DateEntry *d : e->findChildren<DateEntry *>())
-        d->setEnabled(!del);
-    for (QComboBox *c : e->findChildren<QComboBox *>())
-        c->setEnabled(!del);
+    const QList<QWidget *> inputs = e->modeInputs();
+    for (QWidget *w : inputs)
+        w->setEnabled(!del);
+    // Locked fields are tinted like tool tips so the staff see at once that nothing can be typed.
+    const QColor background = del ? QApplication::palette().color(QPalette::ToolTipBase) : QColor(0xFF, 0xFF, 0xFF);
+    for (QWidget *w : inputs) {
+        QPalette p = w->palette();
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            p.setColor(g, QPalette::Base, background);
+        w->setPalette(p);
+    }
     // The maintained totals are shown, never typed.
     for (MaskedText *t : {e->txtSakEka, e->txtSakDmk, e->txtSakRgk, e->txtSakHb1, e->txtSakHb2, e->txtSakGak,
                           e->txtSakRik, e->txtSakRak, e->txtSakPoG, e->txtSakPoL, e->txtSakPoZ, e->txtSakPoK})
         t->setEnabled(false);
+    e->picRUN->setVisible(!del);
+    e->picDEL->setVisible(del);
     e->cmdF2->setEnabled(!del);
     e->cmdF3->setEnabled(!del);
-    e->cmdMgt->setEnabled(!del);
-    e->picDEL->setVisible(del);
-    e->picRUN->setVisible(!del);
+    e->cmdHelP_K->setEnabled(!del);
+    for (QWidget *w : {static_cast<QWidget *>(e->lblMGT), static_cast<QWidget *>(e->txtMgt),
+                       static_cast<QWidget *>(e->cmdMgt)})
+        w->setVisible(true);
+    e->txtMgt->clear();
+    if (del)
+        for (QWidget *w : {static_cast<QWidget *>(e->lblMGT), static_cast<QWidget *>(e->txtMgt),
+                           static_cast<QWidget *>(e->cmdMgt)})
+            w->setVisible(false);
 }
 
 QString CustomerEditor::validateInput()
@@ -864,6 +1039,9 @@ QString CustomerEditor::validateInput()
 
 void CustomerEditor::backToNumberScreen()
 {
+    for (QWidget *w : m_history)
+        if (w)
+            w->hide();
     m_edit->hide();
     m_number->show();
     QApplication::processEvents();
@@ -938,6 +1116,53 @@ void CustomerEditor::confirmLeave()
 }
 
 void CustomerEditor::takeReceptionAddress() { SP_TakeAddressByReceptionNumber(m_edit); }
+
+namespace {
+QStringList linesOf(const QListWidget *list)
+{
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines << list->item(i)->text();
+    return lines;
+}
+} // namespace
+
+void CustomerEditor::showPointHistoryWindow()
+{
+    if (!m_history[0])
+        m_history[0] = new HistoryWindow(HistoryKind::Points, m_edit);
+    static_cast<HistoryWindow *>(m_history[0])->showLines(linesOf(m_edit->lstPo));
+}
+
+void CustomerEditor::showDmHistoryWindow()
+{
+    if (!m_history[1])
+        m_history[1] = new HistoryWindow(HistoryKind::DirectMail, m_edit);
+    static_cast<HistoryWindow *>(m_history[1])->showLines(linesOf(m_edit->lstDM));
+}
+
+void CustomerEditor::showMailHistoryWindow()
+{
+    if (!m_history[2])
+        m_history[2] = new HistoryWindow(HistoryKind::Mail, m_edit);
+    static_cast<HistoryWindow *>(m_history[2])->showLines(linesOf(m_edit->lstML));
+}
+
+void CustomerEditor::showMobileDomainHelp()
+{
+    if (!m_domainHelp) {
+        auto *w = new DomainHelpWindow(m_edit);
+        w->picked = [this](const QString &line) {
+            m_edit->txtEmaAdr->setText(m_edit->txtEmaAdr->text() + line);
+            m_edit->txtEmaAdr->setFocus(Qt::OtherFocusReason);
+        };
+        m_domainHelp = w;
+    }
+    static_cast<DomainHelpWindow *>(m_domainHelp)->showDomains();
+}
+
+QWidget *CustomerEditor::historyWindow(int which) const { return m_history[which]; }
+QWidget *CustomerEditor::domainHelpWindow() const { return m_domainHelp; }
 
 // ------------------------------------------------------------------ program
 

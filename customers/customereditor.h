@@ -6,7 +6,9 @@
 #include "customers/customerlogic.h"
 #include "data/classification.h"
 
+#include <QHash>
 #include <QWidget>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -54,15 +56,28 @@ public:
         *txtSakRgk, *txtSakHb1, *txtSakHb2, *txtSakGak, *txtSakRik, *txtSakRak, *txtSakPoG, *txtSakPoL, *txtSakPoZ,
         *txtSakPoK, *txtMgt;
     QListWidget *lstDM, *lstML, *lstPo;
-    QWidget *picDEL, *picRUN;
-    QPushButton *cmdF2, *cmdF3, *cmdF10, *cmdF12, *cmdESC, *cmdMgt;
+    QWidget *picDEL, *picRUN, *picHELP1, *picHelpHan, *picHelp2, *picBun, *pnlOUT, *pnlDEBUG;
+    QLabel *lblOUT, *lbl1KhSeib, *lbl2KhSeib, *lbl1EmaOsr, *lbl2EmaOsr, *lbl3EmaOsr, *lbl1EmaSbt, *lbl2EmaSbt,
+        *lbl3EmaSbt, *lbl1DmmOsr, *lbl2DmmOsr;
+    QPushButton *cmdF2, *cmdF3, *cmdF10, *cmdF12, *cmdESC, *cmdMgt, *cmdHelP_K, *cmdBigPO, *cmdBigDM, *cmdBigML;
+
+    // The 27 inputs that follow the mode, in the order they are set.
+    QList<QWidget *> modeInputs() const;
+    // The input method reported the reading of text converted in the kanji name.
+    void takeNameReading(const QString &reading);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    void setUpInputs();
     CustomerEditor *m_editor;
     bool m_placed = false;
+    QHash<QWidget *, QWidget *> m_help;
+    QHash<QWidget *, std::pair<widgets::MaskedText *, QString>> m_options;
+    QString m_pendingReading;
 };
 
 class CustomerEditor : public QObject {
@@ -106,6 +121,12 @@ public:
     void fillAddress(const QString &mode);        // F2 "", F3 "SET"
     void confirmLeave();                          // Esc
     void takeReceptionAddress();                  // cmdMgt
+    void showPointHistoryWindow();                // cmdBigPO
+    void showDmHistoryWindow();                   // cmdBigDM
+    void showMailHistoryWindow();                 // cmdBigML
+    void showMobileDomainHelp();                  // cmdHelP_K
+    QWidget *historyWindow(int which) const;      // 0 points, 1 DM, 2 mail; null before the first click
+    QWidget *domainHelpWindow() const;
 
 private:
     void stepAround(bool next);
@@ -117,6 +138,8 @@ private:
     bool m_shopPrefixed;
     QString m_mode;
     CustomerRecord m_record;
+    QWidget *m_history[3] = {nullptr, nullptr, nullptr};
+    QWidget *m_domainHelp = nullptr;
 };
 
 // The program: its start routine (TAVA010's start function for tav::runProgram).

@@ -263,4 +263,49 @@ AddressSplit splitAddress(const QString &address, int line1MaxBytes)
     return {address.left(half), address.mid(half)};
 }
 
+QString zeroFilled(const QString &text, int width)
+{
+    if (text.isEmpty())
+        return text;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return text;
+    if (text.size() >= width)
+        return text;
+    return QString(width - text.size(), QLatin1Char('0')) + text;
+}
+
+bool isKanaText(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        const bool kana = (u >= 0x3041 && u <= 0x3096) || (u >= 0x30A1 && u <= 0x30FC) || (u >= 0xFF66 && u <= 0xFF9F);
+        if (!kana)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+QString trimHalfSpaces(const QString &s)
+{
+    int b = 0, e = s.size();
+    while (b < e && s[b] == QLatin1Char(' '))
+        ++b;
+    while (e > b && s[e - 1] == QLatin1Char(' '))
+        --e;
+    return s.mid(b, e - b);
+}
+} // namespace
+
+QString kanaWithReading(const QString &present, const QString &reading)
+{
+    const QString wideSpace = QStringLiteral("　");
+    QString base = trimHalfSpaces(present);
+    base.replace(wideSpace + wideSpace, wideSpace);
+    return trimHalfSpaces(base + wideSpace + toFullWidth(reading));
+}
+
 } // namespace customers

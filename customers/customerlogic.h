@@ -45,6 +45,16 @@ struct BirthBoxes {
 BirthBoxes birthDateToBoxes(const QString &stored);
 QString boxesToBirthDate(const BirthBoxes &b);
 
+// ----------------------------------------------------------- text forms
+// Shop and terminal numbers as they are left: digits zero-filled to the
+// width, anything else unchanged.
+QString zeroFilled(const QString &text, int width);
+// Hiragana or katakana only (and the long-vowel mark).
+bool isKanaText(const QString &text);
+// The kana name after one more piece of the kanji name was converted: the
+// present text trimmed, double full-width spaces made single, a full-width
+// space, the reading in full-width characters.
+QString kanaWithReading(const QString &present, const QString &reading);
 // "###,##0" amounts and "###,###" points (0 shows empty).
 QString amountText(qint64 value);
 QString pointText(qint64 value);
