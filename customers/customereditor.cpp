@@ -1,4 +1,5 @@
 #include "customers/customereditor.h"
+#include "common/panels.h"
 
 #include "customers/candidates.h"
 #include "customers/history.h"
@@ -101,25 +102,6 @@ QWidget *panel(QWidget *parent, const QString &name, const QString &caption, con
     return p;
 }
 
-QString fullWidthPort(const QString &port) { return toFullWidth(port); }
-
-void setUpPanels(QWidget *form, QWidget *pnlOUT, QLabel *lblOUT, QWidget *pnlDEBUG)
-{
-    const auto &s = tav::ctx().settings;
-    pnlOUT->setVisible(s.outputPort != QLatin1String("LPT"));
-    if (lblOUT)
-        lblOUT->setText(fullWidthPort(s.outputPort));
-    pnlDEBUG->setVisible(s.debugSwitch == 1);
-    Q_UNUSED(form);
-}
-
-void togglePanels(QWidget *pnlOUT, QWidget *pnlDEBUG)
-{
-    const auto &s = tav::ctx().settings;
-    pnlOUT->setVisible(pnlOUT->isVisible() ? false : s.outputPort != QLatin1String("LPT"));
-    pnlDEBUG->setVisible(pnlDEBUG->isVisible() ? false : s.debugSwitch == 1);
-}
-
 QString lookupName(const QString &member)
 {
     return SP_TrimAll(SP_LookupCustomerName(SP_Db(), member).text);
@@ -190,7 +172,7 @@ NumberScreen::NumberScreen(CustomerEditor *editor) : m_editor(editor)
     stb->setObjectName(QStringLiteral("stb_Guaid"));
     stb->setGeometry(0, height() - 22, width(), 22);
     printing::addHardCopyImage(this, this, QRect(width() - 50, 8, 32, 32));
-    setUpPanels(this, pnlOUT, lblOUT, pnlDEBUG);
+    panels::applyPanels(this);
 
     auto *keys = new widgets::KeyPreview(this);
     keys->bind(Qt::Key_F2, cmdF2);
@@ -250,7 +232,7 @@ bool NumberScreen::eventFilter(QObject *watched, QEvent *event)
 
 void NumberScreen::mousePressEvent(QMouseEvent *event)
 {
-    togglePanels(pnlOUT, pnlDEBUG);
+    panels::togglePanels(this);
     QWidget::mousePressEvent(event);
 }
 
@@ -450,7 +432,7 @@ EditScreen::EditScreen(CustomerEditor *editor) : m_editor(editor)
     lblOUT->setObjectName(QStringLiteral("lblOUT"));
     lblOUT->setGeometry(110, 2, 80, 20);
     pnlDEBUG = panel(this, QStringLiteral("pnlDEBUG"), QStringLiteral("デバッグモード"), QRect(width() - 270, 72, 200, 24));
-    setUpPanels(this, pnlOUT, lblOUT, pnlDEBUG);
+    panels::applyPanels(this);
     for (QWidget *p : {picHELP1, picHelpHan, picHelp2, picBun})
         p->hide();
     setUpInputs();
@@ -584,7 +566,7 @@ bool EditScreen::eventFilter(QObject *watched, QEvent *event)
 
 void EditScreen::mousePressEvent(QMouseEvent *event)
 {
-    togglePanels(pnlOUT, pnlDEBUG);
+    panels::togglePanels(this);
     QWidget::mousePressEvent(event);
 }
 
