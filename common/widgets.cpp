@@ -1,4 +1,6 @@
 #include "common/widgets.h"
+#include <QPushButton>
+#include <QLabel>
 #include "common/era.h"
 #include "common/codec.h"
 #include "common/focus.h"
@@ -438,6 +440,44 @@ QFont screenFont(const QString &windowsName, int pointSize)
     QFont f(family);
     f.setPointSize(pointSize);
     return f;
+}
+
+void FormGrid::row(int height)
+{
+    x = x0;
+    y += height ? height : rowHeight;
+}
+
+QLabel *FormGrid::label(const QString &text, int width)
+{
+    const int w = width ? width : labelWidth;
+    auto *l = new QLabel(text, parent);
+    l->setGeometry(x, y, w, 22);
+    x += w + 4;
+    return l;
+}
+
+MaskedText *FormGrid::text(const QString &name, int maxBytes, int width)
+{
+    auto *t = new MaskedText(parent);
+    t->setMaxBytes(maxBytes);
+    if (tagInputs)
+        t->setProperty("tag", name);
+    return put(t, name, width ? width : qMax(30, maxBytes * 9 + 10));
+}
+
+DateEntry *FormGrid::date(const QString &name)
+{
+    auto *d = new DateEntry(parent);
+    d->setDisplayForm(DateForm::Kanji);
+    if (tagInputs)
+        d->setProperty("tag", name);
+    return put(d, name, 130);
+}
+
+QPushButton *FormGrid::button(const QString &name, const QString &caption, int width)
+{
+    return put(new QPushButton(caption, parent), name, width ? width : buttonWidth, buttonHeight);
 }
 
 } // namespace widgets

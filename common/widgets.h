@@ -13,6 +13,9 @@
 class QAbstractButton;
 class QToolButton;
 
+class QLabel;
+class QPushButton;
+
 namespace widgets {
 
 // ---------------------------------------------------------------- masked text
@@ -196,6 +199,32 @@ extern std::function<void(QWidget *)> placeOnScreenHalfHook;
 extern std::function<void(QWidget *)> windowTitleHook;
 void centreOnScreen(QWidget *form);
 void placeFormOnLoad(QWidget *form, bool withTitle);
+
+// Lays a screen's controls out row by row, left to right, on a simple grid:
+// FormGrid g{form, left, top}; g.label(...); g.text(...); g.row();
+struct FormGrid {
+    QWidget *parent;
+    int x0 = 10, y = 10;
+    int x = x0;
+    int rowHeight = 28;
+    int labelWidth = 110;
+    int buttonWidth = 110;
+    int buttonHeight = 22;
+    bool tagInputs = false; // inputs take part in the first-field search (dynamic property "tag")
+
+    void row(int height = 0);
+    QLabel *label(const QString &text, int width = 0);
+    template <class W> W *put(W *widget, const QString &name, int width, int height = 22)
+    {
+        widget->setObjectName(name);
+        widget->setGeometry(x, y, width, height);
+        x += width + 6;
+        return widget;
+    }
+    MaskedText *text(const QString &name, int maxBytes, int width = 0);
+    DateEntry *date(const QString &name);
+    QPushButton *button(const QString &name, const QString &caption, int width = 0);
+};
 
 // Screen font of a Windows font name ("ＭＳ 明朝", "ＭＳ ゴシック", ...) in the IPA fonts.
 QFont screenFont(const QString &windowsName, int pointSize);

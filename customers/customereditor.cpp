@@ -48,50 +48,6 @@ const QString kAdd = QStringLiteral("追加");
 const QString kModify = QStringLiteral("修正");
 const QString kDelete = QStringLiteral("削除");
 
-// Row by row, left to right: the screens are laid out on a simple grid.
-struct Grid {
-    QWidget *parent;
-    int x = 10, y = 10;
-    QLabel *label(const QString &text, int w = 110)
-    {
-        auto *l = new QLabel(text, parent);
-        l->setGeometry(x, y, w, 22);
-        x += w + 4;
-        return l;
-    }
-    template <class W> W *put(W *widget, const QString &name, int w)
-    {
-        widget->setObjectName(name);
-        widget->setGeometry(x, y, w, 22);
-        x += w + 6;
-        return widget;
-    }
-    MaskedText *text(const QString &name, int maxBytes, int w = 0)
-    {
-        auto *t = new MaskedText(parent);
-        t->setMaxBytes(maxBytes);
-        t->setProperty("tag", name);
-        return put(t, name, w ? w : qMax(30, maxBytes * 9 + 10));
-    }
-    DateEntry *date(const QString &name)
-    {
-        auto *d = new DateEntry(parent);
-        d->setDisplayForm(widgets::DateForm::Kanji);
-        d->setProperty("tag", name);
-        return put(d, name, 130);
-    }
-    QPushButton *button(const QString &name, const QString &caption, int w = 110)
-    {
-        auto *b = new QPushButton(caption, parent);
-        b->setFocusPolicy(Qt::StrongFocus);
-        return put(b, name, w);
-    }
-    void row(int height = 28)
-    {
-        x = 10;
-        y += height;
-    }
-};
 
 QWidget *panel(QWidget *parent, const QString &name, const QString &caption, const QRect &g)
 {
@@ -116,7 +72,8 @@ NumberScreen::NumberScreen(CustomerEditor *editor) : m_editor(editor)
     setObjectName(QStringLiteral("FRM_TAVA0101"));
     setWindowTitle(QStringLiteral("(TAVA0101) "));
     resize(widgets::twips(11400), widgets::twips(7200));
-    Grid g{this};
+    widgets::FormGrid g{this};
+    g.tagInputs = true;
     g.label(QStringLiteral("お客様情報の登録/修正"), 300);
     g.row(36);
     g.label(QStringLiteral("会員番号"), 80);
@@ -252,7 +209,8 @@ EditScreen::EditScreen(CustomerEditor *editor) : m_editor(editor)
     setObjectName(QStringLiteral("FRM_TAVA0102"));
     setWindowTitle(QStringLiteral("(TAVA0102) "));
     resize(widgets::twips(15300), widgets::twips(11000));
-    Grid g{this};
+    widgets::FormGrid g{this};
+    g.tagInputs = true;
     g.label(QStringLiteral("会員番号"), 70);
     lblKaiBaN = g.put(new QLabel(this), QStringLiteral("lblKaiBaN"), 80);
     lblKubun = g.put(new QLabel(this), QStringLiteral("lblKubun"), 60);

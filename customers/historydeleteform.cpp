@@ -29,41 +29,6 @@ namespace customers {
 
 namespace {
 
-struct Grid {
-    QWidget *parent;
-    int x0 = 10, x = 10, y = 10;
-    void row(int h = 26) { x = x0; y += h; }
-    QLabel *label(const QString &text, int w = 100)
-    {
-        auto *l = new QLabel(text, parent);
-        l->setGeometry(x, y, w, 22);
-        x += w + 4;
-        return l;
-    }
-    template <class W> W *put(W *widget, const QString &name, int w, int h = 22)
-    {
-        widget->setObjectName(name);
-        widget->setGeometry(x, y, w, h);
-        x += w + 6;
-        return widget;
-    }
-    MaskedText *text(const QString &name, int maxBytes, int w = 0)
-    {
-        auto *t = new MaskedText(parent);
-        t->setMaxBytes(maxBytes);
-        return put(t, name, w ? w : qMax(30, maxBytes * 9 + 10));
-    }
-    DateEntry *date(const QString &name)
-    {
-        auto *d = new DateEntry(parent);
-        d->setDisplayForm(widgets::DateForm::Kanji);
-        return put(d, name, 130);
-    }
-    QPushButton *button(const QString &name, const QString &caption, int w = 120)
-    {
-        return put(new QPushButton(caption, parent), name, w, 26);
-    }
-};
 
 void on(QPushButton *b, const std::function<void()> &f)
 {
@@ -149,7 +114,11 @@ HistoryFirstScreen::HistoryFirstScreen(HistoryDeletionProgram *program)
     setWindowTitle(QStringLiteral("(TAVS0101) "));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     resize(widgets::twips(11000), widgets::twips(6600));
-    Grid g{this};
+    widgets::FormGrid g{this};
+    g.rowHeight = 26;
+    g.labelWidth = 100;
+    g.buttonWidth = 120;
+    g.buttonHeight = 26;
     g.label(QStringLiteral("お客様情報の履歴の削除"), 300);
     g.row(34);
     auto *note = new QLabel(QStringLiteral("この処理は、保守用です。この処理で特定の履歴を指定して削除する事ができます。\n"
@@ -236,14 +205,22 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     setWindowTitle(QStringLiteral("(TAVS0102) "));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     resize(widgets::twips(16500), widgets::twips(11200));
-    Grid g{this};
+    widgets::FormGrid g{this};
+    g.rowHeight = 26;
+    g.labelWidth = 100;
+    g.buttonWidth = 120;
+    g.buttonHeight = 26;
     g.label(QStringLiteral("会員番号"), 80);
     lblKaiBaN = g.put(new QLabel(this), QStringLiteral("lblKaiBaN"), 100);
 
     // The customer's values only display.
     auto *basic = frame(this, QStringLiteral("frmKihon"), QStringLiteral("基本情報"), QRect(10, 40, 520, 420));
-    Grid b{basic, 8, 8, 22};
-    auto field = [](Grid &gr, const QString &caption, const QString &name, int bytes, int w = 0) {
+    widgets::FormGrid b{basic, 8, 22};
+    b.rowHeight = 26;
+    b.labelWidth = 100;
+    b.buttonWidth = 120;
+    b.buttonHeight = 26;
+    auto field = [](widgets::FormGrid &gr, const QString &caption, const QString &name, int bytes, int w = 0) {
         if (!caption.isEmpty())
             gr.label(caption, 100);
         return gr.text(name, bytes, w);
@@ -291,7 +268,11 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     basic->setEnabled(false);
 
     auto *mail = frame(this, QStringLiteral("frmMail"), QStringLiteral("Ｅメール情報"), QRect(10, 465, 520, 90));
-    Grid m{mail, 8, 8, 22};
+    widgets::FormGrid m{mail, 8, 22};
+    m.rowHeight = 26;
+    m.labelWidth = 100;
+    m.buttonWidth = 120;
+    m.buttonHeight = 26;
     txtEmaOsr = field(m, QStringLiteral("メールお知らせ"), QStringLiteral("txtEmaOsr"), 1);
     m.label(QStringLiteral("1:する 2:しない"), 110);
     txtEmaSbt = field(m, QStringLiteral("メール種別"), QStringLiteral("txtEmaSbt"), 1);
@@ -304,7 +285,11 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     mail->setEnabled(false);
 
     auto *dm = frame(this, QStringLiteral("frmDmInfo"), QStringLiteral("DM情報"), QRect(10, 560, 520, 40));
-    Grid d{dm, 8, 8, 16};
+    widgets::FormGrid d{dm, 8, 16};
+    d.rowHeight = 26;
+    d.labelWidth = 100;
+    d.buttonWidth = 120;
+    d.buttonHeight = 26;
     txtDmmOsr = field(d, QString(), QStringLiteral("txtDmmOsr"), 1);
     txtSakDmk = field(d, QStringLiteral("送付回数"), QStringLiteral("txtSakDmk"), 5);
     d.label(QStringLiteral("最終送付日"), 80);
@@ -312,12 +297,20 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     dm->setEnabled(false);
 
     auto *sum = frame(this, QStringLiteral("frmRuikei"), QStringLiteral("累計情報"), QRect(10, 605, 520, 40));
-    Grid s{sum, 8, 8, 16};
+    widgets::FormGrid s{sum, 8, 16};
+    s.rowHeight = 26;
+    s.labelWidth = 100;
+    s.buttonWidth = 120;
+    s.buttonHeight = 26;
     txtSakRgk = field(s, QStringLiteral("累計  購買額"), QStringLiteral("txtSakRgk"), 11, 110);
     sum->setEnabled(false);
 
     auto *last = frame(this, QStringLiteral("frmSaisyu"), QStringLiteral("最終情報"), QRect(10, 650, 520, 100));
-    Grid l{last, 8, 8, 20};
+    widgets::FormGrid l{last, 8, 20};
+    l.rowHeight = 26;
+    l.labelWidth = 100;
+    l.buttonWidth = 120;
+    l.buttonHeight = 26;
     l.label(QStringLiteral("最終来店日時"), 100);
     imdSakHby = l.date(QStringLiteral("imdSakHby"));
     txtSakHb1 = l.text(QStringLiteral("txtSakHb1"), 2);
@@ -417,7 +410,11 @@ HistoryEnlargedList::HistoryEnlargedList(const QString &formName, const QString 
     auto *head = new QLabel(headings.join(QStringLiteral("  ")), f);
     head->setGeometry(8, 18, f->width() - 16, 20);
     list = checkList(f, QStringLiteral("lstList"), QRect(8, 40, f->width() - 16, f->height() - 48));
-    Grid g{this, 8, 8, height() - 44};
+    widgets::FormGrid g{this, 8, height() - 44};
+    g.rowHeight = 26;
+    g.labelWidth = 100;
+    g.buttonWidth = 120;
+    g.buttonHeight = 26;
     cmdAll_1 = g.button(QStringLiteral("cmdAll_1"), QStringLiteral("全てチェック"));
     cmdAll_0 = g.button(QStringLiteral("cmdAll_0"), QStringLiteral("全てチェック解除"), 140);
     Command1 = g.button(QStringLiteral("Command1"), QStringLiteral("閉じる"));

@@ -32,35 +32,6 @@ namespace {
 
 CustomerMerge *g_merge = nullptr;
 
-struct Grid {
-    QWidget *parent;
-    int x = 10, y = 10;
-    void row(int h = 28) { x = 10; y += h; }
-    QLabel *label(const QString &text, int w = 110)
-    {
-        auto *l = new QLabel(text, parent);
-        l->setGeometry(x, y, w, 22);
-        x += w + 4;
-        return l;
-    }
-    template <class W> W *put(W *widget, const QString &name, int w)
-    {
-        widget->setObjectName(name);
-        widget->setGeometry(x, y, w, 22);
-        x += w + 6;
-        return widget;
-    }
-    MaskedText *text(const QString &name, int maxBytes, int w = 0)
-    {
-        auto *t = new MaskedText(parent);
-        t->setMaxBytes(maxBytes);
-        return put(t, name, w ? w : qMax(30, maxBytes * 9 + 10));
-    }
-    QPushButton *button(const QString &name, const QString &caption, int w = 110)
-    {
-        return put(new QPushButton(caption, parent), name, w);
-    }
-};
 
 void on(QPushButton *b, const std::function<void()> &f)
 {
@@ -90,7 +61,7 @@ MergeNumberScreen::MergeNumberScreen(CustomerMerge *merge)
     setWindowTitle(QStringLiteral("(TAVC0101) "));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     resize(widgets::twips(11400), widgets::twips(8400));
-    Grid g{this};
+    widgets::FormGrid g{this};
     g.label(QStringLiteral("お客様情報の結合"), 300);
     g.row(36);
     g.label(QStringLiteral("会員番号"), 80);
@@ -214,7 +185,7 @@ MergeConfirmScreen::MergeConfirmScreen(CustomerMerge *merge)
     resize(widgets::twips(15000), widgets::twips(9000));
     lblKaiBaN[0] = nullptr;
     for (int i = 1; i <= 2; ++i) {
-        Grid g{this, 10 + (i - 1) * 490, 10};
+        widgets::FormGrid g{this, 10 + (i - 1) * 490, 10};
         g.label(QStringLiteral("お客様情報の結合"), 200);
         g.row();
         g.label(QStringLiteral("基本情報"), 100);
@@ -278,7 +249,7 @@ MergeConfirmScreen::MergeConfirmScreen(CustomerMerge *merge)
         if (i == 2)
             g.label(QStringLiteral("この処理を行うとこちらの番号の会員は削除されます。"), 420);
     }
-    Grid g{this, 10, height() - 50};
+    widgets::FormGrid g{this, 10, height() - 50};
     cmdF12 = g.button(QStringLiteral("cmdF12"), QStringLiteral("F12:結 合"), 130);
     cmdEsc = g.button(QStringLiteral("cmdEsc"), QStringLiteral("ESC:処理せず前画面へ"), 180);
     panels::addPanels(this);
