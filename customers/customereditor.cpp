@@ -312,8 +312,8 @@ EditScreen::EditScreen(CustomerEditor *editor) : m_editor(editor)
                    QRect(g.x, g.y, 400, 22));
     g.row();
     for (int i = 0; i < 4; ++i) {
-        lblZok[i] = g.put(new QLabel(this), QStringLiteral("lblZok%1").arg(i + 1), 100);
-        cmbZok[i] = g.put(new QComboBox(this), QStringLiteral("cmbZok%1").arg(i + 1), 170);
+        lblZok[i] = g.put(new QLabel(this), QStringLiteral("lblZok%1").arg(i + 1), 80);
+        cmbZok[i] = g.put(new QComboBox(this), QStringLiteral("cmbZok%1").arg(i + 1), 150);
         cmbZok[i]->setProperty("tag", cmbZok[i]->objectName());
     }
     g.row(32);
