@@ -154,3 +154,61 @@ TEST(CustomerExport, SettingsFileKeepsPathAndItems)
     EXPECT_EQ(s.path, QStringLiteral("/home/shop/A.CSV"));
     EXPECT_EQ(s.chosen, (QStringList{"000:会員番号", "060:性別(1:男 2:女)"}));
 }
+
+#include "common/msgbox.h"
+#include "common/widgets.h"
+#include "customers/exportform.h"
+#include "selection/conditionscreen.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+static void pressKey(QWidget *form, int key)
+{
+    QWidget *f = QApplication::focusWidget();
+    if (f && !form->isAncestorOf(f)) {
+        f->clearFocus();
+        f = nullptr;
+    }
+    QTest::keyClick(f ? f : form, Qt::Key(key));
+}
+
+TEST(CustomerExportScreen, ChoosingColumnsAndF12WriteTheFile)
+{
+    DataInstallation inst;
+    addCustomer(inst.db(), "0000001", [](CustomerRecord &r) { r.M1KhSeib = "1"; });
+    SP_CustomerExportMain();
+    ExportScreen *s = customerExportScreen();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->List2->count(), 24);
+    {
+        msgbox::Recorder rec;
+        QTest::mouseClick(s->cmdM2KSen, Qt::LeftButton);
+        EXPECT_EQ(rec.lastText(), QStringLiteral("選択されていません"));
+        EXPECT_EQ(s->List3->count(), 0);
+        pressKey(s, Qt::Key_F12);
+        EXPECT_EQ(rec.lastText(), QStringLiteral("取り出しデータが１つも選択されていません"));
+    }
+    s->List2->setCurrentRow(6); // 060
+    QTest::mouseClick(s->cmdM2KSen, Qt::LeftButton);
+    s->List2->setCurrentRow(0); // 000
+    QTest::mouseClick(s->cmdM2KSen, Qt::LeftButton);
+    EXPECT_EQ(s->chosen(), (QStringList{"000:会員番号", "060:性別(1:男 2:女)"}));
+    EXPECT_EQ(s->List2->count(), 22);
+    const QString out = inst.work + "OUT.CSV";
+    s->txtOtFname->setText(out);
+    {
+        msgbox::Recorder rec;
+        pressKey(s, Qt::Key_F12);
+        EXPECT_EQ(rec.lastText(), QStringLiteral("取り出しました"));
+    }
+    EXPECT_EQ(readAll(out), codec::toSjis(QStringLiteral("\"会員番号\",\"性別(1:男 2:女)\"\r\n\"0000001\",\"男\"\r\n")));
+    QTest::mouseClick(s->cmdAllCLEAR, Qt::LeftButton);
+    EXPECT_EQ(s->List2->count(), 24);
+    s->saveSettings();
+    EXPECT_EQ(SP_CustomerExportLoadSettings(inst.work + "TAVC100.PRM").path, out);
+    delete s;
+    selection::resetConditionModule();
+}
