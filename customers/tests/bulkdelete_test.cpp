@@ -150,3 +150,62 @@ TEST(BulkDeletion, ExtractionFindsTheSelectedCustomers)
     EXPECT_EQ(SP_BulkDeletionExtract(inst.db(), selection::ResetConditions(selection::ConditionRecord()), list, o), 2);
     EXPECT_EQ(selection::SP_OpenMemberList(list), 2);
 }
+
+#include "common/msgbox.h"
+#include "customers/bulkdeleteform.h"
+#include "selection/conditionscreen.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+static void pressKey(QWidget *form, int key)
+{
+    QWidget *f = QApplication::focusWidget();
+    if (f && !form->isAncestorOf(f)) {
+        f->clearFocus();
+        f = nullptr;
+    }
+    QTest::keyClick(f ? f : form, Qt::Key(key));
+}
+
+TEST(BulkDeletionScreen, NoConditionsAskTwiceThenEveryCustomerGoes)
+{
+    DataInstallation inst;
+    addCustomer(inst.db(), "0000001", "20200101", "客");
+    addCustomer(inst.db(), "0000002", "20200101", "客");
+    SP_BulkDeletionMain();
+    BulkDeletionScreen *s = bulkDeletionScreen();
+    ASSERT_NE(s, nullptr);
+    {
+        msgbox::Recorder rec;
+        QTest::mouseClick(s->cmdMiru, Qt::LeftButton);
+        EXPECT_EQ(rec.lastText(), QStringLiteral("まだ一度も一括削除されていません"));
+    }
+    {
+        // No on the second question keeps everything.
+        msgbox::Recorder rec;
+        rec.answer = [](const msgbox::Shown &b) {
+            return b.text.startsWith(QStringLiteral("本当に")) ? msgbox::Answer::No : msgbox::Answer::Yes;
+        };
+        pressKey(s, Qt::Key_F12);
+        ASSERT_EQ(rec.shown.size(), 2);
+        EXPECT_EQ(rec.shown.at(0).text, bulkDeletionGuardFirstQuestion());
+        EXPECT_EQ(remaining(inst.db(), "0000001"), 4);
+    }
+    {
+        msgbox::Recorder rec(msgbox::Answer::Yes);
+        pressKey(s, Qt::Key_F12);
+        ASSERT_EQ(rec.shown.size(), 3);
+        EXPECT_EQ(rec.shown.at(2).text, QStringLiteral("２件削除します。\rよろしいですか？"));
+    }
+    EXPECT_EQ(remaining(inst.db(), "0000001") + remaining(inst.db(), "0000002"), 0);
+    ASSERT_TRUE(s->result->isVisible());
+    EXPECT_EQ(s->result->List1->count(), 4);
+    EXPECT_TRUE(s->result->List1->item(3)->text().startsWith(QStringLiteral("2:,0000002,")));
+    EXPECT_TRUE(QFile::exists(bulkDeletionLogPath()));
+    delete s->result;
+    delete s;
+    selection::resetConditionModule();
+}
