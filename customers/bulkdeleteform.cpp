@@ -1,4 +1,5 @@
 #include "customers/bulkdeleteform.h"
+#include "customers/exportform.h"
 
 #include "common/context.h"
 #include "common/database.h"
@@ -108,6 +109,8 @@ BulkDeletionScreen::BulkDeletionScreen()
     cond->setGeometry(16, 192, 728, 300);
     cmdNew = button(cond, "cmdNew", QStringLiteral("設    定"), QRect(12, 24, 140, 30));
     cmdMae = button(cond, "cmdMae", QStringLiteral("前条件に戻す"), QRect(12, 60, 140, 30));
+    cmdDM = button(cond, "cmdDM", QStringLiteral("ＤＭ設定から取得"), QRect(12, 96, 140, 30));
+    cmdEL = button(cond, "cmdEL", QStringLiteral("メール設定から取得"), QRect(12, 132, 140, 30));
     List1 = new QListWidget(cond);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(160, 24, 556, 266);
@@ -147,6 +150,17 @@ BulkDeletionScreen::BulkDeletionScreen()
         hide();
         selection::SP_RunConditionScreen(QStringLiteral("YS"), QString(), conditions);
     }));
+    for (QPushButton *b : {cmdDM, cmdEL})
+        connect(b, &QPushButton::clicked, this, g([this, b] {
+            const auto picked = conditionsFromCampaign(b == cmdEL, conditions, this);
+            if (!picked)
+                return;
+            conditions = picked->conditions;
+            backup = picked->backup;
+            source = picked->source;
+            hide();
+            selection::SP_RunConditionScreen(QStringLiteral("YS"), picked->mode, conditions);
+        }));
     connect(cmdF12, &QPushButton::clicked, this, g([this] { runDeletion(); }));
     auto exit = [this] {
         tav::SP_ExitProgram([this] {

@@ -27,7 +27,7 @@ public:
     BulkDeletionScreen();
     QLabel *Label7, *Label9;
     QListWidget *List1;
-    QPushButton *cmdMiru, *cmdNew, *cmdMae, *cmdF12, *cmdEsc;
+    QPushButton *cmdMiru, *cmdNew, *cmdMae, *cmdDM, *cmdEL, *cmdF12, *cmdEsc;
     BulkDeletionResultScreen *result = nullptr;
 
     ClassificationTable classifications;

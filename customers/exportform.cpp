@@ -2,7 +2,9 @@
 
 #include "common/context.h"
 #include "common/database.h"
+#include "common/files.h"
 #include "common/frame.h"
+#include "data/pickersform.h"
 #include "common/msgbox.h"
 #include "common/panels.h"
 #include "common/trim.h"
@@ -74,6 +76,8 @@ ExportScreen::ExportScreen()
     cond->setGeometry(16, 362, 728, 180);
     cmdNew = button(cond, "cmdNew", QStringLiteral("設    定"), QRect(12, 24, 140, 30));
     cmdMae = button(cond, "cmdMae", QStringLiteral("前条件に戻す"), QRect(12, 60, 140, 30));
+    cmdDM = button(cond, "cmdDM", QStringLiteral("ＤＭ設定から取得"), QRect(12, 96, 140, 30));
+    cmdEL = button(cond, "cmdEL", QStringLiteral("メール設定から取得"), QRect(12, 132, 140, 30));
     List1 = list(cond, "List1", QRect(160, 24, 556, 146));
 
     cmdF12 = button(this, "cmdF12", QStringLiteral("F12:実 行"), QRect(500, 552, 120, 36));
@@ -110,6 +114,17 @@ ExportScreen::ExportScreen()
         hide();
         selection::SP_RunConditionScreen(QStringLiteral("YS"), QString(), conditions);
     }));
+    for (QPushButton *b : {cmdDM, cmdEL})
+        connect(b, &QPushButton::clicked, this, g([this, b] {
+            const auto picked = conditionsFromCampaign(b == cmdEL, conditions, this);
+            if (!picked)
+                return;
+            conditions = picked->conditions;
+            backup = picked->backup;
+            source = picked->source;
+            hide();
+            selection::SP_RunConditionScreen(QStringLiteral("YS"), picked->mode, conditions);
+        }));
     connect(cmdF12, &QPushButton::clicked, this, g([this] { runExport(); }));
     connect(cmdEsc, &QPushButton::clicked, this, g([this] {
         tav::SP_ExitProgram([this] {
@@ -198,6 +213,24 @@ void ExportScreen::mousePressEvent(QMouseEvent *event)
 {
     panels::togglePanels(this);
     QWidget::mousePressEvent(event);
+}
+
+std::optional<CampaignConditions> conditionsFromCampaign(bool mail, const selection::ConditionRecord &current,
+                                                         QWidget *parent)
+{
+    PickerRequest request;
+    request.mode = 1;
+    const PickerRequest answer = mail ? SP_PickFromMailList(request, parent) : SP_PickFromDmList(request, parent);
+    if (answer.result != QLatin1String("SEN"))
+        return std::nullopt;
+    CampaignConditions c;
+    c.backup = selection::SP_RunConditionScreen(QStringLiteral("GT"), QString(), current);
+    const QString number = SP_TrimAll(answer.chosenKey);
+    c.conditions = selection::SP_ReadConditionFile(mail ? SP_MailConditionFilePath(number)
+                                                        : SP_DmConditionFilePath(number));
+    c.source = mail ? QStringLiteral("メール") : QStringLiteral("ＤＭ");
+    c.mode = mail ? QStringLiteral("P1") : QString();
+    return c;
 }
 
 ExportScreen *customerExportScreen() { return g_screen; }

@@ -205,6 +205,16 @@ TEST(CustomerExportScreen, ChoosingColumnsAndF12WriteTheFile)
         EXPECT_EQ(rec.lastText(), QStringLiteral("取り出しました"));
     }
     EXPECT_EQ(readAll(out), codec::toSjis(QStringLiteral("\"会員番号\",\"性別(1:男 2:女)\"\r\n\"0000001\",\"男\"\r\n")));
+    {
+        // No campaign to take conditions from: the picker says so, nothing changes.
+        msgbox::Recorder rec;
+        const selection::ConditionRecord before = s->conditions;
+        QTest::mouseClick(s->cmdDM, Qt::LeftButton);
+        EXPECT_EQ(rec.lastText(), QStringLiteral("該当データはありません"));
+        EXPECT_TRUE(s->isVisible());
+        EXPECT_TRUE(s->conditions == before);
+        EXPECT_TRUE(s->source.isEmpty());
+    }
     QTest::mouseClick(s->cmdAllCLEAR, Qt::LeftButton);
     EXPECT_EQ(s->List2->count(), 24);
     s->saveSettings();
