@@ -168,6 +168,12 @@ QString SP_CustomerExportLine(const CustomerRecord &customer, const QStringList 
     return fields.join(QLatin1Char(','));
 }
 
+QString exportDialogFileName(const QString &chosen)
+{
+    const QString padded = chosen.size() < 4 ? QString(4 - chosen.size(), QLatin1Char(' ')) + chosen : chosen;
+    return padded.at(padded.size() - 4) == QLatin1Char('.') ? chosen : chosen + QStringLiteral(".CSV");
+}
+
 ExportSettings SP_CustomerExportLoadSettings(const QString &prmPath)
 {
     ExportSettings s;

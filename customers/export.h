@@ -33,6 +33,10 @@ QString SP_CustomerExportHeading(const QStringList &chosen);
 QString SP_CustomerExportLine(const CustomerRecord &customer, const QStringList &chosen,
                               const ClassificationTable &table);
 
+// The name chosen in the save dialog: ".CSV" appended unless the fourth
+// character from the end is "." (a three-letter extension stays as chosen).
+QString exportDialogFileName(const QString &chosen);
+
 // Settings file TAVC100.PRM (record 1 of 4,096 bytes).
 struct ExportSettings {
     QString path;

@@ -70,7 +70,8 @@ ExportScreen::ExportScreen()
     file->setGeometry(16, 296, 728, 60);
     txtOtFname = new widgets::MaskedText(file);
     txtOtFname->setObjectName(QStringLiteral("txtOtFname"));
-    txtOtFname->setGeometry(12, 24, 700, 26);
+    txtOtFname->setGeometry(12, 24, 600, 26);
+    cmdInSansyo = button(file, "cmdInSansyo", QStringLiteral("参照"), QRect(620, 22, 92, 30));
 
     auto *cond = new QGroupBox(QStringLiteral("抽出条件"), this);
     cond->setGeometry(16, 362, 728, 180);
@@ -125,6 +126,14 @@ ExportScreen::ExportScreen()
             hide();
             selection::SP_RunConditionScreen(QStringLiteral("YS"), picked->mode, conditions);
         }));
+    connect(cmdInSansyo, &QPushButton::clicked, this, g([this] {
+        const DialogResult d = SP_ShowSaveDialog(this, dialogFolder, QString(), QStringLiteral("*.CSV"), QString());
+        if (d.status != QLatin1String("OK"))
+            return;
+        const QString name = exportDialogFileName(d.fileName);
+        txtOtFname->setText(d.folder + name);
+        dialogFolder = d.folder;
+    }));
     connect(cmdF12, &QPushButton::clicked, this, g([this] { runExport(); }));
     connect(cmdEsc, &QPushButton::clicked, this, g([this] {
         tav::SP_ExitProgram([this] {
@@ -246,6 +255,7 @@ void SP_CustomerExportMain()
     s->cmdF12->setEnabled(false);
     const ExportSettings settings = SP_CustomerExportLoadSettings(workFile("TAVC100.PRM"));
     s->txtOtFname->setText(settings.path);
+    s->dialogFolder = SP_SplitPath(settings.path).folder;
     s->setChosen(settings.chosen);
     s->conditions = selection::SP_ReadConditionFile(workFile("TAVC100.KQX"));
     selection::SP_RunConditionScreen(QStringLiteral("SR"), QString(), s->conditions);

@@ -19,7 +19,7 @@ class ExportScreen : public QWidget {
 public:
     ExportScreen();
     QListWidget *List1, *List2, *List3;
-    QPushButton *cmdAllSet, *cmdM2KSen, *cmdK2MSen, *cmdAllCLEAR, *cmdNew, *cmdMae, *cmdDM, *cmdEL, *cmdF12, *cmdEsc;
+    QPushButton *cmdAllSet, *cmdM2KSen, *cmdK2MSen, *cmdAllCLEAR, *cmdNew, *cmdMae, *cmdDM, *cmdEL, *cmdF12, *cmdEsc, *cmdInSansyo;
     widgets::MaskedText *txtOtFname;
 
     QStringList table;      // ExportColumnTable
@@ -27,6 +27,7 @@ public:
     selection::ConditionRecord conditions;
     selection::ConditionRecord backup;
     QString source;
+    QString dialogFolder; // where the next file dialog opens
 
     QStringList chosen() const;
     void setChosen(const QStringList &items);

@@ -140,6 +140,15 @@ TEST(CustomerExport, NoHitEmptiesTheFileAndMissingFolderFails)
     EXPECT_TRUE(r.message.endsWith(QStringLiteral("\r2)他で使用中\r等の原因が考えられます\r")));
 }
 
+TEST(CustomerExport, DialogNameGetsCsvUnlessItHasAThreeLetterExtension)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"LIST", "LIST.CSV"}, {"LIST.CSV", "LIST.CSV"}, {"LIST.TXT", "LIST.TXT"},
+        {"LIST.XLSX", "LIST.XLSX.CSV"}, {".AB", ".AB.CSV"}, {"A", "A.CSV"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(exportDialogFileName(QString::fromLatin1(c.first)), QString::fromLatin1(c.second)) << c.first;
+}
+
 TEST(CustomerExport, SettingsFileKeepsPathAndItems)
 {
     DataInstallation inst;
@@ -155,6 +164,7 @@ TEST(CustomerExport, SettingsFileKeepsPathAndItems)
     EXPECT_EQ(s.chosen, (QStringList{"000:会員番号", "060:性別(1:男 2:女)"}));
 }
 
+#include "common/files.h"
 #include "common/msgbox.h"
 #include "common/widgets.h"
 #include "customers/exportform.h"
@@ -214,6 +224,15 @@ TEST(CustomerExportScreen, ChoosingColumnsAndF12WriteTheFile)
         EXPECT_TRUE(s->isVisible());
         EXPECT_TRUE(s->conditions == before);
         EXPECT_TRUE(s->source.isEmpty());
+    }
+    {
+        filedialog::Recorder dialog;
+        dialog.answers << std::optional<QString>(inst.work + "KOKYAKU");
+        QTest::mouseClick(s->cmdInSansyo, Qt::LeftButton);
+        EXPECT_EQ(s->txtOtFname->text(), inst.work + "KOKYAKU.CSV");
+        QTest::mouseClick(s->cmdInSansyo, Qt::LeftButton); // cancelled: unchanged
+        EXPECT_EQ(s->txtOtFname->text(), inst.work + "KOKYAKU.CSV");
+        s->txtOtFname->setText(out);
     }
     QTest::mouseClick(s->cmdAllCLEAR, Qt::LeftButton);
     EXPECT_EQ(s->List2->count(), 24);
