@@ -1,0 +1,283 @@
+#include "customers/exportform.h"
+
+#include "common/context.h"
+#include "common/database.h"
+#include "common/files.h"
+#include "common/frame.h"
+#include "data/pickersform.h"
+#include "common/msgbox.h"
+#include "common/panels.h"
+#include "common/trim.h"
+#include "common/widgets.h"
+#include "printing/hardcopy.h"
+#include "selection/conditionfile.h"
+#include "selection/conditionscreen.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace customers {
+
+namespace {
+
+ExportScreen *g_screen = nullptr;
+
+QString workFile(const char *name) { return tav::ctx().settings.workFolder + QString::fromLatin1(name); }
+
+QPushButton *button(QWidget *parent, const char *name, const QString &text, const QRect &g)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(g);
+    return b;
+}
+
+QListWidget *list(QWidget *parent, const char *name, const QRect &g)
+{
+    auto *l = new QListWidget(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(g);
+    return l;
+}
+
+} // namespace
+
+ExportScreen::ExportScreen()
+{
+    setObjectName(QStringLiteral("FRM_TAVC1001"));
+    setWindowTitle(QStringLiteral("(TAVC1001) "));
+    resize(760, 600);
+    auto *heading = new QLabel(QStringLiteral("お客様情報の取り出し(csv形式)"), this);
+    heading->setGeometry(16, 8, 400, 24);
+
+    auto *columns = new QGroupBox(QStringLiteral("取り出す項目"), this);
+    columns->setGeometry(16, 40, 728, 250);
+    new QLabel(QStringLiteral("取り出し可能項目"), columns);
+    auto *hint = new QLabel(QStringLiteral("ダブルクリックでも指定/解除できます。"), columns);
+    hint->setGeometry(12, 224, 400, 20);
+    List2 = list(columns, "List2", QRect(12, 24, 300, 196));
+    List3 = list(columns, "List3", QRect(416, 24, 300, 196));
+    cmdAllSet = button(columns, "cmdAllSet", QStringLiteral("全指定"), QRect(320, 30, 88, 30));
+    cmdM2KSen = button(columns, "cmdM2KSen", QStringLiteral("指定"), QRect(320, 70, 88, 30));
+    cmdK2MSen = button(columns, "cmdK2MSen", QStringLiteral("解除"), QRect(320, 110, 88, 30));
+    cmdAllCLEAR = button(columns, "cmdAllCLEAR", QStringLiteral("全解除"), QRect(320, 150, 88, 30));
+
+    auto *file = new QGroupBox(QStringLiteral("書き出すドライブ/フォルダ/名称(例： A:\\TORIDASI.CSV)"), this);
+    file->setGeometry(16, 296, 728, 60);
+    txtOtFname = new widgets::MaskedText(file);
+    txtOtFname->setObjectName(QStringLiteral("txtOtFname"));
+    txtOtFname->setGeometry(12, 24, 600, 26);
+    cmdInSansyo = button(file, "cmdInSansyo", QStringLiteral("参照"), QRect(620, 22, 92, 30));
+
+    auto *cond = new QGroupBox(QStringLiteral("抽出条件"), this);
+    cond->setGeometry(16, 362, 728, 180);
+    cmdNew = button(cond, "cmdNew", QStringLiteral("設    定"), QRect(12, 24, 140, 30));
+    cmdMae = button(cond, "cmdMae", QStringLiteral("前条件に戻す"), QRect(12, 60, 140, 30));
+    cmdDM = button(cond, "cmdDM", QStringLiteral("ＤＭ設定から取得"), QRect(12, 96, 140, 30));
+    cmdEL = button(cond, "cmdEL", QStringLiteral("メール設定から取得"), QRect(12, 132, 140, 30));
+    List1 = list(cond, "List1", QRect(160, 24, 556, 146));
+
+    cmdF12 = button(this, "cmdF12", QStringLiteral("F12:実 行"), QRect(500, 552, 120, 36));
+    cmdEsc = button(this, "cmdEsc", QStringLiteral("ESC:メニューへ"), QRect(624, 552, 120, 36));
+    panels::addPanels(this);
+    printing::addHardCopyImage(this, this, QRect(width() - 50, 4, 32, 32));
+
+    auto *keys = new widgets::KeyPreview(this);
+    keys->bind(Qt::Key_F12, cmdF12);
+    keys->handler = [this](QKeyEvent *e) {
+        if (e->key() == Qt::Key_Escape) {
+            widgets::pressFunctionButton(cmdEsc);
+            return true;
+        }
+        return false;
+    };
+
+    auto g = [](auto fn) { return [fn] { tav::guarded(fn); }; };
+    connect(List2, &QListWidget::itemDoubleClicked, this, [this] { addColumn(); });
+    connect(List3, &QListWidget::itemDoubleClicked, this, [this] { removeColumn(); });
+    connect(cmdM2KSen, &QPushButton::clicked, this, [this] { addColumn(); });
+    connect(cmdK2MSen, &QPushButton::clicked, this, [this] { removeColumn(); });
+    connect(cmdAllSet, &QPushButton::clicked, this, [this] { setChosen(table); });
+    connect(cmdAllCLEAR, &QPushButton::clicked, this, [this] { setChosen({}); });
+    connect(cmdNew, &QPushButton::clicked, this, g([this] {
+        source = QStringLiteral("設定");
+        hide();
+        selection::SP_RunConditionScreen(QStringLiteral("YS"), QString(), conditions);
+    }));
+    connect(cmdMae, &QPushButton::clicked, this, g([this] {
+        backup = selection::SP_RunConditionScreen(QStringLiteral("GT"), QString(), conditions);
+        conditions = selection::SP_ReadConditionFile(workFile("TAVC100.KQX"));
+        source = QStringLiteral("前条件");
+        hide();
+        selection::SP_RunConditionScreen(QStringLiteral("YS"), QString(), conditions);
+    }));
+    for (QPushButton *b : {cmdDM, cmdEL})
+        connect(b, &QPushButton::clicked, this, g([this, b] {
+            const auto picked = conditionsFromCampaign(b == cmdEL, conditions, this);
+            if (!picked)
+                return;
+            conditions = picked->conditions;
+            backup = picked->backup;
+            source = picked->source;
+            hide();
+            selection::SP_RunConditionScreen(QStringLiteral("YS"), picked->mode, conditions);
+        }));
+    connect(cmdInSansyo, &QPushButton::clicked, this, g([this] {
+        const DialogResult d = SP_ShowSaveDialog(this, dialogFolder, QString(), QStringLiteral("*.CSV"), QString());
+        if (d.status != QLatin1String("OK"))
+            return;
+        const QString name = exportDialogFileName(d.fileName);
+        txtOtFname->setText(d.folder + name);
+        dialogFolder = d.folder;
+    }));
+    connect(cmdF12, &QPushButton::clicked, this, g([this] { runExport(); }));
+    connect(cmdEsc, &QPushButton::clicked, this, g([this] {
+        tav::SP_ExitProgram([this] {
+            saveSettings();
+            hide();
+        });
+    }));
+}
+
+QStringList ExportScreen::chosen() const
+{
+    QStringList out;
+    for (int i = 0; i < List3->count(); ++i)
+        out << List3->item(i)->text();
+    return out;
+}
+
+void ExportScreen::setChosen(const QStringList &items)
+{
+    QStringList sorted = items;
+    std::sort(sorted.begin(), sorted.end());
+    List3->clear();
+    List3->addItems(sorted);
+    List2->clear();
+    List2->addItems(SP_CustomerExportRebuildAvailable(table, sorted));
+}
+
+void ExportScreen::addColumn()
+{
+    if (!List2->currentItem() || !List2->currentItem()->isSelected()) {
+        msgbox::show(QStringLiteral("選択されていません"));
+        return;
+    }
+    setChosen(addChosenColumn(chosen(), List2->currentItem()->text()));
+}
+
+void ExportScreen::removeColumn()
+{
+    if (!List3->currentItem() || !List3->currentItem()->isSelected()) {
+        msgbox::show(QStringLiteral("選択されていません"));
+        return;
+    }
+    QStringList items = chosen();
+    items.removeAt(List3->currentRow());
+    setChosen(items);
+}
+
+void ExportScreen::showConditions()
+{
+    selection::SP_ListConditionSummary(List1, selection::SP_DescribeConditions(conditions, classifications),
+                                       selection::classificationItemNames(classifications));
+}
+
+void ExportScreen::runExport()
+{
+    const QString problem = SP_CustomerExportValidate(chosen(), txtOtFname->text());
+    if (!problem.isEmpty()) {
+        if (!chosen().isEmpty())
+            txtOtFname->setFocus();
+        msgbox::show(problem);
+        return;
+    }
+    setEnabled(false);
+    QApplication::processEvents();
+    conditions = selection::SP_RunConditionScreen(QStringLiteral("GT"), QString(), conditions);
+    ExportRun run;
+    run.chosen = chosen();
+    run.outputPath = txtOtFname->text();
+    run.conditions = conditions;
+    run.memberListPath = workFile("TAVC100.KEY");
+    run.classifications = classifications;
+    const ExportResult r = SP_ExportCustomersCsv(SP_Db(), run);
+    setEnabled(true);
+    msgbox::show(r.message, r.status == QLatin1String("NG") ? msgbox::Icon::Critical : msgbox::Icon::None);
+    if (r.status == QLatin1String("NG"))
+        txtOtFname->setFocus();
+}
+
+void ExportScreen::saveSettings()
+{
+    SP_CustomerExportSaveSettings(workFile("TAVC100.PRM"), txtOtFname->text(), chosen());
+    selection::SP_WriteConditionFile(workFile("TAVC100.KQX"), conditions);
+}
+
+void ExportScreen::mousePressEvent(QMouseEvent *event)
+{
+    panels::togglePanels(this);
+    QWidget::mousePressEvent(event);
+}
+
+std::optional<CampaignConditions> conditionsFromCampaign(bool mail, const selection::ConditionRecord &current,
+                                                         QWidget *parent)
+{
+    PickerRequest request;
+    request.mode = 1;
+    const PickerRequest answer = mail ? SP_PickFromMailList(request, parent) : SP_PickFromDmList(request, parent);
+    if (answer.result != QLatin1String("SEN"))
+        return std::nullopt;
+    CampaignConditions c;
+    c.backup = selection::SP_RunConditionScreen(QStringLiteral("GT"), QString(), current);
+    const QString number = SP_TrimAll(answer.chosenKey);
+    c.conditions = selection::SP_ReadConditionFile(mail ? SP_MailConditionFilePath(number)
+                                                        : SP_DmConditionFilePath(number));
+    c.source = mail ? QStringLiteral("メール") : QStringLiteral("ＤＭ");
+    c.mode = mail ? QStringLiteral("P1") : QString();
+    return c;
+}
+
+ExportScreen *customerExportScreen() { return g_screen; }
+
+void SP_CustomerExportMain()
+{
+    auto *s = new ExportScreen();
+    g_screen = s;
+    s->classifications = SP_ReadClassificationFile();
+    selection::setConditionClassificationTable(s->classifications);
+    selection::SP_RunConditionScreen(QStringLiteral("JB"), QString(), s->conditions);
+    s->table = exportColumnTable(s->classifications);
+    s->cmdF12->setEnabled(false);
+    const ExportSettings settings = SP_CustomerExportLoadSettings(workFile("TAVC100.PRM"));
+    s->txtOtFname->setText(settings.path);
+    s->dialogFolder = SP_SplitPath(settings.path).folder;
+    s->setChosen(settings.chosen);
+    s->conditions = selection::SP_ReadConditionFile(workFile("TAVC100.KQX"));
+    selection::SP_RunConditionScreen(QStringLiteral("SR"), QString(), s->conditions);
+    s->showConditions();
+    selection::setConditionScreenHooks(
+        {[s] {
+             s->conditions = selection::SP_RunConditionScreen(QStringLiteral("GT"), QString(), s->conditions);
+             s->showConditions();
+             s->show();
+         },
+         [s] {
+             if (s->source != QLatin1String("設定")) {
+                 s->conditions = s->backup;
+                 selection::SP_RunConditionScreen(QStringLiteral("SR"), QString(), s->conditions);
+             }
+             s->show();
+         }});
+    widgets::placeFormOnLoad(s, true);
+    panels::applyPanels(s);
+    s->show();
+    s->cmdF12->setEnabled(true);
+    QApplication::processEvents();
+}
+
+} // namespace customers

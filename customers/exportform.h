@@ -1,0 +1,62 @@
+#pragma once
+// The export program TAVC100: the main screen FRM_TAVC1001 with the available
+// and chosen columns, the output file and the condition summary.
+#include "customers/export.h"
+
+#include <QWidget>
+#include <optional>
+
+class QListWidget;
+class QPushButton;
+namespace widgets {
+class MaskedText;
+}
+
+namespace customers {
+
+class ExportScreen : public QWidget {
+    Q_OBJECT
+public:
+    ExportScreen();
+    QListWidget *List1, *List2, *List3;
+    QPushButton *cmdAllSet, *cmdM2KSen, *cmdK2MSen, *cmdAllCLEAR, *cmdNew, *cmdMae, *cmdDM, *cmdEL, *cmdF12, *cmdEsc, *cmdInSansyo;
+    widgets::MaskedText *txtOtFname;
+
+    QStringList table;      // ExportColumnTable
+    ClassificationTable classifications;
+    selection::ConditionRecord conditions;
+    selection::ConditionRecord backup;
+    QString source;
+    QString dialogFolder; // where the next file dialog opens
+
+    QStringList chosen() const;
+    void setChosen(const QStringList &items);
+    void addColumn();
+    void removeColumn();
+    void showConditions();
+    void runExport();
+    void saveSettings();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+};
+
+// "ＤＭ設定から取得" / "メール設定から取得" of the export and the bulk deletion:
+// the campaign picker, then the backup of the screen's conditions and the
+// campaign's condition file. Empty when the picker was cancelled or had
+// nothing to offer; the caller then changes nothing.
+struct CampaignConditions {
+    selection::ConditionRecord conditions;
+    selection::ConditionRecord backup;
+    QString source; // "ＤＭ" or "メール"
+    QString mode;   // the condition screen's mode: "" or "P1"
+};
+std::optional<CampaignConditions> conditionsFromCampaign(bool mail, const selection::ConditionRecord &current,
+                                                         QWidget *parent);
+
+// The program's start: settings, lists, conditions, the screen shown.
+void SP_CustomerExportMain();
+// The screen of the running program (tests).
+ExportScreen *customerExportScreen();
+
+} // namespace customers
