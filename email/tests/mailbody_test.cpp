@@ -125,3 +125,81 @@ TEST_F(MailBody, FailedWriteKeepsTheOldBody)
     EXPECT_EQ(SP_WriteMailBody(body + "nofolder/HN00004.TXT", {"new"}), "NG");
     EXPECT_EQ(readAll(path), QByteArray("old\r\n"));
 }
+
+// ---- Substitution marks ------------------------------------------------------
+
+namespace {
+
+CustomerRecord customer()
+{
+    CustomerRecord c;
+    c.M1KhNamZ = QStringLiteral("　鈴木　一郎 ");
+    c.M1KhNamH = QStringLiteral("スズキ　イチロウ");
+    c.M1KaiBan = QStringLiteral("0123456");
+    c.M1MisBan = QStringLiteral("0001");
+    c.M1KikBan = QStringLiteral("01");
+    c.M1EmaAdr = QStringLiteral(" ichiro@example.jp ");
+    return c;
+}
+
+} // namespace
+
+TEST(Substitution, MarksInEverySpellingTakeTheCustomersValues)
+{
+    const CustomerRecord c = customer();
+    struct Case { const char *text, *expected; } cases[] = {
+        {"★Ａ★様", "鈴木　一郎様"},
+        {"★ａ★様", "鈴木　一郎様"},
+        {"★A★様", "鈴木　一郎様"},
+        {"★a★様", "鈴木　一郎様"},
+        {"★Ｂ★様", "鈴木　様"},
+        {"★Ｃ★", "スズキ　イチロウ"},
+        {"★ｄ★", "スズキ　"},
+        {"★Ｅ★", "ichiro@example.jp"},
+        {"★K★", "0123456"},
+        {"★l★", "0001-01-0123456"},
+        {"★Ｚ★ ★Ａ", "★Ｚ★ ★Ａ"},
+        {"★Ａ★Ｂ★", "鈴木　一郎Ｂ★"},
+        {"　　★Ａ★　", "鈴木　一郎"},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(SP_ExpandSubstitutionCodes("", QString::fromUtf8(k.text), c), QString::fromUtf8(k.expected))
+            << k.text;
+}
+
+TEST(Substitution, SurnamesEndAtTheFirstFullWidthSpaceOnly)
+{
+    CustomerRecord c = customer();
+    c.M1KhNamZ = QStringLiteral("鈴木 一郎");  // half-width space: no surname of its own
+    c.M1KhNamH = QStringLiteral("スズキイチロウ");
+    EXPECT_EQ(SP_ExpandSubstitutionCodes("", "★Ｂ★/★Ｄ★", c), QStringLiteral("鈴木 一郎/スズキイチロウ"));
+    c.M1EmaAdr.clear(); // a Null column
+    EXPECT_EQ(SP_ExpandSubstitutionCodes("", "[★Ｅ★]", c), "[]");
+    // A value holding a mark replaced later in the order has it replaced too.
+    c.M1KhNamZ = QStringLiteral("★Ｅ★");
+    c.M1EmaAdr = QStringLiteral("a@b.jp");
+    EXPECT_EQ(SP_ExpandSubstitutionCodes("", "★Ａ★", c), "a@b.jp");
+}
+
+TEST(Substitution, TestMailsUseTheSampleCustomer)
+{
+    const CustomerRecord c = customer();
+    EXPECT_EQ(SP_ExpandSubstitutionCodes("1", "★Ｂ★様", c), QStringLiteral("山本様"));
+    EXPECT_EQ(SP_ExpandSubstitutionCodes("1", "★Ａ★|★Ｄ★|★Ｋ★|★Ｌ★", c),
+              QStringLiteral("山本　花子|ヤマモト|0123456|0001-01-0123456"));
+    EXPECT_EQ(substitutionMarks().size(), 28);
+}
+
+TEST(Substitution, UsageCheckCountsOverlappingMarksAndKeepsTheText)
+{
+    const SubstitutionPreview p = SP_PreviewSubstitutionCodes(QStringLiteral("　　★Ａ★Ｂ★\r\n★ｅ★"));
+    EXPECT_TRUE(p.anyMark);
+    EXPECT_EQ(p.count, 3);
+    EXPECT_EQ(p.countLabel, QStringLiteral("3 ヵ所使用されています"));
+    EXPECT_EQ(p.text, QStringLiteral("　　山本　花子Ｂ★\r\nhanako@example.jp"));
+
+    const SubstitutionPreview none = SP_PreviewSubstitutionCodes(QStringLiteral("★Ｚ★ ★Ａ"));
+    EXPECT_FALSE(none.anyMark);
+    EXPECT_EQ(none.count, 0);
+    EXPECT_EQ(none.message, QStringLiteral("使用している特殊文字はありません"));
+}
