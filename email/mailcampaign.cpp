@@ -247,4 +247,83 @@ MailCampaignSaved SP_SaveMailCampaign(Database &db, const MailCampaignInput &in,
     return r;
 }
 
+MailCopySource SP_OpenMailCopy(Database &db, const QString &numberInput)
+{
+    const MailNumberCheck c = SP_CheckMailNumber(db, numberInput, QString::fromUtf8(ModeCopy));
+    MailCopySource src{c.status, c.message, c.record, QString()};
+    if (c.status == ok())
+        src.bodyText = joinMailBody(SP_ReadMailBody(SP_TrimAll(c.record.M6HbnFnm)).lines);
+    return src;
+}
+
+MailCampaignSaved SP_CopyMailCampaign(Database &db, const QString &sourceNumber)
+{
+    MailCampaignSaved r{ng(), QString(), QString(), MailMasterRecord{}, 0};
+    const MailNumberCheck c = SP_CheckMailNumber(db, sourceNumber, QString::fromUtf8(ModeCopy));
+    if (c.status != ok()) {
+        r.message = c.message;
+        return r;
+    }
+    const qint32 n = SP_NextNumber(db, QLatin1String(MailNumberKey));
+    if (n > MaxMailNumber) {
+        r.message = QStringLiteral("メール番号が99999を超えるため発番できません。");
+        return r;
+    }
+    r.number = formatMailNumber(n);
+    if (rowExists(db, r.number)) {
+        r.message = QStringLiteral("発番エラー");
+        return r;
+    }
+
+    const QString source = SP_TrimAll(sourceNumber);
+    const QString conditionPath = SP_MailConditionFilePath(r.number);
+    const QString bodyPath = SP_MailBodyFilePath(r.number);
+    ensureFolderOf(conditionPath);
+    ensureFolderOf(bodyPath);
+    // The source's conditions (the defaults when its file is missing or foreign).
+    selection::ConditionRecord conditions;
+    {
+        const QString from = SP_MailConditionFilePath(source);
+        conditions = QFile::exists(from) ? selection::SP_ReadConditionFile(from, QStringLiteral("EL"))
+                                         : selection::SP_ResetConditionsForMode(selection::ConditionRecord(),
+                                                                                QStringLiteral("EL"));
+    }
+    const QStringList lines =
+        SP_SplitLines(joinMailBody(SP_ReadMailBody(SP_TrimAll(c.record.M6HbnFnm)).lines));
+
+    MailMasterRecord rec = c.record;
+    rec.M6EmlBan = r.number;
+    rec.M6HbnFnm = bodyPath;
+    rec.M6PrnYMD.clear();
+    rec.M6PrnHMS.clear();
+    rec.M6PrnKaz = 0;
+    auto removeNewFiles = [&] {
+        QFile::remove(conditionPath);
+        QFile::remove(bodyPath);
+    };
+    try {
+        Transaction tx(db);
+        selection::SP_WriteConditionFile(conditionPath, conditions);
+        if (SP_WriteMailBody(bodyPath, lines) != ok()) {
+            removeNewFiles();
+            r.message = QStringLiteral("本文ファイルを書き込めません。\r") + bodyPath;
+            return r;
+        }
+        Statement st = db.prepare(tables::insertSql(tables::mailMasterTable()));
+        SP_PutMailMasterRecord(st, rec);
+        st.exec();
+        tx.commit();
+    } catch (const selection::ConditionFileError &e) {
+        removeNewFiles();
+        r.message = e.message();
+        return r;
+    } catch (...) {
+        removeNewFiles();
+        throw;
+    }
+    r.record = rec;
+    r.status = ok();
+    return r;
+}
+
 } // namespace email

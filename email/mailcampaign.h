@@ -90,6 +90,21 @@ struct MailCampaignSaved {
 MailCampaignSaved SP_SaveMailCampaign(Database &db, const MailCampaignInput &input,
                                       const selection::ExtractionOptions &options = selection::ExtractionOptions());
 
+// The copy screen's content: the source row and its body as the editor shows it.
+struct MailCopySource {
+    QString status;   // "OK" or "NG"
+    QString message;  // the number check's message when "NG"
+    MailMasterRecord record;
+    QString bodyText; // every line followed by CR LF; empty when the body cannot be read
+};
+MailCopySource SP_OpenMailCopy(Database &db, const QString &numberInput);
+
+// A new campaign from an existing one: the next number, the source's row with
+// no last send, its conditions and its body under the new number. The target
+// list is made when the copy is saved. The files and the row are made together:
+// when the row cannot be added the new files are removed again.
+MailCampaignSaved SP_CopyMailCampaign(Database &db, const QString &sourceNumber);
+
 // The number text of a counter value: five digits with leading zeros.
 QString formatMailNumber(qint32 number);
 

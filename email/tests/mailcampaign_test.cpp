@@ -234,3 +234,69 @@ TEST_F(MailCampaign, SentCampaignsCannotBeDeletedAndDeletingKeepsTheFiles)
     for (const char *f : {"ELHB/HN00001.TXT", "ELDT/EM00001.DAT", "ELFR/EM00001.SYS"})
         EXPECT_TRUE(QFile::exists(inst.data + f)) << f;
 }
+
+// ---- Campaign copy -------------------------------------------------------------
+
+TEST_F(MailCampaign, CopyMakesTheNextNumberWithTheSourcesRowConditionsAndBody)
+{
+    MailCampaignInput in = input();
+    in.plannedCountText = "50";
+    in.rule = "2";
+    in.conditions[47] = "3";
+    in.conditions[48] = "20250101";
+    in.conditions[49] = "20251231";
+    ASSERT_EQ(SP_SaveMailCampaign(db(), in).status, "OK");
+    db().exec("UPDATE \"M6_メールマスタ\" SET M6PrnYMD = '20261220', M6PrnHMS = '101500', M6PrnKaz = 2");
+    // A body edited outside with trailing blanks: the copy drops them.
+    ASSERT_EQ(SP_WriteMailBody(inst.data + "ELHB/HN00001.TXT", {"本文  ", "２行目　"}), "OK");
+    for (int i = 0; i < 11; ++i)
+        SP_NextNumber(db(), MailNumberKey); // the counter stands at 12
+
+    const MailCopySource view = SP_OpenMailCopy(db(), "00001");
+    EXPECT_EQ(view.status, "OK");
+    EXPECT_EQ(view.bodyText, QStringLiteral("本文  \r\n２行目　\r\n"));
+
+    const MailCampaignSaved s = SP_CopyMailCampaign(db(), "00001");
+    ASSERT_EQ(s.status, "OK") << s.message.toStdString();
+    EXPECT_EQ(s.number, "00013");
+    const MailMasterRecord expected{"00013", "20261224", QStringLiteral("冬のご案内 ★Ａ★様"),
+                                    inst.data + "ELHB/HN00013.TXT", 50, "2", "", "", 0};
+    EXPECT_EQ(readMailCampaignRow(db(), "00013").record, expected);
+    EXPECT_EQ(readAll(inst.data + "ELHB/HN00013.TXT"), sjis("本文\r\n２行目\r\n"));
+    EXPECT_EQ(readAll(inst.data + "ELFR/EM00013.SYS"), readAll(inst.data + "ELFR/EM00001.SYS"));
+    EXPECT_FALSE(QFile::exists(inst.data + "ELDT/EM00013.DAT")); // made at the first save
+}
+
+TEST_F(MailCampaign, CopyOfASourceWithoutFilesGivesAnEmptyBodyAndTheDefaultConditions)
+{
+    addRow(MailMasterRecord{"00007", "20260101", "案内", inst.data + "ELHB/HN00007.TXT", 0, "1", "", "", 0});
+    const MailCampaignSaved s = SP_CopyMailCampaign(db(), "00007");
+    ASSERT_EQ(s.status, "OK") << s.message.toStdString();
+    EXPECT_EQ(readAll(inst.data + "ELHB/HN" + s.number + ".TXT"), QByteArray());
+    selection::ConditionRecord defaults = selection::SP_ReadConditionFile(inst.data + "ELFR/none.SYS", "EL");
+    defaults[0] = "V10DUZ";
+    EXPECT_EQ(selection::SP_ReadConditionFile(inst.data + "ELFR/EM" + s.number + ".SYS", "EL"), defaults);
+    EXPECT_FALSE(QFile::exists(inst.data + "ELFR/EM00007.SYS")); // the source is not touched
+}
+
+TEST_F(MailCampaign, CopyRefusals)
+{
+    // Source gone: no number is issued.
+    EXPECT_EQ(SP_CopyMailCampaign(db(), "00005").message, QStringLiteral("該当№のデータはありません。"));
+    EXPECT_EQ(SP_NextNumber(db(), MailNumberKey), 1);
+
+    // The counter lags behind the master: the existing campaign's files stay.
+    ASSERT_EQ(SP_SaveMailCampaign(db(), input()).status, "OK"); // 00002
+    addRow(MailMasterRecord{"00003", "20260101", "既存", "", 0, "1", "", "", 0});
+    ASSERT_EQ(SP_WriteMailBody(inst.data + "ELHB/HN00003.TXT", {"既存の本文"}), "OK");
+    const MailCampaignSaved s = SP_CopyMailCampaign(db(), "00002");
+    EXPECT_EQ(s.status, "NG");
+    EXPECT_EQ(s.message, "発番エラー");
+    EXPECT_EQ(readAll(inst.data + "ELHB/HN00003.TXT"), sjis("既存の本文\r\n"));
+    EXPECT_FALSE(QFile::exists(inst.data + "ELFR/EM00003.SYS"));
+    EXPECT_EQ(SP_CopyMailCampaign(db(), "00002").number, "00004");
+
+    addRow(MailMasterRecord{"00011", "20260101", "分析パック：春", "", 0, "1", "", "", 0});
+    EXPECT_EQ(SP_OpenMailCopy(db(), "00011").message, QStringLiteral("このメール番号は分析パックからのものです。"));
+    EXPECT_EQ(SP_CopyMailCampaign(db(), "00011").status, "NG");
+}
