@@ -97,6 +97,23 @@ MailNumberCheck SP_CheckMailNumber(Database &db, const QString &numberInput, con
     return c;
 }
 
+OpenedMailCampaign SP_OpenMailCampaign(Database &db, const QString &numberInput, const QString &mode)
+{
+    OpenedMailCampaign o;
+    const MailNumberCheck c = SP_CheckMailNumber(db, numberInput, mode);
+    o.status = c.status;
+    o.message = c.message;
+    o.record = c.record;
+    if (c.status != ok())
+        return o;
+    const QString path = SP_MailConditionFilePath(SP_TrimAll(numberInput));
+    o.conditions = QFile::exists(path)
+                       ? selection::SP_ReadConditionFile(path, QStringLiteral("EL"))
+                       : selection::SP_ResetConditionsForMode(selection::ConditionRecord(), QStringLiteral("EL"));
+    o.bodyText = joinMailBody(SP_ReadMailBody(SP_TrimAll(c.record.M6HbnFnm)).lines);
+    return o;
+}
+
 qint32 SP_CountMailHistory(Database &db, const QString &number)
 {
     Statement st = db.prepare(QStringLiteral("SELECT COUNT(*) FROM \"") + tables::mailHistoryTable().name +

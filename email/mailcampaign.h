@@ -44,6 +44,18 @@ struct MailCampaignRow {
 };
 MailCampaignRow readMailCampaignRow(Database &db, const QString &number);
 
+// Opening for editing ("修正" or "複写"): the row, its conditions (the
+// defaults of the mail mode when the file is missing or foreign) and its body
+// as the editor shows it.
+struct OpenedMailCampaign {
+    QString status;  // "OK" or "NG"
+    QString message; // what to show when "NG"
+    MailMasterRecord record;
+    selection::ConditionRecord conditions;
+    QString bodyText;
+};
+OpenedMailCampaign SP_OpenMailCampaign(Database &db, const QString &numberInput, const QString &mode);
+
 // Opening for deletion: "OK" and the row, or "NG" and the message. With
 // history rows deletable is false and message holds the three-line notice.
 struct DeleteGuard {

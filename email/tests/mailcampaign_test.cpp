@@ -107,6 +107,12 @@ TEST_F(MailCampaign, NewCampaignGetsTheNextNumberItsRowAndItsThreeFiles)
     stamped[0] = "V10DUZ";
     EXPECT_EQ(back, stamped);
 
+    const OpenedMailCampaign opened = SP_OpenMailCampaign(db(), "00001", ModeModify);
+    EXPECT_EQ(opened.status, "OK");
+    EXPECT_EQ(opened.record, expected);
+    EXPECT_EQ(opened.conditions, stamped);
+    EXPECT_EQ(opened.bodyText, QStringLiteral("★Ａ★様\r\n\r\nご来店をお待ちしております\r\n"));
+
     EXPECT_EQ(SP_SaveMailCampaign(db(), input()).number, "00002");
 }
 
