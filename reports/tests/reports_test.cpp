@@ -1,0 +1,179 @@
+#include "reports/customerlist.h"
+#include "reports/jobfields.h"
+
+#include "common/codec.h"
+#include "common/endprogram.h"
+#include "data/tests/fixture.h"
+#include "printing/p3keis.h"
+#include "printing/printformat.h"
+
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+void addCustomer(Database &db, const QString &member, const QString &name, qint32 points)
+{
+    CustomerRecord c;
+    c.M1KaiBan = member;
+    c.M1MisBan = "0001";
+    c.M1KikBan = "01";
+    c.M1KhNamZ = name;
+    c.M1KhNamH = "ﾔﾏﾀﾞ";
+    c.M1KhSeib = "2";
+    c.M1KhSraB = "20200105";
+    c.M1KhBart = "19800101";
+    c.M1SakPoG = points;
+    c.M1SakRgk = 1234567;
+    c.M1EmaAdr = "hanako@example.jp";
+    Statement st = db.prepare(tables::insertSql(tables::customerTable()));
+    SP_PutCustomerRecord(st, c);
+    st.exec();
+}
+
+void writeMembers(const QString &path, const QStringList &members)
+{
+    QByteArray bytes;
+    for (const QString &m : members)
+        bytes += (m.toLatin1() + QByteArray(41, ' ')).left(48);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", path, "-"});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(ReportJobFields, SlotsAsWrittenAndRead)
+{
+    DataInstallation inst;
+    tav::JobRequestRecord previous;
+    for (int i = 1; i <= 23; ++i)
+        previous.setField(i, "x");
+    reports::ReportJobFields f;
+    f.caller = "TAVP010";
+    f.device = "SCR";
+    f.outputMode = "OUT";
+    f.outputTarget = "PRN1";
+    f.memberList = inst.work + "TAVP010.KEY";
+    f.sortColumn = "08";
+    f.sortDirection = "2";
+    f.tier2 = "1";
+    f.tier3 = "0";
+    f.tier4 = "1";
+    const tav::JobRequestRecord r = reports::fillReportJob(previous, f);
+    ASSERT_TRUE(tav::WriteJobRequest(r));
+    QFile file(inst.work + "Fctykn1.SYS");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_EQ(bytes.size(), 4096);
+    // lengths are 16-bit little-endian, texts CP932, empty slots length 0
+    QByteArray expected;
+    auto put = [&](const QByteArray &s) {
+        expected += char(s.size() & 0xff);
+        expected += char(s.size() >> 8);
+        expected += s;
+    };
+    const QStringList slotTexts = {"TAVP010", "SCR", "OUT", "PRN1", f.memberList, "", "08", "2", "", "", "", "", "",
+                               "", "", "1", "0", "1", "x", "x", "x", "x", "x"};
+    for (const QString &s : slotTexts)
+        put(codec::toSjis(s));
+    EXPECT_EQ(bytes.left(expected.size()), expected);
+    const reports::ReportJobFields back = reports::readReportJob(*tav::SP_OpenJobRequest(tav::JobLayout::Report));
+    EXPECT_EQ(back.sortColumn, "08");
+    EXPECT_EQ(back.tier4, "1");
+    EXPECT_EQ(back.emptyDays, "");
+}
+
+TEST(ReportJobFields, SortColumnsAndOrder)
+{
+    EXPECT_EQ(reports::sortColumnOf("01").column, "M1KaiBan");
+    EXPECT_EQ(reports::sortColumnOf("14").caption, "最終メール送信日");
+    EXPECT_TRUE(reports::sortColumnOf("15").column.isEmpty());
+    EXPECT_EQ(reports::customerOrder("08", "1"), "M1SakPoG ASC, M1KaiBan ASC");
+    EXPECT_EQ(reports::customerOrder("08", "2"), "M1SakPoG DESC, M1KaiBan ASC");
+    EXPECT_EQ(reports::customerOrder("99", "1"), "M1KaiBan");
+}
+
+TEST(CustomerList, TierTexts)
+{
+    CustomerRecord c;
+    c.M1KaiBan = "0000007";
+    c.M1MisBan = "0001";
+    c.M1KikBan = "01";
+    c.M1KhSeib = "9";
+    c.M1DmmOsr = "1";
+    c.M1KhNamZ = "  山田 ";
+    const QString t1 = reports::customerListTier1(c, 3);
+    EXPECT_TRUE(t1.startsWith("   3:0001-01-0000007 ")) << t1.toStdString();
+    EXPECT_TRUE(t1.contains(QStringLiteral(" 　 "))); // unknown sex: one full-width blank
+    EXPECT_TRUE(t1.contains(QStringLiteral("　する")));
+    EXPECT_TRUE(t1.endsWith(" :: ")) << t1.toStdString(); // empty kind
+    EXPECT_EQ(reports::customerListTier3(c), QStringLiteral("     ｜山田｜｜｜｜｜｜｜"));
+    c.M1KhMemo = QString(100, u'あ');
+    EXPECT_EQ(reports::customerListTier3(c).size(), 75);
+    EXPECT_TRUE(reports::customerListTier4(c, {}).trimmed().isEmpty());
+}
+
+TEST(CustomerList, ProgramPrintsEntriesAndPageBreaks)
+{
+    DataInstallation inst;
+    const QString formats = inst.settings + "FPRINTSYO.SYS";
+    ASSERT_TRUE(printing::SP_WriteDefaultPrintFormatFile(formats));
+    tav::ctx().paths.printFormatFile = formats;
+    QStringList members;
+    for (int i = 1; i <= 30; ++i) {
+        const QString m = QString("%1").arg(i, 7, 10, QChar('0'));
+        addCustomer(inst.db(), m, QString("顧客%1").arg(i), 100 + i);
+        members << m;
+    }
+    writeMembers(inst.work + "TAVP010.KEY", members);
+    reports::ReportJobFields f;
+    f.device = "LPT"; // no caller: nothing to start again
+    f.outputMode = "OUT";
+    f.sortColumn = "08";
+    f.sortDirection = "2";
+    f.tier2 = "1";
+    f.tier3 = "1";
+    f.tier4 = "0";
+    ASSERT_TRUE(tav::WriteJobRequest(reports::fillReportJob(tav::JobRequestRecord(), f)));
+    printing::engine().pdfTarget = inst.work + "list.pdf";
+    bool ended = false;
+    try {
+        reports::SP_StartCustomerListPrint();
+    } catch (const EndProgram &) {
+        ended = true;
+    }
+    printing::engine().pdfTarget.clear();
+    EXPECT_TRUE(ended);
+    const QString text = pdfText(inst.work + "list.pdf");
+    ASSERT_TRUE(text.contains("ポイント顧客一覧")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("印刷順序:現在ポイント")));
+    EXPECT_TRUE(text.contains("1頁"));
+    EXPECT_TRUE(text.contains("2頁")) << text.toStdString(); // 30 entries of 4 lines need a second page
+    // highest points first: customer 30 is entry 1
+    EXPECT_TRUE(text.contains("1:0001-01-0000030")) << text.toStdString();
+    EXPECT_TRUE(text.contains("30:0001-01-0000001"));
+    EXPECT_TRUE(text.contains("1,234,567"));
+    EXPECT_TRUE(text.contains(QStringLiteral("ﾔﾏﾀﾞ｜顧客30")) || text.contains(QStringLiteral("顧客30")));
+    if (qEnvironmentVariableIsSet("TAV_DUMP")) std::cout << text.toStdString();
+    const QStringList pages = text.split('\f');
+    ASSERT_GE(pages.size(), 2);
+    EXPECT_TRUE(pages[1].contains("累計購買額")); // headers repeat on every page
+    // 8 heading lines, then entries of 3 lines and a separator while line + 3 fits
+    const int perPage = (printing::reportWriterParm().intLineSu - 8 - 3) / 4 + 1;
+    const QString last = QString("%1:0001-01-%2").arg(perPage).arg(31 - perPage, 7, 10, QChar('0'));
+    const QString next = QString("%1:0001-01-%2").arg(perPage + 1).arg(30 - perPage, 7, 10, QChar('0'));
+    EXPECT_TRUE(pages[0].contains(last)) << last.toStdString();
+    EXPECT_TRUE(pages[1].contains(next)) << next.toStdString();
+    EXPECT_FALSE(pages[0].contains(next));
+}
