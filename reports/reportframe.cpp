@@ -1,5 +1,9 @@
 #include "reports/reportframe.h"
 
+#include "common/database.h"
+#include "common/endprogram.h"
+#include "common/switching.h"
+
 #include <QApplication>
 
 namespace reports {
@@ -39,6 +43,11 @@ QStringList conditionBlock(const QStringList &conditionLines)
     return out;
 }
 
+QString reportFailureMessage(const QString &error)
+{
+    return QStringLiteral("帳票の作成中にエラーが発生しました。\r") + error;
+}
+
 void runReportProgram(const ReportProgramSetup &setup, const std::function<void(ReportPrintState &)> &body)
 {
     QApplication::processEvents();
@@ -49,7 +58,18 @@ void runReportProgram(const ReportProgramSetup &setup, const std::function<void(
         ReportPrintState st;
         st.job = job;
         st.linesPerPage = printing::reportWriterParm().intLineSu;
-        body(st);
+        try {
+            body(st);
+        } catch (const DbError &e) {
+            // The pages printed so far still go out, and the option screen
+            // comes back; the user learns why the report stopped.
+            printing::SP_EndPrintJob();
+            ::SP_CloseDatabases();
+            printing::SP_UnloadPrintForms();
+            if (!job.caller().isEmpty())
+                tav::SP_StartProgramNoEnd(job.caller());
+            throw EndProgram(reportFailureMessage(e.message()));
+        }
     };
     tav::SP_ReportProgramMain(program);
 }

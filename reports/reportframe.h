@@ -35,6 +35,9 @@ QString reportTitleLine(const QString &literal, const QDateTime &now, int page);
 // "     抽出条件" (or an empty line without conditions) and the lines, five blanks in front, at most 99.
 QStringList conditionBlock(const QStringList &conditionLines);
 
+// The message of a report that stopped on a database error.
+QString reportFailureMessage(const QString &error);
+
 struct ReportProgramSetup {
     QString code;
     qint16 formatNumber = 1;
@@ -42,6 +45,8 @@ struct ReportProgramSetup {
 };
 // The program run: settings and databases are open (program frame); reads the
 // request, opens the writer, runs the body, closes the job and starts the caller.
+// A database error in the body closes the job, starts the caller and ends the
+// program with reportFailureMessage.
 [[noreturn]] void runReportProgram(const ReportProgramSetup &setup,
                                    const std::function<void(ReportPrintState &)> &body);
 

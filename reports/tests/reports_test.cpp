@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -176,4 +177,120 @@ TEST(CustomerList, ProgramPrintsEntriesAndPageBreaks)
     EXPECT_TRUE(pages[0].contains(last)) << last.toStdString();
     EXPECT_TRUE(pages[1].contains(next)) << next.toStdString();
     EXPECT_FALSE(pages[0].contains(next));
+}
+
+namespace {
+
+struct Call {
+    QString fcd;
+    qint16 line, font;
+    qint32 colour;
+    QString text;
+};
+
+struct Recorder {
+    QList<Call> calls;
+    int breakAfter = -1; // "BR" from this call on
+    reports::ReportWriter writer()
+    {
+        return [this](const QString &fcd, qint16 line, qint16 font, qint32 colour, const QString &text) {
+            calls.append({fcd, line, font, colour, text});
+            return breakAfter >= 0 && calls.size() > breakAfter ? QString("BR") : QString("OK");
+        };
+    }
+};
+
+CustomerRecord listed(const QString &member)
+{
+    CustomerRecord c;
+    c.M1KaiBan = member;
+    c.M1BunJC1 = "0";
+    return c;
+}
+
+} // namespace
+
+TEST(CustomerList, TiersChooseLinesFontsAndColours)
+{
+    struct Case {
+        QString t2, t3, t4;
+        int linesPerEntry; // printed lines, separator included
+        qint16 font;
+        qint32 colour;
+    };
+    const Case cases[] = {
+        {"0", "0", "0", 1, 1, 0},
+        {"1", "1", "0", 4, 2, reports::DarkBlue},
+        {"0", "1", "0", 3, 2, reports::DarkBlue},
+        {"0", "0", "1", 2, 1, 0}, // no classification: tier 4 left out, separator kept
+    };
+    for (const Case &k : cases) {
+        reports::ReportPrintState st;
+        st.linesPerPage = 60;
+        st.job.setField(7, "01");
+        st.job.setField(16, k.t2);
+        st.job.setField(17, k.t3);
+        st.job.setField(18, k.t4);
+        st.conditionLines = {"基本情報 会員番号"};
+        Recorder rec;
+        reports::CustomerList list(st, rec.writer(), {});
+        ASSERT_EQ(list.SP_PrintCustomerListHeading(), "OK");
+        const int heading = int(rec.calls.size());
+        EXPECT_EQ(rec.calls[0].font, 2);
+        EXPECT_EQ(rec.calls[1].text, QStringLiteral("     印刷順序:会員番号"));
+        EXPECT_EQ(rec.calls[2].text, QStringLiteral("     抽出条件"));
+        EXPECT_EQ(rec.calls[3].text, QStringLiteral("     基本情報 会員番号"));
+        EXPECT_EQ(heading, 7 + (k.t2 == "1") + (k.t3 == "1") + (k.t4 == "1"));
+        EXPECT_TRUE(st.conditionLines.isEmpty());
+        ASSERT_EQ(list.SP_PrintCustomerListEntry(listed("0000001")), "OK");
+        ASSERT_EQ(list.SP_PrintCustomerListEntry(listed("0000002")), "OK");
+        ASSERT_EQ(rec.calls.size(), heading + 2 * k.linesPerEntry);
+        const Call &tier1 = rec.calls[heading];
+        EXPECT_TRUE(tier1.text.startsWith("   1:")) << tier1.text.toStdString();
+        EXPECT_EQ(tier1.font, k.font);
+        EXPECT_EQ(tier1.colour, k.colour);
+        EXPECT_EQ(tier1.line, heading + 1);
+        if (k.linesPerEntry > 1) {
+            EXPECT_EQ(rec.calls[heading + k.linesPerEntry - 1].text, " ");
+            EXPECT_EQ(rec.calls[heading + 1].font, 1);
+            EXPECT_EQ(rec.calls[heading + 1].colour, 0);
+        }
+        EXPECT_TRUE(rec.calls[heading + k.linesPerEntry].text.startsWith("   2:"));
+    }
+}
+
+TEST(CustomerList, PageEndsWhenTheEntryDoesNotFitAndABreakStops)
+{
+    reports::ReportPrintState st;
+    st.linesPerPage = 12;
+    st.job.setField(16, "1");
+    st.job.setField(17, "1");
+    Recorder rec;
+    reports::CustomerList list(st, rec.writer(), {});
+    list.SP_PrintCustomerListHeading(); // lines 1-8 (no conditions)
+    EXPECT_EQ(st.line, 8);
+    EXPECT_EQ(list.SP_PrintCustomerListEntry(listed("0000001")), "OK"); // 8 + 3 fits; lines 9-12
+    EXPECT_EQ(st.page, 1);
+    EXPECT_EQ(list.SP_PrintCustomerListEntry(listed("0000002")), "OK"); // 12 + 3 > 12
+    EXPECT_EQ(st.page, 2);
+    const int kai = int(std::count_if(rec.calls.begin(), rec.calls.end(), [](const Call &c) { return c.fcd == "KAI"; }));
+    EXPECT_EQ(kai, 1);
+    EXPECT_EQ(st.sequence, 2);
+    rec.breakAfter = int(rec.calls.size());
+    EXPECT_EQ(list.SP_PrintCustomerListEntry(listed("0000003")), "BR");
+    EXPECT_EQ(list.SP_PrintCustomerListHeading(), "BR");
+}
+
+TEST(CustomerList, Tier4NamesTheClassificationItems)
+{
+    ClassificationTable table;
+    table[0].name = "趣味";
+    table[0].itemCodes[0] = "01";
+    table[0].itemNames[0] = "釣り";
+    table[1].name = "職業";
+    CustomerRecord c;
+    c.M1BunJC1 = "01";
+    c.M1BunJC2 = "05"; // no such item
+    c.M1BunJC3 = "00";
+    EXPECT_EQ(reports::customerListTier4(c, table), QStringLiteral("     趣味 01:釣り  職業 05:  "));
 }
