@@ -294,3 +294,28 @@ TEST(CustomerList, Tier4NamesTheClassificationItems)
     c.M1BunJC3 = "00";
     EXPECT_EQ(reports::customerListTier4(c, table), QStringLiteral("     趣味 01:釣り  職業 05:  "));
 }
+
+TEST(CustomerList, ADatabaseErrorClosesTheJobAndSaysSo)
+{
+    DataInstallation inst;
+    const QString formats = inst.settings + "FPRINTSYO.SYS";
+    ASSERT_TRUE(printing::SP_WriteDefaultPrintFormatFile(formats));
+    tav::ctx().paths.printFormatFile = formats;
+    addCustomer(inst.db(), "0000001", "顧客1", 1);
+    writeMembers(inst.work + "TAVP010.KEY", {"0000001", "0000001"}); // listed twice: the key refuses it
+    reports::ReportJobFields f;
+    f.device = "LPT";
+    f.outputMode = "OUT";
+    f.sortColumn = "01";
+    f.sortDirection = "1";
+    ASSERT_TRUE(tav::WriteJobRequest(reports::fillReportJob(tav::JobRequestRecord(), f)));
+    printing::engine().pdfTarget = inst.work + "failed.pdf";
+    QString message;
+    try {
+        reports::SP_StartCustomerListPrint();
+    } catch (const EndProgram &e) {
+        message = e.message();
+    }
+    printing::engine().pdfTarget.clear();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("帳票の作成中にエラーが発生しました。\r"))) << message.toStdString();
+}
