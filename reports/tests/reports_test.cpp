@@ -319,3 +319,53 @@ TEST(CustomerList, ADatabaseErrorClosesTheJobAndSaysSo)
     printing::engine().pdfTarget.clear();
     EXPECT_TRUE(message.startsWith(QStringLiteral("帳票の作成中にエラーが発生しました。\r"))) << message.toStdString();
 }
+
+TEST(ReportFrame, OpensTheWriterFromTheJob)
+{
+    DataInstallation inst;
+    const QString formats = inst.settings + "FPRINTSYO.SYS";
+    ASSERT_TRUE(printing::SP_WriteDefaultPrintFormatFile(formats));
+    tav::ctx().paths.printFormatFile = formats;
+    tav::ctx().settings.debugSwitch = 1;
+    tav::JobRequestRecord job;
+    job.setField(1, "TAVP010");
+    job.setField(2, "LPT");
+    job.setField(3, " OUT ");
+    job.setField(4, " PRN1 ");
+    printing::P3Keis &e = printing::engine();
+    e.pdfTarget = inst.work + "open.pdf";
+    ASSERT_EQ(printing::SP_OpenReportJob(job, {"TAVP400P", 2, QStringLiteral("ポイント顧客一覧を印刷しています。")}), "OK");
+    const printing::P2OutParm &p = printing::reportWriterParm();
+    EXPECT_EQ(p.strIOkbn, "LPT");
+    EXPECT_EQ(p.strOpenMode, "OUT");
+    EXPECT_EQ(p.strOutFile, "PRN1");
+    EXPECT_EQ(p.intSyoSiki, 2);
+    EXPECT_EQ(p.intFontKind, 1);
+    EXPECT_GT(p.intLineSu, 0);
+    EXPECT_EQ(p.intScreenWidth, 1024);
+    EXPECT_EQ(e.strPrnProgram, "TAVP400P");
+    EXPECT_EQ(e.strPrnTitle1, QStringLiteral("ポイント顧客一覧を印刷しています。"));
+    EXPECT_EQ(e.previewOptions.intHideDebug, 0);
+    EXPECT_EQ(e.previewOptions.strNextPageCaption, QStringLiteral("次頁"));
+    reports::ReportPrintState st;
+    st.line = 4;
+    EXPECT_EQ(reports::SP_PrintReportLine(st, reports::programWriter(), "一行"), "OK");
+    EXPECT_EQ(st.line, 5);
+    EXPECT_EQ(p.intLineNo, 5);
+    EXPECT_EQ(printing::SP_EndPrintJob(), "OK");
+    e.pdfTarget.clear();
+    EXPECT_TRUE(pdfText(inst.work + "open.pdf").contains("一行"));
+}
+
+TEST(ReportFrame, TitleAndConditionBlock)
+{
+    const QDateTime now(QDate(2024, 3, 5), QTime(9, 7, 1));
+    EXPECT_EQ(reports::reportTitleLine(" (X) 名 ", now, 1), QStringLiteral(" (X) 名 2024年03月05日 09:07:01    1頁"));
+    EXPECT_EQ(reports::conditionBlock({}), QStringList{QString()});
+    QStringList many;
+    for (int i = 0; i < 120; ++i)
+        many << QString::number(i);
+    const QStringList block = reports::conditionBlock(many);
+    EXPECT_EQ(block.size(), 100);
+    EXPECT_EQ(block[1], "     0");
+}
