@@ -10,6 +10,7 @@
 #include "data/tables.h"
 #include "printing/p2out.h"
 #include "printing/p3keis.h"
+#include "printing/reportjob.h"
 
 #include <QApplication>
 #include <QDate>
@@ -277,54 +278,12 @@ QString CardPrint::SP_PrintCustomerCardBody(const CustomerRecord &r)
 
 namespace {
 
-printing::P2OutParm &writerParm()
-{
-    static printing::P2OutParm p;
-    return p;
-}
-printing::P2OutTable &writerTable()
-{
-    static printing::P2OutTable t;
-    return t;
-}
-
-QString openJob(const tav::JobRequestRecord &job)
-{
-    printing::P3Keis &e = printing::engine();
-    e.SharedP3KeisParm.intFormatNo = 1;
-    e.SharedP3KeisParm.strFormatFile = tav::ctx().paths.printFormatFile;
-    printing::SP_LoadPrintFormat(e.SharedP3KeisParm);
-    e.previewOptions.intHideZoomMax = e.previewOptions.intHidePrint = 0;
-    e.previewOptions.intHidePrevPage = e.previewOptions.intHideNextPage = 0;
-    e.previewOptions.strNextPageCaption = QStringLiteral("次頁");
-    e.previewOptions.intHideBreak = 0;
-    e.previewOptions.intHideDebug = tav::ctx().settings.debugSwitch == 1 ? 0 : 1;
-    if (!SP_TrimAll(job.outputTarget()).isEmpty())
-        e.printerName = SP_TrimAll(job.outputTarget());
-    e.strPrnTitle1 = QStringLiteral("お客様情報を印刷しています。");
-    e.strPrnProgram = QStringLiteral("TAVA010P");
-    printing::P2OutParm &p = writerParm();
-    p = printing::P2OutParm();
-    p.strIOkbn = job.device().left(3);
-    p.strOutFile = SP_TrimAll(job.outputTarget());
-    p.strOpenMode = SP_TrimAll(job.outputMode());
-    p.intSyoSiki = 1;
-    p.intFontKind = 1;
-    p.sngImjp = e.printStatus.sngPointSize;
-    p.intLineSu = e.printStatus.intLinesPerPage;
-    p.intLineNo = 0;
-    p.intFirstPage = 1;
-    p.intScreenWidth = 1024;
-    p.strFormatFile = tav::ctx().paths.printFormatFile;
-    return printing::SP_P2Out(QStringLiteral("OPN"), QString(), p, writerTable());
-}
-
 QString writeCardLine(const QString &fcd, int lineNo, int fontKind, const QString &text)
 {
-    printing::P2OutParm &p = writerParm();
+    printing::P2OutParm &p = printing::reportWriterParm();
     p.intLineNo = qint16(lineNo);
     p.intFontKind = qint16(fontKind);
-    return printing::SP_P2Out(fcd, text, p, writerTable());
+    return printing::reportWrite(fcd, text);
 }
 
 } // namespace
@@ -334,23 +293,7 @@ void SP_StartCustomerCardPrint()
     QApplication::processEvents();
     QApplication::processEvents();
     static ClassificationTable table;
-    tav::PrintHooks hooks;
-    hooks.openReportJob = openJob;
-    hooks.endPrintJob = [] {
-        writeCardLine(QStringLiteral("KAI"), 0, 1, QString());
-        return writeCardLine(QStringLiteral("CLS"), 0, 1, QString());
-    };
-    hooks.closePrintJob = [] { return writeCardLine(QStringLiteral("CLS"), 0, 1, QString()); };
-    hooks.unloadPrintForms = [] {
-        const printing::WindowHooks &w = printing::engine().hooks;
-        if (w.closeProgress)
-            w.closeProgress();
-        if (w.hidePreview) {
-            w.hidePreview(0);
-            w.hidePreview(1);
-        }
-    };
-    tav::setPrintHooks(hooks);
+    printing::installReportJobHooks({QStringLiteral("TAVA010P"), 1, QStringLiteral("お客様情報を印刷しています。")});
     tav::ReportProgram program;
     program.readClassificationNames = [] { table = SP_ReadClassificationFile(); };
     program.produce = [](const tav::JobRequestRecord &job) {

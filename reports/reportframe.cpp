@@ -1,0 +1,77 @@
+#include "reports/reportframe.h"
+
+#include "common/database.h"
+#include "common/endprogram.h"
+#include "common/switching.h"
+
+#include <QApplication>
+
+namespace reports {
+
+ReportWriter programWriter()
+{
+    return [](const QString &fcd, qint16 line, qint16 font, qint32 colour, const QString &text) {
+        printing::P2OutParm &p = printing::reportWriterParm();
+        p.intLineNo = line;
+        p.intFontKind = font;
+        p.lngTextColor = colour;
+        return printing::reportWrite(fcd, text);
+    };
+}
+
+QString SP_PrintReportLine(ReportPrintState &st, const ReportWriter &w, const QString &text, qint16 font, qint32 colour)
+{
+    ++st.line;
+    const QString r = w(QStringLiteral("PRN"), st.line, font, colour, text);
+    if (r == QLatin1String("BR") || r == QLatin1String("NG"))
+        return r;
+    return QStringLiteral("OK");
+}
+
+QString reportTitleLine(const QString &literal, const QDateTime &now, int page)
+{
+    return literal + now.toString(QStringLiteral("yyyy年MM月dd日 HH:mm:ss")) + QStringLiteral("    ") +
+           QString::number(page) + QStringLiteral("頁");
+}
+
+QStringList conditionBlock(const QStringList &conditionLines)
+{
+    QStringList out;
+    out << (conditionLines.isEmpty() ? QString() : QStringLiteral("     抽出条件"));
+    for (int i = 0; i < conditionLines.size() && i < 99; ++i)
+        out << QStringLiteral("     ") + conditionLines[i];
+    return out;
+}
+
+QString reportFailureMessage(const QString &error)
+{
+    return QStringLiteral("帳票の作成中にエラーが発生しました。\r") + error;
+}
+
+void runReportProgram(const ReportProgramSetup &setup, const std::function<void(ReportPrintState &)> &body)
+{
+    QApplication::processEvents();
+    QApplication::processEvents();
+    printing::installReportJobHooks({setup.code, setup.formatNumber, setup.progressCaption});
+    tav::ReportProgram program;
+    program.produce = [body](const tav::JobRequestRecord &job) {
+        ReportPrintState st;
+        st.job = job;
+        st.linesPerPage = printing::reportWriterParm().intLineSu;
+        try {
+            body(st);
+        } catch (const DbError &e) {
+            // The pages printed so far still go out, and the option screen
+            // comes back; the user learns why the report stopped.
+            printing::SP_EndPrintJob();
+            ::SP_CloseDatabases();
+            printing::SP_UnloadPrintForms();
+            if (!job.caller().isEmpty())
+                tav::SP_StartProgramNoEnd(job.caller());
+            throw EndProgram(reportFailureMessage(e.message()));
+        }
+    };
+    tav::SP_ReportProgramMain(program);
+}
+
+} // namespace reports

@@ -1,0 +1,53 @@
+#pragma once
+// What every report program shares: its print state, the one-line print
+// routine with the user-break answer, the title line, the condition block and
+// the program run on the report writer.
+#include "common/jobrequest.h"
+#include "printing/reportjob.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <functional>
+
+namespace reports {
+
+struct ReportPrintState {
+    tav::JobRequestRecord job;
+    qint16 line = 999;       // last printed line on the page
+    qint16 linesPerPage = 0;
+    qint16 page = 0;
+    qint32 sequence = 0;
+    QStringList conditionLines; // printed under the title of page 1
+    QDateTime now = QDateTime::currentDateTime();
+};
+
+// Writer call with the line number, font selector and text colour to use.
+using ReportWriter = std::function<QString(const QString &fcd, qint16 line, qint16 font, qint32 colour, const QString &text)>;
+// The program's report writer (printing::reportWriterParm).
+ReportWriter programWriter();
+
+// "OK", "BR" or "NG": raises the current line and prints the text on it.
+QString SP_PrintReportLine(ReportPrintState &st, const ReportWriter &w, const QString &text, qint16 font = 1,
+                           qint32 colour = 0);
+
+// title literal + "YYYY年MM月DD日 HH:MM:SS" + four blanks + "<page>頁".
+QString reportTitleLine(const QString &literal, const QDateTime &now, int page);
+// "     抽出条件" (or an empty line without conditions) and the lines, five blanks in front, at most 99.
+QStringList conditionBlock(const QStringList &conditionLines);
+
+// The message of a report that stopped on a database error.
+QString reportFailureMessage(const QString &error);
+
+struct ReportProgramSetup {
+    QString code;
+    qint16 formatNumber = 1;
+    QString progressCaption;
+};
+// The program run: settings and databases are open (program frame); reads the
+// request, opens the writer, runs the body, closes the job and starts the caller.
+// A database error in the body closes the job, starts the caller and ends the
+// program with reportFailureMessage.
+[[noreturn]] void runReportProgram(const ReportProgramSetup &setup,
+                                   const std::function<void(ReportPrintState &)> &body);
+
+} // namespace reports
