@@ -200,7 +200,7 @@ UnlhaResult SP_RunUnlha(const QString &commandLine)
             return fail(UnlhaNoFiles, QStringLiteral("no files named"));
         Collector collector(sw, base, archive);
         for (const QString &spec : args) {
-            // A relative specification is taken from the base folder when there is one.
+            // A relative file pattern is taken from the base folder when there is one.
             QString path = toSlashes(spec);
             if (!base.isEmpty() && QFileInfo(path).isRelative())
                 path = base + QLatin1Char('/') + path;

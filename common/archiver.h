@@ -25,7 +25,7 @@
 enum UnlhaCode {
     UnlhaOk = 0,
     UnlhaBadCommand = 1,   // unknown command or switch, missing archive name
-    UnlhaNoFiles = 2,      // nothing matched the file specification
+    UnlhaNoFiles = 2,      // nothing matched the file pattern
     UnlhaReadError = 3,    // the archive or a source file could not be read
     UnlhaWriteError = 4,   // the archive or an extracted file could not be written
     UnlhaRefused = 5,      // unsafe member names (absolute, "..", links): nothing extracted

@@ -1,3 +1,4 @@
+#include "customers/conditionhost.h"
 #include "customers/exportform.h"
 
 #include "common/context.h"
@@ -260,19 +261,7 @@ void SP_CustomerExportMain()
     s->conditions = selection::SP_ReadConditionFile(workFile("TAVC100.KQX"));
     selection::SP_RunConditionScreen(QStringLiteral("SR"), QString(), s->conditions);
     s->showConditions();
-    selection::setConditionScreenHooks(
-        {[s] {
-             s->conditions = selection::SP_RunConditionScreen(QStringLiteral("GT"), QString(), s->conditions);
-             s->showConditions();
-             s->show();
-         },
-         [s] {
-             if (s->source != QLatin1String("設定")) {
-                 s->conditions = s->backup;
-                 selection::SP_RunConditionScreen(QStringLiteral("SR"), QString(), s->conditions);
-             }
-             s->show();
-         }});
+    hostConditionScreen(s);
     widgets::placeFormOnLoad(s, true);
     panels::applyPanels(s);
     s->show();
