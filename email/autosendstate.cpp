@@ -79,3 +79,141 @@ QStringList SP_SelectScheduleEntriesByState(const Schedule &schedule, const QStr
     }
     return out;
 }
+
+namespace {
+
+// One schedule line from its fields. A field holding a comma or a quote is
+// quoted so that the line splits back into the same fields (the reader accepts
+// quotes); every other field is written as it is.
+QString joinFields(const QStringList &fields)
+{
+    QStringList out;
+    for (const QString &f : fields) {
+        if (f.contains(QLatin1Char(',')) || f.contains(QLatin1Char('"'))) {
+            QString q = f;
+            q.replace(QLatin1String("\""), QLatin1String("\"\""));
+            out << QLatin1Char('"') + q + QLatin1Char('"');
+        } else {
+            out << f;
+        }
+    }
+    return out.join(QLatin1Char(','));
+}
+
+// Fields 1..count of a line, 0-based in the list.
+QStringList fieldsOf(const QString &line)
+{
+    QStringList fields(256);
+    int count = 0;
+    SP_SplitCsvLine(line, fields, count);
+    return fields.mid(1, count);
+}
+
+bool sameNumber(const QString &a, const QString &b)
+{
+    return autosend::leadingNumber(a) == autosend::leadingNumber(b);
+}
+
+} // namespace
+
+bool SP_SetAutoSendRunning() { return recfile::writeStateText(runningFlagPath(), 3, QStringLiteral("RUN")); }
+bool SP_ClearAutoSendRunning() { return recfile::writeStateText(runningFlagPath(), 3, QStringLiteral("   ")); }
+
+bool SP_WriteDispatchState(const QString &state)
+{
+    return recfile::writeStateText(dispatchStatePath(), 3, state.left(3).leftJustified(3, QLatin1Char(' ')));
+}
+
+bool SP_ResetRetryCount() { return recfile::writeStateText(retryCountPath(), 4, QStringLiteral("0   ")); }
+
+qint32 SP_IncrementRetryCount()
+{
+    const qint32 count = SP_ReadRetryCount() + 1;
+    const QString text = QString::number(count).rightJustified(3, QLatin1Char('0'));
+    if (!recfile::writeStateText(retryCountPath(), 4, text.leftJustified(4, QLatin1Char(' '))))
+        return -1;
+    return count;
+}
+
+bool SP_SaveSchedule(const QString &path, const Schedule &schedule)
+{
+    return textfile::writeLines(path, schedule.lines);
+}
+
+QStringList SP_ListScheduleEntries(const Schedule &schedule, int state, const QString &header)
+{
+    QStringList out;
+    if (header == QLatin1String("IRU"))
+        out << QStringLiteral("      店番   指定日時       メール番号/範囲/メール見出し");
+    for (const QString &line : schedule.lines) {
+        QStringList f = fieldsOf(line);
+        if (f.isEmpty() || f.at(0).trimmed().isEmpty() || autosend::leadingNumber(f.at(0)) != state)
+            continue;
+        while (f.size() < 11)
+            f << QString();
+        out << QString::number(autosend::leadingNumber(f.at(1))).rightJustified(5, QLatin1Char(' '))
+                   + QLatin1Char(',') + f.at(2) + QLatin1Char(',') + f.at(3) + QLatin1Char(',') + f.at(4)
+                   + QLatin1Char(',') + f.at(5) + QLatin1Char(',')
+                   + QStringLiteral("5:未送信のものを") + f.at(7) + QStringLiteral("件づつ") + f.at(8)
+                   + QStringLiteral("分毎に自動送信") + QLatin1Char(',') + f.at(9) + QLatin1Char(',') + f.at(10);
+    }
+    return out;
+}
+
+QString SP_GetScheduleEntryState(const Schedule &schedule, const QString &entryNumber)
+{
+    for (const QString &line : schedule.lines) {
+        const QStringList f = fieldsOf(line);
+        if (f.size() >= 2 && sameNumber(f.at(1), entryNumber))
+            return f.at(0);
+    }
+    return QString();
+}
+
+Schedule SP_SetScheduleEntryState(const Schedule &schedule, const QString &entryNumber,
+                                  const QString &newState, const QString &statusText)
+{
+    Schedule s = schedule;
+    for (QString &line : s.lines) {
+        QStringList f = fieldsOf(line);
+        if (f.size() < 2 || !sameNumber(f.at(1), entryNumber))
+            continue;
+        while (f.size() < 11)
+            f << QString();
+        f[0] = newState;
+        f[10] = statusText;
+        line = joinFields(f);
+        break;
+    }
+    return s;
+}
+
+Schedule SP_ChangeScheduleState(const Schedule &schedule, const QString &oldState, const QString &newState)
+{
+    Schedule s = schedule;
+    for (QString &line : s.lines) {
+        QStringList f = fieldsOf(line);
+        if (f.isEmpty() || f.at(0).trimmed().isEmpty() || !sameNumber(f.at(0), oldState))
+            continue;
+        f[0] = newState;
+        line = joinFields(f);
+        break;
+    }
+    return s;
+}
+
+bool SP_PurgeOldScheduleEntries(const QString &path, const QDate &today)
+{
+    const QString limit = QString::number(today.year() - 1).rightJustified(4, QLatin1Char('0'))
+                          + today.toString(QStringLiteral("/MM/dd"));
+    const Schedule s = SP_LoadSchedule(path);
+    QStringList kept;
+    for (const QString &line : s.lines) {
+        QStringList f = fieldsOf(line);
+        while (f.size() < 11)
+            f << QString();
+        if (f.at(3) > limit)
+            kept << joinFields(f.mid(0, 11));
+    }
+    return textfile::writeLines(path, kept);
+}

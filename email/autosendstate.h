@@ -5,6 +5,7 @@
 // schedule MJIKANSOU.SYS in the data folder. Each call opens, reads and closes.
 #include <QString>
 #include <QStringList>
+#include <QDate>
 
 namespace autosend {
 
@@ -37,3 +38,34 @@ Schedule SP_LoadSchedule(const QString &path);
 // The loaded lines whose state (field 1) equals state as numbers, in file order,
 // at most 1000 of them.
 QStringList SP_SelectScheduleEntriesByState(const Schedule &schedule, const QString &state);
+
+// Writers of the state files. False when the file cannot be written.
+bool SP_SetAutoSendRunning();   // "RUN"
+bool SP_ClearAutoSendRunning(); // three blanks
+// Stores the first 3 characters of state as the dispatcher state.
+bool SP_WriteDispatchState(const QString &state);
+bool SP_ResetRetryCount(); // "0"
+// Stored count + 1, written with at least three digits ("001"); -1 when the
+// counter cannot be written.
+qint32 SP_IncrementRetryCount();
+
+// Rewrites the whole schedule file from the loaded lines (CR LF each), through a
+// temporary name and a rename so no reader sees half a schedule.
+bool SP_SaveSchedule(const QString &path, const Schedule &schedule);
+// The display lines of the loaded entries of one state; with header "IRU" the
+// column header comes first. The first 5 characters of a line, trimmed, are the
+// entry number (empty for the header).
+QStringList SP_ListScheduleEntries(const Schedule &schedule, int state, const QString &header);
+// The state (field 1, as stored) of the first entry with that number; empty
+// when there is none.
+QString SP_GetScheduleEntryState(const Schedule &schedule, const QString &entryNumber);
+// The schedule with the first entry of that number given a new state and status
+// text; its other fields stay.
+Schedule SP_SetScheduleEntryState(const Schedule &schedule, const QString &entryNumber,
+                                  const QString &newState, const QString &statusText);
+// The schedule with the first entry (file order) in state oldState moved to newState.
+Schedule SP_ChangeScheduleState(const Schedule &schedule, const QString &oldState,
+                                const QString &newState);
+// Reloads the schedule and rewrites it without the entries dated one year before
+// today or earlier (field 4 compared as "YYYY/MM/DD" text).
+bool SP_PurgeOldScheduleEntries(const QString &path, const QDate &today);

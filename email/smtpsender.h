@@ -1,0 +1,81 @@
+#pragma once
+// Hands one e-mail to the shop's SMTP server and sorts the outcome into the
+// classes the send runs act on: accepted, address error ("AE", nothing sent),
+// recipient refused ("DE"), connection failure, any other failure.
+#include <QString>
+
+// The sender settings of one shop, filled once per run.
+struct SmtpSenderSettings {
+    qint16 sendingMethod = 2; // always through a network SMTP port
+    QString senderAddress;    // M3EmaAdr
+    QString smtpServer;       // M3EmaSMP
+    QString accountName;      // M3EmaPOP
+    QString password;         // M3EmaPsw: given to the server only, never logged
+    int port = 25;            // M3PORT2008 (1 to 65535)
+    QString authMode;         // "0" none, "1" account and password, "2" the same over SSL
+};
+
+// The port of a shop's setting text: 25 when it is empty, 0, not a number or
+// no port number at all.
+int smtpPortFromSetting(const QString &text);
+
+// The counts and status words of a send run that one message changes.
+struct MailSendRunState {
+    qint32 addressErrors = 0;
+    qint32 domainErrors = 0;
+    qint32 otherErrors = 0; // counted by the auto-sender only
+    QString otherErrorStatus = QStringLiteral("OK");
+    QString connectionStatus = QStringLiteral("OK");
+    QString domainStatus = QStringLiteral("OK");
+    QString testFlag;        // "1" during a test send
+    QString testDestination; // "1" the shop's own address, "2" the typed address
+    QString testAddress;     // typed in the test dialog
+};
+
+namespace smtp {
+
+inline constexpr qint32 ConnectFailedCode = qint32(0x80040213);
+inline constexpr qint32 RecipientRefusedCode = qint32(0x8004020F);
+
+enum class Outcome { Accepted, AddressError, RecipientRefused, ConnectFailed, OtherError };
+
+// What one send came to, raw: the class, an error number and a description.
+struct Delivery {
+    Outcome outcome = Outcome::OtherError;
+    qint32 errorNumber = 0;
+    QString description;
+};
+
+// How long to try: the connection time-out, and a limit on the whole exchange so
+// that a server that stops answering cannot hold a send run for ever.
+struct Transport {
+    int connectTimeoutSeconds = 60;
+    int totalTimeoutSeconds = 300;
+};
+
+// Sends one built message with the settings (TLS per the authentication mode:
+// "2" means SSL from the start on port 465, STARTTLS required on other ports).
+Delivery deliver(const SmtpSenderSettings &settings, const QString &from, const QString &to,
+                 const QString &subject, const QString &body, const Transport &transport = {});
+
+} // namespace smtp
+
+// The result of one message for its caller.
+struct OneMailResult {
+    QString status;          // "OK" or "NG"
+    QString logResult;       // result for the recipient's log line: "OK", "AE", "DE"; empty for none
+    QString messageText;     // text of the message box to show (TAVL020 only); empty for none
+    MailSendRunState state;  // the run state after this message
+};
+
+// One message of the send program's runs and test sends. The recipient is the
+// customer's M1EmaAdr; a test send goes to the typed or the shop's own address.
+OneMailResult SP_SendOneMail(const QString &programCode, const SmtpSenderSettings &settings,
+                             const MailSendRunState &state, const QString &customerAddress,
+                             const QString &body, const QString &subject,
+                             const smtp::Transport &transport = {});
+// One message of the auto-sender's batches: a 100 ms pause first, always to the
+// customer, no message box, other errors counted.
+OneMailResult SP_SendOneMailUnattended(const SmtpSenderSettings &settings, const MailSendRunState &state,
+                                       const QString &customerAddress, const QString &body,
+                                       const QString &subject, const smtp::Transport &transport = {});

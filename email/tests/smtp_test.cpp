@@ -1,0 +1,298 @@
+#include "email/mimemessage.h"
+#include "email/smtpsender.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const char *python = "/usr/bin/python3";
+
+// A port on 127.0.0.1 that nothing listens on right now.
+int freePort()
+{
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+// Subject, charset and body of a received message, decoded by Python's own
+// e-mail package (a reader independent of ours).
+QStringList decodeReceived(const QString &file)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PYTHONIOENCODING", "utf-8");
+    p.setProcessEnvironment(env);
+    p.start(python, {"-c",
+                     "import email,sys\n"
+                     "from email.header import decode_header, make_header\n"
+                     "m=email.message_from_binary_file(open(sys.argv[1],'rb'))\n"
+                     "cs=m.get_content_charset()\n"
+                     "sys.stdout.write(str(make_header(decode_header(m['Subject'])))+'\\n'+cs+'\\n'+"
+                     "m.get_payload(decode=True).decode(cs))\n",
+                     file});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n');
+}
+
+} // namespace
+
+TEST(MimeMessage, Iso2022JpAndEncodedWords)
+{
+    EXPECT_EQ(*mime::toIso2022Jp("aあ b"), QByteArray("a\x1b$B$\"\x1b(B b"));
+    EXPECT_EQ(*mime::toIso2022Jp("ｶﾞ"), QByteArray("\x1b$B%,\x1b(B")); // half-width kana widened
+    EXPECT_FALSE(mime::toIso2022Jp("髙橋").has_value());                 // IBM extension: not in the set
+    EXPECT_EQ(mime::encodeHeaderText("Winter sale"), "Winter sale");
+    const QByteArray words = mime::encodeHeaderText(QString(40, QChar(0x3042)));
+    for (const QByteArray &line : words.split('\n')) {
+        EXPECT_LE(line.size(), 76);
+        EXPECT_TRUE(line.trimmed().startsWith("=?ISO-2022-JP?B?"));
+    }
+    EXPECT_GT(words.count("=?ISO-2022-JP?B?"), 1);
+}
+
+TEST(MimeMessage, RefusesLineBreaksInHeaders)
+{
+    struct Case { mime::Message m; } cases[] = {
+        {{"shop@example.jp", "a@example.jp", "件名\r\nBcc: x@example.jp", "body"}},
+        {{"shop@example.jp", "a@example.jp\nBcc: x@example.jp", "s", "body"}},
+        {{"shop@example.jp\r", "a@example.jp", "s", "body"}},
+    };
+    for (const auto &c : cases) {
+        const mime::Built b = mime::buildMessage(c.m);
+        EXPECT_TRUE(b.bytes.isEmpty());
+        EXPECT_FALSE(b.error.isEmpty());
+    }
+    const mime::Built ok = mime::buildMessage({"shop@example.jp", "a@example.jp", "s", "one\ntwo\rthree"});
+    EXPECT_TRUE(ok.bytes.endsWith("one\r\ntwo\r\nthree\r\n"));
+}
+
+TEST(SmtpSettings, PortFallsBackTo25)
+{
+    EXPECT_EQ(smtpPortFromSetting(""), 25);
+    EXPECT_EQ(smtpPortFromSetting("0"), 25);
+    EXPECT_EQ(smtpPortFromSetting("abc"), 25);
+    EXPECT_EQ(smtpPortFromSetting(" 587 "), 587);
+    EXPECT_EQ(smtpPortFromSetting("50000"), 50000);
+    EXPECT_EQ(smtpPortFromSetting("70000"), 25);
+}
+
+class SmtpPeer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(python))
+            GTEST_SKIP() << "no python3";
+        port = freePort();
+        peer.setProgram(python);
+        peer.setArguments({QString(TAV_SOURCE_DIR) + "/scripts/smtp_test_peer.py", QString::number(port),
+                           dir.path(), "shop01", "s3cret-pw"});
+        peer.start();
+        ASSERT_TRUE(peer.waitForStarted(5000));
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (!out.contains("READY") && t.elapsed() < 15000) {
+            peer.waitForReadyRead(500);
+            out += peer.readAllStandardOutput();
+        }
+        if (!out.contains("READY"))
+            GTEST_SKIP() << "SMTP test peer did not start: " << peer.readAllStandardError().toStdString();
+        settings.senderAddress = " shop@example.jp ";
+        settings.smtpServer = "127.0.0.1";
+        settings.port = port;
+        settings.authMode = "0";
+    }
+    void TearDown() override
+    {
+        if (peer.state() != QProcess::NotRunning) {
+            peer.closeWriteChannel();
+            if (!peer.waitForFinished(5000)) {
+                peer.kill();
+                peer.waitForFinished(2000);
+            }
+        }
+    }
+    int received() { return QDir(dir.path()).entryList({"*.eml"}).size(); }
+    QString envelope(int n)
+    {
+        QFile f(dir.filePath(QString::number(n) + ".env"));
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    }
+
+    QTemporaryDir dir;
+    QProcess peer;
+    int port = 0;
+    SmtpSenderSettings settings;
+};
+
+TEST_F(SmtpPeer, SendsJapaneseMail)
+{
+    const QString subject = "【ｾｰﾙ】冬のご案内 山田様へ特別なお知らせがございます。ぜひご来店ください。";
+    const QString body = "山田 太郎 様\r\nいつもありがとうございます。\r\n.点で始まる行\r\nPoint: 120";
+    MailSendRunState state;
+    state.connectionStatus = "NG";
+    OneMailResult r = SP_SendOneMail("TAVL020", settings, state, "taro@example.com", body, subject);
+    EXPECT_EQ(r.status, "OK");
+    EXPECT_EQ(r.logResult, "OK");
+    EXPECT_EQ(r.messageText, "");
+    EXPECT_EQ(r.state.connectionStatus, "OK");
+    ASSERT_EQ(received(), 1);
+    EXPECT_EQ(envelope(1), "shop@example.jp\ntaro@example.com\n\n");
+    QFile raw(dir.filePath("1.eml"));
+    raw.open(QIODevice::ReadOnly);
+    const QByteArray bytes = raw.readAll();
+    EXPECT_TRUE(bytes.contains("Content-Type: text/plain; charset=ISO-2022-JP\r\n"));
+    EXPECT_TRUE(bytes.contains("From: shop@example.jp\r\nTo: taro@example.com\r\n"));
+    const QStringList d = decodeReceived(dir.filePath("1.eml"));
+    ASSERT_GE(d.size(), 3);
+    EXPECT_EQ(d[0], "【セール】冬のご案内 山田様へ特別なお知らせがございます。ぜひご来店ください。");
+    EXPECT_EQ(d[1], "iso-2022-jp");
+    EXPECT_EQ(d.mid(2).join('\n'), "山田 太郎 様\nいつもありがとうございます。\n.点で始まる行\nPoint: 120\n");
+}
+
+TEST_F(SmtpPeer, CharactersOutsideTheJapaneseSetGoAsUtf8)
+{
+    OneMailResult r = SP_SendOneMail("TAVL020", settings, {}, "a@example.com", "髙橋 様", "髙橋様へ");
+    ASSERT_EQ(r.status, "OK");
+    const QStringList d = decodeReceived(dir.filePath("1.eml"));
+    ASSERT_GE(d.size(), 3);
+    EXPECT_EQ(d[0], "髙橋様へ");
+    EXPECT_EQ(d[1], "utf-8");
+    EXPECT_EQ(d[2], "髙橋 様\r");
+}
+
+TEST_F(SmtpPeer, TestSendDestinations)
+{
+    MailSendRunState state;
+    state.testFlag = "1";
+    state.testDestination = "2";
+    state.testAddress = "typed@example.net";
+    EXPECT_EQ(SP_SendOneMail("TAVL020", settings, state, "cust@example.com", "b", "s").status, "OK");
+    state.testDestination = "1";
+    EXPECT_EQ(SP_SendOneMail("TAVL020", settings, state, "cust@example.com", "b", "s").status, "OK");
+    ASSERT_EQ(received(), 2);
+    EXPECT_TRUE(envelope(1).startsWith("shop@example.jp\ntyped@example.net\n"));
+    EXPECT_TRUE(envelope(2).startsWith("shop@example.jp\nshop@example.jp\n"));
+
+    // a typed address that fails the check is an address error like any other
+    state.testDestination = "2";
+    state.testAddress = "not an address";
+    OneMailResult r = SP_SendOneMail("TAVL020", settings, state, "cust@example.com", "b", "s");
+    EXPECT_EQ(r.logResult, "AE");
+    EXPECT_EQ(received(), 2);
+}
+
+TEST_F(SmtpPeer, AddressErrorsAndRefusedRecipients)
+{
+    MailSendRunState state;
+    state.otherErrorStatus = "NG";
+    for (const char *address : {"", "no-at-sign", "a@b\r\nRCPT TO:<x@y>"}) {
+        OneMailResult r = SP_SendOneMail("TAVL020", settings, state, address, "b", "s");
+        EXPECT_EQ(r.status, "NG");
+        EXPECT_EQ(r.logResult, "AE");
+        EXPECT_EQ(r.messageText, "");
+        EXPECT_EQ(r.state.addressErrors, state.addressErrors + 1);
+        EXPECT_EQ(r.state.otherErrorStatus, "NG"); // status words stay as they were
+        state = r.state;
+    }
+    EXPECT_EQ(received(), 0);
+
+    OneMailResult r = SP_SendOneMail("TAVL020", settings, state, "refuse.me@example.com", "b", "s");
+    EXPECT_EQ(r.status, "NG");
+    EXPECT_EQ(r.logResult, "DE") << r.messageText.toStdString();
+    EXPECT_EQ(r.messageText, "");
+    EXPECT_EQ(r.state.domainErrors, 1);
+    EXPECT_EQ(r.state.domainStatus, "NG");
+    EXPECT_EQ(r.state.otherErrorStatus, "OK");
+    EXPECT_EQ(r.state.connectionStatus, "OK");
+    EXPECT_EQ(received(), 0);
+}
+
+TEST_F(SmtpPeer, AuthenticationModes)
+{
+    settings.accountName = "shop01 ";
+    settings.password = "s3cret-pw";
+    settings.authMode = "1";
+    EXPECT_EQ(SP_SendOneMail("TAVL020", settings, {}, "a@example.com", "b", "s").status, "OK");
+    ASSERT_EQ(received(), 1);
+    EXPECT_EQ(envelope(1).split('\n').value(2), "shop01");
+
+    settings.authMode = "";   // unknown mode: no login at all
+    EXPECT_EQ(SP_SendOneMail("TAVL020", settings, {}, "a@example.com", "b", "s").status, "OK");
+    ASSERT_EQ(received(), 2);
+    EXPECT_EQ(envelope(2).split('\n').value(2), "");
+
+    // the test server never answers a refused login: the exchange limit ends it
+    settings.authMode = "1";
+    settings.password = "wrong-pw";
+    smtp::Transport shortLimit;
+    shortLimit.totalTimeoutSeconds = 2;
+    OneMailResult r = SP_SendOneMail("TAVL020", settings, {}, "a@example.com", "b", "s", shortLimit);
+    EXPECT_EQ(r.status, "NG");
+    EXPECT_EQ(r.state.otherErrorStatus, "NG");
+    EXPECT_EQ(r.logResult, "");
+    EXPECT_FALSE(r.messageText.isEmpty());
+    EXPECT_FALSE(r.messageText.contains("wrong-pw"));
+    OneMailResult u = SP_SendOneMailUnattended(settings, {}, "a@example.com", "b", "s", shortLimit);
+    EXPECT_EQ(u.state.otherErrors, 1);
+    EXPECT_EQ(u.messageText, "");
+
+    // SSL asked for but the server offers no TLS: the password is not sent in the clear
+    settings.authMode = "2";
+    settings.password = "s3cret-pw";
+    r = SP_SendOneMail("TAVL020", settings, {}, "a@example.com", "b", "s", shortLimit);
+    EXPECT_EQ(r.status, "NG");
+    EXPECT_EQ(r.state.otherErrorStatus, "NG");
+    EXPECT_EQ(received(), 2);
+}
+
+TEST_F(SmtpPeer, SubjectWithLineBreakIsRefused)
+{
+    OneMailResult r = SP_SendOneMail("TAVL020", settings, {}, "a@example.com", "b", "s\r\nBcc: x@example.com");
+    EXPECT_EQ(r.status, "NG");
+    EXPECT_EQ(r.state.otherErrorStatus, "NG");
+    EXPECT_FALSE(r.messageText.isEmpty());
+    EXPECT_EQ(received(), 0);
+}
+
+TEST(SmtpConnection, NothingListeningIsAConnectionFailure)
+{
+    SmtpSenderSettings settings;
+    settings.senderAddress = "shop@example.jp";
+    settings.smtpServer = "127.0.0.1";
+    settings.port = freePort();
+    settings.authMode = "0";
+    QElapsedTimer t;
+    t.start();
+    OneMailResult r = SP_SendOneMail("TAVL020", settings, {}, "a@example.com", "b", "s");
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_EQ(r.status, "NG");
+    EXPECT_EQ(r.state.connectionStatus, "NG");
+    EXPECT_EQ(r.state.otherErrorStatus, "OK");
+    EXPECT_EQ(r.logResult, "");
+    EXPECT_EQ(r.messageText, "接続できませんでした。店番情報の設定を確認してください。\r-2147220973");
+    // another program code shows nothing; the auto-sender neither
+    EXPECT_EQ(SP_SendOneMail("TAVL200", settings, {}, "a@example.com", "b", "s").messageText, "");
+    OneMailResult u = SP_SendOneMailUnattended(settings, {}, "a@example.com", "b", "s");
+    EXPECT_EQ(u.messageText, "");
+    EXPECT_EQ(u.state.otherErrors, 0);
+    EXPECT_EQ(u.state.connectionStatus, "NG");
+}

@@ -1,0 +1,62 @@
+#!/usr/bin/python3
+"""A small SMTP server for the mail tests: listens on 127.0.0.1:<port>, writes
+every accepted message to <folder>/<n>.eml (the raw DATA bytes) and
+<folder>/<n>.env (MAIL FROM, RCPT TO and the login used, one per line),
+refuses recipients whose local part starts with "refuse", and accepts the
+login <account>/<password> when those are given. Prints READY when listening
+and stops when its standard input closes."""
+import os
+import sys
+import time
+
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult, LoginPassword
+
+
+class Handler:
+    def __init__(self, folder):
+        self.folder = folder
+        self.count = 0
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.lower().startswith("refuse"):
+            return "550 5.1.1 mailbox unavailable"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        self.count += 1
+        base = os.path.join(self.folder, str(self.count))
+        with open(base + ".eml.tmp", "wb") as f:
+            f.write(envelope.original_content)
+        login = session.auth_data.login.decode() if isinstance(session.auth_data, LoginPassword) else ""
+        with open(base + ".env", "w") as f:
+            f.write(envelope.mail_from + "\n" + ",".join(envelope.rcpt_tos) + "\n" + login + "\n")
+        os.rename(base + ".eml.tmp", base + ".eml")
+        return "250 Message accepted"
+
+
+def main():
+    port = int(sys.argv[1])
+    folder = sys.argv[2]
+    account = sys.argv[3] if len(sys.argv) > 3 else None
+    password = sys.argv[4] if len(sys.argv) > 4 else None
+
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        ok = (isinstance(auth_data, LoginPassword) and account is not None
+              and auth_data.login.decode() == account and auth_data.password.decode() == password)
+        return AuthResult(success=ok, auth_data=auth_data if ok else None)
+
+    controller = Controller(Handler(folder), hostname="127.0.0.1", port=port,
+                            authenticator=authenticator, auth_require_tls=False,
+                            decode_data=False)
+    controller.start()
+    print("READY", flush=True)
+    try:
+        sys.stdin.read()
+    finally:
+        controller.stop()
+
+
+if __name__ == "__main__":
+    main()
