@@ -121,13 +121,7 @@ BulkDeletionScreen::BulkDeletionScreen()
     printing::addHardCopyImage(this, this, QRect(width() - 50, 4, 32, 32));
     auto *keys = new widgets::KeyPreview(this);
     keys->bind(Qt::Key_F12, cmdF12);
-    keys->handler = [this](QKeyEvent *e) {
-        if (e->key() == Qt::Key_Escape) {
-            widgets::pressFunctionButton(cmdEsc);
-            return true;
-        }
-        return false;
-    };
+    keys->bind(Qt::Key_Escape, cmdEsc);
     auto g = [](auto fn) { return [fn] { tav::guarded(fn); }; };
     connect(cmdMiru, &QPushButton::clicked, this, g([this] {
         if (SP_FileExists(bulkDeletionLogPath()) != QLatin1String("ARI")) {

@@ -400,13 +400,7 @@ EditScreen::EditScreen(CustomerEditor *editor) : m_editor(editor)
     keys->bind(Qt::Key_F3, cmdF3);
     keys->bind(Qt::Key_F10, cmdF10);
     keys->bind(Qt::Key_F12, cmdF12);
-    keys->handler = [this](QKeyEvent *e) {
-        if (e->key() == Qt::Key_Escape) {
-            widgets::pressFunctionButton(cmdESC);
-            return true;
-        }
-        return false;
-    };
+    keys->bind(Qt::Key_Escape, cmdESC);
     auto on = [](QPushButton *b, auto fn) { QObject::connect(b, &QPushButton::clicked, b, [fn] { tav::guarded(fn); }); };
     on(cmdF2, [this] { m_editor->fillAddress(QString()); });
     on(cmdF3, [this] { m_editor->fillAddress(QStringLiteral("SET")); });

@@ -89,13 +89,7 @@ ExportScreen::ExportScreen()
 
     auto *keys = new widgets::KeyPreview(this);
     keys->bind(Qt::Key_F12, cmdF12);
-    keys->handler = [this](QKeyEvent *e) {
-        if (e->key() == Qt::Key_Escape) {
-            widgets::pressFunctionButton(cmdEsc);
-            return true;
-        }
-        return false;
-    };
+    keys->bind(Qt::Key_Escape, cmdEsc);
 
     auto g = [](auto fn) { return [fn] { tav::guarded(fn); }; };
     connect(List2, &QListWidget::itemDoubleClicked, this, [this] { addColumn(); });

@@ -135,13 +135,7 @@ MergeNumberScreen::MergeNumberScreen(CustomerMerge *merge)
     keys->bind(Qt::Key_F7, cmdF7);
     keys->bind(Qt::Key_F8, cmdF8);
     keys->bind(Qt::Key_F12, cmdF12);
-    keys->handler = [this](QKeyEvent *e) {
-        if (e->key() == Qt::Key_Escape) {
-            widgets::pressFunctionButton(cmdEsc);
-            return true;
-        }
-        return false;
-    };
+    keys->bind(Qt::Key_Escape, cmdEsc);
     on(cmdF2, [merge] { merge->pickSurvivor(); });
     on(cmdF3, [merge] { merge->pickSource(); });
     on(cmdF4, [merge] { merge->cardOf(2, QStringLiteral("SCR")); });
@@ -256,13 +250,7 @@ MergeConfirmScreen::MergeConfirmScreen(CustomerMerge *merge)
     printing::addHardCopyImage(this, this, QRect(width() - 50, 8, 32, 32));
     auto *keys = new widgets::KeyPreview(this);
     keys->bind(Qt::Key_F12, cmdF12);
-    keys->handler = [this](QKeyEvent *e) {
-        if (e->key() == Qt::Key_Escape) {
-            widgets::pressFunctionButton(cmdEsc);
-            return true;
-        }
-        return false;
-    };
+    keys->bind(Qt::Key_Escape, cmdEsc);
     on(cmdF12, [merge] { merge->merge(); });
     on(cmdEsc, [merge] { merge->back(); });
 }

@@ -150,13 +150,7 @@ FRM_TAVE0101::FRM_TAVE0101(QWidget *parent) : QWidget(parent)
     keys->bind(Qt::Key_F10, cmdF10);
     keys->bind(Qt::Key_F11, cmdF11);
     keys->bind(Qt::Key_F12, cmdF12);
-    keys->handler = [this](QKeyEvent *e) {
-        if (e->key() == Qt::Key_Escape) {
-            widgets::pressFunctionButton(cmdEsc);
-            return true;
-        }
-        return false;
-    };
+    keys->bind(Qt::Key_Escape, cmdEsc);
     setTabOrder(txtShpCod, txtJyunb);
 }
 
@@ -291,13 +285,7 @@ FRM_TAVE0102::FRM_TAVE0102(QWidget *parent) : QWidget(parent)
     keys->bind(Qt::Key_F3, cmdF3);
     keys->bind(Qt::Key_F10, cmdF10);
     keys->bind(Qt::Key_F12, cmdF12);
-    keys->handler = [this](QKeyEvent *e) {
-        if (e->key() == Qt::Key_Escape) {
-            widgets::pressFunctionButton(cmdEsc);
-            return true;
-        }
-        return false;
-    };
+    keys->bind(Qt::Key_Escape, cmdEsc);
     connect(Command2, &QPushButton::clicked, this, [this] { txtEmaPsw->setEchoMode(QLineEdit::Normal); });
 }
 
