@@ -103,13 +103,7 @@ Editor::~Editor()
 
 void Editor::SP_ClassificationMaintenanceMain()
 {
-    m_list->loadScreen();
-    m_list->show();
-    m_list->cmdF12->setEnabled(true);
-    QApplication::processEvents();
-    SP_ListClassificationItems();
-    m_detail->loadScreen();
-    SP_FocusFirstControl(m_list.data());
+    maintlist::openListScreen(m_list.data(), m_detail.data(), [this] { SP_ListClassificationItems(); });
 }
 
 void Editor::SP_ListClassificationItems()
@@ -122,10 +116,7 @@ void Editor::SP_OpenClassificationItem()
 {
     if (SP_LoadClassificationForEdit() == QLatin1String("NG"))
         return;
-    m_list->hide();
-    m_detail->show();
-    QApplication::processEvents();
-    SP_FocusFirstControl(m_detail.data());
+    maintlist::switchScreen(m_list.data(), m_detail.data());
 }
 
 QString Editor::SP_LoadClassificationForEdit()
@@ -159,10 +150,7 @@ void Editor::SP_SaveClassificationItem()
         msgbox::show(r.message, msgbox::Icon::Exclamation, msgbox::Buttons::Ok, QString(), m_detail.data());
         return;
     }
-    m_detail->hide();
-    m_list->show();
-    QApplication::processEvents();
-    SP_FocusFirstControl(m_list.data());
+    maintlist::switchScreen(m_detail.data(), m_list.data());
 }
 
 namespace {
@@ -193,10 +181,7 @@ void Editor::SP_ClearClassificationItem()
 
 void Editor::backToList()
 {
-    m_detail->hide();
-    QApplication::processEvents();
-    m_list->show();
-    SP_FocusFirstControl(m_list.data());
+    maintlist::switchScreen(m_detail.data(), m_list.data());
 }
 
 void Editor::SP_ExitTAVS200()

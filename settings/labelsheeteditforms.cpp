@@ -142,13 +142,7 @@ Editor::~Editor()
 
 void Editor::SP_LabelSizeMaintenanceMain()
 {
-    m_list->loadScreen();
-    m_list->show();
-    m_list->cmdF12->setEnabled(true);
-    QApplication::processEvents();
-    SP_ListLabelSizes();
-    m_detail->loadScreen();
-    SP_FocusFirstControl(m_list.data());
+    maintlist::openListScreen(m_list.data(), m_detail.data(), [this] { SP_ListLabelSizes(); });
 }
 
 void Editor::SP_ListLabelSizes()
@@ -163,10 +157,7 @@ void Editor::SP_NewLabelSize()
     m_detail->lblGaide->hide();
     m_detail->fill(newInput());
     m_table.mode = QStringLiteral("ADD");
-    m_list->hide();
-    m_detail->show();
-    QApplication::processEvents();
-    SP_FocusFirstControl(m_detail.data());
+    maintlist::switchScreen(m_list.data(), m_detail.data());
 }
 
 void Editor::SP_EditLabelSize()
@@ -176,10 +167,7 @@ void Editor::SP_EditLabelSize()
     if (SP_LoadLabelSizeForEdit() == QLatin1String("NG"))
         return;
     m_table.mode = QStringLiteral("UPD");
-    m_list->hide();
-    m_detail->show();
-    QApplication::processEvents();
-    SP_FocusFirstControl(m_detail.data());
+    maintlist::switchScreen(m_list.data(), m_detail.data());
 }
 
 QString Editor::SP_LoadLabelSizeForEdit()
@@ -223,18 +211,12 @@ void Editor::SP_SaveLabelSize()
         SP_FocusNamedControl(m_detail.data(), QStringLiteral("txtID"));
         return;
     }
-    m_detail->hide();
-    m_list->show();
-    QApplication::processEvents();
-    SP_FocusFirstControl(m_list.data());
+    maintlist::switchScreen(m_detail.data(), m_list.data());
 }
 
 void Editor::SP_BackToLabelSizeList()
 {
-    m_detail->hide();
-    QApplication::processEvents();
-    m_list->show();
-    SP_FocusFirstControl(m_list.data());
+    maintlist::switchScreen(m_detail.data(), m_list.data());
 }
 
 void Editor::SP_ExitTAVS900()

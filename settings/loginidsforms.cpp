@@ -96,13 +96,7 @@ Editor::~Editor()
 
 void Editor::SP_LoginIdMaintenanceMain()
 {
-    m_list->loadScreen();
-    m_list->show();
-    m_list->cmdF12->setEnabled(true);
-    QApplication::processEvents();
-    SP_ListLoginIds();
-    m_detail->loadScreen();
-    SP_FocusFirstControl(m_list.data());
+    maintlist::openListScreen(m_list.data(), m_detail.data(), [this] { SP_ListLoginIds(); });
 }
 
 void Editor::SP_ListLoginIds()
@@ -117,10 +111,7 @@ void Editor::SP_ShowAddIdForm()
     m_detail->lblGaide->hide();
     m_detail->fill(DetailInput());
     m_table.mode = QStringLiteral("ADD");
-    m_list->hide();
-    m_detail->show();
-    QApplication::processEvents();
-    SP_FocusFirstControl(m_detail.data());
+    maintlist::switchScreen(m_list.data(), m_detail.data());
 }
 
 void Editor::SP_ShowEditIdForm()
@@ -130,10 +121,7 @@ void Editor::SP_ShowEditIdForm()
     if (SP_LoadLoginIdForEdit() == QLatin1String("NG"))
         return;
     m_table.mode = QStringLiteral("UPD");
-    m_list->hide();
-    m_detail->show();
-    QApplication::processEvents();
-    SP_FocusFirstControl(m_detail.data());
+    maintlist::switchScreen(m_list.data(), m_detail.data());
 }
 
 QString Editor::SP_LoadLoginIdForEdit()
@@ -179,19 +167,13 @@ void Editor::SP_SaveLoginId()
     m_table.entries = r.entries;
     m_list->setLines(listLines(m_table.entries));
     m_detail->txtPS->clear(); // a typed password does not stay on the screen
-    m_detail->hide();
-    m_list->show();
-    QApplication::processEvents();
-    SP_FocusFirstControl(m_list.data());
+    maintlist::switchScreen(m_detail.data(), m_list.data());
 }
 
 void Editor::backToList()
 {
     m_detail->txtPS->clear();
-    m_detail->hide();
-    QApplication::processEvents();
-    m_list->show();
-    SP_FocusFirstControl(m_list.data());
+    maintlist::switchScreen(m_detail.data(), m_list.data());
 }
 
 void Editor::SP_ExitTAVS100()

@@ -1,4 +1,6 @@
 #include "settings/loginidspattern.h"
+#include <QApplication>
+#include "common/focus.h"
 #include "common/panels.h"
 
 #include "common/context.h"
@@ -147,6 +149,26 @@ void ListScreen::setLines(const QStringList &lines)
 {
     List1->clear();
     List1->addItems(lines);
+}
+
+void openListScreen(ListScreen *list, Screen *detail, const std::function<void()> &fill)
+{
+    list->loadScreen();
+    list->show();
+    list->cmdF12->setEnabled(true);
+    QApplication::processEvents();
+    if (fill)
+        fill();
+    detail->loadScreen();
+    SP_FocusFirstControl(list);
+}
+
+void switchScreen(QWidget *from, QWidget *to)
+{
+    from->hide();
+    to->show();
+    QApplication::processEvents();
+    SP_FocusFirstControl(to);
 }
 
 } // namespace maintlist

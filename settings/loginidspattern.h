@@ -72,4 +72,10 @@ public:
     void setLines(const QStringList &lines);
 };
 
+// Shows the list screen at the start of an editor: loaded, shown, F12 ready,
+// filled, and the detail screen loaded behind it.
+void openListScreen(ListScreen *list, Screen *detail, const std::function<void()> &fill);
+// Hands over from one screen of an editor to the other, focus on its first input.
+void switchScreen(QWidget *from, QWidget *to);
+
 } // namespace maintlist
