@@ -202,6 +202,30 @@ bool spaceIsEnough(const QString &root, QWidget *parent)
 
 // ---- TAVR010 ---------------------------------------------------------------------
 
+namespace {
+
+// The form load of the two programs' screens: placed, titled, panels set.
+void loadForm(QWidget *form)
+{
+    widgets::placeFormOnLoad(form, true);
+    panels::applyPanels(form);
+}
+
+// The first screen of both programs: the drive last used chosen, then shown
+// with the focus on the drive list; F12 is taken only once it is up.
+void showDriveForm(DriveForm *form, const QString &lastRoot)
+{
+    form->cmdF12->setEnabled(false);
+    form->selectRoot(lastRoot);
+    loadForm(form);
+    form->show();
+    form->activateWindow();
+    form->drive1->setFocus(Qt::OtherFocusReason);
+    form->cmdF12->setEnabled(true);
+}
+
+} // namespace
+
 QString BackupProgram::paramFile() const { return tav::ctx().settings.workFolder + QStringLiteral("TAVR010.PRM"); }
 
 void BackupProgram::start()
@@ -210,18 +234,10 @@ void BackupProgram::start()
                             QStringLiteral("データを保存するドライブを指定してください。"),
                             QStringLiteral("ESC:メニューへ"));
     answerButtons(m_drive->cmdF12, m_drive->cmdEsc, [this] { chooseDrive(); }, [this] { cancel(); });
-    m_drive->cmdF12->setEnabled(false);
-    m_drive->selectRoot(loadDrive(paramFile()));
-    widgets::placeFormOnLoad(m_drive, true);
-    panels::applyPanels(m_drive);
-    m_drive->show();
-    m_drive->activateWindow();
-    m_drive->drive1->setFocus(Qt::OtherFocusReason);
-    m_drive->cmdF12->setEnabled(true);
+    showDriveForm(m_drive, loadDrive(paramFile()));
     m_memo = new ListForm(QStringLiteral("FRM_TAVR0102"), true);
     answerButtons(m_memo->cmdF12, m_memo->cmdEsc, [this] { executeBackup(); }, [this] { backToDrive(); });
-    widgets::placeFormOnLoad(m_memo, true);
-    panels::applyPanels(m_memo);
+    loadForm(m_memo);
 }
 
 void BackupProgram::chooseDrive()
@@ -280,18 +296,10 @@ void RestoreProgram::start()
                             QStringLiteral("バックアップデータを保存したドライブを指定してください。"),
                             QStringLiteral("ESC:メニューへ"));
     answerButtons(m_drive->cmdF12, m_drive->cmdEsc, [this] { chooseDrive(); }, [this] { cancel(); });
-    m_drive->cmdF12->setEnabled(false);
-    m_drive->selectRoot(loadDrive(paramFile()));
-    widgets::placeFormOnLoad(m_drive, true);
-    panels::applyPanels(m_drive);
-    m_drive->show();
-    m_drive->activateWindow();
-    m_drive->drive1->setFocus(Qt::OtherFocusReason);
-    m_drive->cmdF12->setEnabled(true);
+    showDriveForm(m_drive, loadDrive(paramFile()));
     m_list = new ListForm(QStringLiteral("FRM_TAVR1002"), false);
     answerButtons(m_list->cmdF12, m_list->cmdEsc, [this] { executeRestore(); }, [this] { backToDrive(); });
-    widgets::placeFormOnLoad(m_list, true);
-    panels::applyPanels(m_list);
+    loadForm(m_list);
 }
 
 void RestoreProgram::showList()
