@@ -1,0 +1,38 @@
+#pragma once
+// The one form kit every screen builds its controls with: a control of the
+// given kind, named (objectName) as staff-facing tests and hard copies know it,
+// placed at its geometry. Geometries are written in twips as the screen
+// layouts give them (15 twips = 1 pixel) through tw().
+#include <QRect>
+#include <QString>
+
+#include "common/widgets.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+namespace kit {
+
+// A rectangle given in twips, in pixels.
+constexpr QRect tw(int left, int top, int width, int height)
+{
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+QPushButton *button(QWidget *parent, const QString &name, const QString &caption, const QRect &g);
+QLabel *label(QWidget *parent, const QString &name, const QString &caption, const QRect &g);
+QListWidget *list(QWidget *parent, const QString &name, const QRect &g);
+QCheckBox *check(QWidget *parent, const QString &name, const QString &caption, const QRect &g);
+QRadioButton *option(QWidget *parent, const QString &name, const QString &caption, const QRect &g);
+QGroupBox *frame(QWidget *parent, const QString &name, const QString &caption, const QRect &g);
+// A masked text field with its CP932 byte limit (0: none) and kind.
+widgets::MaskedText *input(QWidget *parent, const QString &name, int maxBytes, const QRect &g,
+                           widgets::MaskedText::Kind kind = widgets::MaskedText::Kind::Any);
+widgets::DateEntry *date(QWidget *parent, const QString &name, const QRect &g);
+
+} // namespace kit
