@@ -1,5 +1,5 @@
-#include "email/smtpsender.h"
-#include "email/mimemessage.h"
+#include "data/smtpsender.h"
+#include "data/mimemessage.h"
 #include "common/textutil.h"
 #include "common/trim.h"
 #include "data/mailaddress.h"

@@ -1,4 +1,4 @@
-#include "email/mimemessage.h"
+#include "data/mimemessage.h"
 #include "common/codec.h"
 #include "common/textutil.h"
 

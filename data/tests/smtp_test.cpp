@@ -1,5 +1,5 @@
-#include "email/mimemessage.h"
-#include "email/smtpsender.h"
+#include "data/mimemessage.h"
+#include "data/smtpsender.h"
 
 #include <QDir>
 #include <QElapsedTimer>
