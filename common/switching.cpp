@@ -155,7 +155,15 @@ QString programExecutable(const QString &programCode)
     if (code.isEmpty() || code == QLatin1String(".") || code == QLatin1String("..") ||
         code.contains(QLatin1Char('/')) || code.contains(QLatin1Char('\\')) || code.contains(QChar(0)))
         return QString();
-    return ctx().programFolder + code;
+    // Program codes are written in either case ("TAVD010p"); the program
+    // folder holds each executable under its upper-case code.
+    const QString exact = ctx().programFolder + code;
+    if (!QFileInfo::exists(exact)) {
+        const QString upper = ctx().programFolder + code.toUpper();
+        if (QFileInfo::exists(upper))
+            return upper;
+    }
+    return exact;
 }
 
 QString missingProgramMessage(const QString &programCode)

@@ -92,6 +92,9 @@ TEST(StartProgram, MissingProgramsAndCodesThatNameNoProgram)
     inst.load();
     const QString prog = inst.layout.programFolder;
     EXPECT_EQ(tav::programExecutable("TAVA010"), prog + "TAVA010");
+    // a code written with a lower-case letter finds the program of the upper-case code
+    ASSERT_TRUE(tavtest::writeAll(prog + "TAVD010P", "#!/bin/sh\n"));
+    EXPECT_EQ(tav::programExecutable("TAVD010p"), prog + "TAVD010P");
     for (const char *bad : {"", "..", "../bin/sh", "/bin/sh", "a\\b"})
         EXPECT_EQ(tav::programExecutable(bad), "") << bad;
 

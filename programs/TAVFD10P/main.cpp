@@ -1,0 +1,12 @@
+// TAVFD10P: a campaign or shop print, started through a job request.
+#include "common/frame.h"
+#include "reports/campaignprograms.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return tav::runProgram(QStringLiteral("TAVFD10P"), tav::ProgramKind::Working,
+                           [] { reports::SP_CampaignReportMain(QStringLiteral("TAVFD10P")); });
+}

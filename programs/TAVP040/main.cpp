@@ -1,0 +1,12 @@
+// TAVP040: the e-mail analysis options; hands the chosen report to its print program.
+#include "common/frame.h"
+#include "reports/campaignanalysisform.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return tav::runProgram(QStringLiteral("TAVP040"), tav::ProgramKind::Working,
+                           [] { reports::SP_CampaignAnalysisMain(CampaignKind::Mail); });
+}

@@ -1,0 +1,12 @@
+// TAVP180P: a campaign or shop print, started through a job request.
+#include "common/frame.h"
+#include "reports/campaignprograms.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return tav::runProgram(QStringLiteral("TAVP180P"), tav::ProgramKind::Working,
+                           [] { reports::SP_CampaignReportMain(QStringLiteral("TAVP180P")); });
+}

@@ -1,0 +1,12 @@
+// TAVP270P: a campaign or shop print, started through a job request.
+#include "common/frame.h"
+#include "reports/campaignprograms.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return tav::runProgram(QStringLiteral("TAVP270P"), tav::ProgramKind::Working,
+                           [] { reports::SP_CampaignReportMain(QStringLiteral("TAVP270P")); });
+}
