@@ -9,7 +9,7 @@ AnalysisSource SP_ReadAnalysisSourceFile(const QString &path)
     if (path.isEmpty())
         return s;
     const std::optional<QStringList> lines = textfile::readLines(path, 3);
-    if (!lines)
+    if (!lines || lines->size() < 3)
         return s;
     s.result = QStringLiteral("OK");
     s.workbook = lines->value(0);
@@ -21,5 +21,15 @@ AnalysisSource SP_ReadAnalysisSourceFile(const QString &path)
 QString SP_WriteAnalysisSourceFile(const QString &path, const QString &workbook, const QString &sheet,
                                    const QString &column)
 {
-    return textfile::writeLines(path, {workbook, sheet, column}) ? QStringLiteral("OK") : QStringLiteral("NG");
+    // Only half-width blanks are trimmed: a full-width blank can be part of a sheet name.
+    auto trimmed = [](const QString &v) {
+        int b = 0, e = int(v.size());
+        while (b < e && v.at(b) == u' ')
+            ++b;
+        while (e > b && v.at(e - 1) == u' ')
+            --e;
+        return v.mid(b, e - b);
+    };
+    return textfile::writeLines(path, {trimmed(workbook), trimmed(sheet), trimmed(column)}) ? QStringLiteral("OK")
+                                                                                             : QStringLiteral("NG");
 }
