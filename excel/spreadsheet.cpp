@@ -1,0 +1,148 @@
+#include "excel/spreadsheet.h"
+
+#include "common/outside.h"
+
+#include <QRegularExpression>
+
+namespace excel {
+
+namespace {
+int columnNumber(const QString &letters)
+{
+    int n = 0;
+    for (QChar c : letters)
+        n = n * 26 + (c.toUpper().unicode() - 'A' + 1);
+    return n;
+}
+
+QString columnName(int col)
+{
+    QString s;
+    while (col > 0) {
+        const int r = (col - 1) % 26;
+        s.prepend(QChar('A' + r));
+        col = (col - 1) / 26;
+    }
+    return s;
+}
+} // namespace
+
+QString sheetOfAddress(const QString &address)
+{
+    const int bang = int(address.lastIndexOf(QLatin1Char('!')));
+    if (bang < 0)
+        return QString();
+    QString s = address.left(bang);
+    if (s.startsWith(QLatin1Char('=')))
+        s.remove(0, 1);
+    if (s.size() >= 2 && s.startsWith(QLatin1Char('\'')) && s.endsWith(QLatin1Char('\'')))
+        s = s.mid(1, s.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+    return s;
+}
+
+std::optional<CellRange> parseAddress(const QString &address)
+{
+    QString a = address;
+    const int bang = int(a.lastIndexOf(QLatin1Char('!')));
+    if (bang >= 0)
+        a = a.mid(bang + 1);
+    static const QRegularExpression re(
+        QStringLiteral("^\\$?([A-Za-z]{1,3})\\$?([0-9]{1,7})(?::\\$?([A-Za-z]{1,3})\\$?([0-9]{1,7}))?$"));
+    const auto m = re.match(a.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    int c1 = columnNumber(m.captured(1)), r1 = m.captured(2).toInt();
+    int c2 = c1, r2 = r1;
+    if (m.capturedLength(3)) {
+        c2 = columnNumber(m.captured(3));
+        r2 = m.captured(4).toInt();
+    }
+    if (r1 < 1 || r2 < 1)
+        return std::nullopt;
+    CellRange r;
+    r.row = std::min(r1, r2);
+    r.col = std::min(c1, c2);
+    r.rows = std::abs(r2 - r1) + 1;
+    r.cols = std::abs(c2 - c1) + 1;
+    return r;
+}
+
+QString absoluteAddress(const CellRange &range)
+{
+    const QString first = QStringLiteral("$%1$%2").arg(columnName(range.col)).arg(range.row);
+    if (range.rows == 1 && range.cols == 1)
+        return first;
+    return first + QStringLiteral(":$%1$%2").arg(columnName(range.lastCol())).arg(range.lastRow());
+}
+
+namespace {
+QString cellAddress(int row, int col)
+{
+    return columnName(col) + QString::number(row);
+}
+} // namespace
+
+void Sheet::setValue(int row, int col, const QVariant &v)
+{
+    setValues(cellAddress(row, col), Table{QVariantList{v}});
+}
+
+QVariant Sheet::value(int row, int col) const
+{
+    const Table t = values(cellAddress(row, col));
+    return t.isEmpty() || t.first().isEmpty() ? QVariant() : t.first().first();
+}
+
+void Sheet::setValue(const QString &cell, const QVariant &v) { setValues(cell, Table{QVariantList{v}}); }
+
+QVariant Sheet::value(const QString &cell) const
+{
+    const Table t = values(cell);
+    return t.isEmpty() || t.first().isEmpty() ? QVariant() : t.first().first();
+}
+
+QStringList Workbook::sheetNames()
+{
+    QStringList names;
+    const int n = sheetCount();
+    for (int i = 1; i <= n; ++i)
+        if (auto s = sheet(i))
+            names << s->name();
+    return names;
+}
+
+const QStringList &pageSetupProperties()
+{
+    static const QStringList names = {
+        QStringLiteral("PrintTitleRows"),   QStringLiteral("PrintTitleColumns"), QStringLiteral("LeftHeader"),
+        QStringLiteral("CenterHeader"),     QStringLiteral("RightHeader"),       QStringLiteral("LeftFooter"),
+        QStringLiteral("CenterFooter"),     QStringLiteral("RightFooter"),       QStringLiteral("LeftMargin"),
+        QStringLiteral("RightMargin"),      QStringLiteral("TopMargin"),         QStringLiteral("BottomMargin"),
+        QStringLiteral("HeaderMargin"),     QStringLiteral("FooterMargin"),      QStringLiteral("PrintHeadings"),
+        QStringLiteral("PrintGridlines"),   QStringLiteral("PrintComments"),     QStringLiteral("PrintQuality"),
+        QStringLiteral("CenterHorizontally"), QStringLiteral("CenterVertically"), QStringLiteral("Orientation"),
+        QStringLiteral("Draft"),            QStringLiteral("PaperSize"),         QStringLiteral("FirstPageNumber"),
+        QStringLiteral("Order"),            QStringLiteral("BlackAndWhite"),     QStringLiteral("Zoom")};
+    return names;
+}
+
+Backend currentBackend()
+{
+    return qEnvironmentVariable("TAV_SPREADSHEET").compare(QLatin1String("memory"), Qt::CaseInsensitive) == 0
+               ? Backend::Memory
+               : Backend::Office;
+}
+
+bool isInstalled()
+{
+    if (currentBackend() == Backend::Memory)
+        return true;
+    return !ExcelAppPath(QStringLiteral("EXCEL.EXE")).isEmpty();
+}
+
+std::unique_ptr<Application> createApplication()
+{
+    return currentBackend() == Backend::Memory ? createMemoryApplication() : createOfficeApplication();
+}
+
+} // namespace excel

@@ -1,0 +1,180 @@
+// The in-memory spreadsheet behaves as the workbook programs rely on: bulk
+// values, names, sheet copies, formats, charts and page setup survive a save
+// and an open; CSV comes out as CP932; a printed book carries its headers.
+#include "excel/spreadsheet.h"
+
+#include "common/codec.h"
+#include "common/testsupport/testsupport.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace excel;
+
+TEST(SpreadsheetAddress, ParsesA1Addresses)
+{
+    struct Case {
+        const char *text;
+        std::optional<CellRange> want;
+    } cases[] = {
+        {"A1", CellRange{1, 1, 1, 1}},
+        {"B5:W5", CellRange{5, 2, 1, 22}},
+        {"$A$1:$C$12345", CellRange{1, 1, 12345, 3}},
+        {"'売上'!IV2", CellRange{2, 256, 1, 1}},
+        {"C3:A1", CellRange{1, 1, 3, 3}},
+        {"A0", std::nullopt},
+        {"合計", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(parseAddress(QString::fromUtf8(c.text)), c.want) << c.text;
+    EXPECT_EQ(sheetOfAddress(QStringLiteral("='1月 売上'!R4C4:R9C4")), QStringLiteral("1月 売上"));
+    EXPECT_EQ(absoluteAddress(CellRange{5, 2, 1, 22}), QStringLiteral("$B$5:$W$5"));
+}
+
+class MemoryBook : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<Application> app = createMemoryApplication();
+    QString path(const char *name) { return dir.filePath(QString::fromUtf8(name)); }
+};
+
+TEST_F(MemoryBook, EverythingAWriterPutsInSurvivesSaveAndOpen)
+{
+    auto book = app->add();
+    auto sheet = book->activeSheet();
+    sheet->setName(QStringLiteral("元シート"));
+    sheet->setValues(QStringLiteral("A1:C2"), {{QStringLiteral("月"), QStringLiteral("件数"), QStringLiteral("金額")},
+                                               {QStringLiteral("1月"), 12, QStringLiteral("=B2*100")}});
+    // A shorter row leaves the rest of the range empty.
+    sheet->setValues(QStringLiteral("A3:C3"), {{QStringLiteral("2月")}});
+    book->defineName(QStringLiteral("タイトル"), QStringLiteral("元シート"), QStringLiteral("A1"));
+    sheet->setValue(QStringLiteral("タイトル"), QStringLiteral("売上表"));
+    sheet->setFontSize(QStringLiteral("A1"), 14);
+    sheet->setInteriorColorIndex(QStringLiteral("A2:C2"), 34);
+    sheet->setNumberFormat(QStringLiteral("C2"), QStringLiteral("#,##0"));
+    sheet->addHyperlink(QStringLiteral("A4"), QStringLiteral("'元シート'!A1"), QStringLiteral("'元シート"));
+    sheet->setPageSetup(QStringLiteral("CenterHeader"), QStringLiteral("&A"));
+    auto chart = sheet->addChart(QStringLiteral("グラフ 1"), QStringLiteral("E1:J10"), QStringLiteral("A2:C3"),
+                                 chart_type::Line);
+    chart->setMajorGridlines(ValueAxis, true);
+    book->addSheet(QStringLiteral("抽出条件"));
+    EXPECT_THROW(sheet->setInteriorColorIndex(QStringLiteral("A1"), 57), Error);
+    EXPECT_THROW(sheet->setPageSetup(QStringLiteral("NoSuchThing"), 1), Error);
+
+    const QString file = path("売上.xls");
+    book->saveAs(file, FileFormat::Excel97);
+    EXPECT_EQ(book->name(), QStringLiteral("売上.xls"));
+    book->close();
+    EXPECT_TRUE(app->workbookNames().isEmpty());
+
+    auto again = createMemoryApplication()->open(file);
+    EXPECT_EQ(again->sheetNames(), (QStringList{QStringLiteral("元シート"), QStringLiteral("抽出条件")}));
+    auto s = again->sheet(QStringLiteral("元シート"));
+    const Table t = s->values(QStringLiteral("A1:C3"));
+    EXPECT_EQ(t[0][0].toString(), QStringLiteral("売上表"));
+    EXPECT_EQ(t[1][1].toInt(), 12);
+    EXPECT_EQ(t[1][2].toString(), QStringLiteral("=B2*100"));
+    EXPECT_FALSE(t[2][1].isValid());
+    EXPECT_EQ(s->usedRange(), (CellRange{1, 1, 4, 3}));
+    EXPECT_EQ(again->namedRange(QStringLiteral("タイトル"))->range, (CellRange{1, 1, 1, 1}));
+    EXPECT_EQ(s->fontSize(QStringLiteral("A1")), 14);
+    EXPECT_EQ(s->interiorColorIndex(QStringLiteral("B2")), 34);
+    EXPECT_EQ(s->numberFormat(QStringLiteral("C2")), QStringLiteral("#,##0"));
+    EXPECT_EQ(s->hyperlink(QStringLiteral("A4")), QStringLiteral("'元シート'!A1"));
+    EXPECT_EQ(s->value(QStringLiteral("A4")).toString(), QStringLiteral("元シート"));
+    EXPECT_EQ(s->pageSetup(QStringLiteral("CenterHeader")).toString(), QStringLiteral("&A"));
+    auto c = s->chart(QStringLiteral("グラフ 1"));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->seriesCount(), 2);
+    EXPECT_EQ(c->seriesValues(1), QStringLiteral("='元シート'!R2C2:R3C2"));
+    EXPECT_EQ(c->seriesXValues(2), QStringLiteral("='元シート'!R2C1:R3C1"));
+    EXPECT_TRUE(c->majorGridlines(ValueAxis));
+    EXPECT_FALSE(c->majorGridlines(CategoryAxis));
+}
+
+TEST_F(MemoryBook, SheetsCopyBetweenBooksAndKeepTheirNamesUnique)
+{
+    auto model = app->add();
+    model->activeSheet()->setName(QStringLiteral("シート一覧"));
+    model->activeSheet()->setValue(1, 1, QStringLiteral("見出し"));
+    auto out = app->add();
+    out->activeSheet()->setName(QStringLiteral("A支店"));
+    auto first = out->sheet(1);
+
+    auto copy = model->sheet(1)->copyBefore(*first);
+    EXPECT_EQ(copy->index(), 1);
+    EXPECT_EQ(out->activeSheet()->name(), QStringLiteral("シート一覧"));
+    EXPECT_EQ(copy->value(1, 1).toString(), QStringLiteral("見出し"));
+    // Changing the copy leaves the model alone.
+    copy->setValue(1, 1, QStringLiteral("目次"));
+    EXPECT_EQ(model->sheet(1)->value(1, 1).toString(), QStringLiteral("見出し"));
+
+    auto again = first->copyAfter(*first);
+    EXPECT_EQ(again->name(), QStringLiteral("A支店_2"));
+    EXPECT_EQ(out->sheetNames(),
+              (QStringList{QStringLiteral("シート一覧"), QStringLiteral("A支店"), QStringLiteral("A支店_2")}));
+    EXPECT_THROW(again->setName(QStringLiteral("a支店")), Error);
+
+    again->remove();
+    copy->remove();
+    EXPECT_EQ(out->sheetCount(), 1);
+    EXPECT_THROW(out->sheet(1)->remove(), Error);
+    EXPECT_EQ(app->workbook(out->name())->sheetCount(), 1);
+}
+
+TEST_F(MemoryBook, CsvOfTheActiveSheetIsCp932AndRefusesWhatCp932CannotHold)
+{
+    auto book = app->add();
+    auto s = book->activeSheet();
+    s->setValues(QStringLiteral("A1:C2"), {{QStringLiteral("会員番号"), QStringLiteral("氏名"), QStringLiteral("住所")},
+                                           {1234567, QStringLiteral("山田　太郎"), QStringLiteral("東京都①, 港区")}});
+    const QString csv = path("TAVV000.CSV");
+    book->saveAs(csv, FileFormat::Csv);
+    EXPECT_EQ(tavtest::readAll(csv), tavtest::sjis("会員番号,氏名,住所\r\n1234567,山田　太郎,\"東京都①, 港区\"\r\n"));
+
+    auto opened = app->open(csv);
+    EXPECT_EQ(opened->sheet(1)->value(2, 3).toString(), QStringLiteral("東京都①, 港区"));
+
+    s->setValue(3, 1, QStringLiteral("한국"));
+    EXPECT_THROW(book->saveAs(path("bad.csv"), FileFormat::Csv), Error);
+    EXPECT_FALSE(QFile::exists(path("bad.csv")));
+}
+
+TEST_F(MemoryBook, OpenFailuresAndAQuitApplicationRaise)
+{
+    EXPECT_THROW(app->open(path("none.xls")), Error);
+    tavtest::writeAll(path("locked.xls"), R"({"memorybook":1,"password":true,"sheets":[{"name":"S"}]})");
+    EXPECT_THROW(app->open(path("locked.xls")), Error);
+    tavtest::writeAll(path("garbage.xls"), "not a book");
+    EXPECT_THROW(app->open(path("garbage.xls")), Error);
+    app->quit();
+    EXPECT_THROW(app->add(), Error);
+}
+
+TEST_F(MemoryBook, PrintedBookCarriesTheHeaderCodesOfEachSheet)
+{
+    auto book = app->add();
+    book->activeSheet()->setName(QStringLiteral("1月"));
+    book->activeSheet()->setValue(1, 1, QStringLiteral("売上一覧"));
+    book->addSheet(QStringLiteral("2月"));
+    for (int i = 1; i <= 2; ++i) {
+        book->sheet(i)->setPageSetup(QStringLiteral("LeftHeader"), QStringLiteral("&F"));
+        book->sheet(i)->setPageSetup(QStringLiteral("CenterHeader"), QStringLiteral("&A"));
+        book->sheet(i)->setPageSetup(QStringLiteral("RightHeader"), QStringLiteral("&P/&N"));
+    }
+    book->saveAs(path("月報.xls"), FileFormat::Excel97);
+    const QString pdf = path("out.pdf");
+    book->printOut(pdf);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("月報.xls"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("1/2")));
+    EXPECT_TRUE(text.contains(QStringLiteral("2/2")));
+    EXPECT_TRUE(text.contains(QStringLiteral("2月")));
+    EXPECT_TRUE(text.contains(QStringLiteral("売上一覧")));
+    EXPECT_THROW(book->printOut(QStringLiteral("NoSuchPrinter")), Error);
+}
