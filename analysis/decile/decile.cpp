@@ -7,6 +7,12 @@
 
 namespace analysis {
 
+void useLargeCache(Database &db)
+{
+    for (const char *schema : {"main", "mst", "temp"})
+        db.exec(QStringLiteral("PRAGMA %1.cache_size = -262144").arg(QLatin1String(schema)));
+}
+
 qint32 decileGroupSize(qint64 customers)
 {
     const qint64 size = qint64(std::nearbyint(double(customers) / 10.0)); // halves to even
@@ -17,6 +23,7 @@ DecileResult PrepareDecileData(Database &db, const QString &memberListPath, cons
                                const PurchasePeriod &period, qint64 customers, const Progress &progress)
 {
     DecileResult r;
+    useLargeCache(db);
     selection::SP_LoadMemberListTable(db, memberListPath, QStringLiteral("WorkTAVFR10X_1"));
     selection::SP_JoinMemberListWithCustomers(db, QStringLiteral("WorkTAVFR10X_1"), table);
     const QString t = quoteId(table);
@@ -30,7 +37,11 @@ DecileResult PrepareDecileData(Database &db, const QString &memberListPath, cons
         const qint32 size = decileGroupSize(customers);
         Statement rows = db.prepare(QStringLiteral("SELECT rowid, M1SakRgk, M1SakRik, M1KhSeib, M1SakEka, M1SakDmk FROM ") + t +
                                     QStringLiteral(" ORDER BY M1SakRgk IS NULL, M1SakRgk DESC, M1SakHby DESC"));
-        Statement set = db.prepare(QStringLiteral("UPDATE ") + t + QStringLiteral(" SET DesiruTi = ? WHERE rowid = ?"));
+        // The deciles go into a narrow table first and into the work table in
+        // one statement, instead of rewriting each wide row on its own.
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.Deciles"));
+        db.exec(QStringLiteral("CREATE TEMP TABLE Deciles (id INTEGER PRIMARY KEY, decile TEXT)"));
+        Statement set = db.prepare(QStringLiteral("INSERT INTO temp.Deciles VALUES (?, ?)"));
         int decile = 1;
         qint32 inDecile = 0;
         qint64 done = 0;
@@ -54,10 +65,14 @@ DecileResult PrepareDecileData(Database &db, const QString &memberListPath, cons
             d.female += sex == QLatin1String("2");
             d.mailSends += rows.int64(4);
             d.dmSends += rows.int64(5);
-            set.bind(1, QString::asprintf("%02d", decile)).bind(2, rows.int64(0));
+            set.bind(1, rows.int64(0)).bind(2, QString::asprintf("%02d", decile));
             set.exec();
             ++r.rows;
         }
+        rows.reset();
+        db.exec(QStringLiteral("UPDATE ") + t + QStringLiteral(" SET DesiruTi = d.decile FROM temp.Deciles AS d WHERE d.id = ") + t +
+                QStringLiteral(".rowid"));
+        db.exec(QStringLiteral("DROP TABLE temp.Deciles"));
         db.commitTrans();
     } catch (...) {
         db.rollback();

@@ -13,6 +13,10 @@ class Database;
 
 namespace analysis {
 
+// An analysis reads and rewrites whole work tables: a page cache that holds
+// them saves reading the same pages again and again.
+void useLargeCache(Database &db);
+
 // N / 10 rounded with halves to the even neighbour; never below 1.
 qint32 decileGroupSize(qint64 customers);
 

@@ -24,24 +24,24 @@ void SP_RecomputeTotalsInRange(Database &db, const QString &table, const Purchas
         "CREATE TEMP TABLE PeriodTotals AS SELECT M2CusCod AS member, "
         "SUM(CASE WHEN M2FlgSyu = '1' OR M2FlgSyu = '3' OR (M2FlgSyu = '0' AND M2FlgHpn IN ('1', '2')) "
         "THEN M2BuyGak ELSE 0 END) AS amount, "
-        "SUM(CASE WHEN M2FlgSyu = '1' THEN 1 ELSE 0 END) AS visits, "
-        "MAX(M2BuyYmd || '|' || M2BuyHks) AS latest "
-        "FROM \"M2_ポイント履歴\" WHERE M2CusCod IN (SELECT M1KaiBan FROM ") + t +
-        QStringLiteral(") AND M2BuyYmd >= ? AND M2BuyYmd <= ? GROUP BY M2CusCod"));
+        "SUM(CASE WHEN M2FlgSyu = '1' THEN 1 ELSE 0 END) AS visits") +
+        (period.replaceLastVisit ? QStringLiteral(", MAX(M2BuyYmd || '|' || M2BuyHks) AS latest ") : QStringLiteral(" ")) +
+        QStringLiteral(
+        // One pass over the history is cheaper than a look-up per customer.
+        "FROM \"M2_ポイント履歴\" NOT INDEXED WHERE M2BuyYmd >= ? AND M2BuyYmd <= ? GROUP BY M2CusCod"));
     make.bind(1, period.from).bind(2, period.to);
     make.exec();
-    db.exec(QStringLiteral("CREATE INDEX temp.PeriodTotalsKey ON PeriodTotals (member)"));
-    QString set = QStringLiteral(
-        "M1SakRgk = COALESCE((SELECT amount FROM PeriodTotals WHERE member = M1KaiBan), 0), "
-        "M1SakRik = COALESCE((SELECT visits FROM PeriodTotals WHERE member = M1KaiBan), 0)");
+    // Customers without a row in the period bought nothing then.
+    Statement none = db.prepare(QStringLiteral("UPDATE ") + t + QStringLiteral(" SET M1SakRgk = 0, M1SakRik = 0") +
+                                (period.replaceLastVisit ? QStringLiteral(", M1SakHby = ?") : QString()));
     if (period.replaceLastVisit)
-        set += QStringLiteral(
-            ", M1SakHbh = COALESCE((SELECT substr(latest, instr(latest, '|') + 1) FROM PeriodTotals WHERE member = M1KaiBan), M1SakHbh)"
-            ", M1SakHby = COALESCE((SELECT substr(latest, 1, instr(latest, '|') - 1) FROM PeriodTotals WHERE member = M1KaiBan), ?)");
-    Statement up = db.prepare(QStringLiteral("UPDATE ") + t + QStringLiteral(" SET ") + set);
-    if (period.replaceLastVisit)
-        up.bind(1, period.to);
-    up.exec();
+        none.bind(1, period.to);
+    none.exec();
+    db.exec(QStringLiteral("UPDATE ") + t + QStringLiteral(" SET M1SakRgk = p.amount, M1SakRik = p.visits") +
+            (period.replaceLastVisit ? QStringLiteral(", M1SakHby = substr(p.latest, 1, instr(p.latest, '|') - 1), "
+                                                      "M1SakHbh = substr(p.latest, instr(p.latest, '|') + 1)")
+                                     : QString()) +
+            QStringLiteral(" FROM temp.PeriodTotals AS p WHERE p.member = ") + t + QStringLiteral(".M1KaiBan"));
     db.exec(QStringLiteral("DROP TABLE temp.PeriodTotals"));
 }
 

@@ -3,6 +3,7 @@
 #include "common/codec.h"
 #include "common/database.h"
 #include "common/textfile.h"
+#include "analysis/decile/decile.h"
 #include "selection/memberlist.h"
 
 #include <QDate>
@@ -216,6 +217,7 @@ RfmResult PrepareRfmData(Database &db, const QString &memberListPath, const QStr
                          qint64 customers, const Progress &progress)
 {
     RfmResult r;
+    useLargeCache(db);
     selection::SP_LoadMemberListTable(db, memberListPath, QStringLiteral("WorkTAVFP80X_1"));
     selection::SP_JoinMemberListWithCustomers(db, QStringLiteral("WorkTAVFP80X_1"), table);
     const QString t = quoteId(table);
@@ -228,8 +230,11 @@ RfmResult PrepareRfmData(Database &db, const QString &memberListPath, const QStr
     try {
         SP_RecomputeTotalsInRange(db, table, s.period);
         Statement rows = db.prepare(QStringLiteral("SELECT rowid, M1SakHby, M1SakRik, M1SakRgk, M1KhSeib, M1SakEka, M1SakDmk FROM ") + t);
-        Statement set = db.prepare(QStringLiteral("UPDATE ") + t +
-                                   QStringLiteral(" SET \"RFM値\" = ?, \"グループ\" = ?, \"日数\" = ? WHERE rowid = ?"));
+        // The scores go into a narrow table first and into the work table in
+        // one statement: far cheaper than rewriting each wide row on its own.
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.RfmScores"));
+        db.exec(QStringLiteral("CREATE TEMP TABLE RfmScores (id INTEGER PRIMARY KEY, code TEXT, grp TEXT, days TEXT)"));
+        Statement set = db.prepare(QStringLiteral("INSERT INTO temp.RfmScores VALUES (?, ?, ?, ?)"));
         qint64 done = 0;
         while (rows.next()) {
             ++done;
@@ -241,7 +246,7 @@ RfmResult PrepareRfmData(Database &db, const QString &memberListPath, const QStr
             const Recency rec = RankRecency(s.baseDate, rows.text(1), s.thresholds.r);
             const QString cell = rec.digit + RankFrequency(visits, s.thresholds.f) + RankMonetary(yen, s.thresholds.m);
             const QString group = SP_GroupOfCell(s.grouping, cell);
-            set.bind(1, cell).bind(2, group).bind(3, rec.days).bind(4, rows.int64(0));
+            set.bind(1, rows.int64(0)).bind(2, cell).bind(3, group).bind(4, rec.days);
             set.exec();
             ++r.rows;
             const int i = SP_CellIndexOf(cell);
@@ -261,6 +266,11 @@ RfmResult PrepareRfmData(Database &db, const QString &memberListPath, const QStr
                 gt.dmSends += rows.int64(6);
             }
         }
+        rows.reset();
+        db.exec(QStringLiteral("UPDATE ") + t +
+                QStringLiteral(" SET \"RFM値\" = s.code, \"グループ\" = s.grp, \"日数\" = s.days FROM temp.RfmScores AS s "
+                               "WHERE s.id = ") + t + QStringLiteral(".rowid"));
+        db.exec(QStringLiteral("DROP TABLE temp.RfmScores"));
         db.commitTrans();
     } catch (...) {
         db.rollback();
