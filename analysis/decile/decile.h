@@ -1,0 +1,46 @@
+#pragma once
+// Deciles: the selected customers sorted by purchase amount (then last visit)
+// and cut into ten groups, decile 1 the best; each row of the work table
+// WorkDesir_1 gets its decile "01".."10" in DesiruTi, and every decile is
+// totalled.
+#include "analysis/decile/periodtotals.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+
+class Database;
+
+namespace analysis {
+
+// An analysis reads and rewrites whole work tables: a page cache that holds
+// them saves reading the same pages again and again.
+void useLargeCache(Database &db);
+
+// N / 10 rounded with halves to the even neighbour; never below 1.
+qint32 decileGroupSize(qint64 customers);
+
+struct DecileTally {
+    qint32 customers = 0;
+    qint64 amount = 0; // yen
+    qint64 visits = 0;
+    qint32 male = 0, female = 0;
+    qint64 mailSends = 0, dmSends = 0;
+};
+using DecileTallies = std::array<DecileTally, 11>; // 1..10
+
+// Progress: called now and then with rows done; returns false to stop (cancel).
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+struct DecileResult {
+    DecileTallies tallies{};
+    bool cancelled = false;
+    qint32 rows = 0; // rows of the work table
+};
+// Builds the member table WorkTAVFR10X_1 from the member list and the work
+// table from the customer master, recomputes within the period when asked,
+// and assigns the deciles. The table is left in the work database.
+DecileResult PrepareDecileData(Database &db, const QString &memberListPath, const QString &table,
+                               const PurchasePeriod &period, qint64 customers, const Progress &progress = {});
+
+} // namespace analysis

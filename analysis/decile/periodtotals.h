@@ -1,0 +1,27 @@
+#pragma once
+// Purchase totals within a purchase period: with the detail option an analysis
+// ranks customers by what they bought between two dates (from the point
+// history) instead of by the totals of the customer master. The work table's
+// own totals are kept in its Save columns first.
+#include <QString>
+
+class Database;
+
+namespace analysis {
+
+struct PurchasePeriod {
+    bool on = false;
+    QString from, to;           // "YYYYMMDD", both included
+    bool replaceLastVisit = false; // the RFM analysis may take the last visit from the period
+};
+
+// Adds the Save columns to the work table (only when the period is on).
+QString saveColumnsClause();
+// Recomputes M1SakRgk and M1SakRik of every row of the work table from the
+// point history within the period (and, with replaceLastVisit, M1SakHby and
+// M1SakHbh: the latest row of the period, or the period's end for a customer
+// without one). The old values go into the Save columns. Nothing happens when
+// the period is off. One statement per step, inside the caller's transaction.
+void SP_RecomputeTotalsInRange(Database &db, const QString &table, const PurchasePeriod &period);
+
+} // namespace analysis

@@ -1,0 +1,286 @@
+#include "analysis/rfm/rfm.h"
+
+#include "common/codec.h"
+#include "common/database.h"
+#include "common/textfile.h"
+#include "analysis/decile/decile.h"
+#include "selection/memberlist.h"
+
+#include <QDate>
+#include <QFile>
+#include <cmath>
+
+namespace analysis {
+
+namespace {
+
+// Digits of the outer, middle and inner axis of cell i: each runs 5 down to 1.
+std::array<int, 3> parts(int index)
+{
+    const int k = index - 1;
+    return {5 - k / 25, 5 - (k % 25) / 5, 5 - k % 5};
+}
+
+QString code(int r, int f, int m) { return QString::number(r) + QString::number(f) + QString::number(m); }
+
+bool inRange(int index) { return index >= 1 && index <= 125; }
+
+QString rankUp(double value, const Thresholds &t)
+{
+    for (int k = 5; k >= 2; --k)
+        if (value >= thresholdValue(t[k]))
+            return QString::number(k);
+    return QStringLiteral("1");
+}
+
+constexpr int GroupTemplateLength = 125, ThresholdTemplateLength = 60;
+
+} // namespace
+
+QString CellCodeAt(int index)
+{
+    if (!inRange(index))
+        return QStringLiteral("000");
+    const auto [r, m, f] = parts(index);
+    return code(r, f, m);
+}
+
+QString CellCodeAtByFrequency(int index)
+{
+    if (!inRange(index))
+        return QStringLiteral("000");
+    const auto [f, m, r] = parts(index);
+    return code(r, f, m);
+}
+
+QString CellCodeAtByMonetary(int index)
+{
+    if (!inRange(index))
+        return QStringLiteral("000");
+    const auto [m, r, f] = parts(index);
+    return code(r, f, m);
+}
+
+int SP_CellIndexOf(const QString &c)
+{
+    if (c.size() != 3)
+        return 0;
+    auto digit = [&c](int at) { return c[at] >= u'1' && c[at] <= u'5' ? c[at].unicode() - u'0' : 0; };
+    const int r = digit(0), f = digit(1), m = digit(2);
+    if (!r || !f || !m)
+        return 0;
+    return (5 - r) * 25 + (5 - m) * 5 + (5 - f) + 1;
+}
+
+QString SP_GroupOfCell(const Grouping &grouping, const QString &c)
+{
+    const int i = SP_CellIndexOf(c);
+    return i == 0 ? QStringLiteral("X") : grouping[i];
+}
+
+Grouping unclassifiedGrouping()
+{
+    Grouping g;
+    for (int i = 1; i <= 125; ++i)
+        g[i] = QStringLiteral("X");
+    return g;
+}
+
+Grouping sampleGrouping()
+{
+    // Block by block (R5..R1), rows M5..M1, columns F5..F1.
+    static const char *rows[] = {
+        "AAABB", "AAABC", "BBBCC", "CCCCD", "CCCCD", // R5
+        "AAABC", "BBBCC", "BBCCD", "BCCDD", "CCDDE", // R4
+        "AABCD", "BBCDD", "BCDDD", "CDDEE", "DDDEE", // R3
+        "ABCDD", "BCDDE", "CDDEE", "DDEEE", "DDEEE", // R2
+        "BDEEE", "DEEEE", "EEEEE", "EEEXX", "EEEXX", // R1
+    };
+    Grouping g;
+    int i = 1;
+    for (const char *row : rows)
+        for (int c = 0; c < 5; ++c)
+            g[i++] = QString(QLatin1Char(row[c]));
+    return g;
+}
+
+double thresholdValue(const QString &text)
+{
+    const QString t = text.trimmed();
+    int n = 0;
+    while (n < t.size() && (t[n].isDigit() || (n == 0 && (t[n] == u'-' || t[n] == u'+')) || t[n] == u'.'))
+        ++n;
+    bool ok = false;
+    const double v = t.left(n).toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+Recency RankRecency(const QString &baseDate, const QString &lastVisit, const Thresholds &r)
+{
+    const QDate base = QDate::fromString(baseDate, QStringLiteral("yyyyMMdd"));
+    const QDate last = QDate::fromString(lastVisit, QStringLiteral("yyyyMMdd"));
+    if (!base.isValid() || !last.isValid())
+        return {QStringLiteral("1"), QString()}; // no last visit: the least recent rank
+    const qint64 days = last.daysTo(base);
+    for (int k = 5; k >= 2; --k)
+        if (double(days) <= thresholdValue(r[k]))
+            return {QString::number(k), QString::number(days)};
+    return {QStringLiteral("1"), QString::number(days)};
+}
+
+QString RankFrequency(qint64 visits, const Thresholds &f) { return rankUp(double(visits), f); }
+
+QString RankMonetary(qint64 yen, const Thresholds &m)
+{
+    return rankUp(std::nearbyint(double(yen) / 10000.0), m); // halves to even
+}
+
+// ------------------------------------------------------------------ templates
+
+QByteArray groupTemplateBytes(const Grouping &grouping)
+{
+    QByteArray b;
+    for (int i = 1; i <= 125; ++i)
+        b += grouping[i].isEmpty() ? ' ' : grouping[i].at(0).toLatin1();
+    return b;
+}
+
+bool writeGroupTemplate(const QString &path, const Grouping &grouping)
+{
+    return textfile::writeFileAtomic(path, groupTemplateBytes(grouping));
+}
+
+std::optional<Grouping> readGroupTemplate(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray b = f.read(GroupTemplateLength);
+    if (b.size() < GroupTemplateLength)
+        return std::nullopt;
+    Grouping g;
+    for (int i = 1; i <= 125; ++i) {
+        const char c = b[i - 1];
+        // A letter of no group loads as unclassified; any other byte means the
+        // file is no group template at all.
+        if (c >= 'A' && c <= 'E')
+            g[i] = QString(QLatin1Char(c));
+        else if (c == 'X' || c == ' ')
+            g[i] = QStringLiteral("X");
+        else
+            return std::nullopt;
+    }
+    return g;
+}
+
+bool writeThresholdTemplate(const QString &path, const ThresholdSet &t)
+{
+    QByteArray b;
+    for (const Thresholds *axis : {&t.r, &t.f, &t.m})
+        for (int i = 1; i <= 5; ++i)
+            b += (codec::toSjis((*axis)[i]).left(4) + QByteArray(4, ' ')).left(4);
+    return textfile::writeFileAtomic(path, b);
+}
+
+std::optional<ThresholdSet> readThresholdTemplate(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray b = f.read(ThresholdTemplateLength);
+    if (b.size() < ThresholdTemplateLength)
+        return std::nullopt;
+    ThresholdSet t;
+    int at = 0;
+    for (Thresholds *axis : {&t.r, &t.f, &t.m})
+        for (int i = 1; i <= 5; ++i) {
+            const QByteArray field = b.mid(at, 4);
+            at += 4;
+            for (char c : field)
+                if (!(c == ' ' || c == '.' || c == '-' || (c >= '0' && c <= '9')))
+                    return std::nullopt; // thresholds are numbers; anything else is a damaged file
+            (*axis)[i] = QString::fromLatin1(field).trimmed();
+        }
+    return t;
+}
+
+// -------------------------------------------------------------------- scoring
+
+int groupIndex(const QString &letter)
+{
+    static const QStringList letters = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                                        QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("X")};
+    return int(letters.indexOf(letter)) + 1;
+}
+
+RfmResult PrepareRfmData(Database &db, const QString &memberListPath, const QString &table, const RfmScoring &s,
+                         qint64 customers, const Progress &progress)
+{
+    RfmResult r;
+    useLargeCache(db);
+    selection::SP_LoadMemberListTable(db, memberListPath, QStringLiteral("WorkTAVFP80X_1"));
+    selection::SP_JoinMemberListWithCustomers(db, QStringLiteral("WorkTAVFP80X_1"), table);
+    const QString t = quoteId(table);
+    for (const char *c : {"\"RFM値\" CHAR(3)", "\"グループ\" CHAR(1)", "\"日数\" CHAR(6)"})
+        db.exec(QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" ADD COLUMN ") + QString::fromUtf8(c));
+    if (s.period.on)
+        for (const QString &c : saveColumnsClause().split(QStringLiteral(", ")))
+            db.exec(QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" ADD COLUMN ") + c);
+    db.beginTrans();
+    try {
+        SP_RecomputeTotalsInRange(db, table, s.period);
+        Statement rows = db.prepare(QStringLiteral("SELECT rowid, M1SakHby, M1SakRik, M1SakRgk, M1KhSeib, M1SakEka, M1SakDmk FROM ") + t);
+        // The scores go into a narrow table first and into the work table in
+        // one statement: far cheaper than rewriting each wide row on its own.
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.RfmScores"));
+        db.exec(QStringLiteral("CREATE TEMP TABLE RfmScores (id INTEGER PRIMARY KEY, code TEXT, grp TEXT, days TEXT)"));
+        Statement set = db.prepare(QStringLiteral("INSERT INTO temp.RfmScores VALUES (?, ?, ?, ?)"));
+        qint64 done = 0;
+        while (rows.next()) {
+            ++done;
+            if (progress && done % 10 == 0 && !progress(done, customers)) {
+                r.cancelled = true;
+                break;
+            }
+            const qint64 visits = rows.int64(2), yen = rows.int64(3);
+            const Recency rec = RankRecency(s.baseDate, rows.text(1), s.thresholds.r);
+            const QString cell = rec.digit + RankFrequency(visits, s.thresholds.f) + RankMonetary(yen, s.thresholds.m);
+            const QString group = SP_GroupOfCell(s.grouping, cell);
+            set.bind(1, rows.int64(0)).bind(2, cell).bind(3, group).bind(4, rec.days);
+            set.exec();
+            ++r.rows;
+            const int i = SP_CellIndexOf(cell);
+            if (i != 0) {
+                ++r.cells.count[i];
+                r.cells.amount[i] += std::round(double(yen) / 10000.0 * 10000.0) / 10000.0;
+            }
+            if (const int g = groupIndex(group)) {
+                RfmGroupTally &gt = r.groups[g];
+                ++gt.customers;
+                gt.amount += yen;
+                gt.visits += visits;
+                const QString sex = rows.text(4);
+                gt.male += sex == QLatin1String("1");
+                gt.female += sex == QLatin1String("2");
+                gt.mailSends += rows.int64(5);
+                gt.dmSends += rows.int64(6);
+            }
+        }
+        rows.reset();
+        db.exec(QStringLiteral("UPDATE ") + t +
+                QStringLiteral(" SET \"RFM値\" = s.code, \"グループ\" = s.grp, \"日数\" = s.days FROM temp.RfmScores AS s "
+                               "WHERE s.id = ") + t + QStringLiteral(".rowid"));
+        db.exec(QStringLiteral("DROP TABLE temp.RfmScores"));
+        db.commitTrans();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    for (int i = 1; i <= 125; ++i) {
+        r.cells.largestCount = std::max(r.cells.largestCount, r.cells.count[i]);
+        r.cells.largestAmount = std::max(r.cells.largestAmount, r.cells.amount[i]);
+    }
+    return r;
+}
+
+} // namespace analysis

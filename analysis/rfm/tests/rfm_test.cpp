@@ -1,0 +1,237 @@
+#include "analysis/decile/decile.h"
+#include "analysis/rfm/rfm.h"
+
+#include "common/testsupport/testsupport.h"
+#include "data/records.h"
+#include "data/tests/fixture.h"
+#include "selection/memberlist.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <ostream>
+
+void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+using namespace analysis;
+
+Thresholds th(const char *t5, const char *t4, const char *t3, const char *t2)
+{
+    return {QString(), QString(), QString::fromUtf8(t2), QString::fromUtf8(t3), QString::fromUtf8(t4), QString::fromUtf8(t5)};
+}
+
+void addCustomer(Database &db, const QString &member, qint32 amount, qint32 visits, const QString &last,
+                 const QString &sex = "1")
+{
+    CustomerRecord c;
+    c.M1KaiBan = member;
+    c.M1SakRgk = amount;
+    c.M1SakRik = visits;
+    c.M1SakHby = last;
+    c.M1SakHbh = "120000";
+    c.M1KhSeib = sex;
+    c.M1SakEka = 1;
+    Statement st = db.prepare(tables::insertSql(tables::customerTable()));
+    SP_PutCustomerRecord(st, c);
+    st.exec();
+}
+
+void addHistory(Database &db, const QString &member, const QString &date, const QString &time, const QString &kind,
+                qint32 amount, const QString &returnFlag = "")
+{
+    Statement st = db.prepare("INSERT INTO M2_ポイント履歴 (M2CusCod, M2BuyYmd, M2BuyHks, M2FlgSyu, M2FlgHpn, M2BuyGak)"
+                              " VALUES (?, ?, ?, ?, ?, ?)");
+    st.bind(1, member).bind(2, date).bind(3, time).bind(4, kind).bind(5, returnFlag).bind(6, amount);
+    st.exec();
+}
+
+void writeList(const QString &path, const QStringList &members)
+{
+    ASSERT_TRUE(tavtest::writeAll(path, selection::memberListBytes(members)));
+}
+
+QString textOf(Database &db, const QString &sql)
+{
+    Statement q = db.prepare(sql);
+    QStringList out;
+    while (q.next())
+        out << q.text(0);
+    return out.join(',');
+}
+
+} // namespace
+
+TEST(Rfm, CellOrdersAndLookups)
+{
+    const struct {
+        int i;
+        const char *primary, *byF, *byM;
+    } cases[] = {{1, "555", "555", "555"}, {2, "545", "455", "545"}, {5, "515", "155", "515"}, {6, "554", "554", "455"},
+                 {25, "511", "151", "115"}, {26, "455", "545", "554"}, {125, "111", "111", "111"}, {0, "000", "000", "000"},
+                 {126, "000", "000", "000"}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(CellCodeAt(c.i), c.primary) << c.i;
+        EXPECT_EQ(CellCodeAtByFrequency(c.i), c.byF) << c.i;
+        EXPECT_EQ(CellCodeAtByMonetary(c.i), c.byM) << c.i;
+    }
+    for (int i = 1; i <= 125; ++i)
+        ASSERT_EQ(SP_CellIndexOf(CellCodeAt(i)), i);
+    Grouping g = sampleGrouping();
+    for (const char *none : {"000", "", "615", "55"})
+        EXPECT_EQ(SP_CellIndexOf(none), 0) << none;
+    EXPECT_EQ(SP_GroupOfCell(g, "615"), "X");
+    EXPECT_EQ(SP_GroupOfCell(g, "555"), "A");
+    EXPECT_EQ(SP_GroupOfCell(g, "111"), "X");
+    EXPECT_EQ(SP_GroupOfCell(g, "151"), "E"); // R1 block, M1 row, F5 column
+    g[1] = "";
+    EXPECT_EQ(SP_GroupOfCell(g, "555"), ""); // the stored entry as it is
+}
+
+TEST(Rfm, RankRulesAtTheirBounds)
+{
+    const Thresholds r = th("30", "60", "90", "180");
+    const struct {
+        const char *last, *digit, *days;
+    } rec[] = {{"20261219", "5", "0"}, {"20261119", "5", "30"}, {"20261118", "4", "31"}, {"20260622", "2", "180"},
+               {"20260621", "1", "181"}, {"20261226", "5", "-7"}, {"", "1", ""}};
+    for (const auto &c : rec) {
+        const Recency got = RankRecency("20261219", c.last, r);
+        EXPECT_EQ(got.digit, c.digit) << c.last;
+        EXPECT_EQ(got.days, c.days) << c.last;
+    }
+    const Thresholds f = th("50", "30", "10", "2");
+    for (auto [n, d] : {std::pair{50, "5"}, {49, "4"}, {2, "2"}, {1, "1"}, {0, "1"}})
+        EXPECT_EQ(RankFrequency(n, f), d) << n;
+    const Thresholds m = th("100", "50", "20", "10");
+    EXPECT_EQ(RankMonetary(15000, th("", "", "", "2")), "5"); // empty thresholds count 0
+    for (auto [yen, d] : {std::pair{995000, "5"}, {95000, "2"}, {34999, "1"}, {150000, "2"}})
+        EXPECT_EQ(RankMonetary(yen, m), d) << yen;
+    // 15,000 and 25,000 yen are both 2 units (halves to even)
+    EXPECT_EQ(RankMonetary(15000, th("3", "3", "3", "2")), "2");
+    EXPECT_EQ(RankMonetary(25000, th("3", "3", "3", "2")), "2");
+    EXPECT_EQ(RankFrequency(0, th("", "", "", "")), "5");
+    EXPECT_DOUBLE_EQ(thresholdValue("12ab"), 12);
+    EXPECT_DOUBLE_EQ(thresholdValue("x"), 0);
+}
+
+TEST(Rfm, TemplatesRoundTripAndDamagedOnesAreRefused)
+{
+    QTemporaryDir dir;
+    const QString groups = dir.filePath("上位.F01"), limits = dir.filePath("標準.F02");
+    Grouping g = sampleGrouping();
+    ASSERT_TRUE(writeGroupTemplate(groups, g));
+    EXPECT_EQ(tavtest::readAll(groups).size(), 125);
+    EXPECT_EQ(tavtest::readAll(groups).left(5), "AAABB");
+    EXPECT_EQ(readGroupTemplate(groups).value(), g);
+    ASSERT_TRUE(tavtest::writeAll(groups, QByteArray(124, 'A')));
+    EXPECT_FALSE(readGroupTemplate(groups)); // short
+    ASSERT_TRUE(tavtest::writeAll(groups, QByteArray(125, '\x82')));
+    EXPECT_FALSE(readGroupTemplate(groups)); // not letters at all
+    ThresholdSet t;
+    t.r = th("30", "60", "90", "180");
+    t.f = th("12345", "7", "", "1");
+    t.m = th("100", "50", "20", "10");
+    ASSERT_TRUE(writeThresholdTemplate(limits, t));
+    const QByteArray bytes = tavtest::readAll(limits);
+    ASSERT_EQ(bytes.size(), 60);
+    EXPECT_EQ(bytes.mid(20, 20), QByteArray("    1       7   1234"));
+    const ThresholdSet back = readThresholdTemplate(limits).value();
+    EXPECT_EQ(back.f[5], "1234");
+    EXPECT_EQ(back.f[4], "7");
+    EXPECT_EQ(back.r[2], "180");
+    ASSERT_TRUE(tavtest::writeAll(limits, bytes.left(59)));
+    EXPECT_FALSE(readThresholdTemplate(limits));
+    EXPECT_FALSE(readThresholdTemplate(dir.filePath("none.F02")));
+}
+
+TEST(Decile, GroupSizesAndAssignment)
+{
+    for (auto [n, size] : {std::pair{100, 10}, {105, 10}, {115, 12}, {95, 10}, {25, 2}, {15, 2}, {7, 1}, {5, 1}, {4, 1}, {1, 1}, {0, 1}})
+        EXPECT_EQ(decileGroupSize(n), size) << n;
+    const struct {
+        int n;
+        std::array<int, 11> sizes;
+    } cases[] = {
+        {105, {0, 10, 10, 10, 10, 10, 10, 10, 10, 10, 15}},
+        {115, {0, 12, 12, 12, 12, 12, 12, 12, 12, 12, 7}},
+        {15, {0, 2, 2, 2, 2, 2, 2, 2, 1, 0, 0}},
+        {5, {0, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}},
+        {1, {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto &k : cases) {
+        DataInstallation inst;
+        QStringList members;
+        for (int i = 1; i <= k.n; ++i) {
+            const QString m = QString("%1").arg(i, 7, 10, QChar('0'));
+            addCustomer(inst.db(), m, (k.n - i) * 1000, 1, "20260101", i % 3 == 0 ? "2" : "1"); // equal amounts never
+            members << m;
+        }
+        writeList(inst.work + "TAVFR10.KEY", members);
+        const DecileResult r = PrepareDecileData(inst.db(), inst.work + "TAVFR10.KEY", "WorkDesir_1", {}, k.n);
+        for (int d = 1; d <= 10; ++d)
+            EXPECT_EQ(r.tallies[d].customers, k.sizes[d]) << k.n << " decile " << d;
+        EXPECT_EQ(textOf(inst.db(), "SELECT DesiruTi FROM WorkDesir_1 WHERE M1KaiBan = '0000001'"), "01");
+        EXPECT_EQ(textOf(inst.db(), "SELECT COUNT(*) FROM WorkDesir_1 WHERE DesiruTi IS NULL"), "0");
+    }
+}
+
+TEST(Decile, PeriodTotalsReplaceTheMastersTotals)
+{
+    DataInstallation inst;
+    Database &db = inst.db();
+    addCustomer(db, "0000001", 999999, 99, "20261201");
+    addCustomer(db, "0000002", 500, 5, "20261130");
+    addHistory(db, "0000001", "20260101", "090000", "1", 1000); // the period's first day counts
+    addHistory(db, "0000001", "20260131", "180000", "1", 2000); // and its last
+    addHistory(db, "0000001", "20260131", "100000", "3", -500);
+    addHistory(db, "0000001", "20260115", "100000", "0", -300, "1");
+    addHistory(db, "0000001", "20260116", "100000", "0", 700, "9"); // other return codes add nothing
+    addHistory(db, "0000001", "20260201", "100000", "1", 5000);     // after the period
+    writeList(inst.work + "TAVFR10.KEY", {"0000001", "0000002"});
+    PurchasePeriod p{true, "20260101", "20260131", false};
+    PrepareDecileData(db, inst.work + "TAVFR10.KEY", "WorkDesir_1", p, 2);
+    EXPECT_EQ(textOf(db, "SELECT M1SakRgk || '/' || M1SakRik || '/' || SaveM1SakRgk FROM WorkDesir_1 ORDER BY M1KaiBan"),
+              "2200/2/999999,0/0/500");
+    // the RFM analysis may take the last visit from the period
+    RfmScoring s;
+    s.baseDate = "20260131";
+    s.period = {true, "20260101", "20260131", true};
+    writeList(inst.work + "TAVFP80.KEY", {"0000001", "0000002"});
+    PrepareRfmData(db, inst.work + "TAVFP80.KEY", "WorkRFM_1", s, 2);
+    EXPECT_EQ(textOf(db, "SELECT M1SakHby || ' ' || M1SakHbh || ' ' || SaveM1SakHby FROM WorkRFM_1 ORDER BY M1KaiBan"),
+              "20260131 180000 20261201,20260131 120000 20261130");
+}
+
+TEST(Rfm, ScoringFillsTheTableAndTheTallies)
+{
+    DataInstallation inst;
+    Database &db = inst.db();
+    addCustomer(db, "0000001", 1000000, 50, "20261219", "1"); // 555
+    addCustomer(db, "0000002", 150000, 10, "20261101", "2");  // 4 (48 days), 3, 2 -> "432"
+    addCustomer(db, "0000003", 0, 0, "20250101", "9");        // 111
+    addCustomer(db, "0000004", 1000000, 50, "20261219", "2"); // 555
+    writeList(inst.work + "TAVFP80.KEY", {"0000001", "0000002", "0000003", "0000004", "0000099"});
+    RfmScoring s;
+    s.baseDate = "20261219";
+    s.thresholds.r = th("30", "60", "90", "180");
+    s.thresholds.f = th("50", "30", "10", "2");
+    s.thresholds.m = th("100", "50", "20", "10");
+    s.grouping = sampleGrouping();
+    const RfmResult r = PrepareRfmData(db, inst.work + "TAVFP80.KEY", "WorkRFM_1", s, 5);
+    EXPECT_EQ(r.rows, 4);
+    EXPECT_EQ(textOf(db, "SELECT \"RFM値\" || \"グループ\" || '/' || \"日数\" FROM WorkRFM_1 ORDER BY M1KaiBan"),
+              "555A/0,432C/48,111X/717,555A/0");
+    EXPECT_EQ(r.cells.count[1], 2);
+    EXPECT_DOUBLE_EQ(r.cells.amount[1], 200);
+    EXPECT_EQ(r.cells.largestCount, 2);
+    EXPECT_EQ(r.groups[groupIndex("A")].customers, 2);
+    EXPECT_EQ(r.groups[groupIndex("A")].male, 1);
+    EXPECT_EQ(r.groups[groupIndex("A")].female, 1);
+    EXPECT_EQ(r.groups[groupIndex("X")].male + r.groups[groupIndex("X")].female, 0); // sex unknown
+    EXPECT_EQ(r.groups[groupIndex("C")].amount, 150000);
+    // a cancel at the first progress report leaves the rest unscored
+    const RfmResult stopped = PrepareRfmData(db, inst.work + "TAVFP80.KEY", "WorkRFM_1", s, 5,
+                                             [](qint64, qint64) { return false; });
+    EXPECT_FALSE(stopped.cancelled); // fewer than ten rows: no report came
+}

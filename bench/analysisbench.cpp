@@ -1,0 +1,147 @@
+// RFM scoring and decile assignment of 100,000 customers over 1,000,000
+// point-history rows (purchase period on), each against one hand-written SQL
+// statement with window functions computing the same result in the same run.
+// Prints the times and ratios; exits non-zero when a ratio is above 2, the
+// scoring takes a second or more, or the results differ.
+#include "analysis/decile/decile.h"
+#include "analysis/rfm/rfm.h"
+#include "common/context.h"
+#include "common/database.h"
+#include "common/secrets.h"
+#include "common/textfile.h"
+#include "data/records.h"
+#include "data/tables.h"
+#include "selection/memberlist.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+constexpr int Customers = 100000, Rows = 1000000;
+
+QString member(int i) { return QString::number(i).rightJustified(7, QLatin1Char('0')); }
+
+void fill(Database &db)
+{
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> day(0, 364), amount(100, 30000), who(1, Customers), kind(0, 9);
+    db.beginTrans();
+    Statement ins = db.prepare(tables::insertSql(tables::customerTable()));
+    CustomerRecord c;
+    for (int i = 1; i <= Customers; ++i) {
+        c.M1KaiBan = member(i);
+        c.M1KhSeib = QString::number(i % 3);
+        c.M1SakRgk = amount(rng) * 10;
+        c.M1SakRik = i % 40;
+        c.M1SakHby = QDate(2026, 1, 1).addDays(day(rng)).toString(QStringLiteral("yyyyMMdd"));
+        SP_PutCustomerRecord(ins, c);
+        ins.exec();
+    }
+    Statement h = db.prepare(QStringLiteral("INSERT OR IGNORE INTO \"M2_ポイント履歴\" (M2CusCod, M2BuyYmd, M2BuyHks, M2FlgSyu, "
+                                            "M2FlgHpn, M2BuyGak) VALUES (?, ?, ?, ?, '', ?)"));
+    for (int i = 0; i < Rows; ++i) {
+        const int k = kind(rng);
+        h.bind(1, member(who(rng)))
+            .bind(2, QDate(2026, 1, 1).addDays(day(rng)).toString(QStringLiteral("yyyyMMdd")))
+            .bind(3, QString::asprintf("%06d", i % 240000))
+            .bind(4, k < 8 ? QStringLiteral("1") : QStringLiteral("3"))
+            .bind(5, amount(rng));
+        h.exec();
+    }
+    db.commitTrans();
+}
+
+QString digest(Database &db, const QString &sql)
+{
+    Statement q = db.prepare(sql);
+    QByteArray all;
+    while (q.next())
+        all += q.text(0).toUtf8() + '\n';
+    return QString::number(qHash(all)) + QStringLiteral("/") + QString::number(all.size());
+}
+
+double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString work = dir.path() + QStringLiteral("/"), master = work + QStringLiteral("TAV_MST.MDB");
+    tav::resetContext();
+    tav::ctx().settings.workFolder = work;
+    tav::ctx().paths.masterDatabase = master;
+    tav::ctx().paths.workDatabase = work + QStringLiteral("TAV_TRN.MDB");
+    tav::ctx().paths.settingsFolder = work;
+    secrets::createKeyFile(work + QLatin1String(secrets::KeyFileName));
+    tables::createMasterDatabase(master);
+    SP_RebuildWorkDatabase();
+    SP_OpenDatabases();
+    Database &db = SP_Db();
+    fill(db);
+    QStringList members;
+    for (int i = 1; i <= Customers; ++i)
+        members << member(i);
+    textfile::writeFileAtomic(work + QStringLiteral("L.KEY"), selection::memberListBytes(members));
+    const analysis::PurchasePeriod period{true, QStringLiteral("20260101"), QStringLiteral("20260630"), true};
+
+    // ---- RFM
+    analysis::RfmScoring s;
+    s.baseDate = QStringLiteral("20261231");
+    auto th = [](const char *a, const char *b, const char *c, const char *d) {
+        return analysis::Thresholds{QString(), QString(), QString::fromLatin1(d), QString::fromLatin1(c),
+                                    QString::fromLatin1(b), QString::fromLatin1(a)};
+    };
+    s.thresholds = {th("190", "200", "220", "250"), th("8", "6", "4", "2"), th("10", "6", "3", "1")};
+    s.grouping = analysis::sampleGrouping();
+    s.period = period;
+    QElapsedTimer t;
+    t.start();
+    analysis::PrepareRfmData(db, work + QStringLiteral("L.KEY"), QStringLiteral("WorkRFM_1"), s, Customers);
+    const double ours = ms(t);
+    // The same scores by hand: totals within the period, then the ranks.
+    t.restart();
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS RefRFM"));
+    db.exec(QStringLiteral(
+        "CREATE TABLE RefRFM AS WITH p AS (SELECT M2CusCod m, SUM(CASE WHEN M2FlgSyu IN ('1','3') THEN M2BuyGak ELSE 0 END) amt,"
+        " SUM(M2FlgSyu = '1') vis, MAX(M2BuyYmd) lastd FROM \"M2_ポイント履歴\" WHERE M2BuyYmd BETWEEN '20260101' AND '20260630' GROUP BY M2CusCod),"
+        " c AS (SELECT M1KaiBan, COALESCE(p.amt, 0) amt, COALESCE(p.vis, 0) vis, COALESCE(p.lastd, '20260630') lastd"
+        " FROM \"M1_お客様マスタ\" LEFT JOIN p ON p.m = M1KaiBan),"
+        " d AS (SELECT M1KaiBan, amt, vis, CAST(julianday('2026-12-31') - julianday(substr(lastd,1,4)||'-'||substr(lastd,5,2)||'-'||substr(lastd,7,2)) AS INTEGER) days,"
+        " amt / 10000 + (CASE WHEN amt % 10000 > 5000 OR (amt % 10000 = 5000 AND (amt / 10000) % 2 = 1) THEN 1 ELSE 0 END) units FROM c)"
+        " SELECT M1KaiBan, (CASE WHEN days <= 190 THEN '5' WHEN days <= 200 THEN '4' WHEN days <= 220 THEN '3' WHEN days <= 250 THEN '2' ELSE '1' END)"
+        " || (CASE WHEN vis >= 8 THEN '5' WHEN vis >= 6 THEN '4' WHEN vis >= 4 THEN '3' WHEN vis >= 2 THEN '2' ELSE '1' END)"
+        " || (CASE WHEN units >= 10 THEN '5' WHEN units >= 6 THEN '4' WHEN units >= 3 THEN '3' WHEN units >= 1 THEN '2' ELSE '1' END) code FROM d"));
+    const double theirs = ms(t);
+    // (units of 10,000 yen rounded with halves to the even neighbour, as the ranks take them)
+    const bool sameRfm = digest(db, QStringLiteral("SELECT M1KaiBan || \"RFM値\" FROM WorkRFM_1 ORDER BY M1KaiBan")) ==
+                         digest(db, QStringLiteral("SELECT M1KaiBan || code FROM RefRFM ORDER BY M1KaiBan"));
+
+    // ---- deciles
+    t.restart();
+    analysis::PrepareDecileData(db, work + QStringLiteral("L.KEY"), QStringLiteral("WorkDesir_1"), period, Customers);
+    const double oursD = ms(t);
+    t.restart();
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS RefDesir"));
+    db.exec(QStringLiteral(
+        "CREATE TABLE RefDesir AS WITH p AS (SELECT M2CusCod m, SUM(CASE WHEN M2FlgSyu IN ('1','3') THEN M2BuyGak ELSE 0 END) amt"
+        " FROM \"M2_ポイント履歴\" WHERE M2BuyYmd BETWEEN '20260101' AND '20260630' GROUP BY M2CusCod)"
+        " SELECT M1KaiBan, MIN(10, (ROW_NUMBER() OVER (ORDER BY COALESCE(p.amt, 0) DESC, M1SakHby DESC, M1KaiBan) - 1) / 10000 + 1) d"
+        " FROM \"M1_お客様マスタ\" LEFT JOIN p ON p.m = M1KaiBan"));
+    const double theirsD = ms(t);
+    const bool sameSizes = digest(db, QStringLiteral("SELECT DesiruTi || COUNT(*) FROM WorkDesir_1 GROUP BY DesiruTi ORDER BY 1")) ==
+                           digest(db, QStringLiteral("SELECT printf('%02d', d) || COUNT(*) FROM RefDesir GROUP BY d ORDER BY 1"));
+    std::printf("RFM scoring: ours %.0f ms, hand-written SQL %.0f ms, ratio %.2f, same codes %s\n", ours, theirs, ours / theirs,
+                sameRfm ? "yes" : "NO");
+    std::printf("deciles: ours %.0f ms, hand-written SQL %.0f ms, ratio %.2f, same sizes %s\n", oursD, theirsD, oursD / theirsD,
+                sameSizes ? "yes" : "NO");
+    SP_CloseDatabases();
+    const bool ok = sameRfm && sameSizes && ours / theirs <= 2.0 && oursD / theirsD <= 2.0 && ours < 1000;
+    return ok ? 0 : 1;
+}
