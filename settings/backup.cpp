@@ -114,33 +114,62 @@ QString archiveListLine(const QString &fileName)
     return eraToWide(dateText + QChar(0x3000) + timeText + QLatin1Char(' ') + memo);
 }
 
-ArchiveList SP_ListBackupArchives(const QString &folder, const QString &prefix, int keep)
+namespace {
+
+// Archive names of the folder, newest first (names carry the creation time).
+QStringList archiveNames(const QString &folder, const QString &prefix)
 {
-    ArchiveList out;
-    QDir dir(folder);
     QStringList names;
+    const QDir dir(folder);
     if (dir.exists()) {
         const QStringList found = dir.entryList({prefix + QStringLiteral("*.LZH")}, QDir::Files, QDir::Unsorted);
         for (const QString &n : found) {
-            if (names.size() >= MaxListed || SP_TrimAll(n).isEmpty())
-                break;
-            names.append(n);
+            if (!SP_TrimAll(n).isEmpty())
+                names.append(n);
         }
     }
-    // Names carry the creation time, so the greatest is the newest.
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a > b; });
-    if (keep > 0 && names.size() > keep) {
-        for (int i = keep; i < names.size(); ++i) {
-            if (QFile::remove(folder + names[i]))
-                out.deleted.append(names[i]);
-        }
-        names = names.mid(0, keep);
-    }
-    for (const QString &n : names) {
+    return names;
+}
+
+} // namespace
+
+ArchiveList SP_ListBackupArchives(const QString &folder, const QString &prefix)
+{
+    ArchiveList out;
+    for (const QString &n : archiveNames(folder, prefix).mid(0, MaxListed)) {
         out.paths.append(folder + n);
         out.lines.append(archiveListLine(n));
     }
     return out;
+}
+
+QStringList thinArchives(const QString &folder, const QString &prefix, int keep, const QString &newArchive)
+{
+    QStringList deleted;
+    const QString newName = QFileInfo(newArchive).fileName();
+    const QStringList names = archiveNames(folder, prefix);
+    if (keep <= 0 || names.size() <= keep)
+        return deleted;
+    // The new archive was read back by the caller; the others are read now, so
+    // that a damaged one never takes the place of a good one.
+    int good = names.contains(newName) ? 1 : 0;
+    QStringList older;
+    for (const QString &n : names) {
+        if (n == newName)
+            continue;
+        if (good >= keep) {
+            older.append(n);
+            continue;
+        }
+        if (SP_RunUnlha(QStringLiteral("t ") + quotedPath(folder + n)).code == UnlhaOk)
+            ++good;
+    }
+    for (const QString &n : older) {
+        if (QFile::remove(folder + n))
+            deleted.append(n);
+    }
+    return deleted;
 }
 
 QString loadDrive(const QString &paramFile)
@@ -228,6 +257,7 @@ BackupResult SP_RunBackup(const QString &backupFolder, const QString &dataFolder
         return r;
     }
     r.status = QStringLiteral("OK");
+    thinArchives(backupFolder, QLatin1String(ArchivePrefix), KeepCount, r.archivePath);
     return r;
 }
 

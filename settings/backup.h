@@ -51,12 +51,17 @@ QString eraDateText(const QDate &date);
 struct ArchiveList {
     QStringList paths;   // full paths, newest first
     QStringList lines;   // what the list box shows, same order
-    QStringList deleted; // archives thinned out now
     int count() const { return int(paths.size()); }
 };
-// Finds folder & prefix & "*.LZH" (at most 900), newest first; when keep is not
-// 0 the ones after the keep newest are deleted (errors ignored).
-ArchiveList SP_ListBackupArchives(const QString &folder, const QString &prefix, int keep);
+// Finds folder & prefix & "*.LZH" (at most 900), newest first. Listing never
+// deletes anything: a shop may look at its backups as often as it likes.
+ArchiveList SP_ListBackupArchives(const QString &folder, const QString &prefix);
+
+// After a new backup was written and read back: keeps the keep newest archives
+// that read back completely, the new one always among them, and deletes the
+// older ones. Damaged archives newer than the oldest kept one stay and are not
+// counted. Returns the names deleted.
+QStringList thinArchives(const QString &folder, const QString &prefix, int keep, const QString &newArchive);
 
 // The drive remembered in a program's parameter file (record 1 from byte 0).
 QString loadDrive(const QString &paramFile);

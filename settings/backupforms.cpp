@@ -246,7 +246,7 @@ void BackupProgram::chooseDrive()
     if (root.isEmpty() || !spaceIsEnough(root, m_drive))
         return;
     m_folder = backupFolderFor(root);
-    const ArchiveList list = SP_ListBackupArchives(m_folder, QLatin1String(ArchivePrefix), KeepCount);
+    const ArchiveList list = SP_ListBackupArchives(m_folder, QLatin1String(ArchivePrefix));
     m_memo->lstHAK->clear();
     m_memo->lstHAK->addItems(list.lines);
     m_memo->lbl2->setText(folderCaption(m_folder));
@@ -304,7 +304,7 @@ void RestoreProgram::start()
 
 void RestoreProgram::showList()
 {
-    const ArchiveList list = SP_ListBackupArchives(m_folder, QLatin1String(ArchivePrefix), KeepCount);
+    const ArchiveList list = SP_ListBackupArchives(m_folder, QLatin1String(ArchivePrefix));
     m_paths = list.paths;
     m_list->lstHAK->clear();
     m_list->lstHAK->addItems(list.lines);

@@ -118,7 +118,7 @@ TEST(BackupNames, SpaceCheckRefusesOneHundredMegabytesOrLess)
     EXPECT_TRUE(backup::SP_CheckBackupDriveSpace(2500000000LL).status == QStringLiteral("OK"));
 }
 
-TEST(BackupList, FifteenArchivesKeepTheTenNewestNewestFirst)
+TEST(BackupList, ListingShowsNewestFirstAndDeletesNothing)
 {
     QTemporaryDir d;
     const QString folder = d.path() + QLatin1Char('/');
@@ -127,16 +127,50 @@ TEST(BackupList, FifteenArchivesKeepTheTenNewestNewestFirst)
                       QStringLiteral("120000memo%1.LZH").arg(i),
                   "x");
     writeFile(folder + QStringLiteral("OTHER.LZH"), "x");
-    const backup::ArchiveList l = backup::SP_ListBackupArchives(folder, QStringLiteral("BATAV"), 10);
-    ASSERT_EQ(l.count(), 10);
-    EXPECT_EQ(l.deleted.size(), 5);
-    EXPECT_TRUE(l.paths.first().endsWith(QStringLiteral("BATAV20110115120000memo15.LZH")));
-    EXPECT_TRUE(l.paths.last().endsWith(QStringLiteral("BATAV20110106120000memo6.LZH")));
-    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("BATAV20110105120000memo5.LZH")));
-    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("OTHER.LZH")));
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 11);
+    for (int round = 0; round < 2; ++round) {
+        const backup::ArchiveList l = backup::SP_ListBackupArchives(folder, QStringLiteral("BATAV"));
+        ASSERT_EQ(l.count(), 15);
+        EXPECT_TRUE(l.paths.first().endsWith(QStringLiteral("BATAV20110115120000memo15.LZH")));
+        EXPECT_TRUE(l.paths.last().endsWith(QStringLiteral("BATAV20110101120000memo1.LZH")));
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 16);
     // No folder at all: an empty list.
-    EXPECT_EQ(backup::SP_ListBackupArchives(folder + QStringLiteral("none/"), QStringLiteral("BATAV"), 10).count(), 0);
+    EXPECT_EQ(backup::SP_ListBackupArchives(folder + QStringLiteral("none/"), QStringLiteral("BATAV")).count(), 0);
+}
+
+TEST(BackupList, ThinningKeepsTenGoodArchivesAndNeverTheNewOne)
+{
+    QTemporaryDir d;
+    const QString folder = d.path() + QLatin1Char('/');
+    writeFile(folder + QStringLiteral("src/a.txt"), "some data");
+    auto archive = [&](int day, bool good) {
+        const QString path = folder + QStringLiteral("BATAV202001%1120000.LZH").arg(day, 2, 10, QLatin1Char('0'));
+        if (good)
+            EXPECT_EQ(SP_RunUnlha(QStringLiteral("a ") + path + QLatin1Char(' ') + folder +
+                                  QStringLiteral("src/ a.txt")).code,
+                      UnlhaOk);
+        else
+            writeFile(path, "damaged");
+        return QFileInfo(path).fileName();
+    };
+    // Days 1-11 good, 12-13 damaged, and a new backup written under an
+    // older clock (day 5 of the year before) that must stay anyway.
+    QStringList names;
+    for (int day = 1; day <= 13; ++day)
+        names << archive(day, day <= 11);
+    const QString fresh = folder + QStringLiteral("BATAV20191205120000.LZH");
+    ASSERT_EQ(SP_RunUnlha(QStringLiteral("a ") + fresh + QLatin1Char(' ') + folder + QStringLiteral("src/ a.txt")).code,
+              UnlhaOk);
+
+    const QStringList deleted = backup::thinArchives(folder, QStringLiteral("BATAV"), 10, fresh);
+    // The new one and the nine newest good ones stay; the damaged ones are newer and not counted.
+    EXPECT_EQ(deleted, (QStringList{names[1], names[0]}));
+    EXPECT_TRUE(QFile::exists(fresh));
+    EXPECT_TRUE(QFile::exists(folder + names[12]));
+    EXPECT_TRUE(QFile::exists(folder + names[2]));
+    EXPECT_EQ(backup::SP_ListBackupArchives(folder, QStringLiteral("BATAV")).count(), 12);
+    // Ten or fewer: nothing is read, nothing goes.
+    EXPECT_TRUE(backup::thinArchives(folder, QStringLiteral("BATAV"), 12, fresh).isEmpty());
 }
 
 TEST(BackupList, DriveIsRememberedInTheParameterFile)
