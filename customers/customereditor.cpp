@@ -701,6 +701,9 @@ void CustomerEditor::openEdit(const QString &mode)
         showCustomer(r.record);
     else
         clearScreen();
+    // What the screen holds now, as a save would collect it: the save writes
+    // only what the user changed from this.
+    m_shown = screenToRecord();
     applyMode();
     m_number->hide();
     m_edit->show();
@@ -989,7 +992,7 @@ void CustomerEditor::saveCustomer()
     const QString member = m_number->txtKaiBan->text();
     CustomerRecord rec = screenToRecord();
     rec.M1KaiBan = member;
-    saveCustomerRow(SP_Db(), rec);
+    saveEditedCustomer(SP_Db(), rec, m_shown);
     if (receptionpick::ReceptionTakenFlag == 1) {
         const int n = SP_ToInt(m_edit->txtMgt->text());
         if (n != 0)

@@ -99,6 +99,27 @@ TEST_F(EditorTest, ShowsAndChangesKeepingTotals)
     EXPECT_EQ(SP_TrimAll(column(inst.db(), sql, "0000007")).remove(' '), QStringLiteral("佐藤次郎|1234|50000"));
 }
 
+TEST_F(EditorTest, ASaveKeepsWhatTheCardImportChangedMeanwhile)
+{
+    addCustomer(inst.db(), "0000008", "田中");
+    open("0000008", editor.number()->cmdF12);
+    EditScreen *e = editor.edit();
+    ASSERT_TRUE(e->isVisible());
+    // While the screen is open a card import adds a visit.
+    Statement st = inst.db().prepare("UPDATE M1_お客様マスタ SET M1SakPoG = 1300, M1SakRgk = 52000, M1SakRik = 9, "
+                                     "M1SakHby = '20240601', M1MisBan = '0007' WHERE M1KaiBan = ?");
+    st.bind(1, QStringLiteral("0000008"));
+    st.exec();
+    e->txtKhNamZ->setText("田中一郎");
+    e->txtKhTEL1->setText("03-1111-2222");
+    e->cmdF12->click();
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.lastText().toStdString();
+    const QString sql = "SELECT M1KhNamZ || '|' || M1KhTEL1 || '|' || M1SakPoG || '|' || M1SakRgk || '|' || M1SakRik "
+                        "|| '|' || M1SakHby || '|' || M1MisBan FROM M1_お客様マスタ WHERE M1KaiBan = ?";
+    EXPECT_EQ(SP_TrimAll(column(inst.db(), sql, "0000008")).remove(' '),
+              QStringLiteral("田中一郎|03-1111-2222|1300|52000|9|20240601|0007"));
+}
+
 TEST_F(EditorTest, NumberScreenRefusals)
 {
     addCustomer(inst.db(), "0000007", "佐藤");
