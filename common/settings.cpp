@@ -1,6 +1,7 @@
 #include "common/settings.h"
 #include "common/codec.h"
 #include "common/endprogram.h"
+#include "common/folderswap.h"
 #include "common/msgbox.h"
 #include "common/secrets.h"
 #include "common/switching.h"
@@ -192,6 +193,12 @@ void SP_LoadSystemSettings()
         if (value.isEmpty() || QFileInfo(value).isRelative())
             throw EndProgram(badSettingsMessage(path, QString::fromUtf8(name) + QStringLiteral("が指定されていません")));
     }
+    // A restore that was stopped part-way is finished or undone before any
+    // program looks at the data.
+    const folderswap::Recovery recovery = folderswap::recover(settings.dataFolder);
+    if (recovery.status == QLatin1String("NG"))
+        throw EndProgram(QStringLiteral("データの復元が途中で止まり、元に戻せませんでした") + QLatin1Char('\r') +
+                         recovery.message + QLatin1Char('\r') + QStringLiteral("処理続行不可能"));
     ProgramContext &c = ctx();
     c.settings = settings;
     c.paths = derivePaths(c.settings, folder);

@@ -1,5 +1,6 @@
 #pragma once
 #include "common/filelock.h"
+#include "common/lha.h"
 #include <memory>
 // Backups of the data folder: LHA archives "BATAV<YYYYMMDDHHMMSS><memo>.LZH" in
 // the folder TAV_BACKUP/ at the root of a volume the user picks. The backup and
@@ -88,14 +89,18 @@ struct BackupResult {
     QString archivePath;
     QString message;     // for the user when "NG"
 };
+// What a backup archive holds: every file and folder of the data folder tree
+// (names relative to it) but the installation's key file and the restore's own
+// working names; instead of the key, its sealed form under the master login
+// code (written into sealedFolder), when there is a master login code.
+QList<lha::WriteEntry> backupEntries(const QString &dataFolder, const QString &archivePath, const QString &sealedFolder);
+
 // Writes the archive of the whole data folder tree (names relative to the data
 // folder) and reads it back completely. The folder is created when missing.
 BackupResult SP_RunBackup(const QString &backupFolder, const QString &dataFolder,
                           const QString &masterDatabase, const QString &memo,
                           const QDateTime &when = QDateTime::currentDateTime());
 
-// The command line of the archiver for a backup into archivePath.
-QString backupCommandLine(const QString &archivePath, const QString &dataFolder);
 QString quotedPath(const QString &path);
 
 } // namespace backup

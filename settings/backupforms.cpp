@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -355,6 +356,16 @@ void RestoreProgram::executeRestore()
     q.masterDatabase = tav::ctx().paths.masterDatabase;
     q.workDatabase = tav::ctx().paths.workDatabase;
     q.startSettingsRecord = m_startSettings;
+    q.askMasterCode = [this](int tries) {
+        QString question = restore::masterCodeQuestion();
+        if (tries > 1)
+            question = QStringLiteral("マスタログインコードが違います。") + QLatin1Char('\r') + question;
+        bool ok = false;
+        const QString code = QInputDialog::getText(m_list, QStringLiteral("データのリストア"),
+                                                   question.replace(QLatin1Char('\r'), QLatin1Char('\n')),
+                                                   QLineEdit::Password, QString(), &ok);
+        return ok ? code : QString();
+    };
     const restore::Result r = restore::SP_RestoreChosenArchive(q);
     if (r.status != QLatin1String("OK")) {
         msgbox::show(r.message, msgbox::Icon::Critical, msgbox::Buttons::Ok, QString(), m_list);
