@@ -85,6 +85,10 @@ TEST(LabelSheetCheck, DuplicatesCompareTheIdExactly)
     EXPECT_EQ(checkInput(t, sheet("1", "", "", "", "", "", "")).result, QStringLiteral("NG"));
     EXPECT_EQ(checkInput(t, sheet("", "", "", "", "", "", "")).result, QStringLiteral("ASK"));
     EXPECT_EQ(checkInput(t, sheet("", "", "", "", "", "", ""), true).result, QStringLiteral("OK"));
+    // After OK on the deletion question the other checks still run in their order.
+    EXPECT_EQ(checkInput(t, sheet("", "", "", "", "", "9", ""), true).message, QStringLiteral("６以内を指定してください"));
+    EXPECT_EQ(checkInput(t, sheet("", "", "", "", "", "", "3"), true).message, QStringLiteral("２以内を指定してください"));
+    EXPECT_EQ(checkInput(t, sheet("", "280", "", "", "", "", ""), true).focus, QStringLiteral("txtPrmA"));
 }
 
 struct LabelSheetEditTest : ::testing::Test {
