@@ -274,8 +274,13 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     m.buttonWidth = 120;
     m.buttonHeight = 26;
     txtEmaOsr = field(m, QStringLiteral("メールお知らせ"), QStringLiteral("txtEmaOsr"), 1);
-    m.label(QStringLiteral("1:する 2:しない"), 110);
-    txtEmaSbt = field(m, QStringLiteral("メール種別"), QStringLiteral("txtEmaSbt"), 1);
+    m.put(new QLabel(QStringLiteral("1:する"), mail), QStringLiteral("lbl1EmaOsr"), 40);
+    m.put(new QLabel(QStringLiteral("2:しない"), mail), QStringLiteral("lbl2EmaOsr"), 52);
+    m.label(QStringLiteral("メール種別"), 76);
+    txtEmaSbt = m.text(QStringLiteral("txtEmaSbt"), 1);
+    m.put(new QLabel(QStringLiteral("1:PC"), mail), QStringLiteral("lbl1EmaSbt"), 32);
+    m.put(new QLabel(QStringLiteral("2:携帯"), mail), QStringLiteral("lbl2EmaSbt"), 44);
+    m.put(new QLabel(QStringLiteral("空白:不明"), mail), QStringLiteral("lbl3EmaSbt"), 62);
     m.row();
     txtEmaAdr = field(m, QStringLiteral("  Email    アドレス"), QStringLiteral("txtEmaAdr"), 64, 380);
     m.row();
@@ -291,6 +296,8 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     d.buttonWidth = 120;
     d.buttonHeight = 26;
     txtDmmOsr = field(d, QString(), QStringLiteral("txtDmmOsr"), 1);
+    d.put(new QLabel(QStringLiteral("1:する"), dm), QStringLiteral("lbl1DmmOsr"), 40);
+    d.put(new QLabel(QStringLiteral("2:しない"), dm), QStringLiteral("lbl2DmmOsr"), 52);
     txtSakDmk = field(d, QStringLiteral("送付回数"), QStringLiteral("txtSakDmk"), 5);
     d.label(QStringLiteral("最終送付日"), 80);
     imdSakDmH = d.date(QStringLiteral("imdSakDmH"));
@@ -400,7 +407,7 @@ void HistoryDetailScreen::mousePressEvent(QMouseEvent *event)
 // ----------------------------------------------------------- enlarged lists
 
 HistoryEnlargedList::HistoryEnlargedList(const QString &formName, const QString &caption, const QString &frameCaption,
-                                         const QStringList &headings, QWidget *parent)
+                                         const QStringList &headings, const QString &listName, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(formName);
@@ -409,7 +416,7 @@ HistoryEnlargedList::HistoryEnlargedList(const QString &formName, const QString 
     auto *f = frame(this, QStringLiteral("Frame1"), frameCaption, QRect(8, 8, width() - 16, height() - 60));
     auto *head = new QLabel(headings.join(QStringLiteral("  ")), f);
     head->setGeometry(8, 18, f->width() - 16, 20);
-    list = checkList(f, QStringLiteral("lstList"), QRect(8, 40, f->width() - 16, f->height() - 48));
+    list = checkList(f, listName, QRect(8, 40, f->width() - 16, f->height() - 48));
     widgets::FormGrid g{this, 8, height() - 44};
     g.rowHeight = 26;
     g.labelWidth = 100;
@@ -478,11 +485,11 @@ HistoryDeletionProgram::HistoryDeletionProgram(QObject *parent) : QObject(parent
     m_po = new HistoryEnlargedList(QStringLiteral("FRM_TAVS0103"), QStringLiteral("(TAVS0103) "), QStringLiteral("購買履歴"),
                                    {"SEQ", "店番", "機番", "購買日時", "操作種別", "購買額", "現在ポイント", "発行ポイント",
                                     "使用ポイント", "結合元"},
-                                   m_detail);
+                                   QStringLiteral("lstPo"), m_detail);
     m_dm = new HistoryEnlargedList(QStringLiteral("FRM_TAVS0104"), QStringLiteral("(TAVS0104) "), QStringLiteral("ＤＭ履歴"),
-                                   {"SEQ", "印刷日", "ＤＭ番号", "ＤＭメモ"}, m_detail);
+                                   {"SEQ", "印刷日", "ＤＭ番号", "ＤＭメモ"}, QStringLiteral("lstDM"), m_detail);
     m_ml = new HistoryEnlargedList(QStringLiteral("FRM_TAVS0105"), QStringLiteral("(TAVS0105) "), QStringLiteral("メール履歴"),
-                                   {"SEQ", "送信日", "メール番号", "メモ"}, m_detail);
+                                   {"SEQ", "送信日", "メール番号", "メモ"}, QStringLiteral("lstML"), m_detail);
     placeOnLoad(m_first);
     placeOnLoad(m_detail);
 }

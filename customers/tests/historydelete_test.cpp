@@ -346,6 +346,35 @@ TEST_F(HistoryFixture, ScreensMarkDeleteConfirmAndWithdraw)
     EXPECT_TRUE(p.first()->isVisible());
 }
 
+TEST_F(HistoryFixture, DetailScreenShowsTheLegendsAndTheEnlargedListsTheirNames)
+{
+    HistoryDeletionProgram p;
+    HistoryDetailScreen *d = p.detail();
+    const std::pair<widgets::MaskedText *, QStringList> legends[] = {
+        {d->txtDmmOsr, {"1:する", "2:しない"}}, {d->txtEmaSbt, {"1:PC", "2:携帯", "空白:不明"}}};
+    for (const auto &[field, texts] : legends) {
+        QWidget *frame = field->parentWidget();
+        for (const QString &text : texts) {
+            QLabel *legend = nullptr;
+            for (QLabel *l : frame->findChildren<QLabel *>())
+                if (l->text() == text && l->x() > field->x())
+                    legend = l;
+            ASSERT_NE(legend, nullptr) << field->objectName().toStdString() << " " << text.toStdString();
+            EXPECT_TRUE(frame->rect().contains(legend->geometry())) << text.toStdString();
+            EXPECT_LE(legend->sizeHint().width(), legend->width()) << text.toStdString();
+            for (QWidget *other : frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (other != legend)
+                    EXPECT_FALSE(other->geometry().intersects(legend->geometry()))
+                        << text.toStdString() << " / " << other->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(p.enlargedPo()->list->objectName(), "lstPo");
+    EXPECT_EQ(p.enlargedDm()->list->objectName(), "lstDM");
+    EXPECT_EQ(p.enlargedMl()->list->objectName(), "lstML");
+    EXPECT_NE(p.enlargedDm()->findChild<QListWidget *>("lstDM"), nullptr);
+    EXPECT_EQ(p.enlargedDm()->findChild<QListWidget *>("lstList"), nullptr);
+}
+
 TEST_F(HistoryFixture, FailureDuringTheRunRollsBackAndSaysSo)
 {
     // The point pass fails after the DM and mail passes have deleted their rows.
