@@ -204,6 +204,29 @@ TEST_F(LabelSheetEditTest, BlankIdDeletesAfterOkAndEscSavesNothing)
     d()->cmdF12->click();
     EXPECT_EQ(text(), QStringLiteral("22,宛名 10面,21,86.4,50.8,2.5,18.6,2,5\r\n"));
     EXPECT_EQ(listed(), QStringList{"001:22       宛名 10面"});
+
+    // After OK the remaining checks still stop a definition with too many rows.
+    const QString kept = text();
+    editor->list()->List1->setCurrentRow(0);
+    editor->SP_EditLabelSize();
+    d()->txtID->clear();
+    d()->txtPrmT->setText(QStringLiteral("9"));
+    d()->cmdF12->click();
+    EXPECT_TRUE(rec.lastText().startsWith(QStringLiteral("下の余白は少なくとも２０mmは必要です")));
+    EXPECT_TRUE(d()->isVisible());
+    EXPECT_EQ(text(), kept);
+    key(d(), Qt::Key_Escape);
+}
+
+TEST_F(LabelSheetEditTest, TheNameTakes255CharactersFullWidthOnesToo)
+{
+    editor->SP_NewLabelSize();
+    for (int i = 0; i < 260; ++i) { // タ, two bytes each
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(0x30BF)));
+        QApplication::sendEvent(d()->txtMM, &press);
+    }
+    EXPECT_EQ(d()->txtMM->text(), QString(255, QChar(0x30BF)));
+    key(d(), Qt::Key_Escape);
 }
 
 TEST_F(LabelSheetEditTest, NothingSelectedAndAFailedWriteSaySo)
