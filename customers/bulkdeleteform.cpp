@@ -91,12 +91,7 @@ BulkDeletionScreen::BulkDeletionScreen()
         l->installEventFilter(this);
     }
     cmdMiru = kit::button(this, QStringLiteral("cmdMiru"), QStringLiteral("直前の処理結果を見る"), QRect(540, 150, 200, 32));
-    QGroupBox *cond = kit::frame(this, QStringLiteral("fraCond"), QStringLiteral("抽出条件"), QRect(16, 192, 728, 300));
-    cmdNew = kit::button(cond, QStringLiteral("cmdNew"), QStringLiteral("設    定"), QRect(12, 24, 140, 30));
-    cmdMae = kit::button(cond, QStringLiteral("cmdMae"), QStringLiteral("前条件に戻す"), QRect(12, 60, 140, 30));
-    cmdDM = kit::button(cond, QStringLiteral("cmdDM"), QStringLiteral("ＤＭ設定から取得"), QRect(12, 96, 140, 30));
-    cmdEL = kit::button(cond, QStringLiteral("cmdEL"), QStringLiteral("メール設定から取得"), QRect(12, 132, 140, 30));
-    List1 = kit::list(cond, QStringLiteral("List1"), QRect(160, 24, 556, 266));
+    addConditionFrame(this, QRect(16, 192, 728, 300), workFile(QStringLiteral("TAVS700.KQX")));
     cmdF12 = kit::button(this, QStringLiteral("cmdF12"), QStringLiteral("F12:実 行"), QRect(500, 512, 120, 36));
     cmdEsc = kit::button(this, QStringLiteral("cmdEsc"), QStringLiteral("ESC:メニューへ"), QRect(624, 512, 120, 36));
     panels::addPanels(this);
@@ -115,29 +110,6 @@ BulkDeletionScreen::BulkDeletionScreen()
         if (QFile::copy(bulkDeletionLogPath(), copy))
             openCopy(this, copy);
     }));
-    connect(cmdNew, &QPushButton::clicked, this, g([this] {
-        source = QStringLiteral("設定");
-        hide();
-        selection::SP_RunConditionScreen(QStringLiteral("YS"), QString(), conditions);
-    }));
-    connect(cmdMae, &QPushButton::clicked, this, g([this] {
-        backup = selection::SP_RunConditionScreen(QStringLiteral("GT"), QString(), conditions);
-        conditions = selection::SP_ReadConditionFile(workFile(QStringLiteral("TAVS700.KQX")));
-        source = QStringLiteral("前条件");
-        hide();
-        selection::SP_RunConditionScreen(QStringLiteral("YS"), QString(), conditions);
-    }));
-    for (QPushButton *b : {cmdDM, cmdEL})
-        connect(b, &QPushButton::clicked, this, g([this, b] {
-            const auto picked = conditionsFromCampaign(b == cmdEL, conditions, this);
-            if (!picked)
-                return;
-            conditions = picked->conditions;
-            backup = picked->backup;
-            source = picked->source;
-            hide();
-            selection::SP_RunConditionScreen(QStringLiteral("YS"), picked->mode, conditions);
-        }));
     connect(cmdF12, &QPushButton::clicked, this, g([this] { runDeletion(); }));
     auto exit = [this] {
         tav::SP_ExitProgram([this] {

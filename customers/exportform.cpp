@@ -58,12 +58,7 @@ ExportScreen::ExportScreen()
     txtOtFname = kit::input(file, QStringLiteral("txtOtFname"), 0, QRect(12, 24, 600, 26));
     cmdInSansyo = kit::button(file, QStringLiteral("cmdInSansyo"), QStringLiteral("参照"), QRect(620, 22, 92, 30));
 
-    QGroupBox *cond = kit::frame(this, QStringLiteral("fraCond"), QStringLiteral("抽出条件"), QRect(16, 384, 728, 180));
-    cmdNew = kit::button(cond, QStringLiteral("cmdNew"), QStringLiteral("設    定"), QRect(12, 24, 140, 30));
-    cmdMae = kit::button(cond, QStringLiteral("cmdMae"), QStringLiteral("前条件に戻す"), QRect(12, 60, 140, 30));
-    cmdDM = kit::button(cond, QStringLiteral("cmdDM"), QStringLiteral("ＤＭ設定から取得"), QRect(12, 96, 140, 30));
-    cmdEL = kit::button(cond, QStringLiteral("cmdEL"), QStringLiteral("メール設定から取得"), QRect(12, 132, 140, 30));
-    List1 = kit::list(cond, QStringLiteral("List1"), QRect(160, 24, 556, 146));
+    addConditionFrame(this, QRect(16, 384, 728, 180), workFile("TAVC100.KQX"));
 
     cmdF12 = kit::button(this, QStringLiteral("cmdF12"), QStringLiteral("F12:実 行"), QRect(500, 574, 120, 36));
     cmdEsc = kit::button(this, QStringLiteral("cmdEsc"), QStringLiteral("ESC:メニューへ"), QRect(624, 574, 120, 36));
@@ -81,29 +76,6 @@ ExportScreen::ExportScreen()
     connect(cmdK2MSen, &QPushButton::clicked, this, [this] { removeColumn(); });
     connect(cmdAllSet, &QPushButton::clicked, this, [this] { setChosen(table); });
     connect(cmdAllCLEAR, &QPushButton::clicked, this, [this] { setChosen({}); });
-    connect(cmdNew, &QPushButton::clicked, this, g([this] {
-        source = QStringLiteral("設定");
-        hide();
-        selection::SP_RunConditionScreen(QStringLiteral("YS"), QString(), conditions);
-    }));
-    connect(cmdMae, &QPushButton::clicked, this, g([this] {
-        backup = selection::SP_RunConditionScreen(QStringLiteral("GT"), QString(), conditions);
-        conditions = selection::SP_ReadConditionFile(workFile("TAVC100.KQX"));
-        source = QStringLiteral("前条件");
-        hide();
-        selection::SP_RunConditionScreen(QStringLiteral("YS"), QString(), conditions);
-    }));
-    for (QPushButton *b : {cmdDM, cmdEL})
-        connect(b, &QPushButton::clicked, this, g([this, b] {
-            const auto picked = conditionsFromCampaign(b == cmdEL, conditions, this);
-            if (!picked)
-                return;
-            conditions = picked->conditions;
-            backup = picked->backup;
-            source = picked->source;
-            hide();
-            selection::SP_RunConditionScreen(QStringLiteral("YS"), picked->mode, conditions);
-        }));
     connect(cmdInSansyo, &QPushButton::clicked, this, g([this] {
         const DialogResult d = SP_ShowSaveDialog(this, dialogFolder, QString(), QStringLiteral("*.CSV"), QString());
         if (d.status != QLatin1String("OK"))
