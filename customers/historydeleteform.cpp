@@ -2,6 +2,7 @@
 
 #include "common/database.h"
 #include "common/focus.h"
+#include "common/formkit.h"
 #include "common/frame.h"
 #include "common/inputcheck.h"
 #include "common/msgbox.h"
@@ -35,14 +36,6 @@ void on(QPushButton *b, const std::function<void()> &f)
     QObject::connect(b, &QPushButton::clicked, b, [f] { tav::guarded(f); });
 }
 
-QGroupBox *frame(QWidget *parent, const QString &name, const QString &caption, const QRect &g)
-{
-    auto *f = new QGroupBox(caption, parent);
-    f->setObjectName(name);
-    f->setGeometry(g);
-    return f;
-}
-
 QWidget *plainPanel(QWidget *parent, const QString &name, const QRect &g)
 {
     auto *p = new QWidget(parent);
@@ -53,9 +46,7 @@ QWidget *plainPanel(QWidget *parent, const QString &name, const QRect &g)
 
 QListWidget *checkList(QWidget *parent, const QString &name, const QRect &g)
 {
-    auto *l = new QListWidget(parent);
-    l->setObjectName(name);
-    l->setGeometry(g);
+    QListWidget *l = kit::list(parent, name, g);
     l->setFont(widgets::screenFont(QStringLiteral("ＭＳ ゴシック"), 9));
     return l;
 }
@@ -214,7 +205,7 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     lblKaiBaN = g.put(new QLabel(this), QStringLiteral("lblKaiBaN"), 100);
 
     // The customer's values only display.
-    auto *basic = frame(this, QStringLiteral("frmKihon"), QStringLiteral("基本情報"), QRect(10, 40, 520, 420));
+    auto *basic = kit::frame(this, QStringLiteral("frmKihon"), QStringLiteral("基本情報"), QRect(10, 40, 520, 420));
     widgets::FormGrid b{basic, 8, 22};
     b.rowHeight = 26;
     b.labelWidth = 100;
@@ -267,7 +258,7 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     txtKhMemo = field(b, QStringLiteral("メ  モ"), QStringLiteral("txtKhMemo"), 60, 380);
     basic->setEnabled(false);
 
-    auto *mail = frame(this, QStringLiteral("frmMail"), QStringLiteral("Ｅメール情報"), QRect(10, 465, 520, 90));
+    auto *mail = kit::frame(this, QStringLiteral("frmMail"), QStringLiteral("Ｅメール情報"), QRect(10, 465, 520, 90));
     widgets::FormGrid m{mail, 8, 22};
     m.rowHeight = 26;
     m.labelWidth = 100;
@@ -289,7 +280,7 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     imdSakSfb = m.date(QStringLiteral("imdSakSfb"));
     mail->setEnabled(false);
 
-    auto *dm = frame(this, QStringLiteral("frmDmInfo"), QStringLiteral("DM情報"), QRect(10, 560, 520, 40));
+    auto *dm = kit::frame(this, QStringLiteral("frmDmInfo"), QStringLiteral("DM情報"), QRect(10, 560, 520, 40));
     widgets::FormGrid d{dm, 8, 16};
     d.rowHeight = 26;
     d.labelWidth = 100;
@@ -303,7 +294,7 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     imdSakDmH = d.date(QStringLiteral("imdSakDmH"));
     dm->setEnabled(false);
 
-    auto *sum = frame(this, QStringLiteral("frmRuikei"), QStringLiteral("累計情報"), QRect(10, 605, 520, 40));
+    auto *sum = kit::frame(this, QStringLiteral("frmRuikei"), QStringLiteral("累計情報"), QRect(10, 605, 520, 40));
     widgets::FormGrid s{sum, 8, 16};
     s.rowHeight = 26;
     s.labelWidth = 100;
@@ -312,7 +303,7 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     txtSakRgk = field(s, QStringLiteral("累計  購買額"), QStringLiteral("txtSakRgk"), 11, 110);
     sum->setEnabled(false);
 
-    auto *last = frame(this, QStringLiteral("frmSaisyu"), QStringLiteral("最終情報"), QRect(10, 650, 520, 100));
+    auto *last = kit::frame(this, QStringLiteral("frmSaisyu"), QStringLiteral("最終情報"), QRect(10, 650, 520, 100));
     widgets::FormGrid l{last, 8, 20};
     l.rowHeight = 26;
     l.labelWidth = 100;
@@ -335,19 +326,19 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     last->setEnabled(false);
 
     // The three history lists to mark.
-    frmDM = frame(this, QStringLiteral("frmDM"), QStringLiteral("ＤＭ履歴"), QRect(540, 40, 540, 170));
+    frmDM = kit::frame(this, QStringLiteral("frmDM"), QStringLiteral("ＤＭ履歴"), QRect(540, 40, 540, 170));
     new QLabel(QStringLiteral("削除にチェック"), frmDM);
     lstDM = checkList(frmDM, QStringLiteral("lstDM"), QRect(8, 40, 450, 120));
     cmdBigDM = new QPushButton(QStringLiteral("拡大"), frmDM);
     cmdBigDM->setObjectName(QStringLiteral("cmdBigDM"));
     cmdBigDM->setGeometry(466, 40, 60, 26);
-    frmML = frame(this, QStringLiteral("frmML"), QStringLiteral("メール履歴"), QRect(540, 215, 540, 170));
+    frmML = kit::frame(this, QStringLiteral("frmML"), QStringLiteral("メール履歴"), QRect(540, 215, 540, 170));
     new QLabel(QStringLiteral("削除にチェック"), frmML);
     lstML = checkList(frmML, QStringLiteral("lstML"), QRect(8, 40, 450, 120));
     cmdBigML = new QPushButton(QStringLiteral("拡大"), frmML);
     cmdBigML->setObjectName(QStringLiteral("cmdBigML"));
     cmdBigML->setGeometry(466, 40, 60, 26);
-    frmPo = frame(this, QStringLiteral("frmPo"), QStringLiteral("購買履歴"), QRect(540, 390, 540, 260));
+    frmPo = kit::frame(this, QStringLiteral("frmPo"), QStringLiteral("購買履歴"), QRect(540, 390, 540, 260));
     new QLabel(QStringLiteral("削除する履歴にチェックをつけてください"), frmPo);
     lstPo = checkList(frmPo, QStringLiteral("lstPo"), QRect(8, 40, 450, 210));
     cmdBigPO = new QPushButton(QStringLiteral("拡大"), frmPo);
@@ -413,7 +404,7 @@ HistoryEnlargedList::HistoryEnlargedList(const QString &formName, const QString 
     setObjectName(formName);
     setWindowTitle(caption);
     resize(widgets::twips(13500), widgets::twips(8000));
-    auto *f = frame(this, QStringLiteral("Frame1"), frameCaption, QRect(8, 8, width() - 16, height() - 60));
+    auto *f = kit::frame(this, QStringLiteral("Frame1"), frameCaption, QRect(8, 8, width() - 16, height() - 60));
     auto *head = new QLabel(headings.join(QStringLiteral("  ")), f);
     head->setGeometry(8, 18, f->width() - 16, 20);
     list = checkList(f, listName, QRect(8, 40, f->width() - 16, f->height() - 48));
