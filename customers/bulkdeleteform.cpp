@@ -95,7 +95,7 @@ BulkDeletionScreen::BulkDeletionScreen()
     cmdF12 = kit::button(this, QStringLiteral("cmdF12"), QStringLiteral("F12:実 行"), QRect(500, 512, 120, 36));
     cmdEsc = kit::button(this, QStringLiteral("cmdEsc"), QStringLiteral("ESC:メニューへ"), QRect(624, 512, 120, 36));
     panels::addPanels(this);
-    printing::addHardCopyImage(this, this, QRect(width() - 50, 4, 32, 32));
+    printing::addHardCopyImage(this, this, QRect(456, 514, 32, 32)); // clear of the panels at the top
     auto *keys = new widgets::KeyPreview(this);
     keys->bind(Qt::Key_F12, cmdF12);
     keys->bind(Qt::Key_Escape, cmdEsc);

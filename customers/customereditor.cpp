@@ -385,7 +385,7 @@ EditScreen::EditScreen(CustomerEditor *editor) : m_editor(editor)
     cmdF12->setGeometry(0, 0, 140, 26);
     cmdESC = new QPushButton(QStringLiteral("ESC:処理せず前画面へ"), this);
     cmdESC->setObjectName(QStringLiteral("cmdESC"));
-    cmdESC->setGeometry(g.x + 420, g.y, 130, 26);
+    cmdESC->setGeometry(g.x + 420, g.y, 170, 26);
     printing::addHardCopyImage(this, this, QRect(width() - 50, 8, 32, 32));
     pnlOUT = panel(this, QStringLiteral("pnlOUT"), QStringLiteral("ﾌﾟﾘﾝﾀｰ出力先"), QRect(width() - 270, 44, 200, 24));
     lblOUT = new QLabel(pnlOUT);

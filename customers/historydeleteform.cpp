@@ -205,7 +205,7 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     lblKaiBaN = g.put(new QLabel(this), QStringLiteral("lblKaiBaN"), 100);
 
     // The customer's values only display.
-    auto *basic = kit::frame(this, QStringLiteral("frmKihon"), QStringLiteral("基本情報"), QRect(10, 40, 520, 420));
+    auto *basic = kit::frame(this, QStringLiteral("frmKihon"), QStringLiteral("基本情報"), QRect(10, 40, 520, 350));
     widgets::FormGrid b{basic, 8, 22};
     b.rowHeight = 26;
     b.labelWidth = 100;
@@ -258,7 +258,7 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     txtKhMemo = field(b, QStringLiteral("メ  モ"), QStringLiteral("txtKhMemo"), 60, 380);
     basic->setEnabled(false);
 
-    auto *mail = kit::frame(this, QStringLiteral("frmMail"), QStringLiteral("Ｅメール情報"), QRect(10, 465, 520, 90));
+    auto *mail = kit::frame(this, QStringLiteral("frmMail"), QStringLiteral("Ｅメール情報"), QRect(10, 395, 520, 100));
     widgets::FormGrid m{mail, 8, 22};
     m.rowHeight = 26;
     m.labelWidth = 100;
@@ -280,8 +280,8 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     imdSakSfb = m.date(QStringLiteral("imdSakSfb"));
     mail->setEnabled(false);
 
-    auto *dm = kit::frame(this, QStringLiteral("frmDmInfo"), QStringLiteral("DM情報"), QRect(10, 560, 520, 40));
-    widgets::FormGrid d{dm, 8, 16};
+    auto *dm = kit::frame(this, QStringLiteral("frmDmInfo"), QStringLiteral("DM情報"), QRect(10, 498, 520, 54));
+    widgets::FormGrid d{dm, 8, 20};
     d.rowHeight = 26;
     d.labelWidth = 100;
     d.buttonWidth = 120;
@@ -289,13 +289,14 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     txtDmmOsr = field(d, QString(), QStringLiteral("txtDmmOsr"), 1);
     d.put(new QLabel(QStringLiteral("1:する"), dm), QStringLiteral("lbl1DmmOsr"), 40);
     d.put(new QLabel(QStringLiteral("2:しない"), dm), QStringLiteral("lbl2DmmOsr"), 52);
-    txtSakDmk = field(d, QStringLiteral("送付回数"), QStringLiteral("txtSakDmk"), 5);
-    d.label(QStringLiteral("最終送付日"), 80);
+    d.label(QStringLiteral("送付回数"), 64);
+    txtSakDmk = d.text(QStringLiteral("txtSakDmk"), 5);
+    d.label(QStringLiteral("最終送付日"), 76);
     imdSakDmH = d.date(QStringLiteral("imdSakDmH"));
     dm->setEnabled(false);
 
-    auto *sum = kit::frame(this, QStringLiteral("frmRuikei"), QStringLiteral("累計情報"), QRect(10, 605, 520, 40));
-    widgets::FormGrid s{sum, 8, 16};
+    auto *sum = kit::frame(this, QStringLiteral("frmRuikei"), QStringLiteral("累計情報"), QRect(10, 556, 520, 50));
+    widgets::FormGrid s{sum, 8, 20};
     s.rowHeight = 26;
     s.labelWidth = 100;
     s.buttonWidth = 120;
@@ -303,7 +304,7 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     txtSakRgk = field(s, QStringLiteral("累計  購買額"), QStringLiteral("txtSakRgk"), 11, 110);
     sum->setEnabled(false);
 
-    auto *last = kit::frame(this, QStringLiteral("frmSaisyu"), QStringLiteral("最終情報"), QRect(10, 650, 520, 100));
+    auto *last = kit::frame(this, QStringLiteral("frmSaisyu"), QStringLiteral("最終情報"), QRect(10, 610, 520, 134));
     widgets::FormGrid l{last, 8, 20};
     l.rowHeight = 26;
     l.labelWidth = 100;
@@ -314,13 +315,15 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     txtSakHb1 = l.text(QStringLiteral("txtSakHb1"), 2);
     l.label(QStringLiteral("："), 12);
     txtSakHb2 = l.text(QStringLiteral("txtSakHb2"), 2);
-    txtSakGak = field(l, QStringLiteral("最終購買額"), QStringLiteral("txtSakGak"), 9, 90);
+    l.label(QStringLiteral("最終購買額"), 76);
+    txtSakGak = l.text(QStringLiteral("txtSakGak"), 9, 90);
     l.row();
     txtSakPoG = field(l, QStringLiteral("現在Ｐ"), QStringLiteral("txtSakPoG"), 9, 80);
     txtSakPoZ = field(l, QStringLiteral("最終発行Ｐ"), QStringLiteral("txtSakPoZ"), 9, 80);
     l.row();
     txtSakPoK = field(l, QStringLiteral("最終交換Ｐ"), QStringLiteral("txtSakPoK"), 9, 80);
     txtSakPoL = field(l, QStringLiteral("生涯Ｐ"), QStringLiteral("txtSakPoL"), 9, 80);
+    l.row();
     txtSakRak = field(l, QStringLiteral("ランク"), QStringLiteral("txtSakRak"), 1);
     txtSakRik = field(l, QStringLiteral("利用回数"), QStringLiteral("txtSakRik"), 5);
     last->setEnabled(false);
@@ -371,7 +374,7 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     stb->setObjectName(QStringLiteral("stb_Guaid"));
     stb->setGeometry(0, height() - 22, width(), 22);
     panels::addPanels(this);
-    printing::addHardCopyImage(this, this, QRect(width() - 50, 8, 32, 32));
+    printing::addHardCopyImage(this, this, QRect(width() - 50, 684, 32, 32));
 
     auto *keys = new widgets::KeyPreview(this);
     keys->bind(Qt::Key_F12, cmdF12);

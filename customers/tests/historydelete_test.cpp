@@ -254,6 +254,7 @@ TEST_F(HistoryFixture, SettingsAndMessages)
 #include "customers/historydeleteform.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -367,6 +368,13 @@ TEST_F(HistoryFixture, DetailScreenShowsTheLegendsAndTheEnlargedListsTheirNames)
                     EXPECT_FALSE(other->geometry().intersects(legend->geometry()))
                         << text.toStdString() << " / " << other->objectName().toStdString();
         }
+    }
+    // Every control of a frame lies wholly inside it, every frame inside the screen.
+    for (QGroupBox *f : d->findChildren<QGroupBox *>(Qt::FindDirectChildrenOnly)) {
+        EXPECT_TRUE(d->rect().contains(f->geometry())) << f->objectName().toStdString();
+        for (QWidget *w : f->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            EXPECT_TRUE(f->rect().contains(w->geometry()))
+                << f->objectName().toStdString() << " / " << w->objectName().toStdString();
     }
     EXPECT_EQ(p.enlargedPo()->list->objectName(), "lstPo");
     EXPECT_EQ(p.enlargedDm()->list->objectName(), "lstDM");
