@@ -1,23 +1,10 @@
 #include "common/csv.h"
 
-namespace {
-const QString EscapedQuote = QStringLiteral("&$");
-}
-
 void SP_SplitCsvLine(const QString &line, QStringList &fields, int &count)
 {
     count = 0;
     for (int i = 1; i < fields.size(); ++i)
         fields[i].clear();
-
-    // Doubled quotes inside a field stand for one quote; a pair at the start of
-    // the line or right after a comma is an empty quoted field instead.
-    QString work = line;
-    for (int p = 1; p + 1 < work.size(); ++p) {
-        if (work.at(p) == QLatin1Char('"') && work.at(p + 1) == QLatin1Char('"') &&
-            work.at(p - 1) != QLatin1Char(','))
-            work.replace(p, 2, EscapedQuote);
-    }
 
     auto store = [&](const QString &field) {
         ++count;
@@ -26,11 +13,21 @@ void SP_SplitCsvLine(const QString &line, QStringList &fields, int &count)
         fields[count] = field;
     };
 
+    // A double quote opens or closes the protected part of a field; inside it
+    // a doubled quote is one quote of the text, wherever it stands (also right
+    // after a protected comma), so every text our writers quote reads back whole.
     bool inQuotes = false;
     QString current;
-    for (QChar c : work) {
+    const int n = int(line.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = line.at(i);
         if (c == QLatin1Char('"')) {
-            inQuotes = !inQuotes;
+            if (inQuotes && i + 1 < n && line.at(i + 1) == QLatin1Char('"')) {
+                current.append(c);
+                ++i;
+            } else {
+                inQuotes = !inQuotes;
+            }
         } else if (!inQuotes && c == QLatin1Char(',')) {
             store(current);
             current.clear();
@@ -38,11 +35,8 @@ void SP_SplitCsvLine(const QString &line, QStringList &fields, int &count)
             current.append(c);
         }
     }
-    if (work.isEmpty() || work.back() != QLatin1Char(','))
+    if (line.isEmpty() || line.back() != QLatin1Char(','))
         store(current);
-
-    for (int i = 1; i <= count; ++i)
-        fields[i].replace(EscapedQuote, QStringLiteral("\""));
 }
 
 QStringList splitCsvFields(const QString &line)

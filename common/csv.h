@@ -1,6 +1,7 @@
 #pragma once
 // Cutting a comma-separated line into fields. Fields may be enclosed in double
 // quotes, which protect commas; a double quote inside a quoted field is doubled.
+// Every text written by csvField or csvQuoted reads back exactly as it was.
 #include <QString>
 #include <QStringList>
 

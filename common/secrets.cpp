@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <sodium.h>
+#include <cstdio>
 
 namespace secrets {
 namespace {
@@ -150,6 +151,110 @@ QString clearValue(const QString &name, const QString &field, const QString &set
         if (l.startsWith(tag))
             return unprotect(l.mid(tag.size()), keyFile);
     return QString();
+}
+
+// ---- The key outside the installation -------------------------------------
+
+namespace {
+
+const QByteArray SealTag = QByteArrayLiteral("TAVRCV1");
+
+// Pass phrases are compared without regard to case, as the login does.
+bool passKey(const QString &passPhrase, const QByteArray &salt, unsigned char out[crypto_secretbox_KEYBYTES])
+{
+    const QByteArray p = passPhrase.trimmed().toUpper().toUtf8();
+    return crypto_pwhash(out, crypto_secretbox_KEYBYTES, p.constData(), p.size(),
+                         reinterpret_cast<const unsigned char *>(salt.constData()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                         crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) == 0;
+}
+
+} // namespace
+
+QByteArray readKeyFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray b = f.readAll();
+    return b.size() == crypto_secretbox_KEYBYTES ? b : QByteArray();
+}
+
+bool writeKeyFile(const QString &path, const QByteArray &key)
+{
+    if (key.size() != crypto_secretbox_KEYBYTES)
+        return false;
+    const QString temp = path + QStringLiteral(".new");
+    QFile::remove(temp);
+    QFile f(temp);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const bool ok = f.write(key) == key.size() && f.flush();
+    f.close();
+    if (!ok || ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
+}
+
+QString keyFingerprint(const QByteArray &key)
+{
+    if (!initSodium() || key.isEmpty())
+        return QString();
+    static const unsigned char context[] = "TAV key fingerprint";
+    unsigned char h[16];
+    crypto_generichash(h, sizeof h, reinterpret_cast<const unsigned char *>(key.constData()), key.size(), context,
+                       sizeof context - 1);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(h), sizeof h).toHex());
+}
+
+QByteArray sealKey(const QByteArray &key, const QString &passPhrase)
+{
+    if (!initSodium() || key.size() != crypto_secretbox_KEYBYTES || passPhrase.trimmed().isEmpty())
+        return {};
+    QByteArray salt(crypto_pwhash_SALTBYTES, '\0');
+    randombytes_buf(salt.data(), salt.size());
+    unsigned char k[crypto_secretbox_KEYBYTES];
+    if (!passKey(passPhrase, salt, k))
+        return {};
+    QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + key.size(), '\0');
+    auto *nonce = reinterpret_cast<unsigned char *>(box.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char *>(key.constData()),
+                          key.size(), nonce, k);
+    sodium_memzero(k, sizeof k);
+    return SealTag + ' ' + keyFingerprint(key).toLatin1() + ' ' + salt.toBase64() + ' ' + box.toBase64();
+}
+
+QString sealedFingerprint(const QByteArray &sealed)
+{
+    const QList<QByteArray> parts = sealed.trimmed().split(' ');
+    return parts.size() == 4 && parts[0] == SealTag ? QString::fromLatin1(parts[1]) : QString();
+}
+
+QByteArray unsealKey(const QByteArray &sealed, const QString &passPhrase)
+{
+    const QList<QByteArray> parts = sealed.trimmed().split(' ');
+    if (!initSodium() || parts.size() != 4 || parts[0] != SealTag)
+        return {};
+    const QByteArray salt = QByteArray::fromBase64(parts[2]);
+    const QByteArray box = QByteArray::fromBase64(parts[3]);
+    const int overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+    if (salt.size() != crypto_pwhash_SALTBYTES || box.size() != overhead + crypto_secretbox_KEYBYTES)
+        return {};
+    unsigned char k[crypto_secretbox_KEYBYTES];
+    if (!passKey(passPhrase, salt, k))
+        return {};
+    QByteArray key(crypto_secretbox_KEYBYTES, '\0');
+    const auto *nonce = reinterpret_cast<const unsigned char *>(box.constData());
+    const int rc = crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(key.data()),
+                                              nonce + crypto_secretbox_NONCEBYTES,
+                                              box.size() - crypto_secretbox_NONCEBYTES, nonce, k);
+    sodium_memzero(k, sizeof k);
+    if (rc != 0 || keyFingerprint(key).toLatin1() != parts[1])
+        return {};
+    return key;
 }
 
 } // namespace secrets

@@ -35,4 +35,24 @@ QString fieldValue(const QString &name, const QString &clear, int width,
 // The password behind a field: a blank field is looked up in the overflow file.
 QString clearValue(const QString &name, const QString &field, const QString &settingsFolder);
 
+// ---- The key outside the installation (backups) -------------------------
+// A backup never carries the key itself: it carries the key sealed under a
+// pass phrase (the master login code), so that a restore onto another
+// installation can take the key over while the backup medium alone reveals
+// no password.
+inline constexpr const char *SealedKeyFileName = "TAVKEY.RCV";
+
+// The bytes of a key file; empty when it cannot be read or has the wrong size.
+QByteArray readKeyFile(const QString &path);
+// Writes a key file through a temporary name (mode 0600).
+bool writeKeyFile(const QString &path, const QByteArray &key);
+// A text that tells keys apart without revealing them.
+QString keyFingerprint(const QByteArray &key);
+// The sealed form (one line of text); empty on failure.
+QByteArray sealKey(const QByteArray &key, const QString &passPhrase);
+// The fingerprint a sealed form was made for; empty when it is no sealed form.
+QString sealedFingerprint(const QByteArray &sealed);
+// The key, or empty when the pass phrase is wrong or the text is damaged.
+QByteArray unsealKey(const QByteArray &sealed, const QString &passPhrase);
+
 } // namespace secrets

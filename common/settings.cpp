@@ -1,6 +1,7 @@
 #include "common/settings.h"
 #include "common/codec.h"
 #include "common/endprogram.h"
+#include "common/folderswap.h"
 #include "common/msgbox.h"
 #include "common/secrets.h"
 #include "common/switching.h"
@@ -164,6 +165,16 @@ QString SP_FindSettingsFolder()
     throw EndProgram(loc.message);
 }
 
+namespace {
+
+QString badSettingsMessage(const QString &path, const QString &reason)
+{
+    return QStringLiteral("システム緒言ファイルの内容が正しくありません") + QLatin1Char('\r') + path +
+           QLatin1Char('\r') + reason + QLatin1Char('\r') + QStringLiteral("処理続行不可能");
+}
+
+} // namespace
+
 void SP_LoadSystemSettings()
 {
     const QString folder = requireSettingsFolder();
@@ -171,8 +182,25 @@ void SP_LoadSystemSettings()
     std::optional<recfile::Record> rec = recfile::readRecord(path, sysrec::Length, 1, false);
     if (!rec)
         throw EndProgram(EndProgram::missingFileMessage(path));
+    // A damaged record would send every file of the run somewhere unexpected.
+    const qint64 size = QFileInfo(path).size();
+    if (size < sysrec::Length || size % sysrec::Length != 0)
+        throw EndProgram(badSettingsMessage(path, QStringLiteral("長さが正しくありません(%1バイト)").arg(size)));
+    SystemSettings settings = decodeSystemSettings(*rec, folder);
+    const std::pair<const char *, QString> folders[] = {{"作業フォルダ", settings.workFolder},
+                                                        {"データフォルダ", settings.dataFolder}};
+    for (const auto &[name, value] : folders) {
+        if (value.isEmpty() || QFileInfo(value).isRelative())
+            throw EndProgram(badSettingsMessage(path, QString::fromUtf8(name) + QStringLiteral("が指定されていません")));
+    }
+    // A restore that was stopped part-way is finished or undone before any
+    // program looks at the data.
+    const folderswap::Recovery recovery = folderswap::recover(settings.dataFolder);
+    if (recovery.status == QLatin1String("NG"))
+        throw EndProgram(QStringLiteral("データの復元が途中で止まり、元に戻せませんでした") + QLatin1Char('\r') +
+                         recovery.message + QLatin1Char('\r') + QStringLiteral("処理続行不可能"));
     ProgramContext &c = ctx();
-    c.settings = decodeSystemSettings(*rec, folder);
+    c.settings = settings;
     c.paths = derivePaths(c.settings, folder);
     SP_CheckLaunchToken();
 }

@@ -112,7 +112,8 @@ BulkDeletionResult SP_BulkDeletionDeleteAll(Database &db, const QString &workTab
 
 BulkDeletionResult SP_BulkDeletionDeleteListed(Database &db, const QString &memberListPath, const QString &logPath,
                                                const QDateTime &start,
-                                               const std::function<void(qint32, qint32)> &progress)
+                                               const std::function<void(qint32, qint32)> &progress,
+                                               const std::function<void()> &finishing)
 {
     const QString members = QStringLiteral("WorkTAVS700P_1");
     const QString rows = QStringLiteral("WorkTAVS700P_2");
@@ -126,8 +127,11 @@ BulkDeletionResult SP_BulkDeletionDeleteListed(Database &db, const QString &memb
         return {QStringLiteral("NG"), QStringLiteral("削除中にエラーが発生しました。削除は取り消されました。\r") + e.message()};
     }
     BulkDeletionResult result = SP_BulkDeletionDeleteAll(db, rows, count, logPath, start, progress);
-    if (result.status == QLatin1String("OK"))
-        SP_CompactMasterDatabase(); // a failed compaction leaves the committed database as it is
+    if (result.status == QLatin1String("OK")) {
+        if (finishing)
+            finishing();
+        SP_CompactMasterDatabase();
+    } // a failed compaction leaves the committed database as it is
     return result;
 }
 

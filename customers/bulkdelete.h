@@ -53,10 +53,12 @@ BulkDeletionResult SP_BulkDeletionDeleteAll(Database &db, const QString &workTab
                                             const std::function<void(qint32, qint32)> &progress = {});
 
 // Steps 9 and on of the run: member list into WorkTAVS700P_1 / _2, the
-// deletion, then the compaction of the master database (its result not used).
+// deletion, then the compaction of the master database (its result not used);
+// finishing() just before the compaction.
 BulkDeletionResult SP_BulkDeletionDeleteListed(Database &db, const QString &memberListPath, const QString &logPath,
                                                const QDateTime &start,
-                                               const std::function<void(qint32, qint32)> &progress = {});
+                                               const std::function<void(qint32, qint32)> &progress = {},
+                                               const std::function<void()> &finishing = {});
 
 // The lines written untrimmed to WORK.TXT in the folder; the path, or "" when
 // it could not be written.

@@ -1,9 +1,11 @@
 #include "customers/conditionhost.h"
 #include "customers/bulkdeleteform.h"
 #include "customers/exportform.h"
+#include "customers/runwindows.h"
 
 #include "common/context.h"
 #include "common/database.h"
+#include "common/formkit.h"
 #include "common/frame.h"
 #include "common/msgbox.h"
 #include "common/outside.h"
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <memory>
 
 namespace customers {
 
@@ -32,22 +35,6 @@ namespace {
 BulkDeletionScreen *g_screen = nullptr;
 
 QString workFile(const QString &name) { return tav::ctx().settings.workFolder + name; }
-
-QPushButton *button(QWidget *parent, const char *name, const QString &text, const QRect &g)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(g);
-    return b;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &g)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(g);
-    return l;
-}
 
 QString tempFolder()
 {
@@ -68,14 +55,12 @@ BulkDeletionResultScreen::BulkDeletionResultScreen()
     setObjectName(QStringLiteral("FRM_TAVS7002"));
     setWindowTitle(QStringLiteral("(TAVS7002) "));
     resize(700, 500);
-    label(this, "Label3", QStringLiteral("お客様情報の一括削除：処理結果"), QRect(16, 8, 400, 24));
-    label(this, "Label30", QStringLiteral("処理状況"), QRect(16, 40, 80, 24));
-    lblTyu = label(this, "lblTyu", QStringLiteral("削除は終了しました。"), QRect(100, 40, 400, 24));
-    List1 = new QListWidget(this);
-    List1->setObjectName(QStringLiteral("List1"));
-    List1->setGeometry(16, 72, 668, 360);
-    cmdOut = button(this, "cmdOut", QStringLiteral("↓外部へ取り出し"), QRect(16, 448, 160, 36));
-    cmdF12 = button(this, "cmdF12", QStringLiteral("F12:確認"), QRect(564, 448, 120, 36));
+    kit::label(this, QStringLiteral("Label3"), QStringLiteral("お客様情報の一括削除：処理結果"), QRect(16, 8, 400, 24));
+    kit::label(this, QStringLiteral("Label30"), QStringLiteral("処理状況"), QRect(16, 40, 80, 24));
+    lblTyu = kit::label(this, QStringLiteral("lblTyu"), QStringLiteral("削除は終了しました。"), QRect(100, 40, 400, 24));
+    List1 = kit::list(this, QStringLiteral("List1"), QRect(16, 72, 668, 360));
+    cmdOut = kit::button(this, QStringLiteral("cmdOut"), QStringLiteral("↓外部へ取り出し"), QRect(16, 448, 160, 36));
+    cmdF12 = kit::button(this, QStringLiteral("cmdF12"), QStringLiteral("F12:確認"), QRect(564, 448, 120, 36));
     panels::addPanels(this);
     printing::addHardCopyImage(this, this, QRect(width() - 50, 4, 32, 32));
     auto *keys = new widgets::KeyPreview(this);
@@ -93,32 +78,24 @@ BulkDeletionScreen::BulkDeletionScreen()
     setObjectName(QStringLiteral("FRM_TAVS7001"));
     setWindowTitle(QStringLiteral("(TAVS7001) "));
     resize(760, 560);
-    label(this, "Label2", QStringLiteral("お客様情報の一括削除削除"), QRect(16, 8, 400, 24));
-    label(this, "Label3", QStringLiteral("初回登録日等多彩な条件を指定してお客様情報の一括削除を行う事ができます。"),
+    kit::label(this, QStringLiteral("Label2"), QStringLiteral("お客様情報の一括削除削除"), QRect(16, 8, 400, 24));
+    kit::label(this, QStringLiteral("Label3"), QStringLiteral("初回登録日等多彩な条件を指定してお客様情報の一括削除を行う事ができます。"),
           QRect(16, 36, 700, 24));
-    label(this, "Label10", QStringLiteral("注意事項"), QRect(16, 68, 100, 22));
-    label(this, "Label1", QStringLiteral("処理に先立ってバックアップを取ることを強く推奨します。"), QRect(32, 92, 500, 22));
-    Label7 = label(this, "Label7", QStringLiteral("バックアップはこちらからどうぞ"), QRect(48, 114, 300, 22));
-    label(this, "Label8", QStringLiteral("バックアップを取っていれば元の状態に戻せます。"), QRect(32, 138, 500, 22));
-    Label9 = label(this, "Label9", QStringLiteral("戻す（リストア）はこちらからどうぞ"), QRect(48, 160, 300, 22));
+    kit::label(this, QStringLiteral("Label10"), QStringLiteral("注意事項"), QRect(16, 68, 100, 22));
+    kit::label(this, QStringLiteral("Label1"), QStringLiteral("処理に先立ってバックアップを取ることを強く推奨します。"), QRect(32, 92, 500, 22));
+    Label7 = kit::label(this, QStringLiteral("Label7"), QStringLiteral("バックアップはこちらからどうぞ"), QRect(48, 114, 300, 22));
+    kit::label(this, QStringLiteral("Label8"), QStringLiteral("バックアップを取っていれば元の状態に戻せます。"), QRect(32, 138, 500, 22));
+    Label9 = kit::label(this, QStringLiteral("Label9"), QStringLiteral("戻す（リストア）はこちらからどうぞ"), QRect(48, 160, 300, 22));
     for (QLabel *l : {Label7, Label9}) {
         l->setCursor(Qt::PointingHandCursor);
         l->installEventFilter(this);
     }
-    cmdMiru = button(this, "cmdMiru", QStringLiteral("直前の処理結果を見る"), QRect(540, 150, 200, 32));
-    auto *cond = new QGroupBox(QStringLiteral("抽出条件"), this);
-    cond->setGeometry(16, 192, 728, 300);
-    cmdNew = button(cond, "cmdNew", QStringLiteral("設    定"), QRect(12, 24, 140, 30));
-    cmdMae = button(cond, "cmdMae", QStringLiteral("前条件に戻す"), QRect(12, 60, 140, 30));
-    cmdDM = button(cond, "cmdDM", QStringLiteral("ＤＭ設定から取得"), QRect(12, 96, 140, 30));
-    cmdEL = button(cond, "cmdEL", QStringLiteral("メール設定から取得"), QRect(12, 132, 140, 30));
-    List1 = new QListWidget(cond);
-    List1->setObjectName(QStringLiteral("List1"));
-    List1->setGeometry(160, 24, 556, 266);
-    cmdF12 = button(this, "cmdF12", QStringLiteral("F12:実 行"), QRect(500, 512, 120, 36));
-    cmdEsc = button(this, "cmdEsc", QStringLiteral("ESC:メニューへ"), QRect(624, 512, 120, 36));
+    cmdMiru = kit::button(this, QStringLiteral("cmdMiru"), QStringLiteral("直前の処理結果を見る"), QRect(540, 150, 200, 32));
+    addConditionFrame(this, QRect(16, 192, 728, 300), workFile(QStringLiteral("TAVS700.KQX")));
+    cmdF12 = kit::button(this, QStringLiteral("cmdF12"), QStringLiteral("F12:実 行"), QRect(500, 512, 120, 36));
+    cmdEsc = kit::button(this, QStringLiteral("cmdEsc"), QStringLiteral("ESC:メニューへ"), QRect(624, 512, 120, 36));
     panels::addPanels(this);
-    printing::addHardCopyImage(this, this, QRect(width() - 50, 4, 32, 32));
+    printing::addHardCopyImage(this, this, QRect(456, 514, 32, 32)); // clear of the panels at the top
     auto *keys = new widgets::KeyPreview(this);
     keys->bind(Qt::Key_F12, cmdF12);
     keys->bind(Qt::Key_Escape, cmdEsc);
@@ -133,29 +110,6 @@ BulkDeletionScreen::BulkDeletionScreen()
         if (QFile::copy(bulkDeletionLogPath(), copy))
             openCopy(this, copy);
     }));
-    connect(cmdNew, &QPushButton::clicked, this, g([this] {
-        source = QStringLiteral("設定");
-        hide();
-        selection::SP_RunConditionScreen(QStringLiteral("YS"), QString(), conditions);
-    }));
-    connect(cmdMae, &QPushButton::clicked, this, g([this] {
-        backup = selection::SP_RunConditionScreen(QStringLiteral("GT"), QString(), conditions);
-        conditions = selection::SP_ReadConditionFile(workFile(QStringLiteral("TAVS700.KQX")));
-        source = QStringLiteral("前条件");
-        hide();
-        selection::SP_RunConditionScreen(QStringLiteral("YS"), QString(), conditions);
-    }));
-    for (QPushButton *b : {cmdDM, cmdEL})
-        connect(b, &QPushButton::clicked, this, g([this, b] {
-            const auto picked = conditionsFromCampaign(b == cmdEL, conditions, this);
-            if (!picked)
-                return;
-            conditions = picked->conditions;
-            backup = picked->backup;
-            source = picked->source;
-            hide();
-            selection::SP_RunConditionScreen(QStringLiteral("YS"), picked->mode, conditions);
-        }));
     connect(cmdF12, &QPushButton::clicked, this, g([this] { runDeletion(); }));
     auto exit = [this] {
         tav::SP_ExitProgram([this] {
@@ -198,30 +152,41 @@ void BulkDeletionScreen::runDeletion()
     QApplication::processEvents();
     conditions = selection::SP_RunConditionScreen(QStringLiteral("GT"), QString(), conditions);
     const QString list = workFile(QStringLiteral("TAVS700.KEY"));
+    auto windows = std::make_unique<RunWindows>();
     qint32 hits = 0;
     try {
-        hits = SP_BulkDeletionExtract(SP_Db(), conditions, list);
+        hits = SP_BulkDeletionExtract(SP_Db(), conditions, list, windows->extraction());
     } catch (const DbError &e) {
+        windows.reset();
         msgbox::show(e.message(), msgbox::Icon::Critical);
         setEnabled(true);
         return;
     } catch (const selection::MemberListError &e) {
+        windows.reset();
         msgbox::show(e.message(), msgbox::Icon::Critical);
         setEnabled(true);
         return;
     }
+    windows->closeWait();
     if (hits == 0) {
+        windows.reset();
         msgbox::show(QString::fromUtf8(BulkDeletionNoHitMessage));
         setEnabled(true);
         return;
     }
     if (msgbox::show(bulkDeletionConfirmQuestion(hits), msgbox::Icon::Critical, msgbox::Buttons::YesNo)
         != msgbox::Answer::Yes) {
+        windows.reset();
         setEnabled(true);
         return;
     }
-    const BulkDeletionResult r =
-        SP_BulkDeletionDeleteListed(SP_Db(), list, bulkDeletionLogPath(), QDateTime::currentDateTime());
+    windows->startProgress(QStringLiteral("削除中"));
+    RunWindows *w = windows.get();
+    const BulkDeletionResult r = SP_BulkDeletionDeleteListed(
+        SP_Db(), list, bulkDeletionLogPath(), QDateTime::currentDateTime(),
+        [w](qint32 done, qint32 total) { w->progress(done, total); },
+        [w] { w->setCaption(QStringLiteral("最終処理中")); });
+    windows.reset();
     if (r.status != QLatin1String("OK")) {
         msgbox::show(r.message, msgbox::Icon::Critical);
         setEnabled(true);

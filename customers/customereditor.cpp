@@ -15,6 +15,7 @@
 #include "common/settings.h"
 #include "common/textutil.h"
 #include "common/trim.h"
+#include "common/formkit.h"
 #include "common/widgets.h"
 #include "data/erroraddress.h"
 #include "data/mailaddress.h"
@@ -159,7 +160,8 @@ NumberScreen::NumberScreen(CustomerEditor *editor) : m_editor(editor)
     on(cmdF7, [this] { m_editor->previewCard(); });
     on(cmdF8, [this] { m_editor->printCard(); });
     on(cmdESC, [this] { m_editor->exitEditor(); });
-    connect(txtKaiBan, &QLineEdit::textEdited, lblFrmmemo, [this] { lblFrmmemo->clear(); });
+    // Any change of the number, typed or set by F4/F9, leaves no other customer's name beside it.
+    connect(txtKaiBan, &QLineEdit::textChanged, lblFrmmemo, [this] { lblFrmmemo->clear(); });
     connect(txtKaiBan, &QLineEdit::editingFinished, this, [this] { m_editor->normaliseNumber(); });
     connect(txtYoku, &QLineEdit::editingFinished, this, [this] { txtYoku->setText(normaliseShopTail(txtYoku->text())); });
     for (QWidget *w : {static_cast<QWidget *>(txtKaiBan), static_cast<QWidget *>(txtJyunb),
@@ -343,9 +345,10 @@ EditScreen::EditScreen(CustomerEditor *editor) : m_editor(editor)
     g.label(QStringLiteral("最終交換Ｐ"), 80);
     txtSakPoK = g.text(QStringLiteral("txtSakPoK"), 12);
     g.row(32);
-    g.label(QStringLiteral("購買履歴"), 300);
-    g.label(QStringLiteral("ＤＭ履歴"), 240);
-    g.label(QStringLiteral("メール履歴"), 240);
+    // Each heading stands over its list, clear of the list's "拡大" button.
+    kit::label(this, QStringLiteral("lblPoTitle"), QStringLiteral("購買履歴"), QRect(10, g.y, 240, 22));
+    kit::label(this, QStringLiteral("lblDMTitle"), QStringLiteral("ＤＭ履歴"), QRect(324, g.y, 180, 22));
+    kit::label(this, QStringLiteral("lblMLTitle"), QStringLiteral("メール履歴"), QRect(578, g.y, 180, 22));
     g.row(24);
     lstPo = new QListWidget(this);
     lstPo->setObjectName(QStringLiteral("lstPo"));
@@ -371,19 +374,18 @@ EditScreen::EditScreen(CustomerEditor *editor) : m_editor(editor)
     g.row(120);
     picDEL = new QWidget(this);
     picDEL->setObjectName(QStringLiteral("picDEL"));
-    picDEL->setGeometry(g.x, g.y, 130, 30);
-    cmdF10 = new QPushButton(QStringLiteral("F10:削除"), picDEL);
-    cmdF10->setObjectName(QStringLiteral("cmdF10"));
-    cmdF10->setGeometry(0, 0, 120, 26);
+    picDEL->setGeometry(g.x, g.y, 250, 30);
+    cmdF10 = kit::button(picDEL, QStringLiteral("cmdF10"), QStringLiteral("F10:削除"), QRect(0, 0, 120, 26));
+    kit::label(picDEL, QStringLiteral("lblDEL"), QStringLiteral("F10 で削除します。"), QRect(126, 2, 124, 22));
     picRUN = new QWidget(this);
     picRUN->setObjectName(QStringLiteral("picRUN"));
-    picRUN->setGeometry(g.x + 140, g.y, 150, 30);
+    picRUN->setGeometry(g.x + 260, g.y, 150, 30);
     cmdF12 = new QPushButton(QStringLiteral("F12:登録/修正"), picRUN);
     cmdF12->setObjectName(QStringLiteral("cmdF12"));
     cmdF12->setGeometry(0, 0, 140, 26);
     cmdESC = new QPushButton(QStringLiteral("ESC:処理せず前画面へ"), this);
     cmdESC->setObjectName(QStringLiteral("cmdESC"));
-    cmdESC->setGeometry(g.x + 300, g.y, 130, 26);
+    cmdESC->setGeometry(g.x + 420, g.y, 170, 26);
     printing::addHardCopyImage(this, this, QRect(width() - 50, 8, 32, 32));
     pnlOUT = panel(this, QStringLiteral("pnlOUT"), QStringLiteral("ﾌﾟﾘﾝﾀｰ出力先"), QRect(width() - 270, 44, 200, 24));
     lblOUT = new QLabel(pnlOUT);
@@ -701,6 +703,9 @@ void CustomerEditor::openEdit(const QString &mode)
         showCustomer(r.record);
     else
         clearScreen();
+    // What the screen holds now, as a save would collect it: the save writes
+    // only what the user changed from this.
+    m_shown = screenToRecord();
     applyMode();
     m_number->hide();
     m_edit->show();
@@ -989,7 +994,7 @@ void CustomerEditor::saveCustomer()
     const QString member = m_number->txtKaiBan->text();
     CustomerRecord rec = screenToRecord();
     rec.M1KaiBan = member;
-    saveCustomerRow(SP_Db(), rec);
+    saveEditedCustomer(SP_Db(), rec, m_shown);
     if (receptionpick::ReceptionTakenFlag == 1) {
         const int n = SP_ToInt(m_edit->txtMgt->text());
         if (n != 0)
@@ -1006,7 +1011,11 @@ void CustomerEditor::deleteCustomer()
                      m_edit) != msgbox::Answer::Ok)
         return;
     deleteCustomerCascade(SP_Db(), m_number->txtKaiBan->text());
-    backToNumberScreen();
+    // The enlarged history windows stay as they are after a deletion.
+    m_edit->hide();
+    m_number->show();
+    QApplication::processEvents();
+    SP_FocusFirstControl(m_number);
 }
 
 void CustomerEditor::fillAddress(const QString &mode)

@@ -138,6 +138,7 @@ private:
     bool m_shopPrefixed;
     QString m_mode;
     CustomerRecord m_record;
+    CustomerRecord m_shown; // the screen's collected values when it was opened
     QWidget *m_history[3] = {nullptr, nullptr, nullptr};
     QWidget *m_domainHelp = nullptr;
 };

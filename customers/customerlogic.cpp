@@ -237,6 +237,38 @@ void saveCustomerRow(Database &db, const CustomerRecord &rec)
     t.commit();
 }
 
+void saveEditedCustomer(Database &db, const CustomerRecord &edited, const CustomerRecord &opened)
+{
+    static QString CustomerRecord::*const owned[] = {
+        &CustomerRecord::M1KhSraB, &CustomerRecord::M1SakSfb, &CustomerRecord::M1SakDmH, &CustomerRecord::M1SakHby,
+        &CustomerRecord::M1KhBart, &CustomerRecord::M1MisBan, &CustomerRecord::M1KikBan, &CustomerRecord::M1KhSeib,
+        &CustomerRecord::M1KhNenS, &CustomerRecord::M1KhTEL1, &CustomerRecord::M1KhTEL2, &CustomerRecord::M1EmaOsr,
+        &CustomerRecord::M1EmaAdr, &CustomerRecord::M1EmaSbt, &CustomerRecord::M1DmmOsr, &CustomerRecord::M1KhNamH,
+        &CustomerRecord::M1KhNamZ, &CustomerRecord::M1KhADD1, &CustomerRecord::M1KhADD2, &CustomerRecord::M1KhADD3,
+        &CustomerRecord::M1KhMemo, &CustomerRecord::M1KhZIPC, &CustomerRecord::M1BunJh1, &CustomerRecord::M1BunJh2,
+        &CustomerRecord::M1BunJh3, &CustomerRecord::M1BunJh4, &CustomerRecord::M1BunJC1, &CustomerRecord::M1BunJC2,
+        &CustomerRecord::M1BunJC3, &CustomerRecord::M1BunJC4,
+    };
+    Transaction t(db);
+    const ReadCustomerResult now = SP_ReadCustomer(db, edited.M1KaiBan);
+    if (now.status != QLatin1String("OK")) {
+        Statement st = db.prepare(tables::insertSql(tables::customerTable()));
+        SP_PutCustomerRecord(st, edited);
+        st.exec();
+        t.commit();
+        return;
+    }
+    CustomerRecord row = now.record;
+    for (const auto column : owned) {
+        if (edited.*column != opened.*column)
+            row.*column = edited.*column;
+    }
+    Statement st = db.prepare(tables::updateSql(tables::customerTable()));
+    SP_PutCustomerRecord(st, row);
+    st.exec();
+    t.commit();
+}
+
 void deleteCustomerCascade(Database &db, const QString &memberNumber)
 {
     Transaction t(db);

@@ -82,6 +82,12 @@ QString differentKindQuestion(const QString &entered, const QString &kind);
 // ----------------------------------------------------------------- writes
 // Adds the customer or overwrites its row, in one transaction.
 void saveCustomerRow(Database &db, const CustomerRecord &rec);
+// The edit screen's save: in one transaction the row is read again and only
+// the columns the screen collects are written, each only where the screen's
+// value differs from the one shown when the customer was opened. Totals, send
+// counts and dates that the card import or a campaign changed meanwhile stay.
+// A customer not in the master is added whole.
+void saveEditedCustomer(Database &db, const CustomerRecord &edited, const CustomerRecord &opened);
 // The customer row, then its point, direct-mail and e-mail history, in one
 // transaction: all go or nothing does.
 void deleteCustomerCascade(Database &db, const QString &memberNumber);

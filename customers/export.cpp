@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <algorithm>
 
 namespace customers {
@@ -208,53 +209,70 @@ QString exportOpenFailureMessage(const QString &reason)
     return reason + QStringLiteral("\r1)ファイル名またはドライブ/フォルダが正しく入力されていない\r2)他で使用中\r等の原因が考えられます\r");
 }
 
+QString exportWriteFailureMessage(const QString &reason)
+{
+    return QStringLiteral("出力ファイルの書き出しに失敗しました\r") + reason + QLatin1Char('\r');
+}
+
 ExportResult SP_ExportCustomersCsv(Database &db, const ExportRun &run)
 {
     ExportResult result;
+    result.status = QStringLiteral("NG");
     const QString path = SP_TrimAll(run.outputPath);
-    const QFileInfo target(path);
-    if (!target.dir().exists() || target.isDir()) {
-        result.status = QStringLiteral("NG");
-        result.message = exportOpenFailureMessage(QStringLiteral("パスが見つかりません"));
+    // The new file goes to a temporary name beside the old one and replaces it
+    // only when it is complete.
+    QSaveFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::WriteOnly)) {
+        result.message = exportOpenFailureMessage(QFileInfo(path).isDir() ? QStringLiteral("フォルダが指定されています")
+                                                                          : file.errorString());
         return result;
     }
-    QByteArray bytes;
+    auto failed = [&](const QString &message) {
+        file.cancelWriting();
+        result.status = QStringLiteral("NG");
+        result.message = message;
+        result.written = 0;
+        return result;
+    };
+    auto writeLine = [&](const QString &text) { return file.write(codec::toSjis(text) + "\r\n") >= 0; };
     try {
         const selection::ExtractionResult ex = selection::SP_RunExtraction(
             db, QStringLiteral("CR"), run.conditions, run.memberListPath, QStringLiteral("NOR"), 0, run.extraction);
         result.hits = ex.found;
         if (ex.found == 0) {
+            file.cancelWriting();
             result.status = QStringLiteral("NONE");
-            result.message = QStringLiteral("指定条件での件数は０件でした\r");
-        } else {
-            const QString members = QStringLiteral("WorkTAVC100P_1");
-            const QString rows = QStringLiteral("WorkTAVC100P_2");
-            selection::SP_LoadMemberListTable(db, run.memberListPath, members);
-            selection::SP_JoinMemberListWithCustomers(db, members, rows);
-            bytes += codec::toSjis(SP_CustomerExportHeading(run.chosen)) + "\r\n";
-            Statement st = db.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY M1KaiBan").arg(quoteId(rows)));
-            while (st.next()) {
-                bytes += codec::toSjis(SP_CustomerExportLine(SP_GetCustomerRecord(st), run.chosen,
-                                                             run.classifications)) + "\r\n";
-                ++result.written;
-            }
-            result.status = QStringLiteral("OK");
-            result.message = QStringLiteral("取り出しました");
+            result.message = QStringLiteral("指定条件での件数は０件でした\r") +
+                             QStringLiteral("出力ファイルは書き出していません\r");
+            return result;
+        }
+        if (run.writing)
+            run.writing(ex.found);
+        const QString members = QStringLiteral("WorkTAVC100P_1");
+        const QString rows = QStringLiteral("WorkTAVC100P_2");
+        selection::SP_LoadMemberListTable(db, run.memberListPath, members);
+        selection::SP_JoinMemberListWithCustomers(db, members, rows);
+        if (!writeLine(SP_CustomerExportHeading(run.chosen)))
+            return failed(exportWriteFailureMessage(file.errorString()));
+        Statement st = db.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY M1KaiBan").arg(quoteId(rows)));
+        while (st.next()) {
+            if (!writeLine(SP_CustomerExportLine(SP_GetCustomerRecord(st), run.chosen, run.classifications)))
+                return failed(exportWriteFailureMessage(file.errorString()));
+            ++result.written;
+            if (run.lineWritten)
+                run.lineWritten(result.written, ex.found);
         }
     } catch (const DbError &e) {
-        result.status = QStringLiteral("NG");
-        result.message = QStringLiteral("取り出しに失敗しました\r") + e.message();
-        return result;
+        return failed(QStringLiteral("取り出しに失敗しました\r") + e.message());
     } catch (const selection::MemberListError &e) {
-        result.status = QStringLiteral("NG");
-        result.message = QStringLiteral("取り出しに失敗しました\r") + e.message();
-        return result;
+        return failed(QStringLiteral("取り出しに失敗しました\r") + e.message());
     }
-    if (!textfile::writeFileAtomic(path, bytes)) {
-        result.status = QStringLiteral("NG");
-        result.message = exportOpenFailureMessage(QStringLiteral("書き込みできません"));
-        result.written = 0;
+    if (!file.commit()) {
+        const QString reason = file.errorString();
+        return failed(exportWriteFailureMessage(reason));
     }
+    result.status = QStringLiteral("OK");
+    result.message = QStringLiteral("取り出しました");
     return result;
 }
 

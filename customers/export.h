@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class Database;
 
@@ -48,8 +49,11 @@ bool SP_CustomerExportSaveSettings(const QString &prmPath, const QString &path, 
 // The open-failure message, with the reason the system gave.
 QString exportOpenFailureMessage(const QString &reason);
 
+// The write-failure message, with the reason the system gave.
+QString exportWriteFailureMessage(const QString &reason);
+
 struct ExportResult {
-    QString status;  // "OK" written, "NONE" no hit (file emptied), "NG" failed
+    QString status;  // "OK" written, "NONE" no hit (file left as it was), "NG" failed
     QString message; // the message to show
     qint32 hits = 0;
     qint32 written = 0;
@@ -61,12 +65,17 @@ struct ExportRun {
     selection::ConditionRecord conditions;
     QString memberListPath;  // <work>TAVC100.KEY
     ClassificationTable classifications;
-    selection::ExtractionOptions extraction;
+    selection::ExtractionOptions extraction; // its onStep follows the extraction
+    // Called once the hits are known and the lines are about to be written,
+    // then after each line (for the progress window).
+    std::function<void(qint32 total)> writing;
+    std::function<void(qint32 done, qint32 total)> lineWritten;
 };
 
 // The export run: extraction into the member list, the work tables
 // WorkTAVC100P_1 / WorkTAVC100P_2, the file. Database errors end as "NG" with
-// the engine's text; nothing is written then.
+// the engine's text; nothing is written then. An existing file is replaced
+// only by a complete new one: no hit and every failure leave it untouched.
 ExportResult SP_ExportCustomersCsv(Database &db, const ExportRun &run);
 
 } // namespace customers

@@ -1,9 +1,11 @@
 #include "customers/conditionhost.h"
 #include "customers/exportform.h"
+#include "customers/runwindows.h"
 
 #include "common/context.h"
 #include "common/database.h"
 #include "common/files.h"
+#include "common/formkit.h"
 #include "common/frame.h"
 #include "data/pickersform.h"
 #include "common/msgbox.h"
@@ -29,63 +31,39 @@ ExportScreen *g_screen = nullptr;
 
 QString workFile(const char *name) { return tav::ctx().settings.workFolder + QString::fromLatin1(name); }
 
-QPushButton *button(QWidget *parent, const char *name, const QString &text, const QRect &g)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(g);
-    return b;
-}
-
-QListWidget *list(QWidget *parent, const char *name, const QRect &g)
-{
-    auto *l = new QListWidget(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(g);
-    return l;
-}
-
 } // namespace
 
 ExportScreen::ExportScreen()
 {
     setObjectName(QStringLiteral("FRM_TAVC1001"));
     setWindowTitle(QStringLiteral("(TAVC1001) "));
-    resize(760, 600);
-    auto *heading = new QLabel(QStringLiteral("お客様情報の取り出し(csv形式)"), this);
-    heading->setGeometry(16, 8, 400, 24);
+    resize(760, 620);
+    kit::label(this, QStringLiteral("lblTitle"), QStringLiteral("お客様情報の取り出し(csv形式)"), QRect(16, 8, 400, 24));
 
-    auto *columns = new QGroupBox(QStringLiteral("取り出す項目"), this);
-    columns->setGeometry(16, 40, 728, 250);
-    new QLabel(QStringLiteral("取り出し可能項目"), columns);
-    auto *hint = new QLabel(QStringLiteral("ダブルクリックでも指定/解除できます。"), columns);
-    hint->setGeometry(12, 224, 400, 20);
-    List2 = list(columns, "List2", QRect(12, 24, 300, 196));
-    List3 = list(columns, "List3", QRect(416, 24, 300, 196));
-    cmdAllSet = button(columns, "cmdAllSet", QStringLiteral("全指定"), QRect(320, 30, 88, 30));
-    cmdM2KSen = button(columns, "cmdM2KSen", QStringLiteral("指定"), QRect(320, 70, 88, 30));
-    cmdK2MSen = button(columns, "cmdK2MSen", QStringLiteral("解除"), QRect(320, 110, 88, 30));
-    cmdAllCLEAR = button(columns, "cmdAllCLEAR", QStringLiteral("全解除"), QRect(320, 150, 88, 30));
+    // The headings of the two lists sit under the frame's own caption.
+    QGroupBox *columns = kit::frame(this, QStringLiteral("fraItems"), QStringLiteral("取り出す項目"), QRect(16, 40, 728, 272));
+    kit::label(columns, QStringLiteral("lblList2"), QStringLiteral("取り出し可能項目"), QRect(12, 24, 300, 20));
+    kit::label(columns, QStringLiteral("lblList3"), QStringLiteral("取り出し指定済み項目"), QRect(416, 24, 300, 20));
+    kit::label(columns, QStringLiteral("lblHint"), QStringLiteral("ダブルクリックでも指定/解除できます。"), QRect(12, 246, 400, 20));
+    List2 = kit::list(columns, QStringLiteral("List2"), QRect(12, 46, 300, 196));
+    List3 = kit::list(columns, QStringLiteral("List3"), QRect(416, 46, 300, 196));
+    cmdAllSet = kit::button(columns, QStringLiteral("cmdAllSet"), QStringLiteral("全指定"), QRect(320, 52, 88, 30));
+    cmdM2KSen = kit::button(columns, QStringLiteral("cmdM2KSen"), QStringLiteral("指定"), QRect(320, 92, 88, 30));
+    cmdK2MSen = kit::button(columns, QStringLiteral("cmdK2MSen"), QStringLiteral("解除"), QRect(320, 132, 88, 30));
+    cmdAllCLEAR = kit::button(columns, QStringLiteral("cmdAllCLEAR"), QStringLiteral("全解除"), QRect(320, 172, 88, 30));
 
-    auto *file = new QGroupBox(QStringLiteral("書き出すドライブ/フォルダ/名称(例： A:\\TORIDASI.CSV)"), this);
-    file->setGeometry(16, 296, 728, 60);
-    txtOtFname = new widgets::MaskedText(file);
-    txtOtFname->setObjectName(QStringLiteral("txtOtFname"));
-    txtOtFname->setGeometry(12, 24, 600, 26);
-    cmdInSansyo = button(file, "cmdInSansyo", QStringLiteral("参照"), QRect(620, 22, 92, 30));
+    QGroupBox *file = kit::frame(this, QStringLiteral("fraFile"),
+                                 QStringLiteral("書き出すドライブ/フォルダ/名称(例： A:\\TORIDASI.CSV)"),
+                                 QRect(16, 318, 728, 60));
+    txtOtFname = kit::input(file, QStringLiteral("txtOtFname"), 0, QRect(12, 24, 600, 26));
+    cmdInSansyo = kit::button(file, QStringLiteral("cmdInSansyo"), QStringLiteral("参照"), QRect(620, 22, 92, 30));
 
-    auto *cond = new QGroupBox(QStringLiteral("抽出条件"), this);
-    cond->setGeometry(16, 362, 728, 180);
-    cmdNew = button(cond, "cmdNew", QStringLiteral("設    定"), QRect(12, 24, 140, 30));
-    cmdMae = button(cond, "cmdMae", QStringLiteral("前条件に戻す"), QRect(12, 60, 140, 30));
-    cmdDM = button(cond, "cmdDM", QStringLiteral("ＤＭ設定から取得"), QRect(12, 96, 140, 30));
-    cmdEL = button(cond, "cmdEL", QStringLiteral("メール設定から取得"), QRect(12, 132, 140, 30));
-    List1 = list(cond, "List1", QRect(160, 24, 556, 146));
+    addConditionFrame(this, QRect(16, 384, 728, 180), workFile("TAVC100.KQX"));
 
-    cmdF12 = button(this, "cmdF12", QStringLiteral("F12:実 行"), QRect(500, 552, 120, 36));
-    cmdEsc = button(this, "cmdEsc", QStringLiteral("ESC:メニューへ"), QRect(624, 552, 120, 36));
+    cmdF12 = kit::button(this, QStringLiteral("cmdF12"), QStringLiteral("F12:実 行"), QRect(500, 574, 120, 36));
+    cmdEsc = kit::button(this, QStringLiteral("cmdEsc"), QStringLiteral("ESC:メニューへ"), QRect(624, 574, 120, 36));
     panels::addPanels(this);
-    printing::addHardCopyImage(this, this, QRect(width() - 50, 4, 32, 32));
+    printing::addHardCopyImage(this, this, QRect(456, 576, 32, 32)); // clear of the panels at the top
 
     auto *keys = new widgets::KeyPreview(this);
     keys->bind(Qt::Key_F12, cmdF12);
@@ -98,29 +76,6 @@ ExportScreen::ExportScreen()
     connect(cmdK2MSen, &QPushButton::clicked, this, [this] { removeColumn(); });
     connect(cmdAllSet, &QPushButton::clicked, this, [this] { setChosen(table); });
     connect(cmdAllCLEAR, &QPushButton::clicked, this, [this] { setChosen({}); });
-    connect(cmdNew, &QPushButton::clicked, this, g([this] {
-        source = QStringLiteral("設定");
-        hide();
-        selection::SP_RunConditionScreen(QStringLiteral("YS"), QString(), conditions);
-    }));
-    connect(cmdMae, &QPushButton::clicked, this, g([this] {
-        backup = selection::SP_RunConditionScreen(QStringLiteral("GT"), QString(), conditions);
-        conditions = selection::SP_ReadConditionFile(workFile("TAVC100.KQX"));
-        source = QStringLiteral("前条件");
-        hide();
-        selection::SP_RunConditionScreen(QStringLiteral("YS"), QString(), conditions);
-    }));
-    for (QPushButton *b : {cmdDM, cmdEL})
-        connect(b, &QPushButton::clicked, this, g([this, b] {
-            const auto picked = conditionsFromCampaign(b == cmdEL, conditions, this);
-            if (!picked)
-                return;
-            conditions = picked->conditions;
-            backup = picked->backup;
-            source = picked->source;
-            hide();
-            selection::SP_RunConditionScreen(QStringLiteral("YS"), picked->mode, conditions);
-        }));
     connect(cmdInSansyo, &QPushButton::clicked, this, g([this] {
         const DialogResult d = SP_ShowSaveDialog(this, dialogFolder, QString(), QStringLiteral("*.CSV"), QString());
         if (d.status != QLatin1String("OK"))
@@ -194,13 +149,23 @@ void ExportScreen::runExport()
     setEnabled(false);
     QApplication::processEvents();
     conditions = selection::SP_RunConditionScreen(QStringLiteral("GT"), QString(), conditions);
-    ExportRun run;
-    run.chosen = chosen();
-    run.outputPath = txtOtFname->text();
-    run.conditions = conditions;
-    run.memberListPath = workFile("TAVC100.KEY");
-    run.classifications = classifications;
-    const ExportResult r = SP_ExportCustomersCsv(SP_Db(), run);
+    ExportResult r;
+    {
+        RunWindows windows;
+        ExportRun run;
+        run.chosen = chosen();
+        run.outputPath = txtOtFname->text();
+        run.conditions = conditions;
+        run.memberListPath = workFile("TAVC100.KEY");
+        run.classifications = classifications;
+        run.extraction = windows.extraction();
+        run.writing = [&windows](qint32) {
+            windows.closeWait();
+            windows.startProgress(QStringLiteral("取りだし中"));
+        };
+        run.lineWritten = [&windows](qint32 done, qint32 total) { windows.progress(done, total); };
+        r = SP_ExportCustomersCsv(SP_Db(), run);
+    }
     setEnabled(true);
     msgbox::show(r.message, r.status == QLatin1String("NG") ? msgbox::Icon::Critical : msgbox::Icon::None);
     if (r.status == QLatin1String("NG"))

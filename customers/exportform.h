@@ -41,19 +41,6 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 };
 
-// "ＤＭ設定から取得" / "メール設定から取得" of the export and the bulk deletion:
-// the campaign picker, then the backup of the screen's conditions and the
-// campaign's condition file. Empty when the picker was cancelled or had
-// nothing to offer; the caller then changes nothing.
-struct CampaignConditions {
-    selection::ConditionRecord conditions;
-    selection::ConditionRecord backup;
-    QString source; // "ＤＭ" or "メール"
-    QString mode;   // the condition screen's mode: "" or "P1"
-};
-std::optional<CampaignConditions> conditionsFromCampaign(bool mail, const selection::ConditionRecord &current,
-                                                         QWidget *parent);
-
 // The program's start: settings, lists, conditions, the screen shown.
 void SP_CustomerExportMain();
 // The screen of the running program (tests).

@@ -8,6 +8,7 @@
 #include "data/purchase.h"
 #include "data/tables.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -31,16 +32,20 @@ QStringList campaignLines(Database &db, const QString &sql, const QString &membe
     return out;
 }
 
-HistoryCount recount(Database &db, const tables::Table &t, const QString &memberColumn, const QString &dateColumn,
-                     const QString &member)
+// Count and last date of the campaign rows that remain without the keys.
+HistoryCount recount(Database &db, const tables::Table &t, const QString &campaignColumn, const QString &memberColumn,
+                     const QString &dateColumn, const QString &member, const QStringList &deleted)
 {
-    Statement st = db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1").arg(dateColumn, q(t), memberColumn));
+    Statement st = db.prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?1")
+                                  .arg(campaignColumn, dateColumn, q(t), memberColumn));
     st.bind(1, member);
     HistoryCount c;
     while (st.next()) {
+        if (deleted.contains(st.text(0)))
+            continue;
         ++c.count;
-        if (st.text(0) > c.lastDate)
-            c.lastDate = st.text(0);
+        if (st.text(1) > c.lastDate)
+            c.lastDate = st.text(1);
     }
     return c;
 }
@@ -54,6 +59,26 @@ void deleteCampaignRows(Database &db, const tables::Table &t, const QString &cam
         del.bind(1, k).bind(2, member);
         del.exec();
     }
+}
+
+// Every history row of the member, each as one line of all its columns.
+QStringList historySnapshot(Database &db, const QString &member)
+{
+    const std::pair<const tables::Table *, const char *> tablesOf[] = {
+        {&tables::dmHistoryTable(), "MBKaiBan"}, {&tables::mailHistoryTable(), "MCKaiBan"}, {&tables::pointHistoryTable(), "M2CusCod"}};
+    QStringList out;
+    for (const auto &[t, column] : tablesOf) {
+        out << t->name;
+        Statement st = db.prepare(tables::selectSql(*t) + QStringLiteral(" WHERE %1 = ?1 ORDER BY 1, 2, 3").arg(QLatin1String(column)));
+        st.bind(1, member);
+        while (st.next()) {
+            QStringList cols;
+            for (int i = 0; i < st.columnCount(); ++i)
+                cols << st.text(i);
+            out << cols.join(QChar(0x1f));
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -166,98 +191,89 @@ QString historyFailedMessage(const QString &reason)
     return QStringLiteral("履歴を削除できませんでした。データは変更されていません。\r") + reason;
 }
 
-HistoryDeletion::~HistoryDeletion()
+QString historyChangedMessage()
 {
-    if (m_open) {
-        try {
-            m_db.rollback();
-        } catch (...) {
-        }
-    }
+    return QStringLiteral("確認中に他のプログラムがこのお客様の履歴を変更しました。\rもう一度、履歴を選んでから削除してください。");
 }
 
 DeletionRunResult HistoryDeletion::run(const QString &member, const QStringList &dmKeys, const QStringList &mailKeys,
                                        const std::vector<PointKey> &pointKeys)
 {
-    m_db.beginTrans();
-    m_open = true;
-    m_member = member;
-    try {
-        DeletionRunResult r;
-        deleteCampaignRows(m_db, tables::dmHistoryTable(), "MBDmmBan", "MBKaiBan", member, dmKeys);
-        r.dm = recount(m_db, tables::dmHistoryTable(), "MBKaiBan", "MBPrnYMD", member);
-        deleteCampaignRows(m_db, tables::mailHistoryTable(), "MCEmlBan", "MCKaiBan", member, mailKeys);
-        r.mail = recount(m_db, tables::mailHistoryTable(), "MCKaiBan", "MCPrnYMD", member);
-
-        const tables::Table &t = tables::pointHistoryTable();
-        Statement del = m_db.prepare(QStringLiteral("DELETE FROM %1 WHERE M2CusCod = ?1 AND M2BuyYmd = ?2 AND M2BuyHks = ?3").arg(q(t)));
-        for (const PointKey &k : pointKeys) {
-            del.clearBindings();
-            del.bind(1, member).bind(2, k.date).bind(3, k.time);
-            del.exec();
-        }
-        Statement read = m_db.prepare(tables::selectSql(t) + QStringLiteral(" WHERE M2CusCod = ?1 ORDER BY M2BuyYmd || M2BuyHks"));
-        read.bind(1, member);
-        RecomputedTotals totals;
-        while (read.next())
-            totals = SP_HistoryDeletionAccumulateRow(totals, SP_GetPointHistoryRecord(read));
-        if (totals.purchaseTotal / kCurrencyScale > std::numeric_limits<qint32>::max() ||
-            totals.purchaseTotal / kCurrencyScale < std::numeric_limits<qint32>::min())
-            throw std::overflow_error("M1SakRgk");
-        m_totals = totals;
-        r.totals = totals;
-        return r;
-    } catch (const std::overflow_error &) {
-        cancel();
-        throw DbError(QStringLiteral("合計がけた数を超えます。"));
-    } catch (...) {
-        cancel();
-        throw;
+    m_open = false;
+    // One read transaction, so the snapshot and the recomputation see the same rows.
+    Transaction read(m_db);
+    DeletionRunResult r;
+    r.dm = recount(m_db, tables::dmHistoryTable(), "MBDmmBan", "MBKaiBan", "MBPrnYMD", member, dmKeys);
+    r.mail = recount(m_db, tables::mailHistoryTable(), "MCEmlBan", "MCKaiBan", "MCPrnYMD", member, mailKeys);
+    const tables::Table &t = tables::pointHistoryTable();
+    Statement rows = m_db.prepare(tables::selectSql(t) + QStringLiteral(" WHERE M2CusCod = ?1 ORDER BY M2BuyYmd || M2BuyHks"));
+    rows.bind(1, member);
+    RecomputedTotals totals;
+    while (rows.next()) {
+        const PointHistoryRecord row = SP_GetPointHistoryRecord(rows);
+        if (std::find(pointKeys.begin(), pointKeys.end(), PointKey{row.M2BuyYmd, row.M2BuyHks}) != pointKeys.end())
+            continue;
+        totals = SP_HistoryDeletionAccumulateRow(totals, row);
     }
+    rows = Statement();
+    if (totals.purchaseTotal / kCurrencyScale > std::numeric_limits<qint32>::max() ||
+        totals.purchaseTotal / kCurrencyScale < std::numeric_limits<qint32>::min())
+        throw DbError(QStringLiteral("合計がけた数を超えます。"));
+    m_snapshot = historySnapshot(m_db, member);
+    read.rollback();
+    m_member = member;
+    m_dmKeys = dmKeys;
+    m_mailKeys = mailKeys;
+    m_pointKeys = pointKeys;
+    m_totals = totals;
+    m_open = true;
+    r.totals = totals;
+    return r;
 }
 
 void HistoryDeletion::confirm(qint16 mailCount, const QString &mailDate, qint16 dmCount, const QString &dmDate)
 {
     if (!m_open)
         return;
-    try {
-        const ReadCustomerResult cur = SP_ReadCustomer(m_db, m_member);
-        CustomerRecord r = cur.status == QLatin1String("OK") ? cur.record : SP_ClearCustomerRecord();
-        r.M1KaiBan = m_member;
-        r.M1SakEka = mailCount;
-        r.M1SakDmk = dmCount;
-        r.M1SakSfb = mailDate;
-        r.M1SakDmH = dmDate;
-        r.M1SakHby = m_totals.lastVisitDate;
-        r.M1SakHbh = m_totals.lastVisitTime;
-        r.M1SakRak = m_totals.rank;
-        r.M1SakPoG = m_totals.currentPoints;
-        r.M1SakPoL = m_totals.lifetimePoints;
-        r.M1SakPoZ = m_totals.issuedPoints;
-        r.M1SakPoK = m_totals.exchangedPoints;
-        r.M1SakGak = m_totals.lastAmount;
-        r.M1SakRgk = qint32(m_totals.purchaseTotal / kCurrencyScale);
-        r.M1SakRik = m_totals.useCount;
-        // A customer who vanished meanwhile comes back with the recomputed values.
-        Statement st = m_db.prepare(cur.status == QLatin1String("OK") ? tables::updateSql(tables::customerTable())
-                                                                      : tables::insertSql(tables::customerTable()));
-        SP_PutCustomerRecord(st, r);
-        st.exec();
-        m_db.commitTrans();
-        m_open = false;
-    } catch (...) {
-        cancel();
-        throw;
+    m_open = false;
+    Transaction tx(m_db);
+    if (historySnapshot(m_db, m_member) != m_snapshot)
+        throw DbError(historyChangedMessage());
+    deleteCampaignRows(m_db, tables::dmHistoryTable(), "MBDmmBan", "MBKaiBan", m_member, m_dmKeys);
+    deleteCampaignRows(m_db, tables::mailHistoryTable(), "MCEmlBan", "MCKaiBan", m_member, m_mailKeys);
+    Statement del = m_db.prepare(QStringLiteral("DELETE FROM %1 WHERE M2CusCod = ?1 AND M2BuyYmd = ?2 AND M2BuyHks = ?3")
+                                     .arg(q(tables::pointHistoryTable())));
+    for (const PointKey &k : m_pointKeys) {
+        del.clearBindings();
+        del.bind(1, m_member).bind(2, k.date).bind(3, k.time);
+        del.exec();
     }
+    const ReadCustomerResult cur = SP_ReadCustomer(m_db, m_member);
+    CustomerRecord r = cur.status == QLatin1String("OK") ? cur.record : SP_ClearCustomerRecord();
+    r.M1KaiBan = m_member;
+    r.M1SakEka = mailCount;
+    r.M1SakDmk = dmCount;
+    r.M1SakSfb = mailDate;
+    r.M1SakDmH = dmDate;
+    r.M1SakHby = m_totals.lastVisitDate;
+    r.M1SakHbh = m_totals.lastVisitTime;
+    r.M1SakRak = m_totals.rank;
+    r.M1SakPoG = m_totals.currentPoints;
+    r.M1SakPoL = m_totals.lifetimePoints;
+    r.M1SakPoZ = m_totals.issuedPoints;
+    r.M1SakPoK = m_totals.exchangedPoints;
+    r.M1SakGak = m_totals.lastAmount;
+    r.M1SakRgk = qint32(m_totals.purchaseTotal / kCurrencyScale);
+    r.M1SakRik = m_totals.useCount;
+    // A customer who vanished meanwhile comes back with the recomputed values.
+    Statement st = m_db.prepare(cur.status == QLatin1String("OK") ? tables::updateSql(tables::customerTable())
+                                                                  : tables::insertSql(tables::customerTable()));
+    SP_PutCustomerRecord(st, r);
+    st.exec();
+    tx.commit();
 }
 
-void HistoryDeletion::cancel()
-{
-    if (!m_open)
-        return;
-    m_open = false;
-    m_db.rollback();
-}
+void HistoryDeletion::cancel() { m_open = false; }
 
 QString historyDeletionSettingsPath() { return tav::ctx().settings.workFolder + QStringLiteral("TAVS010.PRM"); }
 

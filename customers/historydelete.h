@@ -1,9 +1,11 @@
 #pragma once
 // Removing chosen history rows of one customer and bringing the customer's
 // counts, last dates, points and purchase totals back in line with the rows
-// that remain. The run is two-phase: the deletion opens a transaction and
-// leaves it open while the staff look at the recomputed values; confirming
-// writes the customer row and commits, withdrawing rolls everything back.
+// that remain. The run is two-phase: the deletion only reads and works out
+// what would remain while the staff look at the recomputed values, so other
+// programs can go on saving; confirming deletes and writes the customer row in
+// one short transaction that first checks the customer's history is still as
+// it was read, withdrawing changes nothing.
 #include "common/textutil.h"
 #include "data/records.h"
 
@@ -70,21 +72,27 @@ QString historyCancelQuestion();  // "履歴の削除は中止します。よろ
 QString historyBackQuestion();    // "処理せずに前画面へ戻ります\rよろしいですか？"
 QString historyFailedMessage(const QString &reason);
 
-// One deletion run on the program's connection. The transaction is open from
-// run() until confirm() or cancel(); destroying an unfinished run rolls back.
+// The message when another program changed the customer's history between
+// the run and the confirmation.
+QString historyChangedMessage();
+
+// One deletion run on the program's connection. Nothing is written and no
+// transaction is open from run() until confirm(); cancel() just forgets it.
 class HistoryDeletion {
 public:
     explicit HistoryDeletion(Database &db) : m_db(db) {}
-    ~HistoryDeletion();
     HistoryDeletion(const HistoryDeletion &) = delete;
     HistoryDeletion &operator=(const HistoryDeletion &) = delete;
 
-    // Begins the transaction, deletes the marked rows (keys no longer there are
-    // skipped) and recomputes. A database error rolls back and is thrown.
+    // Reads the member's history and works out the counts and totals of the
+    // rows that remain without the marked ones (keys no longer there are
+    // skipped). A database error is thrown.
     DeletionRunResult run(const QString &member, const QStringList &dmKeys, const QStringList &mailKeys,
                           const std::vector<PointKey> &pointKeys);
-    // Writes the customer row from the counts the screen holds and the
-    // recomputed totals, then commits. A database error rolls back and is thrown.
+    // In one transaction: checks that the history is as run() read it, deletes
+    // the marked rows, writes the customer row from the counts the screen holds
+    // and the recomputed totals, commits. A database error or a change by
+    // another program rolls back and is thrown (DbError); the run is then over.
     void confirm(qint16 mailCount, const QString &mailDate, qint16 dmCount, const QString &dmDate);
     void cancel();
     bool open() const { return m_open; }
@@ -93,6 +101,9 @@ private:
     Database &m_db;
     bool m_open = false;
     QString m_member;
+    QStringList m_dmKeys, m_mailKeys;
+    std::vector<PointKey> m_pointKeys;
+    QStringList m_snapshot; // every history row of the member as run() read it
     RecomputedTotals m_totals;
 };
 

@@ -2,6 +2,7 @@
 
 #include "common/database.h"
 #include "common/focus.h"
+#include "common/formkit.h"
 #include "common/frame.h"
 #include "common/inputcheck.h"
 #include "common/msgbox.h"
@@ -35,14 +36,6 @@ void on(QPushButton *b, const std::function<void()> &f)
     QObject::connect(b, &QPushButton::clicked, b, [f] { tav::guarded(f); });
 }
 
-QGroupBox *frame(QWidget *parent, const QString &name, const QString &caption, const QRect &g)
-{
-    auto *f = new QGroupBox(caption, parent);
-    f->setObjectName(name);
-    f->setGeometry(g);
-    return f;
-}
-
 QWidget *plainPanel(QWidget *parent, const QString &name, const QRect &g)
 {
     auto *p = new QWidget(parent);
@@ -53,9 +46,7 @@ QWidget *plainPanel(QWidget *parent, const QString &name, const QRect &g)
 
 QListWidget *checkList(QWidget *parent, const QString &name, const QRect &g)
 {
-    auto *l = new QListWidget(parent);
-    l->setObjectName(name);
-    l->setGeometry(g);
+    QListWidget *l = kit::list(parent, name, g);
     l->setFont(widgets::screenFont(QStringLiteral("ＭＳ ゴシック"), 9));
     return l;
 }
@@ -214,7 +205,7 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     lblKaiBaN = g.put(new QLabel(this), QStringLiteral("lblKaiBaN"), 100);
 
     // The customer's values only display.
-    auto *basic = frame(this, QStringLiteral("frmKihon"), QStringLiteral("基本情報"), QRect(10, 40, 520, 420));
+    auto *basic = kit::frame(this, QStringLiteral("frmKihon"), QStringLiteral("基本情報"), QRect(10, 40, 520, 350));
     widgets::FormGrid b{basic, 8, 22};
     b.rowHeight = 26;
     b.labelWidth = 100;
@@ -267,15 +258,20 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     txtKhMemo = field(b, QStringLiteral("メ  モ"), QStringLiteral("txtKhMemo"), 60, 380);
     basic->setEnabled(false);
 
-    auto *mail = frame(this, QStringLiteral("frmMail"), QStringLiteral("Ｅメール情報"), QRect(10, 465, 520, 90));
+    auto *mail = kit::frame(this, QStringLiteral("frmMail"), QStringLiteral("Ｅメール情報"), QRect(10, 395, 520, 100));
     widgets::FormGrid m{mail, 8, 22};
     m.rowHeight = 26;
     m.labelWidth = 100;
     m.buttonWidth = 120;
     m.buttonHeight = 26;
     txtEmaOsr = field(m, QStringLiteral("メールお知らせ"), QStringLiteral("txtEmaOsr"), 1);
-    m.label(QStringLiteral("1:する 2:しない"), 110);
-    txtEmaSbt = field(m, QStringLiteral("メール種別"), QStringLiteral("txtEmaSbt"), 1);
+    m.put(new QLabel(QStringLiteral("1:する"), mail), QStringLiteral("lbl1EmaOsr"), 40);
+    m.put(new QLabel(QStringLiteral("2:しない"), mail), QStringLiteral("lbl2EmaOsr"), 52);
+    m.label(QStringLiteral("メール種別"), 76);
+    txtEmaSbt = m.text(QStringLiteral("txtEmaSbt"), 1);
+    m.put(new QLabel(QStringLiteral("1:PC"), mail), QStringLiteral("lbl1EmaSbt"), 32);
+    m.put(new QLabel(QStringLiteral("2:携帯"), mail), QStringLiteral("lbl2EmaSbt"), 44);
+    m.put(new QLabel(QStringLiteral("空白:不明"), mail), QStringLiteral("lbl3EmaSbt"), 62);
     m.row();
     txtEmaAdr = field(m, QStringLiteral("  Email    アドレス"), QStringLiteral("txtEmaAdr"), 64, 380);
     m.row();
@@ -284,20 +280,23 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     imdSakSfb = m.date(QStringLiteral("imdSakSfb"));
     mail->setEnabled(false);
 
-    auto *dm = frame(this, QStringLiteral("frmDmInfo"), QStringLiteral("DM情報"), QRect(10, 560, 520, 40));
-    widgets::FormGrid d{dm, 8, 16};
+    auto *dm = kit::frame(this, QStringLiteral("frmDmInfo"), QStringLiteral("DM情報"), QRect(10, 498, 520, 54));
+    widgets::FormGrid d{dm, 8, 20};
     d.rowHeight = 26;
     d.labelWidth = 100;
     d.buttonWidth = 120;
     d.buttonHeight = 26;
     txtDmmOsr = field(d, QString(), QStringLiteral("txtDmmOsr"), 1);
-    txtSakDmk = field(d, QStringLiteral("送付回数"), QStringLiteral("txtSakDmk"), 5);
-    d.label(QStringLiteral("最終送付日"), 80);
+    d.put(new QLabel(QStringLiteral("1:する"), dm), QStringLiteral("lbl1DmmOsr"), 40);
+    d.put(new QLabel(QStringLiteral("2:しない"), dm), QStringLiteral("lbl2DmmOsr"), 52);
+    d.label(QStringLiteral("送付回数"), 64);
+    txtSakDmk = d.text(QStringLiteral("txtSakDmk"), 5);
+    d.label(QStringLiteral("最終送付日"), 76);
     imdSakDmH = d.date(QStringLiteral("imdSakDmH"));
     dm->setEnabled(false);
 
-    auto *sum = frame(this, QStringLiteral("frmRuikei"), QStringLiteral("累計情報"), QRect(10, 605, 520, 40));
-    widgets::FormGrid s{sum, 8, 16};
+    auto *sum = kit::frame(this, QStringLiteral("frmRuikei"), QStringLiteral("累計情報"), QRect(10, 556, 520, 50));
+    widgets::FormGrid s{sum, 8, 20};
     s.rowHeight = 26;
     s.labelWidth = 100;
     s.buttonWidth = 120;
@@ -305,7 +304,7 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     txtSakRgk = field(s, QStringLiteral("累計  購買額"), QStringLiteral("txtSakRgk"), 11, 110);
     sum->setEnabled(false);
 
-    auto *last = frame(this, QStringLiteral("frmSaisyu"), QStringLiteral("最終情報"), QRect(10, 650, 520, 100));
+    auto *last = kit::frame(this, QStringLiteral("frmSaisyu"), QStringLiteral("最終情報"), QRect(10, 610, 520, 134));
     widgets::FormGrid l{last, 8, 20};
     l.rowHeight = 26;
     l.labelWidth = 100;
@@ -316,31 +315,33 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     txtSakHb1 = l.text(QStringLiteral("txtSakHb1"), 2);
     l.label(QStringLiteral("："), 12);
     txtSakHb2 = l.text(QStringLiteral("txtSakHb2"), 2);
-    txtSakGak = field(l, QStringLiteral("最終購買額"), QStringLiteral("txtSakGak"), 9, 90);
+    l.label(QStringLiteral("最終購買額"), 76);
+    txtSakGak = l.text(QStringLiteral("txtSakGak"), 9, 90);
     l.row();
     txtSakPoG = field(l, QStringLiteral("現在Ｐ"), QStringLiteral("txtSakPoG"), 9, 80);
     txtSakPoZ = field(l, QStringLiteral("最終発行Ｐ"), QStringLiteral("txtSakPoZ"), 9, 80);
     l.row();
     txtSakPoK = field(l, QStringLiteral("最終交換Ｐ"), QStringLiteral("txtSakPoK"), 9, 80);
     txtSakPoL = field(l, QStringLiteral("生涯Ｐ"), QStringLiteral("txtSakPoL"), 9, 80);
+    l.row();
     txtSakRak = field(l, QStringLiteral("ランク"), QStringLiteral("txtSakRak"), 1);
     txtSakRik = field(l, QStringLiteral("利用回数"), QStringLiteral("txtSakRik"), 5);
     last->setEnabled(false);
 
     // The three history lists to mark.
-    frmDM = frame(this, QStringLiteral("frmDM"), QStringLiteral("ＤＭ履歴"), QRect(540, 40, 540, 170));
+    frmDM = kit::frame(this, QStringLiteral("frmDM"), QStringLiteral("ＤＭ履歴"), QRect(540, 40, 540, 170));
     new QLabel(QStringLiteral("削除にチェック"), frmDM);
     lstDM = checkList(frmDM, QStringLiteral("lstDM"), QRect(8, 40, 450, 120));
     cmdBigDM = new QPushButton(QStringLiteral("拡大"), frmDM);
     cmdBigDM->setObjectName(QStringLiteral("cmdBigDM"));
     cmdBigDM->setGeometry(466, 40, 60, 26);
-    frmML = frame(this, QStringLiteral("frmML"), QStringLiteral("メール履歴"), QRect(540, 215, 540, 170));
+    frmML = kit::frame(this, QStringLiteral("frmML"), QStringLiteral("メール履歴"), QRect(540, 215, 540, 170));
     new QLabel(QStringLiteral("削除にチェック"), frmML);
     lstML = checkList(frmML, QStringLiteral("lstML"), QRect(8, 40, 450, 120));
     cmdBigML = new QPushButton(QStringLiteral("拡大"), frmML);
     cmdBigML->setObjectName(QStringLiteral("cmdBigML"));
     cmdBigML->setGeometry(466, 40, 60, 26);
-    frmPo = frame(this, QStringLiteral("frmPo"), QStringLiteral("購買履歴"), QRect(540, 390, 540, 260));
+    frmPo = kit::frame(this, QStringLiteral("frmPo"), QStringLiteral("購買履歴"), QRect(540, 390, 540, 260));
     new QLabel(QStringLiteral("削除する履歴にチェックをつけてください"), frmPo);
     lstPo = checkList(frmPo, QStringLiteral("lstPo"), QRect(8, 40, 450, 210));
     cmdBigPO = new QPushButton(QStringLiteral("拡大"), frmPo);
@@ -373,7 +374,7 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     stb->setObjectName(QStringLiteral("stb_Guaid"));
     stb->setGeometry(0, height() - 22, width(), 22);
     panels::addPanels(this);
-    printing::addHardCopyImage(this, this, QRect(width() - 50, 8, 32, 32));
+    printing::addHardCopyImage(this, this, QRect(width() - 50, 684, 32, 32));
 
     auto *keys = new widgets::KeyPreview(this);
     keys->bind(Qt::Key_F12, cmdF12);
@@ -400,16 +401,16 @@ void HistoryDetailScreen::mousePressEvent(QMouseEvent *event)
 // ----------------------------------------------------------- enlarged lists
 
 HistoryEnlargedList::HistoryEnlargedList(const QString &formName, const QString &caption, const QString &frameCaption,
-                                         const QStringList &headings, QWidget *parent)
+                                         const QStringList &headings, const QString &listName, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(formName);
     setWindowTitle(caption);
     resize(widgets::twips(13500), widgets::twips(8000));
-    auto *f = frame(this, QStringLiteral("Frame1"), frameCaption, QRect(8, 8, width() - 16, height() - 60));
+    auto *f = kit::frame(this, QStringLiteral("Frame1"), frameCaption, QRect(8, 8, width() - 16, height() - 60));
     auto *head = new QLabel(headings.join(QStringLiteral("  ")), f);
     head->setGeometry(8, 18, f->width() - 16, 20);
-    list = checkList(f, QStringLiteral("lstList"), QRect(8, 40, f->width() - 16, f->height() - 48));
+    list = checkList(f, listName, QRect(8, 40, f->width() - 16, f->height() - 48));
     widgets::FormGrid g{this, 8, height() - 44};
     g.rowHeight = 26;
     g.labelWidth = 100;
@@ -478,11 +479,11 @@ HistoryDeletionProgram::HistoryDeletionProgram(QObject *parent) : QObject(parent
     m_po = new HistoryEnlargedList(QStringLiteral("FRM_TAVS0103"), QStringLiteral("(TAVS0103) "), QStringLiteral("購買履歴"),
                                    {"SEQ", "店番", "機番", "購買日時", "操作種別", "購買額", "現在ポイント", "発行ポイント",
                                     "使用ポイント", "結合元"},
-                                   m_detail);
+                                   QStringLiteral("lstPo"), m_detail);
     m_dm = new HistoryEnlargedList(QStringLiteral("FRM_TAVS0104"), QStringLiteral("(TAVS0104) "), QStringLiteral("ＤＭ履歴"),
-                                   {"SEQ", "印刷日", "ＤＭ番号", "ＤＭメモ"}, m_detail);
+                                   {"SEQ", "印刷日", "ＤＭ番号", "ＤＭメモ"}, QStringLiteral("lstDM"), m_detail);
     m_ml = new HistoryEnlargedList(QStringLiteral("FRM_TAVS0105"), QStringLiteral("(TAVS0105) "), QStringLiteral("メール履歴"),
-                                   {"SEQ", "送信日", "メール番号", "メモ"}, m_detail);
+                                   {"SEQ", "送信日", "メール番号", "メモ"}, QStringLiteral("lstML"), m_detail);
     placeOnLoad(m_first);
     placeOnLoad(m_detail);
 }

@@ -58,7 +58,7 @@ class HistoryEnlargedList : public QDialog {
     Q_OBJECT
 public:
     HistoryEnlargedList(const QString &formName, const QString &caption, const QString &frameCaption,
-                        const QStringList &headings, QWidget *parent);
+                        const QStringList &headings, const QString &listName, QWidget *parent);
     QListWidget *list;
     QPushButton *cmdAll_1, *cmdAll_0, *Command1;
     // Copies the detail list's rows and marks in and shows the window modally

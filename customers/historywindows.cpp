@@ -67,7 +67,11 @@ HistoryWindow::HistoryWindow(HistoryKind kind, QWidget *parent) : QWidget(parent
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(800, 440, 110, 28);
     printing::addHardCopyImage(this, this, QRect(760, 440, 32, 32));
-    connect(Command1, &QPushButton::clicked, this, &QWidget::close);
+    // Closing ends the window's life: the next showing loads and places it anew.
+    connect(Command1, &QPushButton::clicked, this, [this] {
+        m_placed = false;
+        close();
+    });
 }
 
 void HistoryWindow::showLines(const QStringList &lines)
@@ -98,7 +102,10 @@ DomainHelpWindow::DomainHelpWindow(QWidget *parent) : QWidget(parent, Qt::Window
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(240, 420, 110, 28);
     printing::addHardCopyImage(this, this, QRect(200, 420, 32, 32));
-    connect(Command1, &QPushButton::clicked, this, &QWidget::close);
+    connect(Command1, &QPushButton::clicked, this, [this] {
+        m_placed = false;
+        close();
+    });
     connect(lstHelp, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
         if (picked)
             picked(item->text());

@@ -139,7 +139,7 @@ std::optional<MergeCheckProblem> checkMergeNumbers(Database &db, const QString &
     return std::nullopt;
 }
 
-void SP_MovePointHistory(Database &db, const QString &survivor, const QString &source)
+std::vector<PointHistoryRecord> SP_MovePointHistory(Database &db, const QString &survivor, const QString &source)
 {
     const tables::Table &t = tables::pointHistoryTable();
     Statement read = db.prepare(tables::selectSql(t) + QStringLiteral(" WHERE M2CusCod = ?1 ORDER BY M2BuyYmd, M2BuyHks"));
@@ -147,8 +147,9 @@ void SP_MovePointHistory(Database &db, const QString &survivor, const QString &s
     std::vector<PointHistoryRecord> rows;
     while (read.next())
         rows.push_back(SP_GetPointHistoryRecord(read));
+    std::vector<PointHistoryRecord> dropped;
     if (rows.empty())
-        return;
+        return dropped;
     Statement exists = db.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE M2CusCod = ?1 AND M2BuyYmd = ?2 AND M2BuyHks = ?3")
                                       .arg(tableName(t)));
     Statement insert = db.prepare(tables::insertSql(t));
@@ -156,8 +157,10 @@ void SP_MovePointHistory(Database &db, const QString &survivor, const QString &s
         exists.reset();
         exists.clearBindings();
         exists.bind(1, survivor).bind(2, r.M2BuyYmd).bind(3, r.M2BuyHks);
-        if (exists.next())
-            continue; // the survivor's own visit at that moment stays
+        if (exists.next()) {
+            dropped.push_back(r); // the survivor's own visit at that moment stays
+            continue;
+        }
         r.M2KetCod = r.M2CusCod;
         r.M2CusCod = survivor;
         SP_PutPointHistoryRecord(insert, r);
@@ -166,6 +169,7 @@ void SP_MovePointHistory(Database &db, const QString &survivor, const QString &s
     Statement del = db.prepare(QStringLiteral("DELETE FROM %1 WHERE M2CusCod = ?1").arg(tableName(t)));
     del.bind(1, source);
     del.exec();
+    return dropped;
 }
 
 void SP_MoveDmHistory(Database &db, const QString &survivor, const QString &source)
@@ -180,13 +184,22 @@ Recount SP_RecountDmHistory(Database &db, const QString &survivor) { return reco
 Recount SP_RecountMailHistory(Database &db, const QString &survivor) { return recount(db, mailTable(), survivor); }
 
 void SP_MergeCustomerTotals(Database &db, const QString &survivor, const QString &source, const Recount &dm,
-                            const Recount &mail)
+                            const Recount &mail, const std::vector<PointHistoryRecord> &dropped)
 {
     const ReadCustomerResult src = SP_ReadCustomer(db, source);
     const ReadCustomerResult sur = SP_ReadCustomer(db, survivor);
     if (src.status != QLatin1String("OK") || sur.status != QLatin1String("OK"))
         throw DbError(mergeNoSuchCustomerMessage());
-    const CustomerRecord &s = src.record;
+    // The visits left out do not count twice: their purchase, the use and
+    // the points they moved come off what the source brings.
+    CustomerRecord s = src.record;
+    for (const PointHistoryRecord &d : dropped) {
+        const qint64 issued = d.M2PitKon, used = d.M2PitUse.toLongLong();
+        s.M1SakRgk = checkedSum(s.M1SakRgk, -qint64(d.M2BuyGak), "M1SakRgk");
+        s.M1SakRik = checkedSum(s.M1SakRik, -1, "M1SakRik");
+        s.M1SakPoG = checkedSum(s.M1SakPoG, used - issued, "M1SakPoG");
+        s.M1SakPoL = checkedSum(s.M1SakPoL, -issued, "M1SakPoL");
+    }
     CustomerRecord r = sur.record;
     r.M1SakEka = checkedCount(mail.count, "M1SakEka");
     r.M1SakSfb = mail.lastDate;
@@ -217,12 +230,12 @@ MergeOutcome mergeCustomers(Database &db, const QString &survivor, const QString
         if (!customerExists(db, survivor) || !customerExists(db, source))
             return {QStringLiteral("NAS"), mergeNoSuchCustomerMessage()};
         Transaction tr(db);
-        SP_MovePointHistory(db, survivor, source);
+        const std::vector<PointHistoryRecord> dropped = SP_MovePointHistory(db, survivor, source);
         SP_MoveDmHistory(db, survivor, source);
         SP_MoveMailHistory(db, survivor, source);
         const Recount dm = SP_RecountDmHistory(db, survivor);
         const Recount mail = SP_RecountMailHistory(db, survivor);
-        SP_MergeCustomerTotals(db, survivor, source, dm, mail);
+        SP_MergeCustomerTotals(db, survivor, source, dm, mail, dropped);
         tr.commit();
         return {QStringLiteral("OK"), mergeDoneMessage()};
     } catch (const DbError &e) {

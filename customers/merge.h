@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 class Database;
 
@@ -47,14 +48,16 @@ struct MergeOutcome {
 MergeOutcome mergeCustomers(Database &db, const QString &survivor, const QString &source);
 
 // The steps, for the merge above; they expect its transaction.
-void SP_MovePointHistory(Database &db, const QString &survivor, const QString &source);
+// Returns the source's rows left out because the survivor has a visit at the
+// same moment; the totals step takes their amounts out of the source's.
+std::vector<PointHistoryRecord> SP_MovePointHistory(Database &db, const QString &survivor, const QString &source);
 void SP_MoveDmHistory(Database &db, const QString &survivor, const QString &source);
 void SP_MoveMailHistory(Database &db, const QString &survivor, const QString &source);
 Recount SP_RecountDmHistory(Database &db, const QString &survivor);
 Recount SP_RecountMailHistory(Database &db, const QString &survivor);
 // Throws std::overflow_error when a count or a sum does not fit its column.
 void SP_MergeCustomerTotals(Database &db, const QString &survivor, const QString &source, const Recount &dm,
-                            const Recount &mail);
+                            const Recount &mail, const std::vector<PointHistoryRecord> &dropped = {});
 
 // ------------------------------------------------------ settings and card
 struct MergeSettings {

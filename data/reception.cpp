@@ -7,6 +7,10 @@
 #include "common/textfile.h"
 #include "common/trim.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -155,21 +159,41 @@ bool ReceptionFile::close()
     return ok;
 }
 
-std::optional<ReceptionFile> SP_OpenReceptionFile(const QString &id)
+namespace {
+int g_lockWait = 0;
+}
+
+int lockWaitMilliseconds() { return g_lockWait > 0 ? g_lockWait : 10000; }
+void setLockWaitMilliseconds(int ms) { g_lockWait = ms; }
+
+std::optional<ReceptionFile> SP_OpenReceptionFile(const QString &id, QString *error)
 {
     ReceptionFile file;
     file.m_path = SP_ReceptionFileName(id);
-    file.m_lock = std::make_unique<FileLock>(file.m_path);
-    if (!file.m_lock->lock())
+    auto fail = [&](const QString &what) {
+        if (error)
+            *error = what + QLatin1Char('\r') + file.m_path;
         return std::nullopt;
+    };
+    file.m_lock = std::make_unique<FileLock>(file.m_path);
+    QElapsedTimer waited;
+    waited.start();
+    while (!file.m_lock->tryLock()) {
+        if (!QFileInfo(QFileInfo(file.m_path).absolutePath()).isDir())
+            return fail(QStringLiteral("受付番号ファイルのフォルダがありません"));
+        if (waited.elapsed() >= lockWaitMilliseconds())
+            return fail(QStringLiteral("受付番号ファイルを他のプログラムが使用中です。"
+                                       "しばらくしてからもう一度実行してください"));
+        QThread::msleep(50);
+    }
     QFile f(file.m_path);
     if (!f.exists()) {
         if (!f.open(QIODevice::WriteOnly))
-            return std::nullopt;
+            return fail(QStringLiteral("受付番号ファイルを作成できません"));
         f.close();
     } else {
         if (!f.open(QIODevice::ReadOnly))
-            return std::nullopt;
+            return fail(QStringLiteral("受付番号ファイルを読み込めません"));
         file.m_bytes = f.readAll();
     }
     return file;
@@ -291,9 +315,11 @@ LookupResult SP_LookupReceptionNumber(const QString &id, const QString &number, 
     out.code = QStringLiteral("RE");
     if (!isEntryRecord(r))
         return out;
-    std::optional<ReceptionFile> file = SP_OpenReceptionFile(id);
-    if (!file)
+    std::optional<ReceptionFile> file = SP_OpenReceptionFile(id, &out.message);
+    if (!file) {
+        out.code = QStringLiteral("FE");
         return out;
+    }
     const ReceptionEntryRecord entry = ReceptionEntryRecord::fromRecord(file->record(r));
     file->close();
     if (entry.status == QLatin1String("RT")) {
@@ -374,10 +400,10 @@ QString SP_AddReceptionListLine(const ReceptionEntryRecord &entry, int recordNo)
 }
 
 QStringList SP_ListReceptionNumbers(const QString &id, const QString &flags, const QString &issuedFrom,
-                                    const QString &issuedTo, const QString &order)
+                                    const QString &issuedTo, const QString &order, QString *error)
 {
     QStringList lines;
-    std::optional<ReceptionFile> file = SP_OpenReceptionFile(id);
+    std::optional<ReceptionFile> file = SP_OpenReceptionFile(id, error);
     if (!file)
         return lines;
     const int last = qMin(lastIssuedOf(*file), LastRecordNo);

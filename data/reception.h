@@ -74,7 +74,7 @@ public:
     // not be written (the file then stays as it was).
     bool close();
 
-    friend std::optional<ReceptionFile> SP_OpenReceptionFile(const QString &id);
+    friend std::optional<ReceptionFile> SP_OpenReceptionFile(const QString &id, QString *error);
 
 private:
     ReceptionFile() = default;
@@ -84,9 +84,15 @@ private:
     std::unique_ptr<FileLock> m_lock;
 };
 
+// How long a routine waits for another program's hold on the file (the
+// collector holds it only for a moment): 10 seconds unless a test sets it.
+int lockWaitMilliseconds();
+void setLockWaitMilliseconds(int ms); // 0: the default again
+
 // Opens the file of the collection ID under its lock; a missing file is created
-// empty. nullopt when it cannot be locked, made or read.
-std::optional<ReceptionFile> SP_OpenReceptionFile(const QString &id);
+// empty. nullopt when it cannot be locked within the wait, made or read; error
+// then holds the message for the user, naming the file.
+std::optional<ReceptionFile> SP_OpenReceptionFile(const QString &id, QString *error = nullptr);
 
 struct IssueResult {
     QString result;   // "OK" or "NG"
@@ -122,7 +128,8 @@ QString SP_MarkReceptionAccepted(const QString &id, const QString &number, const
 struct LookupResult {
     QString address;
     QString result; // "OK" or "NG"
-    QString code;   // "" with "OK"; "RE", "RT", "OT" or "TE" with "NG"
+    QString code;   // "" with "OK"; "RE", "RT", "OT" or "TE" with "NG"; "FE" when the file failed
+    QString message; // with "FE": what went wrong, naming the file
     QString time;   // registered time ("OT") or accepted time ("TE")
     QString member; // with "OT" and "TE"
 };
@@ -135,8 +142,10 @@ QString SP_MarkReceptionRegistered(const QString &id, const QString &number, con
 
 // Lines of the reception list, oldest first ("ASC") or newest first ("DESC").
 // flags: three characters for "RT", "SS", "OT"; "0" leaves that status out.
+// error (when given) gets the message when the file could not be read; the
+// list is then empty without meaning that no mail came.
 QStringList SP_ListReceptionNumbers(const QString &id, const QString &flags, const QString &issuedFrom,
-                                    const QString &issuedTo, const QString &order);
+                                    const QString &issuedTo, const QString &order, QString *error = nullptr);
 bool SP_ReceptionEntryShown(const ReceptionEntryRecord &entry, const QString &flags,
                             const QString &issuedFrom, const QString &issuedTo);
 QString SP_AddReceptionListLine(const ReceptionEntryRecord &entry, int recordNo);

@@ -34,6 +34,12 @@ NumberPlan planForNumber(const QString &typed, const CollectionSettings &s, cons
         plan.address = r.address;
         return plan;
     }
+    if (r.code == QLatin1String("FE")) {
+        // The file could not be read: that is no answer about the customer's mail.
+        plan.action = NumberPlan::Refuse;
+        plan.message = r.message;
+        return plan;
+    }
     if (r.code == QLatin1String("RT"))
         plan.explanation = QStringLiteral("RT:メールを受信しましたが、エラーで受け付け番号を送信できませんでした");
     else if (r.code == QLatin1String("OT"))
@@ -47,13 +53,13 @@ NumberPlan planForNumber(const QString &typed, const CollectionSettings &s, cons
     return plan;
 }
 
-QStringList displayLines(int display, const CollectionSettings &s, const QDate &today)
+QStringList displayLines(int display, const CollectionSettings &s, const QDate &today, QString *error)
 {
     const QString to = today.toString(QStringLiteral("yyyyMMdd"));
     const int days = display == 3 ? 2 * s.validityDays : s.validityDays;
     const QString from = today.addDays(-qint64(days)).toString(QStringLiteral("yyyyMMdd"));
     const QString flags = display == 1 ? QStringLiteral("110") : QStringLiteral("111");
-    return reception::SP_ListReceptionNumbers(s.collectionId, flags, from, to, QStringLiteral("ASC"));
+    return reception::SP_ListReceptionNumbers(s.collectionId, flags, from, to, QStringLiteral("ASC"), error);
 }
 
 int lineOfNumber(const QStringList &lines, const QString &number)

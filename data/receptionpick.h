@@ -25,7 +25,9 @@ NumberPlan planForNumber(const QString &typed, const CollectionSettings &s, cons
 
 // The list of a display button (1: valid and not yet used, 2: all valid,
 // 3: all within twice the validity), oldest first.
-QStringList displayLines(int display, const CollectionSettings &s, const QDate &today = QDate::currentDate());
+// error (when given) gets the message when the file could not be read.
+QStringList displayLines(int display, const CollectionSettings &s, const QDate &today = QDate::currentDate(),
+                         QString *error = nullptr);
 
 // The line of a number in the list, -1 when there is none (or no number).
 int lineOfNumber(const QStringList &lines, const QString &number);

@@ -84,7 +84,12 @@ ListWindow::ListWindow(QWidget *parent) : QDialog(parent)
 void ListWindow::display(int which)
 {
     List1->clear();
-    const QStringList lines = displayLines(which, m_settings);
+    QString error;
+    const QStringList lines = displayLines(which, m_settings, QDate::currentDate(), &error);
+    if (!error.isEmpty()) {
+        msgbox::show(error, msgbox::Icon::Critical, msgbox::Buttons::Ok, QString(), this);
+        return;
+    }
     List1->addItems(lines);
     // SP_SelectReceptionLine
     const int row = lineOfNumber(lines, lblMGT->text());

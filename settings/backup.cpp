@@ -3,6 +3,10 @@
 #include "common/filelock.h"
 
 #include "common/archiver.h"
+#include "common/context.h"
+#include "common/folderswap.h"
+#include "common/login.h"
+#include "common/secrets.h"
 #include "common/codec.h"
 #include "common/era.h"
 #include "common/recordfile.h"
@@ -13,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -114,33 +119,62 @@ QString archiveListLine(const QString &fileName)
     return eraToWide(dateText + QChar(0x3000) + timeText + QLatin1Char(' ') + memo);
 }
 
-ArchiveList SP_ListBackupArchives(const QString &folder, const QString &prefix, int keep)
+namespace {
+
+// Archive names of the folder, newest first (names carry the creation time).
+QStringList archiveNames(const QString &folder, const QString &prefix)
 {
-    ArchiveList out;
-    QDir dir(folder);
     QStringList names;
+    const QDir dir(folder);
     if (dir.exists()) {
         const QStringList found = dir.entryList({prefix + QStringLiteral("*.LZH")}, QDir::Files, QDir::Unsorted);
         for (const QString &n : found) {
-            if (names.size() >= MaxListed || SP_TrimAll(n).isEmpty())
-                break;
-            names.append(n);
+            if (!SP_TrimAll(n).isEmpty())
+                names.append(n);
         }
     }
-    // Names carry the creation time, so the greatest is the newest.
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a > b; });
-    if (keep > 0 && names.size() > keep) {
-        for (int i = keep; i < names.size(); ++i) {
-            if (QFile::remove(folder + names[i]))
-                out.deleted.append(names[i]);
-        }
-        names = names.mid(0, keep);
-    }
-    for (const QString &n : names) {
+    return names;
+}
+
+} // namespace
+
+ArchiveList SP_ListBackupArchives(const QString &folder, const QString &prefix)
+{
+    ArchiveList out;
+    for (const QString &n : archiveNames(folder, prefix).mid(0, MaxListed)) {
         out.paths.append(folder + n);
         out.lines.append(archiveListLine(n));
     }
     return out;
+}
+
+QStringList thinArchives(const QString &folder, const QString &prefix, int keep, const QString &newArchive)
+{
+    QStringList deleted;
+    const QString newName = QFileInfo(newArchive).fileName();
+    const QStringList names = archiveNames(folder, prefix);
+    if (keep <= 0 || names.size() <= keep)
+        return deleted;
+    // The new archive was read back by the caller; the others are read now, so
+    // that a damaged one never takes the place of a good one.
+    int good = names.contains(newName) ? 1 : 0;
+    QStringList older;
+    for (const QString &n : names) {
+        if (n == newName)
+            continue;
+        if (good >= keep) {
+            older.append(n);
+            continue;
+        }
+        if (SP_RunUnlha(QStringLiteral("t ") + quotedPath(folder + n)).code == UnlhaOk)
+            ++good;
+    }
+    for (const QString &n : older) {
+        if (QFile::remove(folder + n))
+            deleted.append(n);
+    }
+    return deleted;
 }
 
 QString loadDrive(const QString &paramFile)
@@ -189,12 +223,59 @@ QString quotedPath(const QString &path)
     return path.contains(QLatin1Char(' ')) ? QLatin1Char('"') + path + QLatin1Char('"') : path;
 }
 
-QString backupCommandLine(const QString &archivePath, const QString &dataFolder)
+namespace {
+
+void collect(const QString &folder, const QString &relative, const QString &archivePath, QList<lha::WriteEntry> &out)
 {
-    // The data folder as the base: names are relative to it ("DATA/TAV_MST.MDB"),
-    // so the restore puts them into whatever folder the installation now uses.
-    return QStringLiteral("a -rxl ") + quotedPath(archivePath) + QLatin1Char(' ') + quotedPath(dataFolder) +
-           QStringLiteral(" *.*");
+    const QDir d(folder);
+    const QString settings = QDir::cleanPath(tav::ctx().paths.settingsFolder);
+    for (const QFileInfo &f : d.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name)) {
+        if (relative.isEmpty() && folderswap::isOwnName(f.fileName()))
+            continue;
+        if (QDir::cleanPath(f.absoluteFilePath()) == QDir::cleanPath(archivePath))
+            continue;
+        if (f.fileName() == QLatin1String(secrets::KeyFileName) && QDir::cleanPath(f.absolutePath()) == settings)
+            continue;
+        lha::WriteEntry e;
+        e.sourcePath = f.absoluteFilePath();
+        e.name = relative + f.fileName();
+        out.append(e);
+    }
+    for (const QFileInfo &s : d.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name)) {
+        if (relative.isEmpty() && folderswap::isOwnName(s.fileName()))
+            continue;
+        lha::WriteEntry e;
+        e.sourcePath = s.absoluteFilePath();
+        e.name = relative + s.fileName();
+        e.isFolder = true;
+        out.append(e);
+        collect(s.absoluteFilePath(), relative + s.fileName() + QLatin1Char('/'), archivePath, out);
+    }
+}
+
+} // namespace
+
+QList<lha::WriteEntry> backupEntries(const QString &dataFolder, const QString &archivePath, const QString &sealedFolder)
+{
+    QList<lha::WriteEntry> entries;
+    collect(dataFolder, QString(), archivePath, entries);
+    const QString settings = tav::ctx().paths.settingsFolder;
+    const QString data = QDir::cleanPath(dataFolder) + QLatin1Char('/');
+    const QString code = login::masterLoginCode();
+    if (!code.isEmpty() && QDir::cleanPath(settings).startsWith(data)) {
+        const QByteArray sealed =
+            secrets::sealKey(secrets::readKeyFile(settings + QLatin1String(secrets::KeyFileName)), code);
+        const QString path = sealedFolder + QLatin1Char('/') + QLatin1String(secrets::SealedKeyFileName);
+        QFile f(path);
+        if (!sealed.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(sealed) == sealed.size()) {
+            f.close();
+            lha::WriteEntry e;
+            e.sourcePath = path;
+            e.name = QDir::cleanPath(settings).mid(data.size()) + QLatin1Char('/') + QLatin1String(secrets::SealedKeyFileName);
+            entries.append(e);
+        }
+    }
+    return entries;
 }
 
 BackupResult SP_RunBackup(const QString &backupFolder, const QString &dataFolder, const QString &masterDatabase,
@@ -215,10 +296,14 @@ BackupResult SP_RunBackup(const QString &backupFolder, const QString &dataFolder
         r.message = databaseInUseMessage();
         return r;
     }
-    const UnlhaResult a = SP_RunUnlha(backupCommandLine(r.archivePath, dataFolder));
-    if (a.code != UnlhaOk) {
+    // The whole data folder but the key of the protected passwords, which
+    // travels only sealed under the master login code.
+    QTemporaryDir sealedDir;
+    const QList<lha::WriteEntry> entries = backupEntries(dataFolder, r.archivePath, sealedDir.path());
+    const lha::WriteResult a = lha::writeArchive(r.archivePath, entries);
+    if (!a.ok) {
         QFile::remove(r.archivePath);
-        r.message = QStringLiteral("バックアップを作成できませんでした") + QLatin1Char('\r') + a.message;
+        r.message = QStringLiteral("バックアップを作成できませんでした") + QLatin1Char('\r') + a.error;
         return r;
     }
     const UnlhaResult t = SP_RunUnlha(QStringLiteral("t ") + quotedPath(r.archivePath));
@@ -228,6 +313,7 @@ BackupResult SP_RunBackup(const QString &backupFolder, const QString &dataFolder
         return r;
     }
     r.status = QStringLiteral("OK");
+    thinArchives(backupFolder, QLatin1String(ArchivePrefix), KeepCount, r.archivePath);
     return r;
 }
 

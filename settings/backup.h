@@ -1,5 +1,6 @@
 #pragma once
 #include "common/filelock.h"
+#include "common/lha.h"
 #include <memory>
 // Backups of the data folder: LHA archives "BATAV<YYYYMMDDHHMMSS><memo>.LZH" in
 // the folder TAV_BACKUP/ at the root of a volume the user picks. The backup and
@@ -51,12 +52,17 @@ QString eraDateText(const QDate &date);
 struct ArchiveList {
     QStringList paths;   // full paths, newest first
     QStringList lines;   // what the list box shows, same order
-    QStringList deleted; // archives thinned out now
     int count() const { return int(paths.size()); }
 };
-// Finds folder & prefix & "*.LZH" (at most 900), newest first; when keep is not
-// 0 the ones after the keep newest are deleted (errors ignored).
-ArchiveList SP_ListBackupArchives(const QString &folder, const QString &prefix, int keep);
+// Finds folder & prefix & "*.LZH" (at most 900), newest first. Listing never
+// deletes anything: a shop may look at its backups as often as it likes.
+ArchiveList SP_ListBackupArchives(const QString &folder, const QString &prefix);
+
+// After a new backup was written and read back: keeps the keep newest archives
+// that read back completely, the new one always among them, and deletes the
+// older ones. Damaged archives newer than the oldest kept one stay and are not
+// counted. Returns the names deleted.
+QStringList thinArchives(const QString &folder, const QString &prefix, int keep, const QString &newArchive);
 
 // The drive remembered in a program's parameter file (record 1 from byte 0).
 QString loadDrive(const QString &paramFile);
@@ -83,14 +89,18 @@ struct BackupResult {
     QString archivePath;
     QString message;     // for the user when "NG"
 };
+// What a backup archive holds: every file and folder of the data folder tree
+// (names relative to it) but the installation's key file and the restore's own
+// working names; instead of the key, its sealed form under the master login
+// code (written into sealedFolder), when there is a master login code.
+QList<lha::WriteEntry> backupEntries(const QString &dataFolder, const QString &archivePath, const QString &sealedFolder);
+
 // Writes the archive of the whole data folder tree (names relative to the data
 // folder) and reads it back completely. The folder is created when missing.
 BackupResult SP_RunBackup(const QString &backupFolder, const QString &dataFolder,
                           const QString &masterDatabase, const QString &memo,
                           const QDateTime &when = QDateTime::currentDateTime());
 
-// The command line of the archiver for a backup into archivePath.
-QString backupCommandLine(const QString &archivePath, const QString &dataFolder);
 QString quotedPath(const QString &path);
 
 } // namespace backup

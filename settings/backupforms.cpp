@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "common/endprogram.h"
+#include "common/formkit.h"
 #include "common/frame.h"
 #include "common/context.h"
 #include "common/msgbox.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,17 +31,9 @@ namespace {
 constexpr int FormWidth = widgets::twips(9600);
 constexpr int FormHeight = widgets::twips(7200);
 
-QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setGeometry(geometry);
-    return l;
-}
-
 QLabel *titleBand(QWidget *form, const QString &text)
 {
-    QLabel *l = label(form, "Label6", text, QRect(0, 0, FormWidth, 40));
+    QLabel *l = kit::label(form, QStringLiteral("Label6"), text, QRect(0, 0, FormWidth, 40));
     l->setAlignment(Qt::AlignCenter);
     l->setFont(widgets::screenFont(QStringLiteral("ＭＳ ゴシック"), 16));
     l->setAutoFillBackground(true);
@@ -52,12 +46,9 @@ QLabel *titleBand(QWidget *form, const QString &text)
 
 void bottomRow(QWidget *form, QPushButton *&f12, QPushButton *&esc, QStatusBar *&bar, const QString &escCaption)
 {
-    f12 = new QPushButton(QStringLiteral("F12:実　行"), form);
-    f12->setObjectName(QStringLiteral("cmdF12"));
-    f12->setGeometry(FormWidth - 150, FormHeight - 80, 130, 34);
-    esc = new QPushButton(escCaption, form);
-    esc->setObjectName(QStringLiteral("cmdEsc"));
-    esc->setGeometry(20, FormHeight - 80, 130, 34);
+    f12 = kit::button(form, QStringLiteral("cmdF12"), QStringLiteral("F12:実　行"),
+                      QRect(FormWidth - 150, FormHeight - 80, 130, 34));
+    esc = kit::button(form, QStringLiteral("cmdEsc"), escCaption, QRect(20, FormHeight - 80, 130, 34));
     printing::addHardCopyImage(form, form, QRect(FormWidth - 44, 4, 32, 32));
     bar = new QStatusBar(form);
     bar->setObjectName(QStringLiteral("stb_Guaid"));
@@ -104,7 +95,7 @@ DriveForm::DriveForm(const QString &formName, const QString &title, const QStrin
     setFixedSize(FormWidth, FormHeight);
     panels::addPanels(this);
     titleBand(this, title);
-    label(this, "Label2", prompt, QRect(40, 80, FormWidth - 80, 30));
+    kit::label(this, QStringLiteral("Label2"), prompt, QRect(40, 80, FormWidth - 80, 30));
     drive1 = new QComboBox(this);
     drive1->setObjectName(QStringLiteral("Drive1"));
     drive1->setGeometry(40, 130, FormWidth - 80, 30);
@@ -138,12 +129,11 @@ ListForm::ListForm(const QString &formName, bool withMemo)
     panels::addPanels(this);
     if (withMemo) {
         titleBand(this, QStringLiteral("データのバックアップ"));
-        lbl2 = label(this, "lbl2", QString(), QRect(20, 50, FormWidth - 40, 24));
-        lstHAK = new QListWidget(this);
-        lstHAK->setGeometry(20, 80, FormWidth - 40, 220);
-        label(this, "Label1", QStringLiteral("バックアップは 10世代 まで保存され、古いものから順に自動削除されています。"),
+        lbl2 = kit::label(this, QStringLiteral("lbl2"), QString(), QRect(20, 50, FormWidth - 40, 24));
+        lstHAK = kit::list(this, QStringLiteral("lstHAK"), QRect(20, 80, FormWidth - 40, 220));
+        kit::label(this, QStringLiteral("Label1"), QStringLiteral("バックアップは 10世代 まで保存され、古いものから順に自動削除されています。"),
               QRect(20, 306, FormWidth - 40, 24));
-        label(this, "Label2", QStringLiteral("メモ"), QRect(20, 340, 60, 26));
+        kit::label(this, QStringLiteral("Label2"), QStringLiteral("メモ"), QRect(20, 340, 60, 26));
         txtMEMO = new QLineEdit(this);
         txtMEMO->setObjectName(QStringLiteral("txtMEMO"));
         txtMEMO->setMaxLength(MemoMaxLength);
@@ -151,16 +141,14 @@ ListForm::ListForm(const QString &formName, bool withMemo)
         bottomRow(this, cmdF12, cmdEsc, stbGuaid, QStringLiteral("ESC:前画面"));
     } else {
         titleBand(this, QStringLiteral("データのリストア"));
-        label(this, "Label3", QStringLiteral("注意：データが指定データの時点に戻ります。よく考えてからにしてください。"),
+        kit::label(this, QStringLiteral("Label3"), QStringLiteral("注意：データが指定データの時点に戻ります。よく考えてからにしてください。"),
               QRect(20, 50, FormWidth - 40, 24));
-        label(this, "Label1", QStringLiteral("復元したいバックアップファイルを指定してください。"),
+        kit::label(this, QStringLiteral("Label1"), QStringLiteral("復元したいバックアップファイルを指定してください。"),
               QRect(20, 78, FormWidth - 40, 24));
-        lbl2 = label(this, "lbl2", QString(), QRect(20, 106, FormWidth - 40, 24));
-        lstHAK = new QListWidget(this);
-        lstHAK->setGeometry(20, 136, FormWidth - 40, 250);
+        lbl2 = kit::label(this, QStringLiteral("lbl2"), QString(), QRect(20, 106, FormWidth - 40, 24));
+        lstHAK = kit::list(this, QStringLiteral("lstHAK"), QRect(20, 136, FormWidth - 40, 250));
         bottomRow(this, cmdF12, cmdEsc, stbGuaid, QStringLiteral("ESC:前画面"));
     }
-    lstHAK->setObjectName(QStringLiteral("lstHAK"));
 }
 
 // A click on the empty screen folds the output and debug panels away and back.
@@ -246,7 +234,7 @@ void BackupProgram::chooseDrive()
     if (root.isEmpty() || !spaceIsEnough(root, m_drive))
         return;
     m_folder = backupFolderFor(root);
-    const ArchiveList list = SP_ListBackupArchives(m_folder, QLatin1String(ArchivePrefix), KeepCount);
+    const ArchiveList list = SP_ListBackupArchives(m_folder, QLatin1String(ArchivePrefix));
     m_memo->lstHAK->clear();
     m_memo->lstHAK->addItems(list.lines);
     m_memo->lbl2->setText(folderCaption(m_folder));
@@ -304,7 +292,7 @@ void RestoreProgram::start()
 
 void RestoreProgram::showList()
 {
-    const ArchiveList list = SP_ListBackupArchives(m_folder, QLatin1String(ArchivePrefix), KeepCount);
+    const ArchiveList list = SP_ListBackupArchives(m_folder, QLatin1String(ArchivePrefix));
     m_paths = list.paths;
     m_list->lstHAK->clear();
     m_list->lstHAK->addItems(list.lines);
@@ -355,6 +343,16 @@ void RestoreProgram::executeRestore()
     q.masterDatabase = tav::ctx().paths.masterDatabase;
     q.workDatabase = tav::ctx().paths.workDatabase;
     q.startSettingsRecord = m_startSettings;
+    q.askMasterCode = [this](int tries) {
+        QString question = restore::masterCodeQuestion();
+        if (tries > 1)
+            question = QStringLiteral("マスタログインコードが違います。") + QLatin1Char('\r') + question;
+        bool ok = false;
+        const QString code = QInputDialog::getText(m_list, QStringLiteral("データのリストア"),
+                                                   question.replace(QLatin1Char('\r'), QLatin1Char('\n')),
+                                                   QLineEdit::Password, QString(), &ok);
+        return ok ? code : QString();
+    };
     const restore::Result r = restore::SP_RestoreChosenArchive(q);
     if (r.status != QLatin1String("OK")) {
         msgbox::show(r.message, msgbox::Icon::Critical, msgbox::Buttons::Ok, QString(), m_list);

@@ -1,6 +1,7 @@
 #include "settings/classificationeditforms.h"
 
 #include "common/focus.h"
+#include "common/formkit.h"
 #include "common/frame.h"
 #include "common/msgbox.h"
 #include "common/widgets.h"
@@ -29,10 +30,7 @@ FRM_TAVS2002::FRM_TAVS2002(std::function<void()> onSave, std::function<void()> o
                         QSize(widgets::twips(10800), widgets::twips(8400)), false)
 {
     addLabel(QStringLiteral("分類名"), QRect(20, 50, 80, 24));
-    txtNAM = new widgets::MaskedText(this);
-    txtNAM->setObjectName(QStringLiteral("txtNAM"));
-    txtNAM->setGeometry(100, 50, 180, 24);
-    txtNAM->setMaxBytes(20);
+    txtNAM = kit::input(this, QStringLiteral("txtNAM"), 20, QRect(100, 50, 180, 24));
     txtNAM->setProperty("tag", QStringLiteral("1"));
     QWidget *previous = txtNAM;
     for (int col = 0; col < 2; ++col) {
@@ -43,12 +41,9 @@ FRM_TAVS2002::FRM_TAVS2002(std::function<void()> onSave, std::function<void()> o
             const int j = col * 10 + row; // element j + 1
             const int y = 108 + row * 28;
             addLabel(fullWidthNumber(j + 1), QRect(x + 10, y, 40, 24));
-            auto *t = new widgets::MaskedText(this);
-            t->setObjectName(QStringLiteral("txtBun"));
+            auto *t = kit::input(this, QStringLiteral("txtBun"), 40, QRect(x + 60, y, 260, 24));
             t->setProperty("index", j + 1);
             t->setProperty("tag", QStringLiteral("2"));
-            t->setMaxBytes(40);
-            t->setGeometry(x + 60, y, 260, 24);
             setTabOrder(previous, t);
             previous = t;
             txtBun[j] = t;
@@ -95,15 +90,9 @@ Editor::Editor()
                                               [this] { SP_ClearClassificationItem(); });
 }
 
-Editor::~Editor()
-{
-    delete m_detail.data();
-    delete m_list.data();
-}
-
 void Editor::SP_ClassificationMaintenanceMain()
 {
-    maintlist::openListScreen(m_list.data(), m_detail.data(), [this] { SP_ListClassificationItems(); });
+    openList([this] { SP_ListClassificationItems(); });
 }
 
 void Editor::SP_ListClassificationItems()
@@ -116,17 +105,13 @@ void Editor::SP_OpenClassificationItem()
 {
     if (SP_LoadClassificationForEdit() == QLatin1String("NG"))
         return;
-    maintlist::switchScreen(m_list.data(), m_detail.data());
+    toDetail();
 }
 
 QString Editor::SP_LoadClassificationForEdit()
 {
-    const QString line = m_list->selectedLine();
-    if (line.isEmpty()) {
-        msgbox::show(notSelectedMessage(), msgbox::Icon::None, msgbox::Buttons::Ok, QString(), m_list.data());
-        return QStringLiteral("NG");
-    }
-    m_editing = numberOfLine(line);
+    m_editing = maintlist::selectedEntry(m_list.data(), notSelectedMessage(),
+                                         [](const QString &line) { return numberOfLine(line); });
     if (m_editing == 0)
         return QStringLiteral("NG");
     m_detail->fill(inputFor(m_table.at(m_editing - 1)));
@@ -136,21 +121,21 @@ QString Editor::SP_LoadClassificationForEdit()
 void Editor::SP_SaveClassificationItem()
 {
     const DetailInput in = m_detail->input();
-    const Check c = checkInput(in);
-    if (c.result != QLatin1String("OK")) {
-        msgbox::show(c.message, msgbox::Icon::None, msgbox::Buttons::Ok, QString(), m_detail.data());
-        SP_FocusNamedControl(m_detail.data(), c.focus);
-        return;
-    }
-    const SaveResult r = save(m_table, m_editing, in);
-    m_table = r.table;
-    m_list->setLines(listLines(m_table));
-    if (r.status != QLatin1String("OK")) {
-        // The file kept its former contents; the input stays for another try.
-        msgbox::show(r.message, msgbox::Icon::Exclamation, msgbox::Buttons::Ok, QString(), m_detail.data());
-        return;
-    }
-    maintlist::switchScreen(m_detail.data(), m_list.data());
+    const bool saved = maintlist::checkAndSave(
+        m_detail.data(),
+        [&](bool) {
+            const Check c = checkInput(in);
+            return maintlist::Verdict{c.result, c.message, c.focus};
+        },
+        [&] {
+            const SaveResult r = save(m_table, m_editing, in);
+            m_table = r.table;
+            m_list->setLines(listLines(m_table));
+            return maintlist::Saved{r.status, r.message};
+        },
+        QString());
+    if (saved)
+        toList();
 }
 
 namespace {
@@ -181,7 +166,7 @@ void Editor::SP_ClearClassificationItem()
 
 void Editor::backToList()
 {
-    maintlist::switchScreen(m_detail.data(), m_list.data());
+    toList();
 }
 
 void Editor::SP_ExitTAVS200()

@@ -27,12 +27,9 @@ public:
     void fill(const DetailInput &in);
 };
 
-class Editor {
+class Editor : public maintlist::Screens<FRM_TAVS2002> {
 public:
     Editor();
-    ~Editor();
-    maintlist::ListScreen *list() const { return m_list.data(); }
-    FRM_TAVS2002 *detail() const { return m_detail.data(); }
     const ClassificationTable &table() const { return m_table; }
     int editing() const { return m_editing; }
 
@@ -48,8 +45,6 @@ public:
     [[noreturn]] void SP_ExitTAVS200();
 
 private:
-    QPointer<maintlist::ListScreen> m_list; // the frame may release the windows at the end
-    QPointer<FRM_TAVS2002> m_detail; // the frame may release the windows at the end
     ClassificationTable m_table;
     int m_editing = 0;
 };

@@ -111,7 +111,7 @@ Check checkInput(const Table &table, const LabelSheetDefinition &in, bool delete
             return {QStringLiteral("NG"), maintlist::noIdMessage(), idField};
         if (!deleteConfirmed)
             return {QStringLiteral("ASK"), maintlist::deleteConfirmMessage(), idField};
-        return {QStringLiteral("OK"), QString(), QString()}; // deleting: the sizes no longer matter
+        // Confirmed: the remaining checks still run in their order.
     }
     for (int i = 0; i < table.sheets.size(); ++i)
         if (SP_TrimAll(table.sheets.at(i).id) == key && !(update && i + 1 == table.selected))

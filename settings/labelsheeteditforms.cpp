@@ -1,6 +1,7 @@
 #include "settings/labelsheeteditforms.h"
 
 #include "common/focus.h"
+#include "common/formkit.h"
 #include "common/frame.h"
 #include "common/msgbox.h"
 #include "common/widgets.h"
@@ -55,12 +56,12 @@ FRM_TAVS9002::FRM_TAVS9002(std::function<void()> onSave, std::function<void()> o
         widgets::MaskedText **field;
         const char *name;
         QString label;
-        int maxBytes;
+        int maxBytes; // 0: the memo, counted in characters
         QString note;
     };
     const Row rows[] = {
         {&txtID, "txtID", QStringLiteral("ＩＤ"), 4, QString()},
-        {&txtMM, "txtMM", QStringLiteral("名称"), 255, QString()},
+        {&txtMM, "txtMM", QStringLiteral("名称"), 0, QString()},
         {&txtPrmA, "txtPrmA", QStringLiteral("Ａ："), 8, QString()},
         {&txtPrmB, "txtPrmB", QStringLiteral("Ｂ："), 8, QString()},
         {&txtPrmC, "txtPrmC", QStringLiteral("Ｃ："), 8, QString()},
@@ -74,10 +75,9 @@ FRM_TAVS9002::FRM_TAVS9002(std::function<void()> onSave, std::function<void()> o
     int tag = 1;
     for (const Row &r : rows) {
         addLabel(r.label, QRect(20, y, 60, 24));
-        auto *t = new widgets::MaskedText(this);
-        t->setObjectName(QString::fromLatin1(r.name));
-        t->setMaxBytes(r.maxBytes);
-        t->setGeometry(84, y, r.maxBytes > 8 ? 300 : 90, 24);
+        auto *t = kit::input(this, QString::fromLatin1(r.name), r.maxBytes, QRect(84, y, r.maxBytes == 0 ? 300 : 90, 24));
+        if (r.maxBytes == 0)
+            t->setMaxLength(maintlist::MemoMaxChars);
         t->setProperty("tag", QString::number(tag++));
         if (!r.note.isEmpty())
             addLabel(r.note, QRect(180, y, 80, 24));
@@ -134,15 +134,9 @@ Editor::Editor()
     m_detail = new FRM_TAVS9002([this] { SP_SaveLabelSize(); }, [this] { SP_BackToLabelSizeList(); });
 }
 
-Editor::~Editor()
-{
-    delete m_detail.data();
-    delete m_list.data();
-}
-
 void Editor::SP_LabelSizeMaintenanceMain()
 {
-    maintlist::openListScreen(m_list.data(), m_detail.data(), [this] { SP_ListLabelSizes(); });
+    openList([this] { SP_ListLabelSizes(); });
 }
 
 void Editor::SP_ListLabelSizes()
@@ -157,7 +151,7 @@ void Editor::SP_NewLabelSize()
     m_detail->lblGaide->hide();
     m_detail->fill(newInput());
     m_table.mode = QStringLiteral("ADD");
-    maintlist::switchScreen(m_list.data(), m_detail.data());
+    toDetail();
 }
 
 void Editor::SP_EditLabelSize()
@@ -167,18 +161,14 @@ void Editor::SP_EditLabelSize()
     if (SP_LoadLabelSizeForEdit() == QLatin1String("NG"))
         return;
     m_table.mode = QStringLiteral("UPD");
-    maintlist::switchScreen(m_list.data(), m_detail.data());
+    toDetail();
 }
 
 QString Editor::SP_LoadLabelSizeForEdit()
 {
-    const QString line = m_list->selectedLine();
-    if (line.isEmpty()) {
-        msgbox::show(maintlist::notSelectedMessage(QStringLiteral("該当IDをクリックしてから")), msgbox::Icon::None,
-                     msgbox::Buttons::Ok, QString(), m_list.data());
-        return QStringLiteral("NG");
-    }
-    m_table.selected = SP_FindLabelSheet(keyOfLine(line), m_table.sheets);
+    m_table.selected = maintlist::selectedEntry(
+        m_list.data(), maintlist::notSelectedMessage(QStringLiteral("該当IDをクリックしてから")),
+        [this](const QString &line) { return SP_FindLabelSheet(keyOfLine(line), m_table.sheets); });
     if (m_table.selected == 0)
         return QStringLiteral("NG");
     m_detail->fill(m_table.sheets.at(m_table.selected - 1));
@@ -188,35 +178,26 @@ QString Editor::SP_LoadLabelSizeForEdit()
 void Editor::SP_SaveLabelSize()
 {
     const LabelSheetDefinition in = m_detail->input();
-    Check c = checkInput(m_table, in);
-    if (c.result == QLatin1String("ASK")) {
-        const auto answer = msgbox::show(c.message, msgbox::Icon::None, msgbox::Buttons::OkCancel, QString(),
-                                         m_detail.data());
-        c = answer == msgbox::Answer::Ok ? checkInput(m_table, in, true)
-                                         : Check{QStringLiteral("NG"), QString(), QStringLiteral("txtID")};
-    } else if (c.result != QLatin1String("OK")) {
-        msgbox::show(c.message, c.critical ? msgbox::Icon::Critical : msgbox::Icon::None, msgbox::Buttons::Ok,
-                     QString(), m_detail.data());
-    }
-    if (c.result != QLatin1String("OK")) {
-        SP_FocusNamedControl(m_detail.data(), c.focus);
-        return;
-    }
-    const SaveResult r = save(m_table, in);
-    m_table.sheets = r.sheets;
-    m_list->setLines(listLines(m_table.sheets));
-    if (r.status != QLatin1String("OK")) {
-        // The file kept its former contents; the input stays for another try.
-        msgbox::show(r.message, msgbox::Icon::Exclamation, msgbox::Buttons::Ok, QString(), m_detail.data());
-        SP_FocusNamedControl(m_detail.data(), QStringLiteral("txtID"));
-        return;
-    }
-    maintlist::switchScreen(m_detail.data(), m_list.data());
+    const bool saved = maintlist::checkAndSave(
+        m_detail.data(),
+        [&](bool confirmed) {
+            const Check c = checkInput(m_table, in, confirmed);
+            return maintlist::Verdict{c.result, c.message, c.focus, c.critical};
+        },
+        [&] {
+            const SaveResult r = save(m_table, in);
+            m_table.sheets = r.sheets;
+            m_list->setLines(listLines(m_table.sheets));
+            return maintlist::Saved{r.status, r.message};
+        },
+        QStringLiteral("txtID"));
+    if (saved)
+        toList();
 }
 
 void Editor::SP_BackToLabelSizeList()
 {
-    maintlist::switchScreen(m_detail.data(), m_list.data());
+    toList();
 }
 
 void Editor::SP_ExitTAVS900()

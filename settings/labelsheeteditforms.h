@@ -31,12 +31,9 @@ public:
     void fill(const LabelSheetDefinition &in);
 };
 
-class Editor {
+class Editor : public maintlist::Screens<FRM_TAVS9002> {
 public:
     Editor();
-    ~Editor();
-    maintlist::ListScreen *list() const { return m_list.data(); }
-    FRM_TAVS9002 *detail() const { return m_detail.data(); }
     const Table &table() const { return m_table; }
 
     void SP_LabelSizeMaintenanceMain();
@@ -49,8 +46,6 @@ public:
     [[noreturn]] void SP_ExitTAVS900();
 
 private:
-    QPointer<maintlist::ListScreen> m_list; // the frame may release the windows at the end
-    QPointer<FRM_TAVS9002> m_detail; // the frame may release the windows at the end
     Table m_table;
 };
 

@@ -1,6 +1,7 @@
 #include "settings/loginidsforms.h"
 
 #include "common/focus.h"
+#include "common/formkit.h"
 #include "common/frame.h"
 #include "common/msgbox.h"
 #include "common/widgets.h"
@@ -29,32 +30,25 @@ FRM_TAVS1002::FRM_TAVS1002(std::function<void()> onSave, std::function<void()> o
 {
     int y = 60;
     addLabel(QStringLiteral("ＩＤ(半角8桁以内）"), QRect(20, y, 200, 24));
-    txtID = new widgets::MaskedText(this);
-    txtID->setObjectName(QStringLiteral("txtID"));
-    txtID->setGeometry(230, y, 110, 24);
+    txtID = kit::input(this, QStringLiteral("txtID"), 0, QRect(230, y, 110, 24));
     txtID->setValidator(halfWidthValidator(txtID));
     txtID->setProperty("tag", QStringLiteral("1"));
     lblGaide = addLabel(maintlist::deleteHint(), QRect(350, y, 260, 24), QStringLiteral("lblGaide"));
     y += 40;
     addLabel(QStringLiteral("パスワード(半角8桁以内）"), QRect(20, y, 200, 24));
-    txtPS = new widgets::MaskedText(this);
-    txtPS->setObjectName(QStringLiteral("txtPS"));
-    txtPS->setGeometry(230, y, 110, 24);
+    txtPS = kit::input(this, QStringLiteral("txtPS"), 0, QRect(230, y, 110, 24));
     txtPS->setValidator(halfWidthValidator(txtPS));
     txtPS->setEchoMode(QLineEdit::Password);
     txtPS->setProperty("tag", QStringLiteral("2"));
     y += 40;
     addLabel(QStringLiteral("権限"), QRect(20, y, 200, 24));
-    chkKn = new QCheckBox(QStringLiteral("保守可能"), this);
-    chkKn->setObjectName(QStringLiteral("chkKn"));
-    chkKn->setGeometry(230, y, 150, 24);
+    chkKn = kit::check(this, QStringLiteral("chkKn"), QStringLiteral("保守可能"), QRect(230, y, 150, 24));
     chkKn->setProperty("tag", QStringLiteral("3"));
     y += 40;
     addLabel(QStringLiteral("メモ"), QRect(20, y, 200, 24));
-    txtMM = new widgets::MaskedText(this);
-    txtMM->setObjectName(QStringLiteral("txtMM"));
-    txtMM->setGeometry(230, y, width() - 250, 24);
-    txtMM->setMaxBytes(255);
+    // The memo takes 255 characters, whatever their width.
+    txtMM = kit::input(this, QStringLiteral("txtMM"), 0, QRect(230, y, width() - 250, 24));
+    txtMM->setMaxLength(maintlist::MemoMaxChars);
     txtMM->setProperty("tag", QStringLiteral("4"));
     const int by = height() - 80;
     addButton(QStringLiteral("cmdF12"), QStringLiteral("F12:更　新"), QRect(20, by, 120, 36), std::move(onSave));
@@ -88,15 +82,9 @@ Editor::Editor()
     m_detail = new FRM_TAVS1002([this] { SP_SaveLoginId(); }, [this] { backToList(); });
 }
 
-Editor::~Editor()
-{
-    delete m_detail.data();
-    delete m_list.data();
-}
-
 void Editor::SP_LoginIdMaintenanceMain()
 {
-    maintlist::openListScreen(m_list.data(), m_detail.data(), [this] { SP_ListLoginIds(); });
+    openList([this] { SP_ListLoginIds(); });
 }
 
 void Editor::SP_ListLoginIds()
@@ -111,7 +99,7 @@ void Editor::SP_ShowAddIdForm()
     m_detail->lblGaide->hide();
     m_detail->fill(DetailInput());
     m_table.mode = QStringLiteral("ADD");
-    maintlist::switchScreen(m_list.data(), m_detail.data());
+    toDetail();
 }
 
 void Editor::SP_ShowEditIdForm()
@@ -121,18 +109,14 @@ void Editor::SP_ShowEditIdForm()
     if (SP_LoadLoginIdForEdit() == QLatin1String("NG"))
         return;
     m_table.mode = QStringLiteral("UPD");
-    maintlist::switchScreen(m_list.data(), m_detail.data());
+    toDetail();
 }
 
 QString Editor::SP_LoadLoginIdForEdit()
 {
-    const QString line = m_list->selectedLine();
-    if (line.isEmpty()) {
-        msgbox::show(maintlist::notSelectedMessage(QStringLiteral("該当IDをクリックしてから")), msgbox::Icon::None,
-                     msgbox::Buttons::Ok, QString(), m_list.data());
-        return QStringLiteral("NG");
-    }
-    m_table.selected = SP_FindUserId(keyOfLine(line), m_table.entries);
+    m_table.selected = maintlist::selectedEntry(
+        m_list.data(), maintlist::notSelectedMessage(QStringLiteral("該当IDをクリックしてから")),
+        [this](const QString &line) { return SP_FindUserId(keyOfLine(line), m_table.entries); });
     if (m_table.selected == 0)
         return QStringLiteral("NG");
     m_detail->fill(inputFor(m_table.entries.at(m_table.selected - 1)));
@@ -142,38 +126,29 @@ QString Editor::SP_LoadLoginIdForEdit()
 void Editor::SP_SaveLoginId()
 {
     const DetailInput in = m_detail->input();
-    Check c = checkInput(m_table, in);
-    if (c.result == QLatin1String("ASK")) {
-        const auto answer = msgbox::show(c.message, msgbox::Icon::None, msgbox::Buttons::OkCancel, QString(),
-                                         m_detail.data());
-        c = answer == msgbox::Answer::Ok ? checkInput(m_table, in, true)
-                                         : Check{QStringLiteral("NG"), QString(), QStringLiteral("txtID")};
-    } else if (c.result != QLatin1String("OK")) {
-        msgbox::show(c.message, msgbox::Icon::None, msgbox::Buttons::Ok, QString(), m_detail.data());
-    }
-    if (c.result != QLatin1String("OK")) {
-        SP_FocusNamedControl(m_detail.data(), c.focus);
+    const bool saved = maintlist::checkAndSave(
+        m_detail.data(),
+        [&](bool confirmed) {
+            const Check c = checkInput(m_table, in, confirmed);
+            return maintlist::Verdict{c.result, c.message, c.focus};
+        },
+        [&] {
+            const SaveResult r = save(m_table, in);
+            m_table.entries = r.entries;
+            m_list->setLines(listLines(m_table.entries));
+            return maintlist::Saved{r.status, r.message};
+        },
+        QStringLiteral("txtID"));
+    if (!saved)
         return;
-    }
-    const SaveResult r = save(m_table, in);
-    if (r.status != QLatin1String("OK")) {
-        // The file kept its former contents; the input stays for another try.
-        m_table.entries = r.entries;
-        m_list->setLines(listLines(m_table.entries));
-        msgbox::show(r.message, msgbox::Icon::Exclamation, msgbox::Buttons::Ok, QString(), m_detail.data());
-        SP_FocusNamedControl(m_detail.data(), QStringLiteral("txtID"));
-        return;
-    }
-    m_table.entries = r.entries;
-    m_list->setLines(listLines(m_table.entries));
     m_detail->txtPS->clear(); // a typed password does not stay on the screen
-    maintlist::switchScreen(m_detail.data(), m_list.data());
+    toList();
 }
 
 void Editor::backToList()
 {
     m_detail->txtPS->clear();
-    maintlist::switchScreen(m_detail.data(), m_list.data());
+    toList();
 }
 
 void Editor::SP_ExitTAVS100()

@@ -27,12 +27,9 @@ public:
     void fill(const DetailInput &in);
 };
 
-class Editor {
+class Editor : public maintlist::Screens<FRM_TAVS1002> {
 public:
     Editor();
-    ~Editor();
-    maintlist::ListScreen *list() const { return m_list.data(); }
-    FRM_TAVS1002 *detail() const { return m_detail.data(); }
     const Table &table() const { return m_table; }
 
     void SP_LoginIdMaintenanceMain(); // shows the list
@@ -45,8 +42,6 @@ public:
     [[noreturn]] void SP_ExitTAVS100();
 
 private:
-    QPointer<maintlist::ListScreen> m_list; // the frame may release the windows at the end
-    QPointer<FRM_TAVS1002> m_detail; // the frame may release the windows at the end
     Table m_table;
 };
 

@@ -1,6 +1,8 @@
 #include "settings/loginidspattern.h"
 #include <QApplication>
 #include "common/focus.h"
+#include "common/formkit.h"
+#include "common/msgbox.h"
 #include "common/panels.h"
 
 #include "common/context.h"
@@ -60,13 +62,9 @@ Screen::Screen(const QString &objectName, const QString &caption, const QString 
 QPushButton *Screen::addButton(const QString &name, const QString &caption, const QRect &geometry,
                                std::function<void()> onClick)
 {
-    QPushButton *b = nullptr;
-    if (name == QLatin1String("cmdF12"))
-        b = cmdF12;
-    else if (name == QLatin1String("cmdEsc"))
-        b = cmdEsc;
-    else
-        b = new QPushButton(this);
+    QPushButton *b = name == QLatin1String("cmdF12") ? cmdF12
+                     : name == QLatin1String("cmdEsc") ? cmdEsc
+                                                        : kit::button(this, name, caption, geometry);
     b->setObjectName(name);
     b->setText(caption);
     b->setGeometry(geometry);
@@ -80,11 +78,7 @@ QPushButton *Screen::addButton(const QString &name, const QString &caption, cons
 
 QLabel *Screen::addLabel(const QString &text, const QRect &geometry, const QString &name)
 {
-    auto *l = new QLabel(text, this);
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    l->setGeometry(geometry);
-    return l;
+    return kit::label(this, name, text, geometry);
 }
 
 void Screen::loadScreen()
@@ -117,11 +111,9 @@ ListScreen::ListScreen(const QString &objectName, const QString &caption, const 
                        std::function<void()> onExit)
     : Screen(objectName, caption, title, QSize(widgets::twips(9600), widgets::twips(7200)), panels)
 {
-    List1 = new QListWidget(this);
-    List1->setObjectName(QStringLiteral("List1"));
+    List1 = kit::list(this, QStringLiteral("List1"), QRect(12, 44, width() - 24, widgets::twips(4800)));
     List1->setProperty("tag", QStringLiteral("1"));
     List1->setFont(widgets::screenFont(QStringLiteral("ＭＳ 明朝"), 11));
-    List1->setGeometry(12, 44, width() - 24, widgets::twips(4800));
     const int by = 44 + widgets::twips(4800) + 12;
     if (withAdd) {
         cmdF11 = addButton(QStringLiteral("cmdF11"), QStringLiteral("F11:追  加"), QRect(12, by, 120, 36), onAdd);
@@ -169,6 +161,44 @@ void switchScreen(QWidget *from, QWidget *to)
     to->show();
     QApplication::processEvents();
     SP_FocusFirstControl(to);
+}
+
+int selectedEntry(ListScreen *list, const QString &notSelected, const std::function<int(const QString &line)> &find)
+{
+    const QString line = list->selectedLine();
+    if (line.isEmpty()) {
+        msgbox::show(notSelected, msgbox::Icon::None, msgbox::Buttons::Ok, QString(), list);
+        return 0;
+    }
+    return find(line);
+}
+
+bool checkAndSave(Screen *detail, const std::function<Verdict(bool deleteConfirmed)> &check,
+                  const std::function<Saved()> &save, const QString &retryFocus)
+{
+    Verdict v = check(false);
+    if (v.result == QLatin1String("ASK")) {
+        const auto answer = msgbox::show(v.message, msgbox::Icon::None, msgbox::Buttons::OkCancel, QString(), detail);
+        v = answer == msgbox::Answer::Ok ? check(true) : Verdict{QStringLiteral("NG"), QString(), v.focus};
+        if (v.result != QLatin1String("OK") && !v.message.isEmpty())
+            msgbox::show(v.message, v.critical ? msgbox::Icon::Critical : msgbox::Icon::None, msgbox::Buttons::Ok,
+                         QString(), detail);
+    } else if (v.result != QLatin1String("OK")) {
+        msgbox::show(v.message, v.critical ? msgbox::Icon::Critical : msgbox::Icon::None, msgbox::Buttons::Ok,
+                     QString(), detail);
+    }
+    if (v.result != QLatin1String("OK")) {
+        SP_FocusNamedControl(detail, v.focus);
+        return false;
+    }
+    const Saved r = save();
+    if (r.status != QLatin1String("OK")) {
+        msgbox::show(r.message, msgbox::Icon::Exclamation, msgbox::Buttons::Ok, QString(), detail);
+        if (!retryFocus.isEmpty())
+            SP_FocusNamedControl(detail, retryFocus);
+        return false;
+    }
+    return true;
 }
 
 } // namespace maintlist

@@ -4,6 +4,7 @@
 // of numbered lines with F11 add / F12 open / Esc back to the menu, and a detail
 // screen with F12 save / Esc back to the list. The editors' own logic lives in
 // their modules; these are only the common pieces of the screens.
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -18,6 +19,9 @@ class KeyPreview;
 }
 
 namespace maintlist {
+
+// The memo of a login ID or a label-sheet size: 255 characters.
+inline constexpr int MemoMaxChars = 255;
 
 // "選択されていません" CR, the hint what to click, CR, "実行をクリックしてください。".
 QString notSelectedMessage(const QString &clickHint);
@@ -77,5 +81,48 @@ public:
 void openListScreen(ListScreen *list, Screen *detail, const std::function<void()> &fill);
 // Hands over from one screen of an editor to the other, focus on its first input.
 void switchScreen(QWidget *from, QWidget *to);
+
+// The two screens of an editor: made by the editor, released with it (the
+// frame may have released them already at the program's end).
+template <class Detail> class Screens {
+public:
+    ~Screens()
+    {
+        delete m_detail.data();
+        delete m_list.data();
+    }
+    ListScreen *list() const { return m_list.data(); }
+    Detail *detail() const { return m_detail.data(); }
+
+protected:
+    void openList(const std::function<void()> &fill) { openListScreen(m_list.data(), m_detail.data(), fill); }
+    void toDetail() { switchScreen(m_list.data(), m_detail.data()); }
+    void toList() { switchScreen(m_detail.data(), m_list.data()); }
+    QPointer<ListScreen> m_list;
+    QPointer<Detail> m_detail;
+};
+
+// The entry of the selected line for the detail screen: 0 after the message
+// when no line is selected, 0 silently when find() knows no entry for it.
+int selectedEntry(ListScreen *list, const QString &notSelected, const std::function<int(const QString &line)> &find);
+
+// What an editor's check says of the detail screen's input.
+struct Verdict {
+    QString result;  // "OK", "NG", or "ASK" for the deletion question
+    QString message;
+    QString focus;   // objectName of the input that takes the focus
+    bool critical = false;
+};
+struct Saved {
+    QString status;  // "OK"; "NG" with the message, the file unchanged
+    QString message;
+};
+// The save of a detail screen: the check, the deletion question when it asks
+// (OK runs the check again as confirmed), its message and focus; then save(),
+// which refreshes the list itself. A failed save shows its message and puts
+// the focus on retryFocus (when given); the input stays for another try.
+// True when saved.
+bool checkAndSave(Screen *detail, const std::function<Verdict(bool deleteConfirmed)> &check,
+                  const std::function<Saved()> &save, const QString &retryFocus);
 
 } // namespace maintlist

@@ -1,6 +1,8 @@
 #include "settings/restore.h"
 
 #include "common/archiver.h"
+#include "common/filelock.h"
+#include "common/folderswap.h"
 #include "common/recordfile.h"
 #include "common/secrets.h"
 #include "common/settings.h"
@@ -12,7 +14,9 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <memory>
 #include <utility>
+#include <unistd.h>
 
 namespace restore {
 
@@ -64,29 +68,111 @@ QSet<QString> keptNames(const Request &q)
     return kept;
 }
 
-// Moves of one restore, undone in reverse order when a step fails.
-class Swap {
-public:
-    bool move(const QString &from, const QString &to)
-    {
-        QDir().mkpath(QFileInfo(to).absolutePath());
-        if (!QFile::rename(from, to))
-            return false;
-        m_done.append({from, to});
-        return true;
-    }
-    void undo()
-    {
-        for (auto it = m_done.crbegin(); it != m_done.crend(); ++it) {
-            QFile::remove(it->first);
-            QFile::rename(it->second, it->first);
-        }
-        m_done.clear();
-    }
+bool isFolder(const QFileInfo &f) { return f.isDir() && !f.isSymLink(); }
 
-private:
-    QList<std::pair<QString, QString>> m_done;
+// A name of the new version: the current file itself (a second name for it,
+// so nothing is copied and the current one stays as it is), or a copy where
+// the file system has no second names.
+bool linkOrCopy(const QString &from, const QString &to)
+{
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    return QFile::copy(from, to);
+}
+
+// Builds the new version of one folder in fresh: the archive's files, and the
+// current files that stay (all of them in a merged folder; in a replaced
+// folder only the kept ones and the in-use marks). Subfolders are merged.
+bool buildFolder(const QString &current, const QString &archive, const QString &fresh, const QString &relative,
+                 bool replaceFiles, const QSet<QString> &kept, QString *error)
+{
+    if (!QDir().mkpath(fresh)) {
+        *error = fresh;
+        return false;
+    }
+    const QDir cur(current), arc(archive);
+    QSet<QString> fromArchive;
+    QSet<QString> folders;
+    if (arc.exists()) {
+        for (const QFileInfo &f : arc.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString rel = relative + f.fileName();
+            if (isFolder(f)) {
+                folders.insert(f.fileName());
+                continue;
+            }
+            if (kept.contains(rel.toUpper()) || isInUseMark(f.fileName()) ||
+                f.fileName() == QLatin1String(secrets::SealedKeyFileName) ||
+                f.fileName() == QLatin1String(secrets::KeyFileName))
+                continue;
+            if (!QFile::rename(f.absoluteFilePath(), fresh + f.fileName())) {
+                *error = fresh + f.fileName();
+                return false;
+            }
+            fromArchive.insert(f.fileName());
+        }
+    }
+    if (cur.exists()) {
+        for (const QFileInfo &f : cur.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString rel = relative + f.fileName();
+            if (isFolder(f)) {
+                folders.insert(f.fileName());
+                continue;
+            }
+            const bool keep = kept.contains(rel.toUpper()) || isInUseMark(f.fileName()) ||
+                              f.fileName() == QLatin1String(secrets::KeyFileName);
+            if (fromArchive.contains(f.fileName()) || (replaceFiles && !keep))
+                continue;
+            if (!linkOrCopy(f.absoluteFilePath(), fresh + f.fileName())) {
+                *error = f.absoluteFilePath();
+                return false;
+            }
+        }
+    }
+    for (const QString &sub : folders) {
+        if (QFileInfo::exists(fresh + sub)) {
+            // The archive has a file where this installation has a folder, or the other way round.
+            *error = current + sub;
+            return false;
+        }
+        if (!buildFolder(current + sub + QLatin1Char('/'), archive + sub + QLatin1Char('/'),
+                         fresh + sub + QLatin1Char('/'), relative + sub + QLatin1Char('/'), false, kept, error))
+            return false;
+    }
+    return true;
+}
+
+struct KeyChoice {
+    QByteArray adopt;  // the key to take over; empty: keep this installation's
+    QString problem;   // when not empty the restore stops with it
 };
+
+// Which key the restored passwords need, and whether this installation has it.
+KeyChoice chooseKey(const Request &q, const QString &archiveSettings)
+{
+    KeyChoice c;
+    const QByteArray current = secrets::readKeyFile(q.settingsFolder + QLatin1String(secrets::KeyFileName));
+    QFile sealedFile(archiveSettings + QLatin1String(secrets::SealedKeyFileName));
+    if (sealedFile.open(QIODevice::ReadOnly)) {
+        const QByteArray sealed = sealedFile.readAll();
+        if (secrets::sealedFingerprint(sealed) == secrets::keyFingerprint(current))
+            return c; // made by this installation
+        for (int tries = 1; tries <= 3; ++tries) {
+            const QString code = q.askMasterCode ? q.askMasterCode(tries) : QString();
+            if (code.trimmed().isEmpty())
+                break;
+            c.adopt = secrets::unsealKey(sealed, code);
+            if (!c.adopt.isEmpty())
+                return c;
+        }
+        c.problem = QStringLiteral("このバックアップを作成したシステムのマスタログインコードが確認できませんでした。");
+        return c;
+    }
+    // Backups of older versions carried the key file itself.
+    const QByteArray carried = secrets::readKeyFile(archiveSettings + QLatin1String(secrets::KeyFileName));
+    if (!carried.isEmpty() && carried != current)
+        c.adopt = carried;
+    return c;
+}
 
 } // namespace
 
@@ -112,16 +198,34 @@ Result SP_RestoreChosenArchive(const Request &q)
     backup::MasterHold hold(q.masterDatabase);
     if (!hold.held())
         return failed(backup::databaseInUseMessage());
+    const std::unique_ptr<FileLock> restoreLock = folderswap::holdRestoreLock(q.dataFolder);
+    if (!restoreLock)
+        return failed(backup::databaseInUseMessage());
+    // What an earlier run left is finished or undone first.
+    const folderswap::Recovery before = folderswap::recover(q.dataFolder, true);
+    if (before.status == QLatin1String("NG"))
+        return failed(QStringLiteral("前回の復元の後始末ができません") + QLatin1Char('\r') + before.message +
+                      QLatin1Char('\r') + notRestored());
+    auto note = [&](const QString &what) {
+        if (q.step)
+            q.step(what);
+    };
 
-    const QString staging = q.dataFolder + QStringLiteral(".TAVR100.staging/");
-    const QString aside = q.dataFolder + QStringLiteral(".TAVR100.old/");
+    const QString staging = folderswap::stagingFolder(q.dataFolder);
+    const QString unpacked = staging + QStringLiteral("archive/");
+    const QString fresh = folderswap::newFolder(q.dataFolder);
     QDir(staging).removeRecursively();
-    QDir(aside).removeRecursively();
+    // Until the swap begins only the staging folder is written; it goes when the run ends.
     struct Cleanup {
-        QString a, b;
-        ~Cleanup() { QDir(a).removeRecursively(); QDir(b).removeRecursively(); }
-    } cleanup{staging, aside};
-    if (!QDir().mkpath(staging))
+        QString folder;
+        bool keep = false;
+        ~Cleanup()
+        {
+            if (!keep)
+                QDir(folder).removeRecursively();
+        }
+    } cleanup{staging};
+    if (!QDir().mkpath(unpacked) || !QDir().mkpath(fresh))
         return failed(QStringLiteral("作業フォルダを作成できません") + QLatin1Char('\r') + staging);
 
     // Read every member before anything changes.
@@ -130,21 +234,22 @@ Result SP_RestoreChosenArchive(const Request &q)
         return failed(QStringLiteral("バックアップファイルが壊れているか、読み込めません。") + QLatin1Char('\r') +
                       notRestored());
     const UnlhaResult x = SP_RunUnlha(QStringLiteral("x -c ") + backup::quotedPath(q.archivePath) +
-                                      QLatin1Char(' ') + backup::quotedPath(staging));
+                                      QLatin1Char(' ') + backup::quotedPath(unpacked));
     if (x.code != UnlhaOk)
         return failed(QStringLiteral("バックアップファイルを展開できません。") + QLatin1Char('\r') + x.message +
                       QLatin1Char('\r') + notRestored());
+    note(QStringLiteral("unpacked"));
 
     // Archives name their files relative to the data folder; the start-up
     // program's automatic backups name them by their full path. The master
     // database shows where the data folder begins.
     QString root;
-    QDirIterator it(staging, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(unpacked, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const QString rel = relativeTo(staging, it.next());
+        const QString rel = relativeTo(unpacked, it.next());
         if (rel.compare(QLatin1String(MasterInArchive), Qt::CaseInsensitive) == 0 ||
             rel.endsWith(QLatin1Char('/') + QLatin1String(MasterInArchive), Qt::CaseInsensitive)) {
-            const QString candidate = staging + rel.left(rel.size() - int(qstrlen(MasterInArchive)));
+            const QString candidate = unpacked + rel.left(rel.size() - int(qstrlen(MasterInArchive)));
             if (root.isEmpty() || candidate.size() < root.size())
                 root = candidate;
         }
@@ -153,54 +258,94 @@ Result SP_RestoreChosenArchive(const Request &q)
         return failed(QStringLiteral("このファイルにはお客様データがありません。") + QLatin1Char('\r') +
                       notRestored());
 
+    // The settings folder within the data folder ("INI/"), if it lies there.
+    QString settingsRel = relativeTo(q.dataFolder, q.settingsFolder);
+    if (!settingsRel.isEmpty())
+        settingsRel += QLatin1Char('/');
+    const QString settingsUnit = settingsRel.section(QLatin1Char('/'), 0, 0);
+    const KeyChoice key = chooseKey(q, root + settingsRel);
+    if (!key.problem.isEmpty())
+        return failed(key.problem + QLatin1Char('\r') + notRestored());
+
+    // The units: the main data folders, every top-level entry of the archive,
+    // and the settings folder, which gets this installation's settings back.
+    QStringList units;
+    auto addUnit = [&](const QString &name) {
+        if (!name.isEmpty() && !folderswap::isOwnName(name) && !units.contains(name))
+            units << name;
+    };
+    const QStringList replaced = replacedFolders();
+    for (const QString &f : replaced)
+        if (QFileInfo::exists(q.dataFolder + f) || QFileInfo::exists(root + f))
+            addUnit(f.chopped(1));
+    for (const QFileInfo &f : QDir(root).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        addUnit(f.fileName());
+    if (!settingsUnit.isEmpty() && QFileInfo(q.dataFolder + settingsUnit).isDir())
+        addUnit(settingsUnit);
+
     const QSet<QString> kept = keptNames(q);
-    QStringList incoming;
-    QDirIterator files(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        const QString rel = relativeTo(root, path);
-        if (isInUseMark(QFileInfo(path).fileName()) || kept.contains(rel.toUpper()))
-            continue;
-        incoming.append(rel);
-    }
-
-    Swap swap;
-    // The main data folders lose the files the archive did not have.
-    for (const QString &folder : replacedFolders()) {
-        const QDir d(q.dataFolder + folder);
-        if (!d.exists())
-            continue;
-        for (const QFileInfo &f : d.entryInfoList(QDir::Files | QDir::Hidden)) {
-            if (isInUseMark(f.fileName()))
-                continue;
-            if (!swap.move(f.absoluteFilePath(), aside + folder + f.fileName())) {
-                swap.undo();
-                return failed(QStringLiteral("使用中のファイルがあるため復元できません") + QLatin1Char('\r') +
-                              f.absoluteFilePath() + QLatin1Char('\r') + notRestored());
-            }
-        }
-    }
     Result r;
-    for (const QString &rel : incoming) {
-        const QString target = q.dataFolder + rel;
-        bool ok = true;
-        if (QFileInfo::exists(target))
-            ok = swap.move(target, aside + rel);
-        ok = ok && swap.move(root + rel, target);
-        if (!ok) {
-            swap.undo();
-            return failed(QStringLiteral("ファイルを戻せないため復元できません") + QLatin1Char('\r') + target +
-                          QLatin1Char('\r') + notRestored());
+    for (const QString &unit : units) {
+        const QFileInfo inArchive(root + unit);
+        const QFileInfo here(q.dataFolder + unit);
+        QString error;
+        if (isFolder(inArchive) || (!inArchive.exists() && isFolder(here))) {
+            if (inArchive.exists() && here.exists() && !isFolder(here))
+                return failed(QStringLiteral("ファイルを戻せないため復元できません") + QLatin1Char('\r') +
+                              here.absoluteFilePath() + QLatin1Char('\r') + notRestored());
+            const bool replace = replaced.contains(unit + QLatin1Char('/'));
+            if (!buildFolder(q.dataFolder + unit + QLatin1Char('/'), root + unit + QLatin1Char('/'),
+                             fresh + unit + QLatin1Char('/'), unit + QLatin1Char('/'), replace, kept, &error))
+                return failed(QStringLiteral("ファイルを戻せないため復元できません") + QLatin1Char('\r') + error +
+                              QLatin1Char('\r') + notRestored());
+        } else if (inArchive.exists()) {
+            if (kept.contains(unit.toUpper()) || isInUseMark(unit))
+                continue;
+            if (isFolder(here) || !QFile::rename(inArchive.absoluteFilePath(), fresh + unit))
+                return failed(QStringLiteral("ファイルを戻せないため復元できません") + QLatin1Char('\r') +
+                              here.absoluteFilePath() + QLatin1Char('\r') + notRestored());
         }
-        r.restored.append(rel);
+    }
+    QDirIterator placed(fresh, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (placed.hasNext()) {
+        const QString rel = relativeTo(fresh, placed.next());
+        if (!rel.isEmpty())
+            r.restored.append(rel);
     }
 
-    // The installation keeps the settings it runs with now.
-    const QString settingsFile = q.settingsFolder + QLatin1String(tav::SystemSettingsFileName);
-    if (!recfile::writeRecord(settingsFile, recfile::Record(q.startSettingsRecord), 1)) {
-        swap.undo();
-        return failed(QStringLiteral("システム設定ファイルを書き込めません") + QLatin1Char('\r') + settingsFile +
-                      QLatin1Char('\r') + notRestored());
+    // The installation keeps the settings it runs with now; a key taken over
+    // goes beside them, with the maintenance password sealed under it.
+    if (!settingsRel.isEmpty() && QFileInfo(fresh + settingsRel).isDir()) {
+        const QString newSettings = fresh + settingsRel;
+        recfile::Record record(q.startSettingsRecord);
+        bool ok = true;
+        if (!key.adopt.isEmpty()) {
+            const QString maintenance =
+                secrets::clearValue(QLatin1String(tav::MaintPasswordName),
+                                    record.text(tav::sysrec::MaintPassword, tav::sysrec::MaintPasswordW), q.settingsFolder);
+            QFile::remove(newSettings + QLatin1String(secrets::KeyFileName));
+            ok = secrets::writeKeyFile(newSettings + QLatin1String(secrets::KeyFileName), key.adopt);
+            const QString field = ok ? secrets::fieldValue(QLatin1String(tav::MaintPasswordName), maintenance.trimmed(),
+                                                           tav::sysrec::MaintPasswordW, newSettings, &ok)
+                                     : QString();
+            record.setText(tav::sysrec::MaintPassword, tav::sysrec::MaintPasswordW, field);
+        }
+        const QString settingsFile = newSettings + QLatin1String(tav::SystemSettingsFileName);
+        QFile::remove(settingsFile); // a second name of the current file: the current one stays untouched
+        if (!ok || !recfile::writeRecord(settingsFile, record, 1))
+            return failed(QStringLiteral("システム設定ファイルを書き込めません") + QLatin1Char('\r') +
+                          q.settingsFolder + QLatin1String(tav::SystemSettingsFileName) + QLatin1Char('\r') +
+                          notRestored());
+    }
+    QDir(unpacked).removeRecursively();
+    note(QStringLiteral("staged"));
+
+    cleanup.keep = true; // from here the swap owns the staging folder
+    const folderswap::Outcome swapped = folderswap::swapIn(q.dataFolder, units, q.step);
+    if (!swapped.ok) {
+        Result f = failed(QStringLiteral("ファイルを戻せないため復元できません") + QLatin1Char('\r') + swapped.message +
+                          QLatin1Char('\r') + notRestored());
+        return f;
     }
     r.status = QStringLiteral("OK");
     return r;
@@ -219,5 +364,11 @@ QString noArchiveMessage()
 }
 
 QString noChoiceMessage() { return QStringLiteral("復元するファイルを指定して下さい"); }
+
+QString masterCodeQuestion()
+{
+    return QStringLiteral("このバックアップは別のシステムで作成されました。") + QLatin1Char('\r') +
+           QStringLiteral("作成したシステムのマスタログインコードを入力してください。");
+}
 
 } // namespace restore

@@ -5,6 +5,7 @@
 #include "common/database.h"
 #include "common/endprogram.h"
 #include "common/focus.h"
+#include "common/formkit.h"
 #include "common/frame.h"
 #include "common/inputcheck.h"
 #include "common/login.h"
@@ -35,38 +36,9 @@ using widgets::MaskedText;
 
 const char *Caption = "(TAVE0101) ";
 
-QLabel *label(QWidget *parent, const QString &text, const QRect &g, const QString &name = QString())
-{
-    auto *l = new QLabel(text, parent);
-    l->setGeometry(g);
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    return l;
-}
-
-QPushButton *button(QWidget *parent, const QString &name, const QString &text, const QRect &g)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setGeometry(g);
-    return b;
-}
-
-MaskedText *field(QWidget *parent, const QString &name, int maxBytes, const QRect &g,
-                  MaskedText::Kind kind = MaskedText::Kind::Any)
-{
-    auto *t = new MaskedText(parent);
-    t->setObjectName(name);
-    t->setMaxBytes(maxBytes);
-    t->setKind(kind);
-    t->setGeometry(g);
-    return t;
-}
-
-
 void banner(QWidget *form)
 {
-    auto *b = label(form, QStringLiteral("店情報設定"), QRect(10, 8, 300, 28), QStringLiteral("lblTitle"));
+    auto *b = kit::label(form, QStringLiteral("lblTitle"), QStringLiteral("店情報設定"), QRect(10, 8, 300, 28));
     QFont f = b->font();
     f.setPointSize(16);
     f.setBold(true);
@@ -97,16 +69,15 @@ FRM_TAVE0101::FRM_TAVE0101(QWidget *parent) : QWidget(parent)
     banner(this);
     panels::addPanels(this);
 
-    label(this, QStringLiteral("店番号"), QRect(20, 60, 70, 22));
-    txtShpCod = field(this, QStringLiteral("txtShpCod"), 4, QRect(95, 60, 60, 22), MaskedText::Kind::Any);
+    kit::label(this, QString(), QStringLiteral("店番号"), QRect(20, 60, 70, 22));
+    txtShpCod = kit::input(this, QStringLiteral("txtShpCod"), 4, QRect(95, 60, 60, 22), MaskedText::Kind::Any);
     txtShpCod->setAutoTab(true);
     txtShpCod->installEventFilter(this);
-    lblFrmmemo = label(this, QString(), QRect(165, 60, 420, 22), QStringLiteral("lblFrmmemo"));
+    lblFrmmemo = kit::label(this, QStringLiteral("lblFrmmemo"), QString(), QRect(165, 60, 420, 22));
     lblFrmmemo->setFrameShape(QFrame::Panel);
 
-    auto *pick = new QGroupBox(QStringLiteral("索引リストからの選択"), this);
-    pick->setGeometry(20, 100, 380, 120);
-    txtJyunb = field(pick, QStringLiteral("txtJyunb"), 1, QRect(15, 30, 30, 22));
+    QGroupBox *pick = kit::frame(this, QString(), QStringLiteral("索引リストからの選択"), QRect(20, 100, 380, 120));
+    txtJyunb = kit::input(pick, QStringLiteral("txtJyunb"), 1, QRect(15, 30, 30, 22));
     txtJyunb->setAutoTab(true);
     txtJyunb->installEventFilter(this);
     lbl1Jyunb = new ClickLabel(QStringLiteral("1:先頭から"), pick);
@@ -115,9 +86,8 @@ FRM_TAVE0101::FRM_TAVE0101(QWidget *parent) : QWidget(parent)
     lbl2Jyunb = new ClickLabel(QStringLiteral("2:指定番号以降"), pick);
     lbl2Jyunb->setObjectName(QStringLiteral("lbl2Jyunb"));
     lbl2Jyunb->setGeometry(60, 47, 150, 18);
-    cmdF2 = button(pick, QStringLiteral("cmdF2"), QStringLiteral("F2:一覧表示"), QRect(230, 30, 130, 32));
-    picHELP1 = label(pick, QStringLiteral("内の言葉をｸﾘｯｸするとその値を入力できます"), QRect(15, 80, 350, 20),
-                     QStringLiteral("picHELP1"));
+    cmdF2 = kit::button(pick, QStringLiteral("cmdF2"), QStringLiteral("F2:一覧表示"), QRect(230, 30, 130, 32));
+    picHELP1 = kit::label(pick, QStringLiteral("picHELP1"), QStringLiteral("内の言葉をｸﾘｯｸするとその値を入力できます"), QRect(15, 80, 350, 20));
     picHELP1->hide();
     for (auto [l, v] : {std::pair{lbl1Jyunb, "1"}, std::pair{lbl2Jyunb, "2"}}) {
         const QString value = QLatin1String(v);
@@ -129,18 +99,17 @@ FRM_TAVE0101::FRM_TAVE0101(QWidget *parent) : QWidget(parent)
         });
     }
 
-    auto *prn = new QGroupBox(QStringLiteral("店情報の印刷"), this);
-    prn->setGeometry(420, 100, 200, 120);
-    cmdF7 = button(prn, QStringLiteral("cmdF7"), QStringLiteral("F7:プレビュー"), QRect(15, 30, 170, 32));
-    cmdF8 = button(prn, QStringLiteral("cmdF8"), QStringLiteral("F8:印刷"), QRect(15, 70, 170, 32));
+    QGroupBox *prn = kit::frame(this, QString(), QStringLiteral("店情報の印刷"), QRect(420, 100, 200, 120));
+    cmdF7 = kit::button(prn, QStringLiteral("cmdF7"), QStringLiteral("F7:プレビュー"), QRect(15, 30, 170, 32));
+    cmdF8 = kit::button(prn, QStringLiteral("cmdF8"), QStringLiteral("F8:印刷"), QRect(15, 70, 170, 32));
 
     picRUN = new QWidget(this);
     picRUN->setObjectName(QStringLiteral("picRUN"));
     picRUN->setGeometry(180, 320, 450, 50);
-    cmdF10 = button(picRUN, QStringLiteral("cmdF10"), QStringLiteral("F10:削　除"), QRect(0, 5, 140, 40));
-    cmdF11 = button(picRUN, QStringLiteral("cmdF11"), QStringLiteral("F11:新規入力"), QRect(150, 5, 140, 40));
-    cmdF12 = button(picRUN, QStringLiteral("cmdF12"), QStringLiteral("F12:修　正"), QRect(300, 5, 140, 40));
-    cmdEsc = button(this, QStringLiteral("cmdEsc"), QStringLiteral("ESC:メニューへ"), QRect(20, 325, 150, 40));
+    cmdF10 = kit::button(picRUN, QStringLiteral("cmdF10"), QStringLiteral("F10:削　除"), QRect(0, 5, 140, 40));
+    cmdF11 = kit::button(picRUN, QStringLiteral("cmdF11"), QStringLiteral("F11:新規入力"), QRect(150, 5, 140, 40));
+    cmdF12 = kit::button(picRUN, QStringLiteral("cmdF12"), QStringLiteral("F12:修　正"), QRect(300, 5, 140, 40));
+    cmdEsc = kit::button(this, QStringLiteral("cmdEsc"), QStringLiteral("ESC:メニューへ"), QRect(20, 325, 150, 40));
     imgHDCopy = printing::addHardCopyImage(this, this, QRect(width() - 45, 8, 32, 32));
 
     keys = new widgets::KeyPreview(this);
@@ -185,81 +154,71 @@ FRM_TAVE0102::FRM_TAVE0102(QWidget *parent) : QWidget(parent)
     panels::addPanels(this);
     const auto full = MaskedText::Kind::FullWidthOnly;
 
-    label(this, QStringLiteral("店番号"), QRect(20, 50, 60, 22));
-    lblShpCod = label(this, QString(), QRect(85, 50, 60, 22), QStringLiteral("lblShpCod"));
+    kit::label(this, QString(), QStringLiteral("店番号"), QRect(20, 50, 60, 22));
+    lblShpCod = kit::label(this, QStringLiteral("lblShpCod"), QString(), QRect(85, 50, 60, 22));
     lblShpCod->setFrameShape(QFrame::Panel);
-    lblKubun = label(this, QString(), QRect(155, 50, 60, 22), QStringLiteral("lblKubun"));
+    lblKubun = kit::label(this, QStringLiteral("lblKubun"), QString(), QRect(155, 50, 60, 22));
     lblKubun->setFrameShape(QFrame::Panel);
 
-    auto *shop = new QGroupBox(QStringLiteral("店情報"), this);
-    shop->setGeometry(10, 80, 470, 290);
+    QGroupBox *shop = kit::frame(this, QString(), QStringLiteral("店情報"), QRect(10, 80, 470, 290));
     int y = 25;
     auto row = [&](const QString &caption) {
-        label(shop, caption, QRect(10, y, 100, 22));
+        kit::label(shop, QString(), caption, QRect(10, y, 100, 22));
         const int at = y;
         y += 30;
         return at;
     };
-    txtShpNam = field(shop, QStringLiteral("txtShpNam"), 40, QRect(110, row(QStringLiteral("店名")), 340, 22), full);
+    txtShpNam = kit::input(shop, QStringLiteral("txtShpNam"), 40, QRect(110, row(QStringLiteral("店名")), 340, 22), full);
     const int zy = row(QStringLiteral("郵便番号"));
-    txtShpZip1 = field(shop, QStringLiteral("txtShpZip1"), 3, QRect(110, zy, 40, 22), MaskedText::Kind::DigitsOnly);
+    txtShpZip1 = kit::input(shop, QStringLiteral("txtShpZip1"), 3, QRect(110, zy, 40, 22), MaskedText::Kind::DigitsOnly);
     txtShpZip1->setAutoTab(true);
-    txtShpZip2 = field(shop, QStringLiteral("txtShpZip2"), 4, QRect(160, zy, 50, 22), MaskedText::Kind::DigitsOnly);
-    cmdF2 = button(shop, QStringLiteral("cmdF2"), QStringLiteral("F2:住所設定"), QRect(220, zy - 3, 100, 28));
-    cmdF3 = button(shop, QStringLiteral("cmdF3"), QStringLiteral("F3:住所設定(府県も）"), QRect(325, zy - 3, 140, 28));
-    txtShpAd1 = field(shop, QStringLiteral("txtShpAd1"), 40, QRect(110, row(QStringLiteral("住所１")), 340, 22), full);
-    txtShpAd2 = field(shop, QStringLiteral("txtShpAd2"), 40, QRect(110, row(QStringLiteral("住所２")), 340, 22), full);
-    txtShpAd3 = field(shop, QStringLiteral("txtShpAd3"), 40, QRect(110, row(QStringLiteral("住所3/店修飾")), 340, 22), full);
-    txtShpDw1 = field(shop, QStringLiteral("txtShpDw1"), 14, QRect(110, row(QStringLiteral("電話番号１")), 150, 22));
-    txtShpDw2 = field(shop, QStringLiteral("txtShpDw2"), 14, QRect(110, row(QStringLiteral("電話２")), 150, 22));
-    picHelpHan = label(shop, QStringLiteral("半角文字は入力できません"), QRect(110, y, 300, 20), QStringLiteral("picHelpHan"));
+    txtShpZip2 = kit::input(shop, QStringLiteral("txtShpZip2"), 4, QRect(160, zy, 50, 22), MaskedText::Kind::DigitsOnly);
+    cmdF2 = kit::button(shop, QStringLiteral("cmdF2"), QStringLiteral("F2:住所設定"), QRect(220, zy - 3, 100, 28));
+    cmdF3 = kit::button(shop, QStringLiteral("cmdF3"), QStringLiteral("F3:住所設定(府県も）"), QRect(325, zy - 3, 140, 28));
+    txtShpAd1 = kit::input(shop, QStringLiteral("txtShpAd1"), 40, QRect(110, row(QStringLiteral("住所１")), 340, 22), full);
+    txtShpAd2 = kit::input(shop, QStringLiteral("txtShpAd2"), 40, QRect(110, row(QStringLiteral("住所２")), 340, 22), full);
+    txtShpAd3 = kit::input(shop, QStringLiteral("txtShpAd3"), 40, QRect(110, row(QStringLiteral("住所3/店修飾")), 340, 22), full);
+    txtShpDw1 = kit::input(shop, QStringLiteral("txtShpDw1"), 14, QRect(110, row(QStringLiteral("電話番号１")), 150, 22));
+    txtShpDw2 = kit::input(shop, QStringLiteral("txtShpDw2"), 14, QRect(110, row(QStringLiteral("電話２")), 150, 22));
+    picHelpHan = kit::label(shop, QStringLiteral("picHelpHan"), QStringLiteral("半角文字は入力できません"), QRect(110, y, 300, 20));
     picHelpHan->hide();
 
-    auto *memo = new QGroupBox(QStringLiteral("メモ"), this);
-    memo->setGeometry(10, 375, 470, 60);
-    label(memo, QStringLiteral("メモ"), QRect(10, 25, 60, 22));
-    txtShpMem = field(memo, QStringLiteral("txtShpMem"), 96, QRect(70, 25, 390, 22), full);
+    QGroupBox *memo = kit::frame(this, QString(), QStringLiteral("メモ"), QRect(10, 375, 470, 60));
+    kit::label(memo, QString(), QStringLiteral("メモ"), QRect(10, 25, 60, 22));
+    txtShpMem = kit::input(memo, QStringLiteral("txtShpMem"), 96, QRect(70, 25, 390, 22), full);
     txtShpMem->setDownMovesOn(false);
 
-    auto *mail = new QGroupBox(QStringLiteral("Ｅメール(差出人情報)"), this);
-    mail->setGeometry(490, 80, 450, 290);
+    QGroupBox *mail = kit::frame(this, QString(), QStringLiteral("Ｅメール(差出人情報)"), QRect(490, 80, 450, 290));
     y = 25;
     auto mrow = [&](const QString &caption) {
-        label(mail, caption, QRect(10, y, 110, 22));
+        kit::label(mail, QString(), caption, QRect(10, y, 110, 22));
         const int at = y;
         y += 30;
         return at;
     };
-    txtEmaSMP = field(mail, QStringLiteral("txtEmaSMP"), 32, QRect(125, mrow(QStringLiteral("送信サーバ")), 250, 22));
-    label(mail, QStringLiteral("例）smtp.example.ne.jp"), QRect(125, y - 8, 250, 14), QStringLiteral("lblRei1"));
+    txtEmaSMP = kit::input(mail, QStringLiteral("txtEmaSMP"), 32, QRect(125, mrow(QStringLiteral("送信サーバ")), 250, 22));
+    kit::label(mail, QStringLiteral("lblRei1"), QStringLiteral("例）smtp.example.ne.jp"), QRect(125, y - 8, 250, 14));
     y += 8;
-    txtEmaPOP = field(mail, QStringLiteral("txtEmaPOP"), 32, QRect(125, mrow(QStringLiteral("アカウント")), 250, 22));
-    txtEmaAdr = field(mail, QStringLiteral("txtEmaAdr"), 32, QRect(125, mrow(QStringLiteral("Emailアドレス")), 250, 22));
-    label(mail, QStringLiteral("例）shop@example.ne.jp"), QRect(125, y - 8, 250, 14), QStringLiteral("lblRei2"));
+    txtEmaPOP = kit::input(mail, QStringLiteral("txtEmaPOP"), 32, QRect(125, mrow(QStringLiteral("アカウント")), 250, 22));
+    txtEmaAdr = kit::input(mail, QStringLiteral("txtEmaAdr"), 32, QRect(125, mrow(QStringLiteral("Emailアドレス")), 250, 22));
+    kit::label(mail, QStringLiteral("lblRei2"), QStringLiteral("例）shop@example.ne.jp"), QRect(125, y - 8, 250, 14));
     y += 8;
     const int py = mrow(QStringLiteral("パスワード"));
-    txtEmaPsw = field(mail, QStringLiteral("txtEmaPsw"), 32, QRect(125, py, 180, 22));
+    txtEmaPsw = kit::input(mail, QStringLiteral("txtEmaPsw"), 32, QRect(125, py, 180, 22));
     txtEmaPsw->setEchoMode(QLineEdit::Password);
-    Command2 = button(mail, QStringLiteral("Command2"), QStringLiteral("見える形で入力する"), QRect(310, py - 2, 130, 26));
-    label(mail, QStringLiteral("SMTP認証"), QRect(10, y, 110, 22));
-    optSMTP1 = new QRadioButton(QStringLiteral("する"), mail);
-    optSMTP1->setObjectName(QStringLiteral("optSMTP1"));
-    optSMTP1->setGeometry(125, y, 300, 20);
-    optSMTP2 = new QRadioButton(QStringLiteral("する(SSL:セキュリティで保護されたパスワード認証)"), mail);
-    optSMTP2->setObjectName(QStringLiteral("optSMTP2"));
-    optSMTP2->setGeometry(125, y + 20, 320, 20);
-    optSMTP0 = new QRadioButton(QStringLiteral("しない"), mail);
-    optSMTP0->setObjectName(QStringLiteral("optSMTP0"));
-    optSMTP0->setGeometry(125, y + 40, 300, 20);
+    Command2 = kit::button(mail, QStringLiteral("Command2"), QStringLiteral("見える形で入力する"), QRect(310, py - 2, 130, 26));
+    kit::label(mail, QString(), QStringLiteral("SMTP認証"), QRect(10, y, 110, 22));
+    optSMTP1 = kit::option(mail, QStringLiteral("optSMTP1"), QStringLiteral("する"), QRect(125, y, 300, 20));
+    optSMTP2 = kit::option(mail, QStringLiteral("optSMTP2"), QStringLiteral("する(SSL:セキュリティで保護されたパスワード認証)"), QRect(125, y + 20, 320, 20));
+    optSMTP0 = kit::option(mail, QStringLiteral("optSMTP0"), QStringLiteral("しない"), QRect(125, y + 40, 300, 20));
     y += 66;
-    txtPORT2008 = field(mail, QStringLiteral("txtPORT2008"), 4, QRect(125, mrow(QStringLiteral("送信ポート番号")), 60, 22));
-    Command1 = button(mail, QStringLiteral("Command1"), QStringLiteral("説明"), QRect(200, y - 32, 70, 26));
-    cmdKioku = button(mail, QStringLiteral("cmdKioku"), QStringLiteral("記憶"), QRect(290, y - 32, 70, 26));
-    cmdFukugen = button(mail, QStringLiteral("cmdFukugen"), QStringLiteral("復元"), QRect(365, y - 32, 70, 26));
+    txtPORT2008 = kit::input(mail, QStringLiteral("txtPORT2008"), 4, QRect(125, mrow(QStringLiteral("送信ポート番号")), 60, 22));
+    Command1 = kit::button(mail, QStringLiteral("Command1"), QStringLiteral("説明"), QRect(200, y - 32, 70, 26));
+    cmdKioku = kit::button(mail, QStringLiteral("cmdKioku"), QStringLiteral("記憶"), QRect(290, y - 32, 70, 26));
+    cmdFukugen = kit::button(mail, QStringLiteral("cmdFukugen"), QStringLiteral("復元"), QRect(365, y - 32, 70, 26));
 
-    auto *sign = new QGroupBox(QStringLiteral("Ｅメールの署名"), this);
-    sign->setGeometry(490, 375, 450, 170);
-    label(sign, QStringLiteral("署名"), QRect(10, 25, 40, 22));
+    QGroupBox *sign = kit::frame(this, QString(), QStringLiteral("Ｅメールの署名"), QRect(490, 375, 450, 170));
+    kit::label(sign, QString(), QStringLiteral("署名"), QRect(10, 25, 40, 22));
     txtEmaSym = new QPlainTextEdit(sign);
     txtEmaSym->setObjectName(QStringLiteral("txtEmaSym"));
     txtEmaSym->setGeometry(55, 25, 385, 135);
@@ -268,13 +227,13 @@ FRM_TAVE0102::FRM_TAVE0102(QWidget *parent) : QWidget(parent)
     picDEL = new QWidget(this);
     picDEL->setObjectName(QStringLiteral("picDEL"));
     picDEL->setGeometry(520, 600, 420, 50);
-    label(picDEL, QStringLiteral("F10 で削除します。"), QRect(0, 15, 150, 20));
-    cmdF10 = button(picDEL, QStringLiteral("cmdF10"), QStringLiteral("F10:削除"), QRect(270, 5, 140, 40));
+    kit::label(picDEL, QString(), QStringLiteral("F10 で削除します。"), QRect(0, 15, 150, 20));
+    cmdF10 = kit::button(picDEL, QStringLiteral("cmdF10"), QStringLiteral("F10:削除"), QRect(270, 5, 140, 40));
     picRUN = new QWidget(this);
     picRUN->setObjectName(QStringLiteral("picRUN"));
     picRUN->setGeometry(780, 600, 160, 50);
-    cmdF12 = button(picRUN, QStringLiteral("cmdF12"), QStringLiteral("F12:設定完了"), QRect(10, 5, 140, 40));
-    cmdEsc = button(this, QStringLiteral("cmdEsc"), QStringLiteral("ESC:処理せず前画面へ"), QRect(20, 605, 180, 40));
+    cmdF12 = kit::button(picRUN, QStringLiteral("cmdF12"), QStringLiteral("F12:設定完了"), QRect(10, 5, 140, 40));
+    cmdEsc = kit::button(this, QStringLiteral("cmdEsc"), QStringLiteral("ESC:処理せず前画面へ"), QRect(20, 605, 180, 40));
     imgHDCopy = printing::addHardCopyImage(this, this, QRect(width() - 45, 8, 32, 32));
 
     for (MaskedText *t : {txtShpNam, txtShpAd1, txtShpAd2, txtShpAd3, txtShpMem})
@@ -395,20 +354,16 @@ FRM_TAVE0103::FRM_TAVE0103(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("FRM_TAVE0103"));
     setWindowTitle(QLatin1String(Caption));
     setFixedSize(widgets::twips(12000), widgets::twips(8400));
-    label(this, QStringLiteral("送信ポート番号とＳＭＴＰ認証の設定は下記のようになります。"), QRect(20, 10, 600, 22));
-    label(this, QStringLiteral("(一般的な場合です。プロバイダによっては異なる場合があります。）"), QRect(20, 32, 600, 20));
-    auto *smtp = new QGroupBox(QStringLiteral("SMTP認証"), this);
-    smtp->setGeometry(20, 60, 740, 130);
-    auto *r1 = new QRadioButton(QStringLiteral("する"), smtp);
-    r1->setGeometry(10, 22, 400, 20);
+    kit::label(this, QString(), QStringLiteral("送信ポート番号とＳＭＴＰ認証の設定は下記のようになります。"), QRect(20, 10, 600, 22));
+    kit::label(this, QString(), QStringLiteral("(一般的な場合です。プロバイダによっては異なる場合があります。）"), QRect(20, 32, 600, 20));
+    QGroupBox *smtp = kit::frame(this, QString(), QStringLiteral("SMTP認証"), QRect(20, 60, 740, 130));
+    auto *r1 = kit::option(smtp, QString(), QStringLiteral("する"), QRect(10, 22, 400, 20));
     r1->setChecked(true);
-    label(smtp, QStringLiteral("ポート番号は５８７"), QRect(40, 42, 400, 16));
-    auto *r2 = new QRadioButton(QStringLiteral("する(SSL:セキュリティで保護されたパスワード認証)"), smtp);
-    r2->setGeometry(10, 60, 400, 20);
-    label(smtp, QStringLiteral("ポート番号は４６５　または５８７"), QRect(40, 80, 400, 16));
-    auto *r0 = new QRadioButton(QStringLiteral("しない"), smtp);
-    r0->setGeometry(10, 96, 120, 20);
-    label(smtp, QStringLiteral("ポート番号は２５（使用できない場合が多い）"), QRect(140, 98, 400, 16));
+    kit::label(smtp, QString(), QStringLiteral("ポート番号は５８７"), QRect(40, 42, 400, 16));
+    auto *r2 = kit::option(smtp, QString(), QStringLiteral("する(SSL:セキュリティで保護されたパスワード認証)"), QRect(10, 60, 400, 20));
+    kit::label(smtp, QString(), QStringLiteral("ポート番号は４６５　または５８７"), QRect(40, 80, 400, 16));
+    auto *r0 = kit::option(smtp, QString(), QStringLiteral("しない"), QRect(10, 96, 120, 20));
+    kit::label(smtp, QString(), QStringLiteral("ポート番号は２５（使用できない場合が多い）"), QRect(140, 98, 400, 16));
     for (QRadioButton *r : {r1, r2, r0})
         r->setEnabled(false);
     lblLink = new ClickLabel(QStringLiteral("プロバイダ/レンタルサーバのメール設定リンク集はここをクリック"), this);
@@ -417,10 +372,8 @@ FRM_TAVE0103::FRM_TAVE0103(QWidget *parent) : QWidget(parent)
     lblLink->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
     const QStringList providers{QStringLiteral("Ａプロバイダ"), QStringLiteral("Ｂレンタルサーバ")};
     for (int i = 0; i < 2; ++i) {
-        auto *box = new QGroupBox(providers[i] + QStringLiteral("での設定例"), this);
-        box->setGeometry(20 + i * 380, 230, 360, 260);
-        auto *inner = new QGroupBox(QStringLiteral("Ｅメール(差出人情報)"), box);
-        inner->setGeometry(8, 22, 344, 230);
+        QGroupBox *box = kit::frame(this, QString(), providers[i] + QStringLiteral("での設定例"), QRect(20 + i * 380, 230, 360, 260));
+        QGroupBox *inner = kit::frame(box, QString(), QStringLiteral("Ｅメール(差出人情報)"), QRect(8, 22, 344, 230));
         const QString account = i == 0 ? QStringLiteral("taro@example.ne.jp (eメールアドレスと同じ)")
                                        : QStringLiteral("アカウント(例  abcdefg)");
         const QString address = i == 0 ? QStringLiteral("taro@example.ne.jp")
@@ -432,11 +385,11 @@ FRM_TAVE0103::FRM_TAVE0103(QWidget *parent) : QWidget(parent)
                                QStringLiteral("SMTP認証"), QStringLiteral("する"),
                                QStringLiteral("送信ポート番号"), QStringLiteral("587")};
         for (int r = 0; r < rows.size(); r += 2) {
-            label(inner, rows[r], QRect(8, 22 + r * 17, 100, 20));
-            label(inner, rows[r + 1], QRect(110, 22 + r * 17, 230, 20));
+            kit::label(inner, QString(), rows[r], QRect(8, 22 + r * 17, 100, 20));
+            kit::label(inner, QString(), rows[r + 1], QRect(110, 22 + r * 17, 230, 20));
         }
     }
-    Command1 = button(this, QStringLiteral("Command1"), QStringLiteral("閉じる"), QRect(640, 500, 120, 36));
+    Command1 = kit::button(this, QStringLiteral("Command1"), QStringLiteral("閉じる"), QRect(640, 500, 120, 36));
     connect(Command1, &QPushButton::clicked, this, &QWidget::hide);
     imgHDCopy = printing::addHardCopyImage(this, this, QRect(width() - 45, 8, 32, 32));
 }

@@ -84,6 +84,35 @@ TEST(SettingsFolder, MissingFilesEndTheProgramWithTheirMessages)
     EXPECT_EQ(endMessage([] { tav::SP_LoadSystemSettings(); }), expected);
 }
 
+TEST(SystemSettings, DamagedRecordIsRefusedNamingTheFile)
+{
+    TempInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    const QByteArray good = readAll(inst.settingsFile());
+    const QString head = "システム緒言ファイルの内容が正しくありません\r" + inst.settingsFile() + "\r";
+    struct Case {
+        const char *what;
+        std::function<QByteArray(QByteArray)> change;
+        const char *reason;
+    } cases[] = {
+        {"short", [](QByteArray b) { return b.left(4000); }, "長さが正しくありません(4000バイト)"},
+        {"long", [](QByteArray b) { return b + "x"; }, "長さが正しくありません(4097バイト)"},
+        {"no work folder", [](QByteArray b) { return b.replace(341, 128, QByteArray(128, ' ')); },
+         "作業フォルダが指定されていません"},
+        {"relative data folder",
+         [](QByteArray b) { return b.replace(469, 8, QByteArray("DATA/   ")).replace(477, 120, QByteArray(120, ' ')); },
+         "データフォルダが指定されていません"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(writeAll(inst.settingsFile(), c.change(good)));
+        EXPECT_EQ(endMessage([] { tav::SP_LoadSystemSettings(); }),
+                  head + QString::fromUtf8(c.reason) + "\r処理続行不可能")
+            << c.what;
+    }
+    ASSERT_TRUE(writeAll(inst.settingsFile(), good));
+    EXPECT_EQ(endMessage([] { tav::SP_LoadSystemSettings(); }), "");
+}
+
 TEST(SystemSettings, LoadTrimsFieldsAndDerivesPaths)
 {
     TempInstallation inst;

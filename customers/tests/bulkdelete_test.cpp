@@ -153,6 +153,7 @@ TEST(BulkDeletion, ExtractionFindsTheSelectedCustomers)
 
 #include "common/msgbox.h"
 #include "customers/bulkdeleteform.h"
+#include "customers/tests/windowwatch.h"
 #include "selection/conditionscreen.h"
 
 #include <QApplication>
@@ -195,10 +196,18 @@ TEST(BulkDeletionScreen, NoConditionsAskTwiceThenEveryCustomerGoes)
         EXPECT_EQ(remaining(inst.db(), "0000001"), 4);
     }
     {
+        // The run shows the wait window while it selects, then the progress
+        // window while it deletes and compacts.
+        WindowWatch watch;
         msgbox::Recorder rec(msgbox::Answer::Yes);
         pressKey(s, Qt::Key_F12);
         ASSERT_EQ(rec.shown.size(), 3);
         EXPECT_EQ(rec.shown.at(2).text, QStringLiteral("２件削除します。\rよろしいですか？"));
+        EXPECT_EQ(watch.shown, (QStringList{"Tyu_OMatI", "KEIKADS2"}));
+        EXPECT_EQ(watch.captions, (QStringList{"削除中", "最終処理中"}));
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("Tyu_OMatI") || w->objectName() == QLatin1String("KEIKADS2"))
+                EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
     }
     EXPECT_EQ(remaining(inst.db(), "0000001") + remaining(inst.db(), "0000002"), 0);
     ASSERT_TRUE(s->result->isVisible());

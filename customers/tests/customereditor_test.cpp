@@ -99,6 +99,27 @@ TEST_F(EditorTest, ShowsAndChangesKeepingTotals)
     EXPECT_EQ(SP_TrimAll(column(inst.db(), sql, "0000007")).remove(' '), QStringLiteral("佐藤次郎|1234|50000"));
 }
 
+TEST_F(EditorTest, ASaveKeepsWhatTheCardImportChangedMeanwhile)
+{
+    addCustomer(inst.db(), "0000008", "田中");
+    open("0000008", editor.number()->cmdF12);
+    EditScreen *e = editor.edit();
+    ASSERT_TRUE(e->isVisible());
+    // While the screen is open a card import adds a visit.
+    Statement st = inst.db().prepare("UPDATE M1_お客様マスタ SET M1SakPoG = 1300, M1SakRgk = 52000, M1SakRik = 9, "
+                                     "M1SakHby = '20240601', M1MisBan = '0007' WHERE M1KaiBan = ?");
+    st.bind(1, QStringLiteral("0000008"));
+    st.exec();
+    e->txtKhNamZ->setText("田中一郎");
+    e->txtKhTEL1->setText("03-1111-2222");
+    e->cmdF12->click();
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.lastText().toStdString();
+    const QString sql = "SELECT M1KhNamZ || '|' || M1KhTEL1 || '|' || M1SakPoG || '|' || M1SakRgk || '|' || M1SakRik "
+                        "|| '|' || M1SakHby || '|' || M1MisBan FROM M1_お客様マスタ WHERE M1KaiBan = ?";
+    EXPECT_EQ(SP_TrimAll(column(inst.db(), sql, "0000008")).remove(' '),
+              QStringLiteral("田中一郎|03-1111-2222|1300|52000|9|20240601|0007"));
+}
+
 TEST_F(EditorTest, NumberScreenRefusals)
 {
     addCustomer(inst.db(), "0000007", "佐藤");
@@ -120,10 +141,15 @@ TEST_F(EditorTest, StepsToTheNextCustomer)
 {
     addCustomer(inst.db(), "0000007", "佐藤");
     addCustomer(inst.db(), "0000009", "鈴木");
+    editor.number()->txtKaiBan->setText("0000007");
+    editor.number()->lblFrmmemo->setText("佐藤");
     open("0000007", editor.number()->cmdF9);
     ASSERT_TRUE(editor.edit()->isVisible());
     EXPECT_EQ(editor.edit()->lblKaiBaN->text(), "0000009");
     EXPECT_EQ(editor.mode(), "修正");
+    // The number changed under the name: the name of customer 7 does not stay beside it.
+    EXPECT_EQ(editor.number()->txtKaiBan->text(), "0000009");
+    EXPECT_EQ(editor.number()->lblFrmmemo->text(), "");
 }
 
 TEST_F(EditorTest, DeletesCustomerAndHistoryTogether)
@@ -135,6 +161,13 @@ TEST_F(EditorTest, DeletesCustomerAndHistoryTogether)
     ASSERT_TRUE(editor.edit()->isVisible());
     EXPECT_FALSE(editor.edit()->txtKhNamZ->isEnabled());
     EXPECT_TRUE(editor.edit()->picDEL->isVisibleTo(editor.edit()));
+    QStringList notes;
+    for (QLabel *l : editor.edit()->picDEL->findChildren<QLabel *>())
+        notes << l->text();
+    EXPECT_TRUE(notes.contains(QStringLiteral("F10 で削除します。"))) << notes.join('|').toStdString();
+    editor.edit()->cmdBigDM->click(); // the enlarged DM history stays open through the deletion
+    ASSERT_NE(editor.historyWindow(1), nullptr);
+    ASSERT_TRUE(editor.historyWindow(1)->isVisible());
     boxes.answer = [](const msgbox::Shown &) { return msgbox::Answer::Cancel; };
     editor.edit()->cmdF10->click();
     EXPECT_EQ(boxes.lastText(), "削除してもよろしいですか？");
@@ -145,6 +178,48 @@ TEST_F(EditorTest, DeletesCustomerAndHistoryTogether)
     EXPECT_EQ(column(inst.db(), "SELECT COUNT(*) FROM MB_お客様ＤＭ履歴 WHERE MBKaiBan = ?", "0000007"), "0");
     EXPECT_EQ(column(inst.db(), "SELECT COUNT(*) FROM MC_お客様メール履歴 WHERE MCKaiBan = ?", "0000007"), "0");
     EXPECT_TRUE(editor.number()->isVisible());
+    EXPECT_TRUE(editor.historyWindow(1)->isVisible());
+}
+
+TEST_F(EditorTest, NoLabelOfTheEditScreenLiesUnderAButtonOrIsCut)
+{
+    addCustomer(inst.db(), "0000007", "佐藤");
+    open("0000007", editor.number()->cmdF10);
+    EditScreen *e = editor.edit();
+    ASSERT_TRUE(e->isVisible());
+    const QList<QPushButton *> buttons = e->findChildren<QPushButton *>();
+    for (QLabel *l : e->findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(e) || l->text().isEmpty() || l->pixmap().isNull() == false)
+            continue;
+        const QRect lr(l->mapTo(e, QPoint(0, 0)), l->size());
+        for (QPushButton *b : buttons) {
+            if (!b->isVisibleTo(e) || b->parentWidget() == l || l->isAncestorOf(b))
+                continue;
+            const QRect br(b->mapTo(e, QPoint(0, 0)), b->size());
+            EXPECT_FALSE(lr.intersects(br)) << l->text().toStdString() << " / " << b->objectName().toStdString();
+        }
+    }
+    for (const char *name : {"lblPoTitle", "lblDMTitle", "lblMLTitle"}) {
+        auto *l = e->findChild<QLabel *>(QLatin1String(name));
+        ASSERT_NE(l, nullptr) << name;
+        EXPECT_LE(l->sizeHint().width(), l->width()) << name;
+    }
+}
+
+TEST_F(EditorTest, AHistoryWindowClosedWithItsButtonIsPlacedAgainWhenOpenedAgain)
+{
+    addCustomer(inst.db(), "0000007", "佐藤");
+    open("0000007", editor.number()->cmdF12);
+    editor.edit()->cmdBigPO->click();
+    QWidget *w = editor.historyWindow(0);
+    ASSERT_NE(w, nullptr);
+    const QPoint placed = w->pos();
+    w->move(placed + QPoint(37, 41)); // the user moves it away
+    w->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    EXPECT_FALSE(w->isVisible());
+    editor.edit()->cmdBigPO->click();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->pos(), placed);
 }
 
 TEST_F(EditorTest, ValidationMessageAndFocus)

@@ -7,6 +7,7 @@
 #include "data/tables.h"
 #include "data/tests/fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -121,7 +122,7 @@ TEST(CustomerExport, FileWrittenByteForByteInMemberOrder)
     EXPECT_EQ(readAll(out), codec::toSjis(expected));
 }
 
-TEST(CustomerExport, NoHitEmptiesTheFileAndMissingFolderFails)
+TEST(CustomerExport, NoHitAndFailuresLeaveTheOldFileAndSayWhy)
 {
     DataInstallation inst;
     const QString out = inst.work + "OUT.CSV";
@@ -131,13 +132,48 @@ TEST(CustomerExport, NoHitEmptiesTheFileAndMissingFolderFails)
     f.close();
     ExportResult r = SP_ExportCustomersCsv(inst.db(), runFor(inst, {"000:会員番号"}, out));
     EXPECT_EQ(r.status, QStringLiteral("NONE"));
-    EXPECT_EQ(r.message, QStringLiteral("指定条件での件数は０件でした\r"));
-    EXPECT_EQ(readAll(out), QByteArray());
+    EXPECT_EQ(r.message, QStringLiteral("指定条件での件数は０件でした\r出力ファイルは書き出していません\r"));
+    EXPECT_EQ(readAll(out), QByteArray("old"));
 
     addCustomer(inst.db(), "0000001");
     r = SP_ExportCustomersCsv(inst.db(), runFor(inst, {"000:会員番号"}, inst.work + "nofolder/OUT.CSV"));
     EXPECT_EQ(r.status, QStringLiteral("NG"));
-    EXPECT_TRUE(r.message.endsWith(QStringLiteral("\r2)他で使用中\r等の原因が考えられます\r")));
+    EXPECT_FALSE(r.message.startsWith(QStringLiteral("パスが見つかりません")));
+    EXPECT_TRUE(r.message.endsWith(QStringLiteral("\r1)ファイル名またはドライブ/フォルダが正しく入力されていない"
+                                                  "\r2)他で使用中\r等の原因が考えられます\r")));
+
+    // The file cannot be put in place when it is complete (something else
+    // took its name meanwhile): the write-failure message, no file left behind.
+    for (int i = 2; i <= 40; ++i)
+        addCustomer(inst.db(), QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0')));
+    const QString taken = inst.work + "TAKEN.CSV";
+    ExportRun run = runFor(inst, {"000:会員番号", "050:お名前（漢字）"}, taken);
+    QList<qint32> progress;
+    run.writing = [&](qint32 total) { progress << -total; };
+    run.lineWritten = [&](qint32 done, qint32) {
+        progress << done;
+        if (done == 1) {
+            QDir().mkpath(taken + "/inside");
+        }
+    };
+    r = SP_ExportCustomersCsv(inst.db(), run);
+    EXPECT_EQ(r.status, QStringLiteral("NG"));
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("出力ファイルの書き出しに失敗しました\r"))) << r.message.toStdString();
+    EXPECT_EQ(r.written, 0);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.first(), -40);
+    EXPECT_EQ(QDir(inst.work).entryList({"TAKEN.CSV?*"}, QDir::Files | QDir::Hidden).size(), 0);
+
+    run.outputPath = out;
+    // With room again the whole file is written and reported line by line.
+    progress.clear();
+    run.lineWritten = [&](qint32 done, qint32) { progress << done; };
+    r = SP_ExportCustomersCsv(inst.db(), run);
+    EXPECT_EQ(r.status, QStringLiteral("OK"));
+    EXPECT_EQ(r.written, 40);
+    EXPECT_EQ(progress.size(), 41);
+    EXPECT_EQ(progress.last(), 40);
+    EXPECT_EQ(QDir(inst.work).entryList({"OUT.CSV*"}, QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST(CustomerExport, DialogNameGetsCsvUnlessItHasAThreeLetterExtension)
@@ -168,9 +204,13 @@ TEST(CustomerExport, SettingsFileKeepsPathAndItems)
 #include "common/msgbox.h"
 #include "common/widgets.h"
 #include "customers/exportform.h"
+#include "customers/tests/windowwatch.h"
 #include "selection/conditionscreen.h"
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStyleOptionGroupBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -210,9 +250,12 @@ TEST(CustomerExportScreen, ChoosingColumnsAndF12WriteTheFile)
     const QString out = inst.work + "OUT.CSV";
     s->txtOtFname->setText(out);
     {
+        WindowWatch watch;
         msgbox::Recorder rec;
         pressKey(s, Qt::Key_F12);
         EXPECT_EQ(rec.lastText(), QStringLiteral("取り出しました"));
+        EXPECT_EQ(watch.shown, (QStringList{"Tyu_OMatI", "KEIKADS2"}));
+        EXPECT_EQ(watch.captions, QStringList{"取りだし中"});
     }
     EXPECT_EQ(readAll(out), codec::toSjis(QStringLiteral("\"会員番号\",\"性別(1:男 2:女)\"\r\n\"0000001\",\"男\"\r\n")));
     {
@@ -238,6 +281,39 @@ TEST(CustomerExportScreen, ChoosingColumnsAndF12WriteTheFile)
     EXPECT_EQ(s->List2->count(), 24);
     s->saveSettings();
     EXPECT_EQ(SP_CustomerExportLoadSettings(inst.work + "TAVC100.PRM").path, out);
+    delete s;
+    selection::resetConditionModule();
+}
+
+TEST(CustomerExportScreen, ListHeadingsStandClearOfTheFrameCaptionAndTheLists)
+{
+    DataInstallation inst;
+    SP_CustomerExportMain();
+    ExportScreen *s = customerExportScreen();
+    ASSERT_NE(s, nullptr);
+    auto *frame = s->List2->parentWidget();
+    auto *box = qobject_cast<QGroupBox *>(frame);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->title(), QStringLiteral("取り出す項目"));
+    QStyleOptionGroupBox opt;
+    opt.initFrom(box);
+    opt.text = box->title();
+    opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    const QRect caption = box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+    const std::pair<const char *, QListWidget *> headings[] = {{"取り出し可能項目", s->List2},
+                                                               {"取り出し指定済み項目", s->List3}};
+    for (const auto &[text, list] : headings) {
+        QLabel *heading = nullptr;
+        for (QLabel *l : frame->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+            if (l->text() == QString::fromUtf8(text))
+                heading = l;
+        ASSERT_NE(heading, nullptr) << text;
+        EXPECT_FALSE(heading->geometry().intersects(caption)) << text;
+        EXPECT_FALSE(heading->geometry().intersects(list->geometry())) << text;
+        EXPECT_LE(heading->geometry().left(), list->geometry().left() + 2) << text;
+        EXPECT_GE(heading->sizeHint().width(), 1);
+        EXPECT_LE(heading->sizeHint().width(), heading->width()) << text;
+    }
     delete s;
     selection::resetConditionModule();
 }

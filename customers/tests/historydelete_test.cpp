@@ -113,7 +113,8 @@ TEST_F(HistoryFixture, DeletesMarkedRowsRecomputesAndConfirms)
     // The newest point row (kind 2) and one campaign; an unknown key is skipped.
     const DeletionRunResult r =
         run.run("0000001", {"00002", "99999"}, {}, {PointKey{"20240201", "180000"}, PointKey{"20991231", "000000"}});
-    EXPECT_TRUE(db.inTransaction());
+    EXPECT_FALSE(db.inTransaction()); // nothing is held while the staff decide
+    EXPECT_EQ(pointHistoryLines(db, "0000001").size(), 3);
     EXPECT_EQ(r.dm.count, 1);
     EXPECT_EQ(r.dm.lastDate, "20240105");
     EXPECT_EQ(r.mail.count, 1);
@@ -167,7 +168,7 @@ TEST_F(HistoryFixture, WithdrawingRestoresEverything)
     {
         HistoryDeletion run(db);
         run.run("0000001", {"00001"}, {"00007"}, {PointKey{"20240101", "100000"}});
-        EXPECT_NE(everything(db), before);
+        EXPECT_EQ(everything(db), before);
         run.cancel();
         EXPECT_EQ(everything(db), before);
     }
@@ -188,6 +189,37 @@ TEST_F(HistoryFixture, FailureAtConfirmationRollsBackCompletely)
     const DeletionRunResult r = run.run("0000001", {"00001"}, {"00007"}, {PointKey{"20240101", "100000"}});
     EXPECT_THROW(run.confirm(qint16(r.mail.count), r.mail.lastDate, qint16(r.dm.count), r.dm.lastDate), DbError);
     EXPECT_FALSE(run.open());
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(everything(db), before);
+}
+
+TEST_F(HistoryFixture, OthersSaveWhileTheStaffDecideAndAChangedHistoryIsRefused)
+{
+    auto other = Database::open(inst.master); // another program on the same master
+    ASSERT_TRUE(other);
+    HistoryDeletion run(db);
+    const DeletionRunResult r = run.run("0000001", {"00001"}, {}, {PointKey{"20240101", "100000"}});
+    // A save of another program goes through at once.
+    Statement save = other->prepare("UPDATE \"M1_お客様マスタ\" SET M1KhMemo = 'メモ' WHERE M1KaiBan = '0000001'");
+    EXPECT_NO_THROW(save.exec());
+    run.confirm(qint16(r.mail.count), r.mail.lastDate, qint16(r.dm.count), r.dm.lastDate);
+    EXPECT_EQ(SP_ReadCustomer(db, "0000001").record.M1KhMemo.trimmed(), QStringLiteral("メモ"));
+    EXPECT_EQ(pointHistoryLines(db, "0000001").size(), 2);
+
+    // A card import adds a visit between the run and the confirmation: nothing is deleted.
+    HistoryDeletion again(db);
+    const DeletionRunResult r2 = again.run("0000001", {}, {}, {PointKey{"20240201", "090000"}});
+    Statement add = other->prepare("INSERT INTO \"M2_ポイント履歴\" (M2CusCod, M2BuyYmd, M2BuyHks, M2BuyGak, M2PitCur, "
+                                   "M2PitKon, M2PitLif, M2PitUse) VALUES ('0000001', '20240301', '120000', 500, 1, 1, 1, '0')");
+    add.exec();
+    const QStringList before = everything(db);
+    try {
+        again.confirm(qint16(r2.mail.count), r2.mail.lastDate, qint16(r2.dm.count), r2.dm.lastDate);
+        ADD_FAILURE() << "confirmed over a changed history";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.message(), historyChangedMessage());
+    }
+    EXPECT_FALSE(again.open());
     EXPECT_FALSE(db.inTransaction());
     EXPECT_EQ(everything(db), before);
 }
@@ -222,6 +254,7 @@ TEST_F(HistoryFixture, SettingsAndMessages)
 #include "customers/historydeleteform.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -283,7 +316,7 @@ TEST_F(HistoryFixture, ScreensMarkDeleteConfirmAndWithdraw)
     EXPECT_EQ(d->txtSakDmk->text(), "0");
     EXPECT_EQ(d->imdSakDmH->number(), 0);
     EXPECT_EQ(d->txtSakRgk->text(), "3,000");
-    EXPECT_TRUE(db.inTransaction());
+    EXPECT_FALSE(db.inTransaction());
     d->Command1->click();
     EXPECT_EQ(boxes.lastText(), "履歴の削除は中止します。よろしいですか？");
     EXPECT_EQ(everything(db), before);
@@ -294,13 +327,13 @@ TEST_F(HistoryFixture, ScreensMarkDeleteConfirmAndWithdraw)
     press(p.first(), Qt::Key_F12);
     d->lstDM->item(0)->setCheckState(Qt::Checked); // the newest campaign, 00002
     d->cmdF12->click();
-    // 決定 answered Cancel keeps the confirm state and the open transaction.
+    // 決定 answered Cancel keeps the confirm state.
     boxes.answer = [](const msgbox::Shown &) { return msgbox::Answer::Cancel; };
     QApplication::setActiveWindow(d);
     press(d, Qt::Key_F10);
     EXPECT_EQ(boxes.lastText(), "履歴を削除してもよろしいですか？");
     EXPECT_TRUE(d->picDEL->isVisible());
-    EXPECT_TRUE(db.inTransaction());
+    EXPECT_FALSE(db.inTransaction());
     boxes.answer = [](const msgbox::Shown &) { return msgbox::Answer::Ok; };
     d->cmdF10->click();
     EXPECT_FALSE(db.inTransaction());
@@ -314,13 +347,50 @@ TEST_F(HistoryFixture, ScreensMarkDeleteConfirmAndWithdraw)
     EXPECT_TRUE(p.first()->isVisible());
 }
 
+TEST_F(HistoryFixture, DetailScreenShowsTheLegendsAndTheEnlargedListsTheirNames)
+{
+    HistoryDeletionProgram p;
+    HistoryDetailScreen *d = p.detail();
+    const std::pair<widgets::MaskedText *, QStringList> legends[] = {
+        {d->txtDmmOsr, {"1:する", "2:しない"}}, {d->txtEmaSbt, {"1:PC", "2:携帯", "空白:不明"}}};
+    for (const auto &[field, texts] : legends) {
+        QWidget *frame = field->parentWidget();
+        for (const QString &text : texts) {
+            QLabel *legend = nullptr;
+            for (QLabel *l : frame->findChildren<QLabel *>())
+                if (l->text() == text && l->x() > field->x())
+                    legend = l;
+            ASSERT_NE(legend, nullptr) << field->objectName().toStdString() << " " << text.toStdString();
+            EXPECT_TRUE(frame->rect().contains(legend->geometry())) << text.toStdString();
+            EXPECT_LE(legend->sizeHint().width(), legend->width()) << text.toStdString();
+            for (QWidget *other : frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (other != legend)
+                    EXPECT_FALSE(other->geometry().intersects(legend->geometry()))
+                        << text.toStdString() << " / " << other->objectName().toStdString();
+        }
+    }
+    // Every control of a frame lies wholly inside it, every frame inside the screen.
+    for (QGroupBox *f : d->findChildren<QGroupBox *>(Qt::FindDirectChildrenOnly)) {
+        EXPECT_TRUE(d->rect().contains(f->geometry())) << f->objectName().toStdString();
+        for (QWidget *w : f->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            EXPECT_TRUE(f->rect().contains(w->geometry()))
+                << f->objectName().toStdString() << " / " << w->objectName().toStdString();
+    }
+    EXPECT_EQ(p.enlargedPo()->list->objectName(), "lstPo");
+    EXPECT_EQ(p.enlargedDm()->list->objectName(), "lstDM");
+    EXPECT_EQ(p.enlargedMl()->list->objectName(), "lstML");
+    EXPECT_NE(p.enlargedDm()->findChild<QListWidget *>("lstDM"), nullptr);
+    EXPECT_EQ(p.enlargedDm()->findChild<QListWidget *>("lstList"), nullptr);
+}
+
 TEST_F(HistoryFixture, FailureDuringTheRunRollsBackAndSaysSo)
 {
     // The point pass fails after the DM and mail passes have deleted their rows.
     db.exec("CREATE TRIGGER mst.refuse BEFORE DELETE ON \"M2_ポイント履歴\" BEGIN SELECT RAISE(ABORT, 'refused'); END");
     const QStringList before = everything(db);
     HistoryDeletion run(db);
-    EXPECT_THROW(run.run("0000001", {"00001"}, {"00007"}, {PointKey{"20240101", "100000"}}), DbError);
+    const DeletionRunResult r = run.run("0000001", {"00001"}, {"00007"}, {PointKey{"20240101", "100000"}});
+    EXPECT_THROW(run.confirm(qint16(r.mail.count), r.mail.lastDate, qint16(r.dm.count), r.dm.lastDate), DbError);
     EXPECT_FALSE(db.inTransaction());
     EXPECT_EQ(everything(db), before);
     EXPECT_TRUE(historyFailedMessage("refused").startsWith("履歴を削除できませんでした。データは変更されていません。\r"));

@@ -120,8 +120,9 @@ TEST_F(MergeFixture, JoinsHistoriesAndTotalsAndDeletesTheSource)
     EXPECT_EQ(s.M1SakDmH, "20240220");
     EXPECT_EQ(s.M1SakEka, 1);
     EXPECT_EQ(s.M1SakSfb, "20240201");
-    EXPECT_EQ(s.M1SakRgk, 3500);
-    EXPECT_EQ(s.M1SakRik, 10);
+    // The source's visit at the survivor's moment (999) is left out of the totals too.
+    EXPECT_EQ(s.M1SakRgk, 3500 - 999);
+    EXPECT_EQ(s.M1SakRik, 9);
     EXPECT_EQ(s.M1SakPoG, 80);
     EXPECT_EQ(s.M1SakPoL, 160);
     // The source came later: its last visit values win, nothing of those adds.
@@ -131,6 +132,47 @@ TEST_F(MergeFixture, JoinsHistoriesAndTotalsAndDeletesTheSource)
     EXPECT_EQ(s.M1SakPoZ, 7);
     EXPECT_EQ(s.M1KhNamZ, "残る　花子");
     EXPECT_EQ(s.M1KhSraB, "20200101");
+}
+
+TEST(Merge, TotalsAgreeWithTheHistoryTheSurvivorEndsWith)
+{
+    DataInstallation inst;
+    Database &db = inst.db();
+    // Each customer's totals are the sums of their own visits.
+    struct Visit { const char *member, *date, *time; qint32 amount, issued, used; };
+    const Visit visits[] = {{"0000001", "20240110", "100000", 1200, 12, 0}, {"0000001", "20240115", "110000", 800, 8, 5},
+                            {"0000002", "20240110", "100000", 1200, 12, 0}, // the same moment as the survivor's
+                            {"0000002", "20240120", "120000", 300, 3, 10}};
+    for (const char *no : {"0000001", "0000002"}) {
+        CustomerRecord c = customer(no, "客", 0, 0, 0, "", "");
+        for (const Visit &v : visits)
+            if (QLatin1String(v.member) == QLatin1String(no)) {
+                c.M1SakRgk += v.amount;
+                c.M1SakRik += 1;
+                c.M1SakPoL += v.issued;
+                c.M1SakPoG += v.issued - v.used;
+            }
+        addCustomer(db, c);
+    }
+    for (const Visit &v : visits) {
+        PointHistoryRecord r;
+        r.M2CusCod = v.member;
+        r.M2BuyYmd = v.date;
+        r.M2BuyHks = v.time;
+        r.M2BuyGak = v.amount;
+        r.M2PitKon = v.issued;
+        r.M2PitUse = QString::number(v.used);
+        Statement st = db.prepare(tables::insertSql(tables::pointHistoryTable()));
+        SP_PutPointHistoryRecord(st, r);
+        st.exec();
+    }
+    ASSERT_EQ(mergeCustomers(db, "0000001", "0000002").status, "OK");
+    const QStringList sums = rows(db, "SELECT SUM(M2BuyGak), COUNT(*), SUM(M2PitKon), SUM(M2PitKon - M2PitUse) "
+                                      "FROM \"M2_ポイント履歴\" WHERE M2CusCod = '0000001'");
+    const CustomerRecord s = SP_ReadCustomer(db, "0000001").record;
+    EXPECT_EQ(sums, QStringList{QStringLiteral("%1|%2|%3|%4").arg(s.M1SakRgk).arg(s.M1SakRik).arg(s.M1SakPoL).arg(s.M1SakPoG)});
+    EXPECT_EQ(s.M1SakRgk, 2300);
+    EXPECT_EQ(s.M1SakRik, 3);
 }
 
 TEST(Merge, LastVisitByDateAndTime)

@@ -86,6 +86,19 @@ TEST_F(LabelSheetFile, WritesBareOrQuotedFieldsAndDropsBlankIds)
     EXPECT_EQ(back[1].name, QStringLiteral("幅83.8,高\"42\""));
     EXPECT_EQ(back[2].id, "Z");
     EXPECT_EQ(back[2].b, "83.8");
+
+    // Names with a quote right after a comma, or the text "&$", come back whole.
+    const QStringList names = {QStringLiteral("大,\"特\"判"), QStringLiteral(",\""), QStringLiteral("A&$B")};
+    QList<LabelSheetDefinition> odd;
+    for (int i = 0; i < names.size(); ++i)
+        odd << sheet(QString::number(i + 1), names[i]);
+    ASSERT_EQ(SP_WriteLabelSheetFile(odd), "OK");
+    const QList<LabelSheetDefinition> oddBack = SP_ReadLabelSheetFile();
+    ASSERT_EQ(oddBack.size(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(oddBack[i].name, names[i]);
+        EXPECT_EQ(oddBack[i].down, "6");
+    }
 }
 
 TEST_F(LabelSheetFile, AFailedWriteSaysSoAndKeepsTheFile)

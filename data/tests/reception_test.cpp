@@ -1,4 +1,6 @@
 #include "data/reception.h"
+#include "data/receptionpick.h"
+#include "common/filelock.h"
 
 #include "common/context.h"
 #include "common/testsupport/testsupport.h"
@@ -6,6 +8,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSet>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -182,6 +185,48 @@ TEST_F(ReceptionTest, LookupResults)
         EXPECT_EQ(r.member, c.member) << c.number;
         EXPECT_EQ(r.address, c.address) << c.number;
     }
+}
+
+TEST_F(ReceptionTest, FileFailuresAreReportedAsSuchNeverAsNoMail)
+{
+    writeFile(header("00001"), {entry("SS", "20240509000000", "20240509000001", "", "", "ss@x.jp")});
+    setLockWaitMilliseconds(300);
+    receptionpick::CollectionSettings settings{QStringLiteral("A"), 30};
+    {
+        // Another program holds the file and does not let go.
+        FileLock other(path());
+        ASSERT_TRUE(other.lock());
+        QElapsedTimer t;
+        t.start();
+        const LookupResult r = SP_LookupReceptionNumber("A", "0001", 30, now.date());
+        EXPECT_GE(t.elapsed(), 290);
+        EXPECT_LT(t.elapsed(), 5000);
+        EXPECT_EQ(r.result, "NG");
+        EXPECT_EQ(r.code, "FE");
+        EXPECT_TRUE(r.message.contains(QStringLiteral("使用中"))) << r.message.toStdString();
+        EXPECT_TRUE(r.message.endsWith(path()));
+        const receptionpick::NumberPlan plan = receptionpick::planForNumber("1", settings, now.date());
+        EXPECT_EQ(plan.action, receptionpick::NumberPlan::Refuse);
+        EXPECT_EQ(plan.message, r.message);
+        QString error;
+        EXPECT_TRUE(receptionpick::displayLines(2, settings, now.date(), &error).isEmpty());
+        EXPECT_EQ(error, r.message);
+        EXPECT_EQ(SP_IssueReceptionNumber("A", "new@x.jp", 30, "0", now).result, "NG");
+    }
+    // Free again: the number is there.
+    EXPECT_EQ(SP_LookupReceptionNumber("A", "0001", 30, now.date()).result, "OK");
+
+    // A file that cannot be read, and a data folder that is not there.
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(QDir().mkpath(path()));
+    LookupResult r = SP_LookupReceptionNumber("A", "0001", 30, now.date());
+    EXPECT_EQ(r.code, "FE");
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("受付番号ファイルを読み込めません"))) << r.message.toStdString();
+    tav::ctx().paths.dataSubfolder = dir.path() + QStringLiteral("/none/");
+    r = SP_LookupReceptionNumber("A", "0001", 30, now.date());
+    EXPECT_EQ(r.code, "FE");
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("受付番号ファイルのフォルダがありません"))) << r.message.toStdString();
+    setLockWaitMilliseconds(0);
 }
 
 TEST_F(ReceptionTest, AcceptAndRegisterChangeOnlyTheirFields)

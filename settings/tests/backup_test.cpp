@@ -12,6 +12,7 @@
 #include "data/tables.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -118,7 +119,7 @@ TEST(BackupNames, SpaceCheckRefusesOneHundredMegabytesOrLess)
     EXPECT_TRUE(backup::SP_CheckBackupDriveSpace(2500000000LL).status == QStringLiteral("OK"));
 }
 
-TEST(BackupList, FifteenArchivesKeepTheTenNewestNewestFirst)
+TEST(BackupList, ListingShowsNewestFirstAndDeletesNothing)
 {
     QTemporaryDir d;
     const QString folder = d.path() + QLatin1Char('/');
@@ -127,16 +128,50 @@ TEST(BackupList, FifteenArchivesKeepTheTenNewestNewestFirst)
                       QStringLiteral("120000memo%1.LZH").arg(i),
                   "x");
     writeFile(folder + QStringLiteral("OTHER.LZH"), "x");
-    const backup::ArchiveList l = backup::SP_ListBackupArchives(folder, QStringLiteral("BATAV"), 10);
-    ASSERT_EQ(l.count(), 10);
-    EXPECT_EQ(l.deleted.size(), 5);
-    EXPECT_TRUE(l.paths.first().endsWith(QStringLiteral("BATAV20110115120000memo15.LZH")));
-    EXPECT_TRUE(l.paths.last().endsWith(QStringLiteral("BATAV20110106120000memo6.LZH")));
-    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("BATAV20110105120000memo5.LZH")));
-    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("OTHER.LZH")));
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 11);
+    for (int round = 0; round < 2; ++round) {
+        const backup::ArchiveList l = backup::SP_ListBackupArchives(folder, QStringLiteral("BATAV"));
+        ASSERT_EQ(l.count(), 15);
+        EXPECT_TRUE(l.paths.first().endsWith(QStringLiteral("BATAV20110115120000memo15.LZH")));
+        EXPECT_TRUE(l.paths.last().endsWith(QStringLiteral("BATAV20110101120000memo1.LZH")));
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 16);
     // No folder at all: an empty list.
-    EXPECT_EQ(backup::SP_ListBackupArchives(folder + QStringLiteral("none/"), QStringLiteral("BATAV"), 10).count(), 0);
+    EXPECT_EQ(backup::SP_ListBackupArchives(folder + QStringLiteral("none/"), QStringLiteral("BATAV")).count(), 0);
+}
+
+TEST(BackupList, ThinningKeepsTenGoodArchivesAndNeverTheNewOne)
+{
+    QTemporaryDir d;
+    const QString folder = d.path() + QLatin1Char('/');
+    writeFile(folder + QStringLiteral("src/a.txt"), "some data");
+    auto archive = [&](int day, bool good) {
+        const QString path = folder + QStringLiteral("BATAV202001%1120000.LZH").arg(day, 2, 10, QLatin1Char('0'));
+        if (good)
+            EXPECT_EQ(SP_RunUnlha(QStringLiteral("a ") + path + QLatin1Char(' ') + folder +
+                                  QStringLiteral("src/ a.txt")).code,
+                      UnlhaOk);
+        else
+            writeFile(path, "damaged");
+        return QFileInfo(path).fileName();
+    };
+    // Days 1-11 good, 12-13 damaged, and a new backup written under an
+    // older clock (day 5 of the year before) that must stay anyway.
+    QStringList names;
+    for (int day = 1; day <= 13; ++day)
+        names << archive(day, day <= 11);
+    const QString fresh = folder + QStringLiteral("BATAV20191205120000.LZH");
+    ASSERT_EQ(SP_RunUnlha(QStringLiteral("a ") + fresh + QLatin1Char(' ') + folder + QStringLiteral("src/ a.txt")).code,
+              UnlhaOk);
+
+    const QStringList deleted = backup::thinArchives(folder, QStringLiteral("BATAV"), 10, fresh);
+    // The new one and the nine newest good ones stay; the damaged ones are newer and not counted.
+    EXPECT_EQ(deleted, (QStringList{names[1], names[0]}));
+    EXPECT_TRUE(QFile::exists(fresh));
+    EXPECT_TRUE(QFile::exists(folder + names[12]));
+    EXPECT_TRUE(QFile::exists(folder + names[2]));
+    EXPECT_EQ(backup::SP_ListBackupArchives(folder, QStringLiteral("BATAV")).count(), 12);
+    // Ten or fewer: nothing is read, nothing goes.
+    EXPECT_TRUE(backup::thinArchives(folder, QStringLiteral("BATAV"), 12, fresh).isEmpty());
 }
 
 TEST(BackupList, DriveIsRememberedInTheParameterFile)
@@ -309,4 +344,235 @@ TEST(BackupRestore, AFailureWhileMovingIntoPlacePutsEverythingBack)
     EXPECT_EQ(readFile(inst.data() + QStringLiteral("DATA/NEW.DAT")), QByteArray("new"));
     EXPECT_EQ(readFile(inst.data() + QStringLiteral("INI/sub")), QByteArray("a file now"));
     EXPECT_FALSE(QDir(inst.data() + QStringLiteral(".TAVR100.old")).exists());
+}
+
+// ---- The key of the protected passwords -------------------------------------
+#include "common/login.h"
+#include "common/secrets.h"
+#include "data/records.h"
+
+namespace {
+
+const QString ShopPassword = QStringLiteral("mail-pass-1");
+
+// The secrets a shop relies on: a login and the shop's e-mail password.
+void storeSecrets(BackupInstallation &inst)
+{
+    ASSERT_TRUE(login::saveMasterLoginCode(QStringLiteral("QWERTY")));
+    LoginUserEntry e;
+    e.level = QStringLiteral("2");
+    e.id = QStringLiteral("TENCHO");
+    e.password = QStringLiteral("himitsu");
+    ASSERT_EQ(SP_WriteUserFile({e}), QStringLiteral("OK"));
+    auto db = Database::open(inst.master());
+    db->prepare(QStringLiteral("DELETE FROM \"M3_店番マスタ\"")).exec();
+    ShopRecord shop;
+    shop.M3ShpCod = QStringLiteral("0001");
+    shop.M3ShpNam = QStringLiteral("駅前店");
+    shop.M3EmaPsw = ShopPassword;
+    Statement st = db->prepare(tables::insertSql(tables::shopTable()));
+    SP_PutShopRecord(st, shop);
+    st.exec();
+}
+
+QString loginPassword()
+{
+    const QList<LoginUserEntry> users = SP_ReadUserFile();
+    return users.isEmpty() || users.first().passwordUnreadable ? QStringLiteral("(unreadable)") : users.first().password;
+}
+
+QString shopPassword(BackupInstallation &inst)
+{
+    auto db = Database::open(inst.master());
+    Statement st = db->prepare(tables::selectSql(tables::shopTable()));
+    return st.next() ? SP_GetShopRecord(st).M3EmaPsw : QStringLiteral("(none)");
+}
+
+} // namespace
+
+TEST(BackupKey, TheArchiveCarriesNoKeyAndTheSameInstallationRestoresWithoutAQuestion)
+{
+    BackupInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    storeSecrets(inst);
+    const backup::BackupResult b = backup::SP_RunBackup(inst.backupFolder(), inst.data(), inst.master(), QString(),
+                                                        QDateTime(QDate(2021, 3, 3), QTime(3, 3, 3)));
+    ASSERT_EQ(b.status, QStringLiteral("OK")) << b.message.toStdString();
+    const QByteArray key = readFile(tav::ctx().paths.settingsFolder + QLatin1String(secrets::KeyFileName));
+    ASSERT_EQ(key.size(), 32);
+    QStringList names;
+    for (const lha::Member &m : lha::listArchive(b.archivePath, true).members)
+        names << m.name;
+    EXPECT_FALSE(names.contains(QStringLiteral("INI/TAVKEY.QXS")));
+    EXPECT_TRUE(names.contains(QStringLiteral("INI/TAVKEY.RCV")));
+    EXPECT_TRUE(names.contains(QStringLiteral("INI/TAVMSTID.QXS")));
+    // Nothing in the archive holds the key's bytes.
+    QTemporaryDir out;
+    ASSERT_EQ(SP_RunUnlha(QStringLiteral("x ") + b.archivePath + QLatin1Char(' ') + out.path() + QLatin1Char('/')).code,
+              UnlhaOk);
+    QDirIterator all(out.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (all.hasNext())
+        EXPECT_FALSE(readFile(all.next()).contains(key)) << all.filePath().toStdString();
+
+    int asked = 0;
+    restore::Request q = inst.request(b.archivePath);
+    q.askMasterCode = [&](int) {
+        ++asked;
+        return QString();
+    };
+    const restore::Result r = restore::SP_RestoreChosenArchive(q);
+    ASSERT_EQ(r.status, QStringLiteral("OK")) << r.message.toStdString();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(readFile(tav::ctx().paths.settingsFolder + QLatin1String(secrets::KeyFileName)), key);
+    EXPECT_FALSE(QFile::exists(tav::ctx().paths.settingsFolder + QLatin1String(secrets::SealedKeyFileName)));
+    EXPECT_EQ(loginPassword(), QStringLiteral("himitsu"));
+    EXPECT_EQ(shopPassword(inst), ShopPassword);
+}
+
+TEST(BackupKey, AFreshInstallationTakesTheKeyOverWithTheMasterLoginCode)
+{
+    QTemporaryDir keep;
+    QString archive;
+    {
+        BackupInstallation old;
+        ASSERT_TRUE(old.ok);
+        storeSecrets(old);
+        const backup::BackupResult b = backup::SP_RunBackup(old.backupFolder(), old.data(), old.master(), QString(),
+                                                            QDateTime(QDate(2021, 3, 3), QTime(3, 3, 3)));
+        ASSERT_EQ(b.status, QStringLiteral("OK")) << b.message.toStdString();
+        archive = keep.path() + QLatin1Char('/') + QFileInfo(b.archivePath).fileName();
+        ASSERT_TRUE(QFile::copy(b.archivePath, archive));
+    }
+    BackupInstallation fresh; // a new machine: its own key, its own maintenance password
+    ASSERT_TRUE(fresh.ok);
+    ASSERT_TRUE(tav::saveMaintenancePassword(QStringLiteral("hoshu")));
+    const QByteArray freshKey = readFile(tav::ctx().paths.settingsFolder + QLatin1String(secrets::KeyFileName));
+    fresh.setShop(QStringLiteral("0009"), QStringLiteral("新店"));
+
+    // A wrong code three times, or giving up, restores nothing.
+    QStringList typed;
+    restore::Request q = fresh.request(archive);
+    q.askMasterCode = [&](int tries) {
+        typed << QString::number(tries);
+        return QStringLiteral("WRONG");
+    };
+    restore::Result r = restore::SP_RestoreChosenArchive(q);
+    EXPECT_EQ(r.status, QStringLiteral("NG"));
+    EXPECT_TRUE(r.message.contains(QStringLiteral("元のまま")));
+    EXPECT_EQ(typed, (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(fresh.shopName(), QStringLiteral("新店"));
+    EXPECT_EQ(readFile(tav::ctx().paths.settingsFolder + QLatin1String(secrets::KeyFileName)), freshKey);
+
+    q.askMasterCode = [](int tries) { return tries == 1 ? QStringLiteral("nope") : QStringLiteral("qwerty"); };
+    r = restore::SP_RestoreChosenArchive(q);
+    ASSERT_EQ(r.status, QStringLiteral("OK")) << r.message.toStdString();
+    EXPECT_EQ(fresh.shopName(), QStringLiteral("駅前店"));
+    EXPECT_NE(readFile(tav::ctx().paths.settingsFolder + QLatin1String(secrets::KeyFileName)), freshKey);
+    EXPECT_EQ(QFileInfo(tav::ctx().paths.settingsFolder + QLatin1String(secrets::KeyFileName)).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther),
+              QFile::Permissions());
+    EXPECT_EQ(loginPassword(), QStringLiteral("himitsu"));
+    EXPECT_EQ(shopPassword(fresh), ShopPassword);
+    EXPECT_EQ(login::masterLoginCode(), QStringLiteral("QWERTY"));
+    tav::SP_LoadSystemSettings();
+    EXPECT_EQ(tav::ctx().settings.maintenancePassword, QStringLiteral("hoshu"));
+}
+
+// ---- A restore killed part-way ------------------------------------------------
+#include <QCoreApplication>
+#include <csignal>
+
+TEST(RestoreWorker, RunsUntilStopped)
+{
+    const QString prog = qEnvironmentVariable("RESTORE_WORKER_PROGRAM");
+    if (prog.isEmpty())
+        GTEST_SKIP() << "runs only as the restore process of the kill test";
+    tav::resetContext();
+    tav::setProgramFolder(prog);
+    tav::ctx().programFolder = prog;
+    tav::ctx().ownCode = QStringLiteral("MN");
+    tav::ctx().programCode = QStringLiteral("TAVR100");
+    tav::SP_LoadSystemSettings();
+    const int stopAt = qEnvironmentVariableIntValue("RESTORE_WORKER_STOP_AT");
+    restore::Request q;
+    q.archivePath = qEnvironmentVariable("RESTORE_WORKER_ARCHIVE");
+    q.dataFolder = tav::ctx().settings.dataFolder;
+    q.settingsFolder = tav::ctx().paths.settingsFolder;
+    q.masterDatabase = tav::ctx().paths.masterDatabase;
+    q.workDatabase = tav::ctx().paths.workDatabase;
+    q.startSettingsRecord = restore::readSettingsRecord(q.settingsFolder);
+    int steps = 0;
+    q.step = [&](const QString &what) {
+        printf("STEP %s\n", qPrintable(what));
+        fflush(stdout);
+        if (++steps == stopAt)
+            raise(SIGKILL);
+    };
+    const restore::Result r = restore::SP_RestoreChosenArchive(q);
+    printf("RESULT %s\n", qPrintable(r.status));
+    fflush(stdout);
+}
+
+TEST(RestoreKilled, EveryStopLeavesTheOldOrTheRestoredDataNeverAMixture)
+{
+    QStringList seen;
+    bool completed = false;
+    for (int stopAt = 1; stopAt <= 40 && !completed; ++stopAt) {
+        BackupInstallation inst;
+        ASSERT_TRUE(inst.ok);
+        inst.setShop(QStringLiteral("0001"), QStringLiteral("駅前店"));
+        writeFile(inst.data() + QStringLiteral("DMFR/DM00001.SYS"), "condition v1");
+        const backup::BackupResult b = backup::SP_RunBackup(inst.backupFolder(), inst.data(), inst.master(), QString(),
+                                                            QDateTime(QDate(2022, 2, 2), QTime(2, 2, 2)));
+        ASSERT_EQ(b.status, QStringLiteral("OK")) << b.message.toStdString();
+        inst.setShop(QStringLiteral("0002"), QStringLiteral("新店"));
+        writeFile(inst.data() + QStringLiteral("DMFR/DM00001.SYS"), "condition v2");
+        writeFile(inst.data() + QStringLiteral("DATA/NEW.DAT"), "new");
+        const QByteArray settingsNow = readFile(settingsFile());
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("RESTORE_WORKER_PROGRAM"), tav::ctx().programFolder);
+        env.insert(QStringLiteral("RESTORE_WORKER_ARCHIVE"), b.archivePath);
+        env.insert(QStringLiteral("RESTORE_WORKER_STOP_AT"), QString::number(stopAt));
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RestoreWorker.RunsUntilStopped")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+        completed = p.exitStatus() == QProcess::NormalExit;
+        QString lastStep;
+        for (const QString &l : out)
+            if (l.startsWith(QStringLiteral("STEP ")))
+                lastStep = l.mid(5);
+        if (completed) {
+            EXPECT_TRUE(out.contains(QStringLiteral("RESULT OK"))) << out.join('\n').toStdString();
+        } else {
+            seen << lastStep;
+            // The next program to start puts things in order.
+            tav::SP_LoadSystemSettings();
+        }
+        const bool restored = inst.shopName() == QStringLiteral("駅前店");
+        SCOPED_TRACE(("stopped after " + lastStep).toStdString());
+        EXPECT_EQ(readFile(inst.data() + QStringLiteral("DMFR/DM00001.SYS")),
+                  restored ? QByteArray("condition v1") : QByteArray("condition v2"));
+        EXPECT_EQ(QFile::exists(inst.data() + QStringLiteral("DATA/NEW.DAT")), !restored);
+        if (lastStep == QLatin1String("done") || completed)
+            EXPECT_TRUE(restored);
+        EXPECT_EQ(readFile(settingsFile()), settingsNow);
+        EXPECT_TRUE(QFile::exists(tav::ctx().paths.settingsFolder + QLatin1String(secrets::KeyFileName)));
+        const QStringList left = QDir(inst.data()).entryList({QStringLiteral(".TAVR100.staging"),
+                                                               QStringLiteral(".TAVR100.journal")},
+                                                              QDir::AllEntries | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+        // And the next restore works.
+        const restore::Result again = restore::SP_RestoreChosenArchive(inst.request(b.archivePath));
+        EXPECT_EQ(again.status, QStringLiteral("OK")) << again.message.toStdString();
+        EXPECT_EQ(inst.shopName(), QStringLiteral("駅前店"));
+    }
+    EXPECT_TRUE(completed);
+    // The run was stopped before, during and after the swap of the folders.
+    EXPECT_TRUE(seen.contains(QStringLiteral("staged")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("journal")));
+    EXPECT_GE(seen.filter(QStringLiteral("swap ")).size(), 3) << seen.join(' ').toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("done")));
 }

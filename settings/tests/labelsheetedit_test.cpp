@@ -85,6 +85,10 @@ TEST(LabelSheetCheck, DuplicatesCompareTheIdExactly)
     EXPECT_EQ(checkInput(t, sheet("1", "", "", "", "", "", "")).result, QStringLiteral("NG"));
     EXPECT_EQ(checkInput(t, sheet("", "", "", "", "", "", "")).result, QStringLiteral("ASK"));
     EXPECT_EQ(checkInput(t, sheet("", "", "", "", "", "", ""), true).result, QStringLiteral("OK"));
+    // After OK on the deletion question the other checks still run in their order.
+    EXPECT_EQ(checkInput(t, sheet("", "", "", "", "", "9", ""), true).message, QStringLiteral("６以内を指定してください"));
+    EXPECT_EQ(checkInput(t, sheet("", "", "", "", "", "", "3"), true).message, QStringLiteral("２以内を指定してください"));
+    EXPECT_EQ(checkInput(t, sheet("", "280", "", "", "", "", ""), true).focus, QStringLiteral("txtPrmA"));
 }
 
 struct LabelSheetEditTest : ::testing::Test {
@@ -200,6 +204,29 @@ TEST_F(LabelSheetEditTest, BlankIdDeletesAfterOkAndEscSavesNothing)
     d()->cmdF12->click();
     EXPECT_EQ(text(), QStringLiteral("22,宛名 10面,21,86.4,50.8,2.5,18.6,2,5\r\n"));
     EXPECT_EQ(listed(), QStringList{"001:22       宛名 10面"});
+
+    // After OK the remaining checks still stop a definition with too many rows.
+    const QString kept = text();
+    editor->list()->List1->setCurrentRow(0);
+    editor->SP_EditLabelSize();
+    d()->txtID->clear();
+    d()->txtPrmT->setText(QStringLiteral("9"));
+    d()->cmdF12->click();
+    EXPECT_TRUE(rec.lastText().startsWith(QStringLiteral("下の余白は少なくとも２０mmは必要です")));
+    EXPECT_TRUE(d()->isVisible());
+    EXPECT_EQ(text(), kept);
+    key(d(), Qt::Key_Escape);
+}
+
+TEST_F(LabelSheetEditTest, TheNameTakes255CharactersFullWidthOnesToo)
+{
+    editor->SP_NewLabelSize();
+    for (int i = 0; i < 260; ++i) { // タ, two bytes each
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(0x30BF)));
+        QApplication::sendEvent(d()->txtMM, &press);
+    }
+    EXPECT_EQ(d()->txtMM->text(), QString(255, QChar(0x30BF)));
+    key(d(), Qt::Key_Escape);
 }
 
 TEST_F(LabelSheetEditTest, NothingSelectedAndAFailedWriteSaySo)

@@ -288,6 +288,16 @@ TEST_F(LoginIdsTest, IdAndPasswordTakeEightHalfWidthCharactersOnly)
     EXPECT_EQ(d()->txtPS->text(), QStringLiteral("ab"));
 }
 
+TEST_F(LoginIdsTest, TheMemoTakes255CharactersFullWidthOnesToo)
+{
+    editor->SP_ShowAddIdForm();
+    for (int i = 0; i < 260; ++i) { // あ, two bytes each
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(0x3042)));
+        QApplication::sendEvent(d()->txtMM, &press);
+    }
+    EXPECT_EQ(d()->txtMM->text(), QString(255, QChar(0x3042)));
+}
+
 } // namespace
 
 namespace {

@@ -1,0 +1,147 @@
+// Putting prepared folders in place, interrupted at every step, and what the
+// next start makes of it.
+#include "common/folderswap.h"
+#include "common/filelock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace {
+
+void put(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray get(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+QString identity(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+}
+
+struct Root {
+    QTemporaryDir dir;
+    QString root() const { return dir.path() + QLatin1Char('/'); }
+    // DATA and INI exist with old contents; new versions of both and a new
+    // folder EXTRA are staged.
+    void prepare()
+    {
+        put(root() + "DATA/a.txt", "old a");
+        put(root() + "INI/s.txt", "old s");
+        put(folderswap::newFolder(root()) + "DATA/a.txt", "new a");
+        put(folderswap::newFolder(root()) + "INI/s.txt", "new s");
+        put(folderswap::newFolder(root()) + "EXTRA/x.txt", "new x");
+    }
+    bool isOld() const
+    {
+        return get(root() + "DATA/a.txt") == "old a" && get(root() + "INI/s.txt") == "old s" &&
+               !QFileInfo::exists(root() + "EXTRA");
+    }
+    bool isNew() const
+    {
+        return get(root() + "DATA/a.txt") == "new a" && get(root() + "INI/s.txt") == "new s" &&
+               get(root() + "EXTRA/x.txt") == "new x";
+    }
+    bool clean() const
+    {
+        return !QFileInfo::exists(folderswap::stagingFolder(root())) &&
+               !QFileInfo::exists(root() + ".TAVR100.journal");
+    }
+};
+
+const QStringList Units = {"DATA", "INI", "EXTRA"};
+
+} // namespace
+
+TEST(FolderSwap, StoppedAfterAnyStepTheNextStartLeavesOldOrNewWhole)
+{
+    struct Stop {};
+    for (int stopAt = 1; stopAt <= 6; ++stopAt) {
+        Root r;
+        r.prepare();
+        int steps = 0;
+        QString last;
+        try {
+            folderswap::swapIn(r.root(), Units, [&](const QString &what) {
+                last = what;
+                if (++steps == stopAt)
+                    throw Stop{};
+            });
+        } catch (const Stop &) {
+        }
+        SCOPED_TRACE(last.toStdString());
+        const folderswap::Recovery rec = folderswap::recover(r.root());
+        if (stopAt == 6) { // after the clean-up nothing is left to do
+            EXPECT_EQ(rec.status, "NONE");
+            EXPECT_TRUE(r.isNew());
+        } else if (last == QLatin1String("done")) {
+            EXPECT_EQ(rec.status, "DONE");
+            EXPECT_TRUE(r.isNew());
+        } else {
+            EXPECT_EQ(rec.status, "UNDONE");
+            EXPECT_TRUE(r.isOld());
+        }
+        EXPECT_TRUE(r.clean());
+        EXPECT_EQ(folderswap::recover(r.root()).status, "NONE");
+    }
+}
+
+TEST(FolderSwap, TwoStepMovesOfFileSystemsWithoutExchangeAreUndoneToo)
+{
+    // Where names cannot be exchanged the old folder goes aside first; a stop
+    // between the two moves leaves the old one aside and nothing, or the new
+    // one, in its place.
+    for (bool newInPlace : {false, true}) {
+        Root r;
+        r.prepare();
+        const QString original = identity(r.root() + "DATA");
+        const QString aside = folderswap::stagingFolder(r.root()) + "old/DATA";
+        QDir().mkpath(folderswap::stagingFolder(r.root()) + "old");
+        put(r.root() + ".TAVR100.journal", ("SWAP\nDATA\t" + original + "\n").toUtf8());
+        ASSERT_TRUE(QFile::rename(r.root() + "DATA", aside));
+        if (newInPlace)
+            ASSERT_TRUE(QFile::rename(folderswap::newFolder(r.root()) + "DATA", r.root() + "DATA"));
+        EXPECT_EQ(folderswap::recover(r.root()).status, "UNDONE");
+        EXPECT_EQ(get(r.root() + "DATA/a.txt"), "old a");
+        EXPECT_EQ(identity(r.root() + "DATA"), original);
+        EXPECT_TRUE(r.clean());
+    }
+}
+
+TEST(FolderSwap, ARunningRestoreIsLeftAloneAndWithoutAJournalNothingIsSwapped)
+{
+    Root r;
+    r.prepare();
+    put(r.root() + ".TAVR100.journal", "SWAP\n");
+    {
+        std::unique_ptr<FileLock> running = folderswap::holdRestoreLock(r.root());
+        ASSERT_TRUE(running);
+        EXPECT_EQ(folderswap::recover(r.root()).status, "BUSY");
+        EXPECT_TRUE(QFileInfo::exists(folderswap::stagingFolder(r.root())));
+    }
+    EXPECT_EQ(folderswap::recover(r.root()).status, "UNDONE");
+
+    // Without a journal nothing is swapped.
+    Root f;
+    f.prepare();
+    QDir().mkpath(f.root() + ".TAVR100.journal/blocked");
+    const folderswap::Outcome out = folderswap::swapIn(f.root(), Units);
+    EXPECT_FALSE(out.ok);
+    EXPECT_FALSE(out.message.isEmpty());
+    EXPECT_TRUE(f.isOld());
+}
