@@ -184,7 +184,10 @@ FRM_Hagaki::FRM_Hagaki(QWidget *parent) : QDialog(parent)
         f->setAttribute(Qt::WA_Hover);
         f->installEventFilter(this);
     }
-    for (QComboBox *c : {cmbPrnKai, cmbPrnEnd, cmbTyoHZ, cmbTyoVT}) c->installEventFilter(this);
+    for (QComboBox *c : {cmbPrnKai, cmbPrnEnd, cmbTyoHZ, cmbTyoVT}) {
+        c->installEventFilter(this);
+        c->lineEdit()->installEventFilter(this);
+    }
 
     for (QRadioButton *b : {optFsize_1, optFsize_2, optTy_1, optTy_2, optPrnHan_1, optPrnHan_2})
         connect(b, &QRadioButton::toggled, this, [this] { applyDependencies(); });
@@ -283,7 +286,8 @@ bool FRM_Hagaki::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut) {
         for (QComboBox *c : {cmbPrnKai, cmbPrnEnd, cmbTyoHZ, cmbTyoVT})
-            if (watched == c && isVisible()) {
+            if ((watched == c || watched == c->lineEdit()) && isVisible() && !c->hasFocus() &&
+                !c->lineEdit()->hasFocus()) {
                 const auto reason = static_cast<QFocusEvent *>(event)->reason();
                 if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) checkList(c);
             }
