@@ -1,4 +1,5 @@
 #include "directmail/campaignforms.h"
+#include "directmail/numberfield.h"
 
 #include "common/database.h"
 #include "common/endprogram.h"
@@ -50,13 +51,6 @@ void say(const QString &text, msgbox::Icon icon = msgbox::Icon::None) { msgbox::
 
 void tagInput(QWidget *w) { w->setProperty("tag", QStringLiteral("IN")); }
 
-void setBack(QWidget *w, bool on)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, on ? QColor(255, 255, 255) : QApplication::palette().color(QPalette::ToolTipBase));
-    w->setPalette(p);
-}
-
 QLabel *caption(QWidget *parent, const QString &text, const QRect &g) { return kit::label(parent, QString(), text, g); }
 
 void commonScreen(QWidget *w, const QString &name, const QString &title, const QSize &size)
@@ -85,16 +79,13 @@ FRM_TAVD0101::FRM_TAVD0101()
     kit::label(top, QStringLiteral("Label6"), QStringLiteral("ＤＭ宛先準備"), tw(120, 150, 4000, 360));
     caption(this, QStringLiteral("ＤＭ番号"), tw(240, 930, 1200, 330));
     txtDmmBan = kit::input(this, QStringLiteral("txtDmmBan"), 5, tw(1500, 900, 1200, 360));
-    txtDmmBan->setMaxLength(5);
     lblFrmmemo = kit::label(this, QStringLiteral("lblFrmmemo"), QString(), tw(2850, 900, 6500, 360));
     caption(this, QStringLiteral("新規に登録する場合は自動的にＤＭ番号が付番されます。（入力は不要です）"), tw(240, 1380, 9100, 330));
     auto *order = kit::frame(this, QStringLiteral("Label11"), QStringLiteral("索引リストからの選択"), tw(240, 1800, 5400, 900));
     txtJyunb = kit::input(order, QStringLiteral("txtJyunb"), 1, tw(150, 360, 450, 360));
-    txtJyunb->setMaxLength(1);
     lbl1Jyunb = kit::label(order, QStringLiteral("lbl1Jyunb"), QStringLiteral("1:先頭から"), tw(750, 390, 1800, 330));
     lbl2Jyunb = kit::label(order, QStringLiteral("lbl2Jyunb"), QStringLiteral("2:指定番号以降"), tw(2700, 390, 2500, 330));
     picHELP1 = kit::label(this, QStringLiteral("picHELP1"), QStringLiteral("内の言葉をｸﾘｯｸするとその値を入力できます"), tw(240, 2760, 6000, 330));
-    picHELP1->hide();
     cmdF2 = kit::button(this, QStringLiteral("cmdF2"), QStringLiteral("F2:一覧表示"), tw(5850, 2040, 1900, 450));
     auto *run = kit::frame(this, QStringLiteral("picRUN"), QString(), tw(240, 3180, 9120, 720));
     cmdF11 = kit::button(run, QStringLiteral("cmdF11"), QStringLiteral("F11:新規入力"), tw(120, 150, 2100, 450));
@@ -107,11 +98,7 @@ FRM_TAVD0101::FRM_TAVD0101()
     cmdF8 = kit::button(sheet, QStringLiteral("cmdF8"), QStringLiteral("F8:印刷"), tw(6780, 150, 2100, 450));
     auto *exit = kit::frame(this, QStringLiteral("picExit"), QString(), tw(240, 4860, 9120, 720));
     cmdEsc = kit::button(exit, QStringLiteral("cmdEsc"), QStringLiteral("ESC:メニューへ"), tw(6780, 150, 2100, 450));
-    tagInput(txtDmmBan);
-    tagInput(txtJyunb);
-    txtJyunb->installEventFilter(this);
-    lbl1Jyunb->installEventFilter(this);
-    lbl2Jyunb->installEventFilter(this);
+    wireCampaignNumberFields(this, {txtDmmBan, txtJyunb, lblFrmmemo, lbl1Jyunb, lbl2Jyunb, picHELP1});
     auto *keys = new widgets::KeyPreview(this);
     keys->bind(Qt::Key_F2, cmdF2);
     keys->bind(Qt::Key_F11, cmdF11);
@@ -121,23 +108,7 @@ FRM_TAVD0101::FRM_TAVD0101()
     keys->bind(Qt::Key_F7, cmdF7);
     keys->bind(Qt::Key_F8, cmdF8);
     keys->bind(Qt::Key_Escape, cmdEsc);
-    connect(txtDmmBan, &QLineEdit::textEdited, this, [this] { lblFrmmemo->clear(); });
-    connect(txtDmmBan, &QLineEdit::editingFinished, this, [this] { txtDmmBan->setText(formatDmNumber(txtDmmBan->text())); });
-    connect(txtJyunb, &QLineEdit::textEdited, this, [this] { if (txtJyunb->text().size() >= 1) focusNextChild(); });
     widgets::placeFormOnLoad(this, true);
-}
-
-bool FRM_TAVD0101::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == txtJyunb && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        picHELP1->setVisible(event->type() == QEvent::FocusIn);
-    if ((watched == lbl1Jyunb || watched == lbl2Jyunb) && event->type() == QEvent::MouseButtonPress &&
-        txtJyunb->isEnabled()) {
-        txtJyunb->setText(watched == lbl1Jyunb ? QStringLiteral("1") : QStringLiteral("2"));
-        txtJyunb->setFocus();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void FRM_TAVD0101::mousePressEvent(QMouseEvent *event)
@@ -231,7 +202,7 @@ FRM_TAVD0103::FRM_TAVD0103()
     for (QWidget *w : {static_cast<QWidget *>(imdKihYot), static_cast<QWidget *>(txtKihMem)}) {
         tagInput(w);
         w->setEnabled(false);
-        setBack(w, false);
+        setInputBack(w, false);
     }
     kit::label(this, QStringLiteral("Label1"), QStringLiteral("上記ＤＭ番号を複写して、新しいＤＭ番号を作成します。"), tw(240, 2700, 9100, 330));
     auto *run = kit::frame(this, QStringLiteral("picRUN"), QString(), tw(240, 3150, 3000, 690));
@@ -307,7 +278,7 @@ void SP_ShowDmDefinitionMode()
         w->setEnabled(!del);
     for (QWidget *w : {static_cast<QWidget *>(d->imdKihYot), static_cast<QWidget *>(d->txtKihMem),
                        static_cast<QWidget *>(d->txtTyuYts)})
-        setBack(w, !del);
+        setInputBack(w, !del);
     d->picDEL->setVisible(del);
     d->picRUN->setVisible(!del);
     d->cmdF11->setEnabled(!del);
@@ -365,25 +336,6 @@ void SP_NewDmCampaign()
     SP_ShowDmDefinitionMode();
     P().conditionsOpened = false;
     toDefinitionScreen();
-}
-
-void SP_PickDmFromList()
-{
-    FRM_TAVD0101 *n = P().number;
-    const QString problem = selectionMessage(n->txtJyunb->text(), QStringLiteral("12"), QStringLiteral("NULLNG"));
-    if (!problem.isEmpty()) {
-        say(problem, msgbox::Icon::Critical);
-        n->txtJyunb->setFocus();
-        return;
-    }
-    PickerRequest req;
-    req.startKey = n->txtDmmBan->text();
-    req.mode = SP_ToInt(n->txtJyunb->text());
-    const PickerRequest answer = SP_PickFromDmList(req, n);
-    if (answer.result == QStringLiteral("CAN")) return;
-    n->txtDmmBan->setText(SP_TrimAll(answer.chosenKey));
-    n->lblFrmmemo->setText(SP_LookupDmMemo(SP_Db(), n->txtDmmBan->text()).text);
-    SP_FocusFirstControl(n);
 }
 
 CampaignInput screenInput()
@@ -554,7 +506,7 @@ void SP_DmPreparationMain()
     FRM_TAVD0101 *n = P().number;
     FRM_TAVD0102 *d = P().definition;
     FRM_TAVD0103 *c = P().copy;
-    QObject::connect(n->cmdF2, &QPushButton::clicked, n, guard([] { SP_PickDmFromList(); }));
+    QObject::connect(n->cmdF2, &QPushButton::clicked, n, guard([n] { SP_PickDmFromList(n, {n->txtDmmBan, n->txtJyunb, n->lblFrmmemo, n->lbl1Jyunb, n->lbl2Jyunb, n->picHELP1}); }));
     QObject::connect(n->cmdF11, &QPushButton::clicked, n, guard([] { SP_NewDmCampaign(); }));
     QObject::connect(n->cmdF12, &QPushButton::clicked, n, guard([] { SP_OpenDmCampaign(QStringLiteral("修正")); }));
     QObject::connect(n->cmdF10, &QPushButton::clicked, n, guard([] { SP_BeginDeleteDmCampaign(); }));

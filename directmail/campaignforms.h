@@ -30,7 +30,6 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 class FRM_TAVD0102 : public QWidget {

@@ -18,6 +18,7 @@
 #include "data/tables.h"
 #include "directmail/campaign.h"
 #include "directmail/hagakiform.h"
+#include "directmail/numberfield.h"
 #include "directmail/printrun.h"
 #include "printing/hardcopy.h"
 #include "printing/p3keis.h"
@@ -42,13 +43,6 @@ FRM_TAVD0201 *g_screen = nullptr;
 
 void events() { QApplication::processEvents(); }
 
-void setBack(QWidget *w, bool white)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, white ? QColor(255, 255, 255) : QApplication::palette().color(QPalette::ToolTipBase));
-    w->setPalette(p);
-}
-
 } // namespace
 
 FRM_TAVD0201::FRM_TAVD0201()
@@ -62,17 +56,14 @@ FRM_TAVD0201::FRM_TAVD0201()
     kit::label(top, QStringLiteral("Label6"), QStringLiteral("ＤＭ宛先印刷"), tw(120, 150, 4000, 360));
     kit::label(this, QString(), QStringLiteral("ＤＭ番号"), tw(240, 900, 1200, 330));
     txtDmmBan = kit::input(this, QStringLiteral("txtDmmBan"), 5, tw(1500, 870, 1200, 360));
-    txtDmmBan->setMaxLength(5);
     cmdA1 = kit::button(this, QStringLiteral("cmdA1"), QStringLiteral("準備の番号"), tw(2820, 855, 1500, 390));
     cmdA1->setToolTip(QStringLiteral("DM宛先準備で使用した番号が自動セットされます。"));
     lblFrmmemo = kit::label(this, QStringLiteral("lblFrmmemo"), QString(), tw(4440, 870, 5000, 360));
     auto *order = kit::frame(this, QStringLiteral("Frame1"), QStringLiteral("索引リストからの選択"), tw(240, 1380, 5400, 840));
     txtJyunb = kit::input(order, QStringLiteral("txtJyunb"), 1, tw(150, 330, 450, 360));
-    txtJyunb->setMaxLength(1);
     lbl1Jyunb = kit::label(order, QStringLiteral("lbl1Jyunb"), QStringLiteral("1:先頭から"), tw(750, 360, 1800, 330));
     lbl2Jyunb = kit::label(order, QStringLiteral("lbl2Jyunb"), QStringLiteral("2:指定番号以降"), tw(2700, 360, 2500, 330));
     picHELP1 = kit::label(this, QStringLiteral("picHELP1"), QStringLiteral("内の言葉をｸﾘｯｸするとその値を入力できます"), tw(240, 2250, 6000, 300));
-    picHELP1->hide();
     cmdF2 = kit::button(this, QStringLiteral("cmdF2"), QStringLiteral("F2:一覧表示"), tw(5850, 1590, 1900, 450));
     auto *range = kit::frame(this, QStringLiteral("Frame2"), QStringLiteral("印刷範囲"), tw(240, 2580, 9120, 1950));
     optTai[1] = kit::option(range, QStringLiteral("optTai_1"), QStringLiteral("全て（印刷済み/未印刷にかかわらず全て印刷）"), tw(150, 300, 8000, 330));
@@ -104,16 +95,11 @@ FRM_TAVD0201::FRM_TAVD0201()
     cmdEsc = kit::button(this, QStringLiteral("cmdEsc"), QStringLiteral("ESC:メニューへ"), tw(7140, 6240, 2200, 540));
     optTai[1]->setChecked(true);
     optSybt[2]->setChecked(true);
-    for (QWidget *w : {static_cast<QWidget *>(txtDmmBan), static_cast<QWidget *>(txtJyunb)}) w->setProperty("tag", QStringLiteral("IN"));
-    txtJyunb->installEventFilter(this);
-    lbl1Jyunb->installEventFilter(this);
-    lbl2Jyunb->installEventFilter(this);
+    wireCampaignNumberFields(this, {txtDmmBan, txtJyunb, lblFrmmemo, lbl1Jyunb, lbl2Jyunb, picHELP1});
     for (int i = 1; i <= 4; ++i) connect(optTai[i], &QRadioButton::toggled, this, [this] { SP_EnableDmPrintRangeInputs(); });
     for (int i = 1; i <= 2; ++i) connect(optSybt[i], &QRadioButton::toggled, this, [this] { SP_EnableDmPrintRangeInputs(); });
     connect(updKEn, &QSpinBox::valueChanged, this, [this](int v) { txtKEn->setText(QString::number(v)); });
     connect(txtKEn, &QLineEdit::textEdited, this, [this] { updKEn->blockSignals(true); updKEn->setValue(SP_ToInt(txtKEn->text())); updKEn->blockSignals(false); });
-    connect(txtDmmBan, &QLineEdit::editingFinished, this, [this] { txtDmmBan->setText(formatDmNumber(txtDmmBan->text())); });
-    connect(txtJyunb, &QLineEdit::textEdited, this, [this] { if (txtJyunb->text().size() >= 1) focusNextChild(); });
     auto *keys = new widgets::KeyPreview(this);
     keys->bind(Qt::Key_F2, cmdF2);
     keys->bind(Qt::Key_F7, cmdF7);
@@ -135,25 +121,12 @@ void FRM_TAVD0201::SP_EnableDmPrintRangeInputs()
     const int r = range();
     txtKEn->setEnabled(r == 3);
     updKEn->setEnabled(r == 3);
-    setBack(txtKEn, r == 3);
+    setInputBack(txtKEn, r == 3);
     for (QWidget *w : {static_cast<QWidget *>(txtKeFr), static_cast<QWidget *>(txtKeTo)}) {
         w->setEnabled(r == 4);
-        setBack(w, r == 4);
+        setInputBack(w, r == 4);
     }
     cmbSybt->setEnabled(!optSybt[1]->isChecked());
-}
-
-bool FRM_TAVD0201::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == txtJyunb && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        picHELP1->setVisible(event->type() == QEvent::FocusIn);
-    if ((watched == lbl1Jyunb || watched == lbl2Jyunb) && event->type() == QEvent::MouseButtonPress &&
-        txtJyunb->isEnabled()) {
-        txtJyunb->setText(watched == lbl1Jyunb ? QStringLiteral("1") : QStringLiteral("2"));
-        txtJyunb->setFocus();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void FRM_TAVD0201::mousePressEvent(QMouseEvent *event)
@@ -306,20 +279,7 @@ void SP_DmPrintMain()
         SP_FocusFirstControl(s);
     }));
     QObject::connect(s->cmdF2, &QPushButton::clicked, s, g([s] {
-        const QString problem = selectionMessage(s->txtJyunb->text(), QStringLiteral("12"), QStringLiteral("NULLNG"));
-        if (!problem.isEmpty()) {
-            msgbox::show(problem, msgbox::Icon::Critical);
-            s->txtJyunb->setFocus();
-            return;
-        }
-        PickerRequest req;
-        req.startKey = s->txtDmmBan->text();
-        req.mode = SP_ToInt(s->txtJyunb->text());
-        const PickerRequest answer = SP_PickFromDmList(req, s);
-        if (answer.result == QStringLiteral("CAN")) return;
-        s->txtDmmBan->setText(SP_TrimAll(answer.chosenKey));
-        s->lblFrmmemo->setText(SP_LookupDmMemo(SP_Db(), s->txtDmmBan->text()).text);
-        SP_FocusFirstControl(s);
+        SP_PickDmFromList(s, {s->txtDmmBan, s->txtJyunb, s->lblFrmmemo, s->lbl1Jyunb, s->lbl2Jyunb, s->picHELP1});
     }));
     QObject::connect(s->cmdEsc, &QPushButton::clicked, s, g([s] {
         tav::SP_ExitProgram([s] { SP_SaveDmPrintSettings(s); s->hide(); });

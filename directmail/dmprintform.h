@@ -37,7 +37,6 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 // The run of F12: "条件に当てはまるデータは０件でした" when nobody is selected.
