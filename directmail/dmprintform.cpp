@@ -254,6 +254,8 @@ void SP_StartDmPrint(FRM_TAVD0201 *s)
 
 } // namespace
 
+FRM_TAVD0201 *dmPrintScreen() { return g_screen; }
+
 void SP_DmPrintMain()
 {
     events();

@@ -45,5 +45,7 @@ void SP_RunDmPrint(Database &db, printing::P3Keis &engine, const QString &dmNumb
                    const QString &medium, const QString &labelId);
 
 void SP_DmPrintMain();
+// The program's one screen once SP_DmPrintMain has made it.
+FRM_TAVD0201 *dmPrintScreen();
 
 } // namespace directmail
