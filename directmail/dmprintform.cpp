@@ -140,7 +140,16 @@ void SP_RunDmPrint(Database &db, printing::P3Keis &engine, const QString &dmNumb
                    const QString &medium, const QString &labelId)
 {
     const HagakiApiParm base = dmPrintBaseParameters();
-    const DmAddressFile file = SP_BuildDmAddressFile(db, dmNumber, shopCode, range, n, from, to, base.strCsvPath);
+    OMATI_LONG wait;
+    wait.lblMsg2->setText(QStringLiteral("Step １"));
+    wait.show();
+    events();
+    const DmAddressFile file = SP_BuildDmAddressFile(db, dmNumber, shopCode, range, n, from, to, base.strCsvPath,
+                                                     [&wait](qint32 sequence) {
+                                                         wait.lblMsg3->setText(textutil::formatNumber(qint64(sequence), QStringLiteral("###,##0")));
+                                                         if (sequence % 100 == 1) events();
+                                                     });
+    wait.hide();
     if (file.linesWritten == 0) {
         msgbox::show(QStringLiteral("条件に当てはまるデータは０件でした"));
         return;
