@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -223,6 +224,51 @@ TEST(Screens, CampaignPreparationNewCampaignThroughTheConditionScreen)
     EXPECT_FALSE(p.definition->LBLg1->isVisible());
     p.definition->cmdEsc->click();
     EXPECT_TRUE(p.number->isVisible());
+    for (QWidget *w : {static_cast<QWidget *>(p.number), static_cast<QWidget *>(p.definition), static_cast<QWidget *>(p.copy)})
+        w->hide();
+    selection::resetConditionModule();
+}
+
+TEST(Screens, CampaignPreparationCopiesAndDeletes)
+{
+    DmInstallation inst;
+    inst.db().exec("INSERT INTO \"M4_ＤＭマスタ\" (M4DmmBan, M4KihYot, M4KihMem, M4TyuOvf) VALUES ('00001', '20250301', '夏', '1')");
+    inst.db().exec("INSERT INTO \"M4_ＤＭマスタ\" (M4DmmBan, M4KihMem, M4TyuOvf) VALUES ('00002', '冬', '1')");
+    inst.db().exec("INSERT INTO \"MB_お客様ＤＭ履歴\" (MBDmmBan, MBKaiBan, MBPrnYMD, MBPrnHMS) VALUES ('00002', '0000001', '20250101', '1')");
+    SP_NextNumber(inst.db(), DmNumberKey);
+    SP_NextNumber(inst.db(), DmNumberKey);
+    msgbox::Recorder boxes(msgbox::Answer::Ok);
+    SP_DmPreparationMain();
+    DmPreparation &p = dmPreparation();
+
+    // Copy 00001: the copy screen shows it read-only, F12 makes 00003.
+    p.number->txtDmmBan->setText("00001");
+    press(p.number, Qt::Key_F5);
+    ASSERT_TRUE(p.copy->isVisible());
+    EXPECT_EQ(p.copy->txtKihMem->text(), QStringLiteral("夏"));
+    EXPECT_FALSE(p.copy->txtKihMem->isEnabled());
+    press(p.copy, Qt::Key_F12);
+    ASSERT_TRUE(p.definition->isVisible());
+    EXPECT_EQ(p.definition->lblDmmBan->text(), "00003");
+    EXPECT_EQ(p.definition->lblKubun->text(), QStringLiteral("複写"));
+    EXPECT_EQ(p.definition->lblNowKen->text(), "0");
+    p.definition->cmdEsc->click();
+    ASSERT_TRUE(p.number->isVisible());
+
+    // A printed campaign cannot be deleted; a fresh one can.
+    p.number->txtDmmBan->setText("00002");
+    press(p.number, Qt::Key_F10);
+    EXPECT_TRUE(boxes.lastText().endsWith(QStringLiteral("このＤＭ番号を削除する事はできません")));
+    EXPECT_FALSE(p.definition->picDEL->isVisible());
+    EXPECT_FALSE(p.definition->txtKihMem->isEnabled());
+    p.definition->cmdEsc->click();
+    p.number->txtDmmBan->setText("00003");
+    press(p.number, Qt::Key_F10);
+    ASSERT_TRUE(p.definition->picDEL->isVisible());
+    press(p.definition, Qt::Key_F10);
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("削除してもよろしいですか？"));
+    EXPECT_TRUE(p.number->isVisible());
+    EXPECT_FALSE(readDmCampaign(inst.db(), "00003"));
     for (QWidget *w : {static_cast<QWidget *>(p.number), static_cast<QWidget *>(p.definition), static_cast<QWidget *>(p.copy)})
         w->hide();
     selection::resetConditionModule();
