@@ -57,14 +57,9 @@ void wireCampaignNumberFields(QWidget *form, const CampaignNumberFields &f)
     QObject::connect(f.txtDmmBan, &QLineEdit::textEdited, form, [f] { f.lblFrmmemo->clear(); });
     QObject::connect(f.txtDmmBan, &QLineEdit::editingFinished, form,
                      [f] { f.txtDmmBan->setText(formatDmNumber(f.txtDmmBan->text())); });
-    QObject::connect(f.txtJyunb, &QLineEdit::textEdited, form, [f] {
-        if (f.txtJyunb->text().size() < 1) return;
-        for (QWidget *w = f.txtJyunb->nextInFocusChain(); w && w != f.txtJyunb; w = w->nextInFocusChain())
-            if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible()) {
-                w->setFocus(Qt::TabFocusReason);
-                break;
-            }
-    });
+    // A full field moves the focus on, as the shop's other screens do.
+    f.txtDmmBan->setAutoTab(true);
+    f.txtJyunb->setAutoTab(true);
 }
 
 void SP_PickDmFromList(QWidget *form, const CampaignNumberFields &f)
