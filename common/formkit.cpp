@@ -1,6 +1,7 @@
 #include "common/formkit.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -62,6 +63,15 @@ widgets::MaskedText *input(QWidget *parent, const QString &name, int maxBytes, c
 widgets::DateEntry *date(QWidget *parent, const QString &name, const QRect &g)
 {
     return placed(new widgets::DateEntry(parent), name, g);
+}
+
+QComboBox *combo(QWidget *parent, const QString &name, const QRect &g, bool editable)
+{
+    auto *c = placed(new QComboBox(parent), name, g);
+    c->setEditable(editable);
+    if (editable)
+        c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
 }
 
 } // namespace kit

@@ -9,6 +9,7 @@
 #include "common/widgets.h"
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QListWidget;
@@ -34,5 +35,7 @@ QGroupBox *frame(QWidget *parent, const QString &name, const QString &caption, c
 widgets::MaskedText *input(QWidget *parent, const QString &name, int maxBytes, const QRect &g,
                            widgets::MaskedText::Kind kind = widgets::MaskedText::Kind::Any);
 widgets::DateEntry *date(QWidget *parent, const QString &name, const QRect &g);
+// A drop-down list; editable ones take typed text too.
+QComboBox *combo(QWidget *parent, const QString &name, const QRect &g, bool editable = false);
 
 } // namespace kit

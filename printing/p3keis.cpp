@@ -14,6 +14,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSaveFile>
 #include <cmath>
 
 namespace printing {
@@ -103,10 +104,14 @@ struct Surface {
     QString name;                 // "LPT", "SCR", "FIL", "DEV" (a device of the caller)
     QPaintDevice *dev = nullptr;
     std::unique_ptr<QPrinter> printer;
+    std::unique_ptr<QSaveFile> pdfFile; // the PDF appears under its name only when complete
     std::unique_ptr<QPdfWriter> pdf;
     std::unique_ptr<QPainter> painter;
     bool pendingNewPage = false;
     bool anyPage = false;
+    // Keys of the pages ended on this document, told to the page hook only once
+    // the document has reached the printer (or its file) whole.
+    QList<QStringList> undelivered;
 };
 
 struct P3Keis::Impl {
@@ -118,6 +123,8 @@ struct P3Keis::Impl {
     QFile out;
     QList<P3KeisParm> queue;
     bool replaying = false;
+    bool delivered = true; // the last replay to the printer reached it whole
+    bool closedOk = true;  // the last "CLS" handed its document over
 
     // font cache
     int fKind = 0, fStyle = 0, fZoom = 999;
@@ -154,9 +161,45 @@ struct P3Keis::Impl {
         endPainter(s);
         s.printer.reset();
         s.pdf.reset();
+        s.pdfFile.reset(); // never committed here: an unfinished PDF leaves no file
         s.dev = nullptr;
         s.pendingNewPage = false;
         s.anyPage = false;
+        s.undelivered.clear();
+    }
+    // Ends the printer document and hands it over; only then are its pages
+    // reported to the page hook. False (message shown, nothing reported) when
+    // the printer or the file did not take it.
+    bool finishDocument(Surface &s)
+    {
+        bool ok = true;
+        if (s.painter && s.painter->isActive())
+            ok = s.painter->end();
+        s.painter.reset();
+        if (s.printer && s.printer->printerState() == QPrinter::Error)
+            ok = false;
+        if (s.printer && s.printer->printerState() == QPrinter::Aborted)
+            ok = false;
+        s.pdf.reset();
+        if (s.pdfFile) {
+            // A write that failed on the way (a full disk) must not pass as a PDF.
+            ok = ok && s.pdfFile->flush() && s.pdfFile->error() == QFileDevice::NoError;
+            if (ok) ok = s.pdfFile->commit();
+            else s.pdfFile->cancelWriting();
+        }
+        const QList<QStringList> pages = ok ? s.undelivered : QList<QStringList>();
+        const QString target = s.pdfFile ? s.pdfFile->fileName() : e.printerName;
+        releaseSurface(s);
+        if (!ok)
+            message(QStringLiteral("印刷できませんでした。\r") + target, msgbox::Icon::Critical);
+        for (const QStringList &keys : pages)
+            reportPage(keys);
+        return ok;
+    }
+    void reportPage(const QStringList &keys)
+    {
+        if (e.hooks.pageHook) e.hooks.pageHook(keys);
+        else SP_P3KeisDummy(keys);
     }
     QPainter *pt()
     {
@@ -201,29 +244,40 @@ struct P3Keis::Impl {
         dev->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     }
 
-    // Opens the printer or the PDF target on s. False when there is no printer.
-    bool openPrinter(Surface &s)
+    static QString cannotOpen(const QString &target)
+    {
+        return QStringLiteral("印刷先を開けません。\r") + target;
+    }
+    // Opens the printer or the PDF target on s. Empty, or the message why not.
+    QString openPrinter(Surface &s)
     {
         releaseSurface(s);
         s.name = QStringLiteral("LPT");
         if (!e.pdfTarget.isEmpty()) {
-            s.pdf = std::make_unique<QPdfWriter>(e.pdfTarget);
+            s.pdfFile = std::make_unique<QSaveFile>(e.pdfTarget);
+            if (!s.pdfFile->open(QIODevice::WriteOnly)) {
+                s.pdfFile.reset();
+                return cannotOpen(e.pdfTarget);
+            }
+            s.pdf = std::make_unique<QPdfWriter>(s.pdfFile.get());
             s.pdf->setResolution(600);
             s.pdf->setCreator(QStringLiteral("TAV"));
             setPageLayout(s.pdf.get());
             s.dev = s.pdf.get();
-            return true;
+            return QString();
         }
         const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
         if (printers.isEmpty())
-            return false;
+            return QStringLiteral("プリンタが１つもありません\rプリンタを最低１つはつけてください\r");
+        if (!e.printerName.isEmpty() && !QPrinterInfo::availablePrinterNames().contains(e.printerName))
+            return cannotOpen(e.printerName);
         s.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         if (!e.printerName.isEmpty())
             s.printer->setPrinterName(e.printerName);
         s.printer->setFullPage(true);
         setPageLayout(s.printer.get());
         s.dev = s.printer.get();
-        return true;
+        return QString();
     }
     void usePaper(Surface &s)
     {
@@ -551,8 +605,9 @@ void P3Keis::Impl::opn(P3KeisParm &p, QString &result)
     e.m_currentPage = 1;
 
     if (p.strIOkbn == QLatin1String("LPT")) {
-        if (!openPrinter(main)) {
-            message(QStringLiteral("プリンタが１つもありません\rプリンタを最低１つはつけてください\r"), msgbox::Icon::Critical);
+        const QString failed = openPrinter(main);
+        if (!failed.isEmpty()) {
+            message(failed, msgbox::Icon::Critical);
             result = QStringLiteral("NG");
             return;
         }
@@ -584,6 +639,15 @@ void P3Keis::Impl::opn(P3KeisParm &p, QString &result)
     if (main.name == QLatin1String("SCR"))
         resizePaper(p.intZoom / 100.0 * TwipsPerMm);
     paperAndOrientation();
+    // The first sheet starts now, so a printer or file that cannot take the job
+    // is reported here and not after the pages have been drawn into nothing.
+    if (main.name == QLatin1String("LPT") && !pt()) {
+        const QString target = main.pdfFile ? main.pdfFile->fileName() : e.printerName;
+        releaseSurface(main);
+        message(cannotOpen(target), msgbox::Icon::Critical);
+        result = QStringLiteral("NG");
+        return;
+    }
     e.m_log.clear();
     e.m_currentPage = 1;
     if (main.name == QLatin1String("SCR")) {
@@ -703,8 +767,7 @@ QString P3Keis::Impl::kai(P3KeisParm &p)
             ++e.m_currentPage;
         }
     } else if (dev == QLatin1String("LPT")) {
-        if (e.hooks.pageHook) e.hooks.pageHook(p.strPageKey);
-        else SP_P3KeisDummy(p.strPageKey);
+        cur->undelivered << p.strPageKey;
         if (!replaying && e.m_progressBreak && e.m_progressShown) {
             closeProgress();
             events();
@@ -729,6 +792,7 @@ QString P3Keis::Impl::kai(P3KeisParm &p)
 
 void P3Keis::Impl::cls()
 {
+    closedOk = true;
     e.m_previewChosen = false;
     const QString dev = main.name;
     if (dev == QLatin1String("LPT") || dev == QLatin1String("SCR"))
@@ -740,7 +804,8 @@ void P3Keis::Impl::cls()
         endPainter(main);
         if (e.hooks.refreshPreview) e.hooks.refreshPreview(e.m_previewKind);
     } else if (dev == QLatin1String("LPT")) {
-        releaseSurface(main);
+        if (main.dev && !finishDocument(main))
+            closedOk = false;
         main.name = QStringLiteral("LPT");
         if (e.m_progressShown) {
             closeProgress();
@@ -774,6 +839,7 @@ void P3Keis::Impl::img(const QString &data, const P3KeisParm &p)
 
 void P3Keis::Impl::replay(P3KeisParm &p)
 {
+    delivered = true;
     const int from = p.intFromPage, to = p.intToPage, zoom = p.intZoom;
     const QString device = p.strReplayIOkbn;
     Surface rs;
@@ -798,9 +864,15 @@ void P3Keis::Impl::replay(P3KeisParm &p)
     queue.clear();
     const QList<CommandLogEntry> entries = e.m_log.entries();
     for (int page = from; page <= to; ++page) {
-        if (device == QLatin1String("LPT") && !openPrinter(rs)) {
-            message(QStringLiteral("プリンタが１つもありません\rプリンタを最低１つはつけてください\r"), msgbox::Icon::Critical);
-            break;
+        if (device == QLatin1String("LPT")) {
+            QString failed = openPrinter(rs);
+            if (failed.isEmpty() && !pt()) failed = cannotOpen(rs.pdfFile ? rs.pdfFile->fileName() : e.printerName);
+            if (!failed.isEmpty()) {
+                releaseSurface(rs);
+                message(failed, msgbox::Icon::Critical);
+                delivered = false;
+                break;
+            }
         }
         for (const CommandLogEntry &en : entries) {
             if (en.page != page) continue;
@@ -826,7 +898,7 @@ void P3Keis::Impl::replay(P3KeisParm &p)
             }
         }
         drawQueue();
-        if (device == QLatin1String("LPT")) releaseSurface(rs);
+        if (device == QLatin1String("LPT")) delivered = finishDocument(rs) && delivered;
         else endPainter(*cur);
         e.m_previewChosen = false;
     }
@@ -904,7 +976,10 @@ QString P3Keis::call(const QString &fcd, const QString &data, P3KeisParm &p)
     if (fcd == QLatin1String("OPN")) d->opn(p, result);
     else if (fcd == QLatin1String("PRN")) d->prn(data, p, result);
     else if (fcd == QLatin1String("KAI")) answer = d->kai(p);
-    else if (fcd == QLatin1String("CLS")) d->cls();
+    else if (fcd == QLatin1String("CLS")) {
+        d->cls();
+        if (!d->closedOk) result = QStringLiteral("NG");
+    }
     else if (fcd == QLatin1String("SAI")) d->replay(p);
     else if (fcd == QLatin1String("IMG")) d->img(data, p);
     else if (fcd == QLatin1String("STS")) loadPrintFormat(p);
@@ -1014,10 +1089,8 @@ void P3Keis::printPreviewPage(int page, float zoom)
     r.strReplayIOkbn = QStringLiteral("LPT");
     call(QStringLiteral("SAI"), QString(), r);
     // The newest page's end waits in the preview, not yet in the log: report it here.
-    if (p > m_log.pagesDone()) {
-        if (hooks.pageHook) hooks.pageHook(SharedP3KeisParm.strPageKey);
-        else SP_P3KeisDummy(SharedP3KeisParm.strPageKey);
-    }
+    if (p > m_log.pagesDone() && d->delivered)
+        d->reportPage(SharedP3KeisParm.strPageKey);
 }
 
 void P3Keis::drawPreviewGrid(int kind, float step, int keep, int vScale, int hScale, P3KeisParm r, int zoomFlag)
@@ -1067,7 +1140,10 @@ void P3Keis::confirmPreviewBreak()
                                                        : QStringLiteral("印刷／表示を中断します。よろしいですか？");
     if (d->message(text, msgbox::Icon::Question, msgbox::Buttons::OkCancel) != int(msgbox::Answer::Ok))
         return;
-    if (out == QLatin1String("LPT") && d->main.printer) d->main.printer->abort();
+    if (out == QLatin1String("LPT") && d->main.printer) {
+        d->main.printer->abort();
+        d->main.undelivered.clear(); // an abandoned job reached no paper
+    }
     m_previewAction = 0;
     m_break = true;
     if (hooks.hidePreview) hooks.hidePreview(m_previewKind);

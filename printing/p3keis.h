@@ -44,7 +44,9 @@ struct WindowHooks {
     // Every message box of the engine: icon and buttons are msgbox::Icon and
     // msgbox::Buttons values, the answer a msgbox::Answer value; default msgbox::show.
     std::function<int(const QString &text, int icon, int buttons)> message;
-    // The page hook: keys of each page handed to the printer.
+    // The page hook: keys of each page handed to the printer, told once the
+    // document has been handed over whole ("CLS", or the end of a page printed
+    // from the preview); a document the printer or file did not take reports none.
     std::function<void(const QStringList &keys)> pageHook;
 };
 
@@ -76,6 +78,9 @@ public:
     // "STS" / read the format: fills the active format and the status record.
     // False when the record's id is outside 1 to 300 (the message is shown).
     bool loadPrintFormat(const P3KeisParm &parm);
+    // A format filled by the caller instead of read from the format file (the
+    // postcard and label drivers); used by an "OPN" whose format number is 0.
+    void setPrintFormat(const PrintFormatRecord &format) { m_formatBuffer = m_format = format; }
 
     // ---- print job globals of the program
     QString strPrnTitle1, strPrnTitle2, strPrnProgram;

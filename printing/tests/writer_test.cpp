@@ -92,9 +92,10 @@ TEST_F(PrintingFixture, ProgressBreakOnThePrinterStillReportsThePage)
     e.SharedP3KeisParm.strPageKey[0] = "0000007";
     e.pressProgressBreak();
     EXPECT_EQ(w.call("KAI", {}, p, t), "BR");
-    EXPECT_EQ(reported, QStringList{"0000007"});
     EXPECT_EQ(w.call("PRN", QStringLiteral("続き"), p, t), "BR");
+    EXPECT_TRUE(reported.isEmpty()); // not yet handed to the printer
     w.call("CLS", {}, p, t);
+    EXPECT_EQ(reported, QStringList{"0000007"});
 }
 
 TEST_F(PrintingFixture, MergedAreaStacksItsTextsAndSpillsTheRest)
