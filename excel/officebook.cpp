@@ -5,6 +5,7 @@
 
 #include "excel/officeprocess.h"
 #include "excel/palette.h"
+#include "excel/cells.h"
 #include "common/codec.h"
 
 #include <QDir>
@@ -142,15 +143,7 @@ Reference<uno::XComponentContext> localContext()
     return ctx;
 }
 
-QString columnLetters(int col)
-{
-    QString s;
-    while (col > 0) {
-        s.prepend(QChar('A' + (col - 1) % 26));
-        col = (col - 1) / 26;
-    }
-    return s;
-}
+QString columnLetters(int col) { return ColumnLetters(col); }
 
 QString quotedSheet(const QString &name)
 {
