@@ -2,6 +2,7 @@
 
 #include "common/formkit.h"
 #include "common/msgbox.h"
+#include "common/waitwindow.h"
 #include "common/widgets.h"
 
 #include <QCoreApplication>
@@ -43,14 +44,6 @@ QProgressBar *bar(QWidget *parent, const char *name, const QRect &g)
     return b;
 }
 
-QString grouped(qint64 n)
-{
-    QString digits = QString::number(n < 0 ? -n : n);
-    for (int i = int(digits.size()) - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char(','));
-    return n < 0 ? QLatin1Char('-') + digits : digits;
-}
-
 // Counters take the interval as a 16-bit value, at least 1.
 qint16 interval16(qint32 interval)
 {
@@ -59,8 +52,8 @@ qint16 interval16(qint32 interval)
 }
 } // namespace
 
-QString formatCountHash(qint64 n) { return n == 0 ? QString() : grouped(n); }
-QString formatCountZero(qint64 n) { return grouped(n); }
+QString formatCountHash(qint64 n) { return waitwindow::formatCount(n, false); }
+QString formatCountZero(qint64 n) { return waitwindow::formatCount(n, true); }
 
 Frm_excelRun::Frm_excelRun(bool cancellable, QWidget *parent) : QDialog(parent)
 {
