@@ -38,6 +38,35 @@ QString ExcelAppPath(const QString &executableName)
     return QString();
 }
 
+namespace {
+std::function<bool(const QStringList &)> &showBookRunner()
+{
+    static std::function<bool(const QStringList &)> runner;
+    return runner;
+}
+} // namespace
+
+QStringList SP_ShowBookCommand(const QString &bookPath)
+{
+    const QString office = ExcelAppPath(QStringLiteral("EXCEL.EXE"));
+    if (office.isEmpty())
+        return {};
+    return {office, QStringLiteral("--calc"), QStringLiteral("--norestore"), QStringLiteral("--nologo"),
+            QFileInfo(bookPath).absoluteFilePath()};
+}
+
+bool SP_ShowBookInSpreadsheet(const QString &bookPath)
+{
+    const QStringList command = SP_ShowBookCommand(bookPath);
+    if (command.isEmpty())
+        return false;
+    if (showBookRunner())
+        return showBookRunner()(command);
+    return QProcess::startDetached(command.first(), command.mid(1));
+}
+
+void setShowBookRunner(std::function<bool(const QStringList &)> runner) { showBookRunner() = std::move(runner); }
+
 QString SP_CutAtNul(const QString &text)
 {
     const int at = SP_InStrNoCase(text, QString(QChar(0)));
