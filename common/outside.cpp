@@ -1,6 +1,7 @@
 #include "common/outside.h"
 
 #include "common/endprogram.h"
+#include "common/textfile.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -62,6 +63,10 @@ bool SP_ShowBookInSpreadsheet(const QString &bookPath)
         return false;
     if (showBookRunner())
         return showBookRunner()(command);
+    // Programs driven by the process tests note the book instead of opening a window.
+    const QString testLog = qEnvironmentVariable("TAV_TEST_LOG");
+    if (!testLog.isEmpty())
+        return textfile::appendLine(testLog, QStringLiteral("show-book ") + command.last());
     return QProcess::startDetached(command.first(), command.mid(1));
 }
 
