@@ -443,6 +443,13 @@ FRM_TAVYS031::FRM_TAVYS031()
     : ToolScreen(QStringLiteral("TAVYS03"), QStringLiteral("TAVYS031"), QStringLiteral("Excel出力パック補助(シート一覧の作成）"), false)
 {
     cmdF12->setText(QStringLiteral("F12:Excel出力"));
+    // No book list: a shorter screen.
+    constexpr int h = 260;
+    setFixedSize(ScreenW, h);
+    for (QWidget *w : {static_cast<QWidget *>(cmdEsc), static_cast<QWidget *>(cmdF12),
+                       findChild<QWidget *>(QStringLiteral("imgHDCopy"))})
+        if (w)
+            w->move(w->x(), h - 46);
     kit::label(this, QStringLiteral("Label1"), QStringLiteral("指定したブックにシート名一覧のシートを追加します。"), QRect(20, 70, 600, 24));
     QGroupBox *frame1 = kit::frame(this, QStringLiteral("Frame1"), QStringLiteral("Excelブック名"), QRect(10, 110, ScreenW - 20, 64));
     txtOtFname = kit::input(frame1, QStringLiteral("txtOtFname"), 0, QRect(10, 26, ScreenW - 170, 26));
