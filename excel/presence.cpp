@@ -3,6 +3,7 @@
 #include "common/formkit.h"
 #include "common/msgbox.h"
 #include "common/widgets.h"
+#include "excel/progress.h"
 #include "excel/spreadsheet.h"
 
 #include <QCoreApplication>
@@ -184,14 +185,7 @@ Frm_excel2jyu::Frm_excel2jyu(QWidget *parent) : QDialog(parent)
         hide();
         done(QDialog::Accepted);
     });
-    // Centred; on a very wide desktop centred in its left half.
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect g = screen->geometry();
-        int left = (g.width() - width()) / 2;
-        if (g.width() * 15 > 19200)
-            left = (g.width() / 2 - width()) / 2;
-        move(left, (g.height() - height()) / 2);
-    }
+    placeCentredOnWideScreenLeft(this);
     cmdF12->setFocus();
 }
 

@@ -87,13 +87,19 @@ Frm_excelRun::Frm_excelRun(bool cancellable, QWidget *parent) : QDialog(parent)
     } else {
         lblD1->hide();
     }
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect g = screen->geometry();
-        int left = (g.width() - width()) / 2;
-        if (g.width() * 15 > 19200)
-            left = (g.width() / 2 - width()) / 2;
-        move(left, (g.height() - height()) / 2);
-    }
+    placeCentredOnWideScreenLeft(this);
+}
+
+void placeCentredOnWideScreenLeft(QWidget *window)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect g = screen->geometry();
+    int left = (g.width() - window->width()) / 2;
+    if (g.width() * 15 > 19200)
+        left = (g.width() / 2 - window->width()) / 2;
+    window->move(left, (g.height() - window->height()) / 2);
 }
 
 Frm_excelRun *SP_ProgressWindow()

@@ -48,6 +48,10 @@ void ConfirmCancelRun();
 QString formatCountHash(qint64 n);
 QString formatCountZero(qint64 n);
 
+// Centres a window on the screen; on a desktop wider than 19,200 twips in
+// the screen's left half, so that it does not straddle two monitors.
+void placeCentredOnWideScreenLeft(QWidget *window);
+
 // Resets the shared call count (a new program; tests).
 void resetProgressCounter();
 
