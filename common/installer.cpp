@@ -40,7 +40,8 @@ Layout layoutFor(const QString &root, const QString &programFolder)
 }
 
 Result createInstallation(const QString &root, const QString &programFolder,
-                          const MasterDatabaseCreator &createMasterDatabase)
+                          const MasterDatabaseCreator &createMasterDatabase,
+                          const TemplateBookWriter &writeTemplateBooks)
 {
     const Layout l = layoutFor(root, programFolder);
     const QString settingsFile = l.settingsFolder + QLatin1String(tav::SystemSettingsFileName);
@@ -113,6 +114,10 @@ Result createInstallation(const QString &root, const QString &programFolder,
     if (createMasterDatabase && !createMasterDatabase(d.masterDatabase, &dbError))
         return refused(l, QStringLiteral("マスタデータベースを作成できません: ") + d.masterDatabase +
                               (dbError.isEmpty() ? QString() : QStringLiteral(" (") + dbError + QLatin1Char(')')));
+
+    QString bookError;
+    if (writeTemplateBooks && !writeTemplateBooks(l.programFolder, &bookError))
+        return refused(l, QStringLiteral("テンプレートブックを作成できません: ") + bookError);
 
     // Last: the location file beside the programs, so an installation broken
     // off half-way is never found by the programs.

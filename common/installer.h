@@ -30,12 +30,18 @@ struct Result {
 // tables::createMasterDatabase); the frame itself knows no tables.
 using MasterDatabaseCreator = std::function<bool(const QString &path, QString *error)>;
 
+// Writes the template books <program>.EXL of the workbook programs into the
+// program folder; false with a reason when it could not. The spreadsheet layer
+// supplies it (TAVSETUP passes excel::writeTemplateBooks).
+using TemplateBookWriter = std::function<bool(const QString &programFolder, QString *error)>;
+
 // Creates the installation. Refuses (ok = false, nothing changed) when the
 // program folder already has a location file, or the root already holds
 // settings or data of an installation. Without a creator the installation has
 // no master database yet (tests of the frame alone).
 Result createInstallation(const QString &root, const QString &programFolder,
-                          const MasterDatabaseCreator &createMasterDatabase = {});
+                          const MasterDatabaseCreator &createMasterDatabase = {},
+                          const TemplateBookWriter &writeTemplateBooks = {});
 
 // The support page of the maker that the start-up screen links to: one line
 // in the settings folder. The address is kept without ".htm"; the screen adds it.

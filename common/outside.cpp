@@ -1,6 +1,7 @@
 #include "common/outside.h"
 
 #include "common/endprogram.h"
+#include "common/textfile.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -37,6 +38,39 @@ QString ExcelAppPath(const QString &executableName)
     }
     return QString();
 }
+
+namespace {
+std::function<bool(const QStringList &)> &showBookRunner()
+{
+    static std::function<bool(const QStringList &)> runner;
+    return runner;
+}
+} // namespace
+
+QStringList SP_ShowBookCommand(const QString &bookPath)
+{
+    const QString office = ExcelAppPath(QStringLiteral("EXCEL.EXE"));
+    if (office.isEmpty())
+        return {};
+    return {office, QStringLiteral("--calc"), QStringLiteral("--norestore"), QStringLiteral("--nologo"),
+            QFileInfo(bookPath).absoluteFilePath()};
+}
+
+bool SP_ShowBookInSpreadsheet(const QString &bookPath)
+{
+    const QStringList command = SP_ShowBookCommand(bookPath);
+    if (command.isEmpty())
+        return false;
+    if (showBookRunner())
+        return showBookRunner()(command);
+    // Programs driven by the process tests note the book instead of opening a window.
+    const QString testLog = qEnvironmentVariable("TAV_TEST_LOG");
+    if (!testLog.isEmpty())
+        return textfile::appendLine(testLog, QStringLiteral("show-book ") + command.last());
+    return QProcess::startDetached(command.first(), command.mid(1));
+}
+
+void setShowBookRunner(std::function<bool(const QStringList &)> runner) { showBookRunner() = std::move(runner); }
 
 QString SP_CutAtNul(const QString &text)
 {

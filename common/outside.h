@@ -3,6 +3,8 @@
 // found on PATH, documents and web pages opened with the desktop's associated
 // program, the per-user settings, and the process environment.
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 class QLabel;
 class QWidget;
@@ -12,6 +14,15 @@ class QWidget;
 // "IEXPLORE.EXE" the web browser (xdg-open, x-www-browser); any other name is
 // looked for as itself without ".exe". Empty when none is on PATH.
 QString ExcelAppPath(const QString &executableName);
+
+// Showing a saved book to the user: the spreadsheet application started
+// visibly on the file (program, then its arguments; the path is one argument,
+// never passed through a shell). Empty when the application is not installed.
+QStringList SP_ShowBookCommand(const QString &bookPath);
+// Starts it detached (the user's own window, outliving the program); false
+// when it could not be started. Tests set a runner that takes the command instead.
+bool SP_ShowBookInSpreadsheet(const QString &bookPath);
+void setShowBookRunner(std::function<bool(const QStringList &command)> runner);
 
 // The text before the first NUL character, or the whole text.
 QString SP_CutAtNul(const QString &text);

@@ -1,14 +1,1610 @@
-// The office backend: a private, invisible Calc instance per application object.
+// The office backend: a private, invisible Calc instance per application
+// object, driven through UNO. Every UNO failure comes out as excel::Error; a
+// lost connection (the office died) ends the instance at once.
 #include "excel/spreadsheet.h"
+
+#include "excel/officeprocess.h"
+#include "excel/palette.h"
+#include "excel/cells.h"
+#include "common/codec.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPoint>
+#include <QThread>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <cppuhelper/bootstrap.hxx>
+#include <rtl/ustrbuf.hxx>
+
+#include <com/sun/star/awt/FontWeight.hpp>
+#include <com/sun/star/awt/Rectangle.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/chart/XChartDocument.hpp>
+#include <com/sun/star/chart/XDiagram.hpp>
+#include <com/sun/star/chart2/ScaleData.hpp>
+#include <com/sun/star/chart2/XAxis.hpp>
+#include <com/sun/star/chart2/XChartDocument.hpp>
+#include <com/sun/star/chart2/XChartTypeContainer.hpp>
+#include <com/sun/star/chart2/XCoordinateSystem.hpp>
+#include <com/sun/star/chart2/XCoordinateSystemContainer.hpp>
+#include <com/sun/star/chart2/XDataSeries.hpp>
+#include <com/sun/star/chart2/XDataSeriesContainer.hpp>
+#include <com/sun/star/chart2/data/LabeledDataSequence.hpp>
+#include <com/sun/star/chart2/data/XDataProvider.hpp>
+#include <com/sun/star/chart2/data/XDataSequence.hpp>
+#include <com/sun/star/chart2/data/XDataSink.hpp>
+#include <com/sun/star/chart2/data/XDataSource.hpp>
+#include <com/sun/star/chart2/data/XLabeledDataSequence.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/container/XNameContainer.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/document/XEmbeddedObjectSupplier.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/Locale.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/sheet/CellDeleteMode.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XCellRangeMovement.hpp>
+#include <com/sun/star/sheet/XHeaderFooterContent.hpp>
+#include <com/sun/star/sheet/XNamedRange.hpp>
+#include <com/sun/star/sheet/XNamedRanges.hpp>
+#include <com/sun/star/sheet/XPrintAreas.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
+#include <com/sun/star/sheet/XSpreadsheets2.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/table/CellContentType.hpp>
+#include <com/sun/star/table/CellRangeAddress.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableChart.hpp>
+#include <com/sun/star/table/XTableCharts.hpp>
+#include <com/sun/star/table/XTableChartsSupplier.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XTextFieldsSupplier.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XNumberFormats.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
+#include <com/sun/star/view/XPrintable.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace com::sun::star;
+using rtl::OUString;
+using com::sun::star::uno::Any;
+using com::sun::star::uno::Reference;
+using com::sun::star::uno::Sequence;
+using com::sun::star::uno::UNO_QUERY;
+using com::sun::star::uno::UNO_QUERY_THROW;
 
 namespace excel {
 
-std::unique_ptr<Application> createOfficeApplication()
+namespace {
+
+OUString ou(const QString &s)
 {
-    throw Error(QStringLiteral("表計算ソフトを起動できません"));
+    return OUString(reinterpret_cast<const sal_Unicode *>(s.utf16()), sal_Int32(s.size()));
+}
+QString qs(const OUString &s) { return QString(reinterpret_cast<const QChar *>(s.getStr()), s.getLength()); }
+
+beans::PropertyValue prop(const char *name, const Any &value)
+{
+    beans::PropertyValue p;
+    p.Name = OUString::createFromAscii(name);
+    p.Value = value;
+    return p;
 }
 
-int runningInstanceCount() { return 0; }
-bool quitOneRunningInstance() { return false; }
+template <class T> Sequence<T> seq(std::initializer_list<T> items)
+{
+    return Sequence<T>(items.begin(), sal_Int32(items.size()));
+}
+
+QString fileUrl(const QString &path) { return QString::fromUtf8(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded()); }
+
+// The one local UNO context of the process.
+Reference<uno::XComponentContext> localContext()
+{
+    static Reference<uno::XComponentContext> ctx = [] {
+        ::setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc", 1);
+        return cppu::defaultBootstrap_InitialComponentContext();
+    }();
+    return ctx;
+}
+
+QString columnLetters(int col) { return ColumnLetters(col); }
+
+QString quotedSheet(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + n + QLatin1Char('\'');
+}
+
+// "='売上'!R4C4:R34C4" (or "=売上!R4C4:R34C4") as the office's "$'売上'.$D$4:$D$34".
+QString calcRangeOfR1C1(const QString &r1c1)
+{
+    const QString sheet = sheetOfAddress(r1c1);
+    QString ref = r1c1.mid(r1c1.lastIndexOf(QLatin1Char('!')) + 1);
+    static const QRegularExpression re(QStringLiteral("^R(\\d+)C(\\d+)(?::R(\\d+)C(\\d+))?$"));
+    const auto m = re.match(ref.trimmed().toUpper());
+    if (!m.hasMatch() || sheet.isEmpty())
+        throw Error(QStringLiteral("系列の参照が正しくありません: ") + r1c1);
+    auto cell = [](const QString &r, const QString &c) {
+        return QLatin1Char('$') + columnLetters(c.toInt()) + QLatin1Char('$') + r;
+    };
+    QString out = QLatin1Char('$') + quotedSheet(sheet) + QLatin1Char('.') + cell(m.captured(1), m.captured(2));
+    if (m.capturedLength(3))
+        out += QLatin1Char(':') + cell(m.captured(3), m.captured(4));
+    return out;
+}
+
+// The office's "$'売上'.$D$4:$D$34" back as "='売上'!R4C4:R34C4".
+QString r1c1OfCalcRange(const QString &calc)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\$?('(?:[^']|'')*'|[^.]+)\\.\\$?([A-Z]+)\\$?(\\d+)(?::\\$?([A-Z]+)\\$?(\\d+))?$"));
+    const auto m = re.match(calc);
+    if (!m.hasMatch())
+        return calc;
+    QString sheet = m.captured(1);
+    if (sheet.startsWith(QLatin1Char('\'')))
+        sheet = sheet.mid(1, sheet.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+    auto colNo = [](const QString &l) {
+        int n = 0;
+        for (QChar c : l)
+            n = n * 26 + (c.unicode() - 'A' + 1);
+        return n;
+    };
+    QString out = QStringLiteral("=") + quotedSheet(sheet) + QStringLiteral("!R%1C%2").arg(m.captured(3)).arg(colNo(m.captured(2)));
+    if (m.capturedLength(4))
+        out += QStringLiteral(":R%1C%2").arg(m.captured(5)).arg(colNo(m.captured(4)));
+    return out;
+}
+
+// Excel's sub-address "'売上'!A1" as the office's link target "#'売上'.A1".
+QString calcLinkOfSubAddress(const QString &sub)
+{
+    const QString sheet = sheetOfAddress(sub);
+    if (sheet.isEmpty())
+        return QLatin1Char('#') + sub;
+    return QLatin1Char('#') + quotedSheet(sheet) + QLatin1Char('.') + sub.mid(sub.lastIndexOf(QLatin1Char('!')) + 1);
+}
+
+QString subAddressOfCalcLink(QString url)
+{
+    if (!url.startsWith(QLatin1Char('#')))
+        return url;
+    url.remove(0, 1);
+    const int dot = int(url.lastIndexOf(QLatin1Char('.')));
+    if (dot < 0)
+        return url;
+    QString sheet = url.left(dot);
+    if (!sheet.startsWith(QLatin1Char('\'')))
+        sheet = quotedSheet(sheet);
+    return sheet + QLatin1Char('!') + url.mid(dot + 1);
+}
+
+constexpr double HundredthMmPerPoint = 2540.0 / 72.0;
+
+struct Paper {
+    int code;
+    int width, height; // 1/100 mm, portrait
+};
+const Paper papers[] = {{9, 21000, 29700},  {8, 29700, 42000},  {11, 14800, 21000}, {12, 25700, 36400},
+                        {13, 18200, 25700}, {1, 21590, 27940},  {5, 21590, 35560},  {43, 10000, 14800}};
+
+class OfficeApplication;
+
+// Runs a UNO call and turns every failure into excel::Error.
+template <class F> auto guarded(OfficeApplication *app, F f) -> decltype(f());
+
+} // namespace
+
+// ---- Application ---------------------------------------------------------------
+
+namespace {
+
+class OfficeApplication : public Application {
+public:
+    OfficeApplication()
+    {
+        m_process.start();
+        Reference<uno::XComponentContext> local = localContext();
+        Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
+        QElapsedTimer t;
+        t.start();
+        while (true) {
+            try {
+                Reference<uno::XInterface> x = resolver->resolve(ou(m_process.connectUrl()));
+                m_ctx.set(x, UNO_QUERY_THROW);
+                m_desktop = frame::Desktop::create(m_ctx);
+                break;
+            } catch (const connection::NoConnectException &) {
+            } catch (const uno::Exception &e) {
+                m_process.end();
+                throw Error(QStringLiteral("表計算ソフトに接続できません: ") + qs(e.Message));
+            }
+            if (!m_process.alive()) {
+                m_process.end();
+                throw Error(QStringLiteral("表計算ソフトが起動の途中で終了しました"));
+            }
+            if (t.elapsed() > 60000) {
+                m_process.end();
+                throw Error(QStringLiteral("表計算ソフトが応答しません"));
+            }
+            QThread::msleep(50);
+        }
+    }
+    ~OfficeApplication() override { quit(); }
+
+    void setDisplayAlerts(bool) override {} // the instance never asks anything
+    void setVisible(bool) override {}       // and is never shown
+
+    std::shared_ptr<Workbook> open(const QString &path, bool readOnly) override;
+    std::shared_ptr<Workbook> add() override;
+    std::shared_ptr<Workbook> workbook(const QString &name) override;
+    std::shared_ptr<Workbook> activeWorkbook() override;
+    QStringList workbookNames() const override;
+    void closeAll() override;
+    void quit() override
+    {
+        if (m_ended)
+            return;
+        m_ended = true;
+        m_books.clear();
+        bool told = false;
+        if (m_desktop.is() && m_process.alive()) {
+            try {
+                m_desktop->terminate();
+                told = true;
+            } catch (const uno::Exception &) {
+            }
+        }
+        m_desktop.clear();
+        m_ctx.clear();
+        m_process.end(told ? 3000 : 0);
+    }
+
+    // The office went away: end what is left of it and say so.
+    [[noreturn]] void lost(const QString &what)
+    {
+        m_ended = true;
+        m_books.clear();
+        m_desktop.clear();
+        m_ctx.clear();
+        m_process.end();
+        throw Error(QStringLiteral("表計算ソフトとの接続が切れました: ") + what);
+    }
+    void live()
+    {
+        if (m_ended)
+            throw Error(QStringLiteral("表計算ソフトは終了しています"));
+    }
+
+    class OfficeBook;
+    void forget(OfficeBook *b);
+
+    Reference<uno::XComponentContext> m_ctx;
+    Reference<frame::XDesktop2> m_desktop;
+    QList<std::shared_ptr<OfficeBook>> m_books;
+    std::weak_ptr<OfficeBook> m_active;
+    int m_untitled = 0;
+    bool m_ended = false;
+    OfficeProcess m_process;
+};
+
+template <class F> auto guarded(OfficeApplication *app, F f) -> decltype(f())
+{
+    app->live();
+    try {
+        return f();
+    } catch (const lang::DisposedException &e) {
+        app->lost(qs(e.Message));
+    } catch (const uno::RuntimeException &e) {
+        if (!app->m_process.alive())
+            app->lost(qs(e.Message));
+        throw Error(qs(e.Message));
+    } catch (const uno::Exception &e) {
+        throw Error(qs(e.Message));
+    }
+}
+
+// ---- Sheet --------------------------------------------------------------------------
+
+class OfficeChart;
+
+class OfficeSheet : public Sheet {
+public:
+    OfficeSheet(OfficeApplication *app, OfficeApplication::OfficeBook *book, Reference<sheet::XSpreadsheet> s)
+        : app(app), book(book), s(std::move(s))
+    {
+    }
+
+    QString name() const override
+    {
+        return guarded(app, [&] { return qs(Reference<container::XNamed>(s, UNO_QUERY_THROW)->getName()); });
+    }
+    void setName(const QString &n) override
+    {
+        guarded(app, [&] { Reference<container::XNamed>(s, UNO_QUERY_THROW)->setName(ou(n)); });
+    }
+    int index() const override;
+    void activate() override;
+    void remove() override;
+    std::shared_ptr<Sheet> copyBefore(Sheet &target) override { return copyTo(target, 0); }
+    std::shared_ptr<Sheet> copyAfter(Sheet &target) override { return copyTo(target, 1); }
+
+    void setValues(const QString &range, const Table &values) override;
+    Table values(const QString &range) const override;
+    CellRange usedRange() const override
+    {
+        return guarded(app, [&] {
+            Reference<sheet::XSheetCellCursor> c = s->createCursor();
+            Reference<sheet::XUsedAreaCursor> u(c, UNO_QUERY_THROW);
+            u->gotoStartOfUsedArea(false);
+            u->gotoEndOfUsedArea(true);
+            const table::CellRangeAddress a = Reference<sheet::XCellRangeAddressable>(c, UNO_QUERY_THROW)->getRangeAddress();
+            // An empty sheet reports its first cell as used.
+            Reference<table::XCell> first = s->getCellByPosition(0, 0);
+            if (a.EndColumn == 0 && a.EndRow == 0 && first->getType() == table::CellContentType_EMPTY)
+                return CellRange{1, 1, 0, 0};
+            return CellRange{1, 1, a.EndRow + 1, a.EndColumn + 1};
+        });
+    }
+    void deleteRows(int firstRow, int count) override
+    {
+        guarded(app, [&] {
+            table::CellRangeAddress a;
+            a.Sheet = sheetIndex();
+            a.StartRow = firstRow - 1;
+            a.EndRow = firstRow + count - 2;
+            a.StartColumn = 0;
+            a.EndColumn = 1023;
+            Reference<sheet::XCellRangeMovement>(s, UNO_QUERY_THROW)->removeRange(a, sheet::CellDeleteMode_ROWS);
+        });
+    }
+
+    void setFontSize(const QString &range, double pt) override
+    {
+        setProps(range, {"CharHeight", "CharHeightAsian"}, Any(float(pt)));
+    }
+    void setFontBold(const QString &range, bool bold) override
+    {
+        setProps(range, {"CharWeight", "CharWeightAsian"}, Any(float(bold ? awt::FontWeight::BOLD : awt::FontWeight::NORMAL)));
+    }
+    void setFontName(const QString &range, const QString &family) override
+    {
+        setProps(range, {"CharFontName", "CharFontNameAsian"}, Any(ou(family)));
+    }
+    double fontSize(const QString &cell) const override
+    {
+        return guarded(app, [&] {
+            float f = 0;
+            props(cell)->getPropertyValue("CharHeight") >>= f;
+            return double(f);
+        });
+    }
+    void setInteriorColorIndex(const QString &range, int idx) override
+    {
+        if (idx < 0 || idx > 56)
+            throw Error(QStringLiteral("色の番号が正しくありません"));
+        guarded(app, [&] {
+            Reference<beans::XPropertySet> p = props(range);
+            if (idx == 0) {
+                p->setPropertyValue("IsCellBackgroundTransparent", Any(true));
+            } else {
+                p->setPropertyValue("CellBackColor", Any(sal_Int32(paletteColor(idx))));
+                p->setPropertyValue("IsCellBackgroundTransparent", Any(false));
+            }
+        });
+    }
+    int interiorColorIndex(const QString &cell) const override
+    {
+        return guarded(app, [&] {
+            Reference<beans::XPropertySet> p = props(cell);
+            bool transparent = true;
+            p->getPropertyValue("IsCellBackgroundTransparent") >>= transparent;
+            sal_Int32 rgb = -1;
+            p->getPropertyValue("CellBackColor") >>= rgb;
+            return transparent || rgb < 0 ? 0 : paletteIndexOf(quint32(rgb));
+        });
+    }
+    void setNumberFormat(const QString &range, const QString &format) override;
+    QString numberFormat(const QString &cell) const override;
+    void autoFitColumns(const QString &range) override
+    {
+        guarded(app, [&] {
+            Reference<table::XColumnRowRange> cr(cellRange(range), UNO_QUERY_THROW);
+            Reference<beans::XPropertySet>(cr->getColumns(), UNO_QUERY_THROW)->setPropertyValue("OptimalWidth", Any(true));
+        });
+    }
+    void addHyperlink(const QString &cell, const QString &subAddress, const QString &textToDisplay) override;
+    QString hyperlink(const QString &cell) const override;
+
+    QVariant pageSetup(const QString &property) const override;
+    void setPageSetup(const QString &property, const QVariant &value) override;
+
+    QStringList chartNames() const override
+    {
+        return guarded(app, [&] {
+            QStringList n;
+            for (const OUString &x : charts()->getElementNames())
+                n << qs(x);
+            return n;
+        });
+    }
+    std::shared_ptr<Chart> chart(const QString &name) override;
+    std::shared_ptr<Chart> addChart(const QString &name, const QString &anchorRange, const QString &dataRange,
+                                    int xlChartType) override;
+
+    OfficeApplication *app;
+    OfficeApplication::OfficeBook *book;
+    Reference<sheet::XSpreadsheet> s;
+
+    sal_Int16 sheetIndex() const
+    {
+        const table::CellRangeAddress a =
+            Reference<sheet::XCellRangeAddressable>(s, UNO_QUERY_THROW)->getRangeAddress();
+        return a.Sheet;
+    }
+    CellRange rangeOf(const QString &address) const;
+    Reference<table::XCellRange> cellRange(const QString &address) const
+    {
+        const CellRange r = rangeOf(address);
+        return s->getCellRangeByPosition(r.col - 1, r.row - 1, r.lastCol() - 1, r.lastRow() - 1);
+    }
+    Reference<beans::XPropertySet> props(const QString &address) const
+    {
+        return Reference<beans::XPropertySet>(cellRange(address), UNO_QUERY_THROW);
+    }
+    void setProps(const QString &range, std::initializer_list<const char *> names, const Any &v)
+    {
+        guarded(app, [&] {
+            Reference<beans::XPropertySet> p = props(range);
+            for (const char *n : names)
+                p->setPropertyValue(OUString::createFromAscii(n), v);
+        });
+    }
+    Reference<table::XTableCharts> charts() const
+    {
+        return Reference<table::XTableChartsSupplier>(s, UNO_QUERY_THROW)->getCharts();
+    }
+    Reference<beans::XPropertySet> pageStyle() const;
+    std::shared_ptr<Sheet> copyTo(Sheet &target, int after);
+};
+
+} // namespace
+
+class OfficeApplication::OfficeBook : public Workbook {
+public:
+    OfficeBook(OfficeApplication *app, Reference<lang::XComponent> doc, QString name, QString path)
+        : app(app), doc(std::move(doc)), bookName(std::move(name)), path(std::move(path))
+    {
+        sdoc.set(this->doc, UNO_QUERY_THROW);
+    }
+    ~OfficeBook() override { dispose(); }
+
+    QString name() const override { return bookName; }
+    QString fullName() const override { return path.isEmpty() ? bookName : path; }
+    int sheetCount() const override
+    {
+        return guarded(app, [&] {
+            return int(Reference<container::XIndexAccess>(sdoc->getSheets(), UNO_QUERY_THROW)->getCount());
+        });
+    }
+    std::shared_ptr<Sheet> sheet(int index) override
+    {
+        return guarded(app, [&]() -> std::shared_ptr<Sheet> {
+            Reference<container::XIndexAccess> ia(sdoc->getSheets(), UNO_QUERY_THROW);
+            if (index < 1 || index > ia->getCount())
+                return nullptr;
+            Reference<sheet::XSpreadsheet> s(ia->getByIndex(index - 1), UNO_QUERY_THROW);
+            return std::make_shared<OfficeSheet>(app, this, s);
+        });
+    }
+    std::shared_ptr<Sheet> sheet(const QString &name) override
+    {
+        return guarded(app, [&]() -> std::shared_ptr<Sheet> {
+            Reference<container::XIndexAccess> ia(sdoc->getSheets(), UNO_QUERY_THROW);
+            for (sal_Int32 i = 0; i < ia->getCount(); ++i) {
+                Reference<sheet::XSpreadsheet> s(ia->getByIndex(i), UNO_QUERY_THROW);
+                if (qs(Reference<container::XNamed>(s, UNO_QUERY_THROW)->getName()).compare(name, Qt::CaseInsensitive) == 0)
+                    return std::make_shared<OfficeSheet>(app, this, s);
+            }
+            return nullptr;
+        });
+    }
+    std::shared_ptr<Sheet> activeSheet() override
+    {
+        return guarded(app, [&]() -> std::shared_ptr<Sheet> {
+            Reference<sheet::XSpreadsheetView> v(view());
+            if (!v.is())
+                return sheet(1);
+            return std::make_shared<OfficeSheet>(app, this, v->getActiveSheet());
+        });
+    }
+    std::shared_ptr<Sheet> addSheet(const QString &name) override
+    {
+        return guarded(app, [&] {
+            const QString n = uniqueSheetName(name);
+            Reference<sheet::XSpreadsheets> ss = sdoc->getSheets();
+            ss->insertNewByName(ou(n), sal_Int16(sheetCount()));
+            return sheet(n);
+        });
+    }
+    void defineName(const QString &name, const QString &sheetName, const QString &range) override
+    {
+        const auto r = parseAddress(range);
+        if (!r || name.isEmpty())
+            throw Error(QStringLiteral("名前を定義できません: ") + name);
+        guarded(app, [&] {
+            Reference<sheet::XNamedRanges> names(bookProps()->getPropertyValue("NamedRanges"), UNO_QUERY_THROW);
+            const QString content = QLatin1Char('$') + quotedSheet(sheetName) + QLatin1Char('.') + absoluteAddress(*r);
+            if (names->hasByName(ou(name)))
+                names->removeByName(ou(name));
+            names->addNewByName(ou(name), ou(content), table::CellAddress(0, 0, 0), 0);
+        });
+    }
+    QStringList definedNames() const override
+    {
+        return guarded(app, [&] {
+            Reference<container::XNameAccess> names(bookProps()->getPropertyValue("NamedRanges"), UNO_QUERY_THROW);
+            QStringList out;
+            for (const OUString &n : names->getElementNames())
+                out << qs(n);
+            return out;
+        });
+    }
+    std::optional<NamedRange> namedRange(const QString &name) const override
+    {
+        return guarded(app, [&]() -> std::optional<NamedRange> {
+            Reference<container::XNameAccess> names(bookProps()->getPropertyValue("NamedRanges"), UNO_QUERY_THROW);
+            if (!names->hasByName(ou(name)))
+                return std::nullopt;
+            Reference<sheet::XNamedRange> nr(names->getByName(ou(name)), UNO_QUERY_THROW);
+            const QString content = qs(nr->getContent());
+            const int dot = int(content.lastIndexOf(QLatin1Char('.')));
+            if (dot < 0)
+                return std::nullopt;
+            QString sheet = content.left(dot);
+            if (sheet.startsWith(QLatin1Char('$')))
+                sheet.remove(0, 1);
+            if (sheet.startsWith(QLatin1Char('\'')))
+                sheet = sheet.mid(1, sheet.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+            QString cells = content.mid(dot + 1);
+            cells.replace(QRegularExpression(QStringLiteral(":\\$?'?[^.:]*'?\\.")), QStringLiteral(":"));
+            const auto r = parseAddress(cells);
+            if (!r)
+                return std::nullopt;
+            return NamedRange{sheet, *r};
+        });
+    }
+    void saveAs(const QString &target, FileFormat format) override
+    {
+        const QString full = QFileInfo(target).absoluteFilePath();
+        if (format == FileFormat::Csv) {
+            // The office would put "?" for what CP932 cannot hold; refuse instead.
+            auto active = activeSheet();
+            const CellRange u = active->usedRange();
+            if (u.rows > 0)
+                for (const QVariantList &row : active->values(absoluteAddress(u)))
+                    for (const QVariant &v : row)
+                        if (v.typeId() == QMetaType::QString &&
+                            codec::fromSjis(codec::toSjis(v.toString())) != v.toString())
+                            throw Error(QStringLiteral("CP932で表せない文字があります: ") + v.toString());
+        }
+        // Written beside the target and renamed, so a reader never sees half a book.
+        const QString temp = QFileInfo(full).absolutePath() + QStringLiteral("/.~") + QFileInfo(full).fileName() +
+                             QStringLiteral(".tmp");
+        guarded(app, [&] {
+            Reference<frame::XStorable> st(doc, UNO_QUERY_THROW);
+            const OUString url = ou(fileUrl(temp));
+            const char *filter = format == FileFormat::Csv    ? "Text - txt - csv (StarCalc)"
+                                 : format == FileFormat::Xlsx ? "Calc MS Excel 2007 XML"
+                                 : format == FileFormat::Ods  ? "calc8"
+                                                              : "MS Excel 97";
+            Sequence<beans::PropertyValue> args = seq<beans::PropertyValue>(
+                {prop("FilterName", Any(OUString::createFromAscii(filter))), prop("Overwrite", Any(true))});
+            if (format == FileFormat::Csv) {
+                // comma, double quote, MS-932, from line 1; texts quoted only when they must be
+                args = seq<beans::PropertyValue>({prop("FilterName", Any(OUString::createFromAscii(filter))),
+                                                  prop("FilterOptions", Any(OUString("44,34,60,1,,0,false,true,true"))),
+                                                  prop("Overwrite", Any(true))});
+            }
+            st->storeToURL(url, args);
+        });
+        if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(full).constData()) != 0) {
+            QFile::remove(temp);
+            throw Error(QStringLiteral("保存できません: ") + full);
+        }
+        if (format != FileFormat::Csv) {
+            path = full;
+            bookName = QFileInfo(full).fileName();
+        }
+    }
+    void printOut(const QString &printer, int copies, bool collate) override
+    {
+        guarded(app, [&] {
+            if (printer.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+                Reference<frame::XStorable> st(doc, UNO_QUERY_THROW);
+                Sequence<beans::PropertyValue> args = seq<beans::PropertyValue>({prop("FilterName", Any(OUString("calc_pdf_Export"))),
+                                                    prop("Overwrite", Any(true))});
+                st->storeToURL(ou(fileUrl(printer)), args);
+                return;
+            }
+            Reference<view::XPrintable> pr(doc, UNO_QUERY_THROW);
+            if (!printer.isEmpty())
+                pr->setPrinter(seq<beans::PropertyValue>({prop("Name", Any(ou(printer)))}));
+            pr->print(seq<beans::PropertyValue>({prop("CopyCount", Any(sal_Int16(copies))), prop("Collate", Any(collate)),
+                                                 prop("Wait", Any(true))}));
+        });
+    }
+    void close() override
+    {
+        dispose();
+        app->forget(this);
+    }
+
+    Reference<beans::XPropertySet> bookProps() const { return Reference<beans::XPropertySet>(doc, UNO_QUERY_THROW); }
+    Reference<sheet::XSpreadsheetView> view() const
+    {
+        Reference<frame::XModel> m(doc, UNO_QUERY);
+        if (!m.is())
+            return nullptr;
+        return Reference<sheet::XSpreadsheetView>(m->getCurrentController(), UNO_QUERY);
+    }
+    QString uniqueSheetName(const QString &wanted)
+    {
+        Reference<container::XNameAccess> na(sdoc->getSheets(), UNO_QUERY_THROW);
+        if (!na->hasByName(ou(wanted)))
+            return wanted;
+        for (int i = 2;; ++i) {
+            const QString n = wanted + QLatin1Char('_') + QString::number(i);
+            if (!na->hasByName(ou(n)))
+                return n;
+        }
+    }
+    void dispose()
+    {
+        if (!doc.is())
+            return;
+        try {
+            Reference<util::XCloseable> c(doc, UNO_QUERY);
+            if (c.is())
+                c->close(true);
+            else
+                doc->dispose();
+        } catch (const uno::Exception &) {
+        }
+        doc.clear();
+        sdoc.clear();
+    }
+
+    OfficeApplication *app;
+    Reference<lang::XComponent> doc;
+    Reference<sheet::XSpreadsheetDocument> sdoc;
+    QString bookName;
+    QString path;
+};
+
+std::shared_ptr<Workbook> OfficeApplication::workbook(const QString &name)
+{
+    live();
+    for (const auto &b : m_books)
+        if (b->bookName.compare(name, Qt::CaseInsensitive) == 0)
+            return b;
+    return nullptr;
+}
+
+std::shared_ptr<Workbook> OfficeApplication::activeWorkbook()
+{
+    live();
+    return m_active.lock();
+}
+
+QStringList OfficeApplication::workbookNames() const
+{
+    QStringList n;
+    for (const auto &b : m_books)
+        n << b->bookName;
+    return n;
+}
+
+void OfficeApplication::forget(OfficeBook *b)
+{
+    for (int i = 0; i < m_books.size(); ++i)
+        if (m_books[i].get() == b) {
+            m_books.removeAt(i);
+            return;
+        }
+}
+
+void OfficeApplication::closeAll()
+{
+    const auto books = m_books;
+    for (const auto &b : books)
+        b->close();
+}
+
+std::shared_ptr<Workbook> OfficeApplication::open(const QString &path, bool readOnly)
+{
+    if (!QFileInfo(path).isFile())
+        throw Error(QStringLiteral("ブックを開けません: ") + path);
+    return guarded(this, [&]() -> std::shared_ptr<Workbook> {
+        Reference<frame::XComponentLoader> loader(m_desktop, UNO_QUERY_THROW);
+        Sequence<beans::PropertyValue> args = seq<beans::PropertyValue>({prop("Hidden", Any(true)), prop("ReadOnly", Any(readOnly)),
+                                            prop("MacroExecutionMode", Any(sal_Int16(0)))});
+        Reference<lang::XComponent> doc = loader->loadComponentFromURL(ou(fileUrl(path)), "_blank", 0, args);
+        Reference<sheet::XSpreadsheetDocument> sd(doc, UNO_QUERY);
+        if (!sd.is()) {
+            if (doc.is())
+                doc->dispose();
+            throw Error(QStringLiteral("ブックを開けません: ") + path);
+        }
+        auto b = std::make_shared<OfficeBook>(this, doc, QFileInfo(path).fileName(), QFileInfo(path).absoluteFilePath());
+        m_books.append(b);
+        m_active = b;
+        return b;
+    });
+}
+
+std::shared_ptr<Workbook> OfficeApplication::add()
+{
+    return guarded(this, [&]() -> std::shared_ptr<Workbook> {
+        Reference<frame::XComponentLoader> loader(m_desktop, UNO_QUERY_THROW);
+        Reference<lang::XComponent> doc =
+            loader->loadComponentFromURL("private:factory/scalc", "_blank", 0, seq<beans::PropertyValue>({prop("Hidden", Any(true))}));
+        auto b = std::make_shared<OfficeBook>(this, doc, QStringLiteral("Book") + QString::number(++m_untitled), QString());
+        // A new book has one sheet, as the writers expect.
+        Reference<container::XIndexAccess> ia(b->sdoc->getSheets(), UNO_QUERY_THROW);
+        Reference<sheet::XSpreadsheets> ss = b->sdoc->getSheets();
+        while (ia->getCount() > 1)
+            ss->removeByName(Reference<container::XNamed>(ia->getByIndex(ia->getCount() - 1), UNO_QUERY_THROW)->getName());
+        m_books.append(b);
+        m_active = b;
+        return b;
+    });
+}
+
+// ---- Sheet operations ---------------------------------------------------------------
+
+namespace {
+
+CellRange OfficeSheet::rangeOf(const QString &address) const
+{
+    if (auto r = parseAddress(address))
+        return *r;
+    if (auto n = book->namedRange(address))
+        return n->range;
+    throw Error(QStringLiteral("セル範囲が正しくありません: ") + address);
+}
+
+int OfficeSheet::index() const
+{
+    return guarded(app, [&] { return int(sheetIndex()) + 1; });
+}
+
+void OfficeSheet::activate()
+{
+    guarded(app, [&] {
+        if (auto v = book->view(); v.is())
+            v->setActiveSheet(s);
+    });
+}
+
+void OfficeSheet::remove()
+{
+    guarded(app, [&] {
+        if (book->sheetCount() <= 1)
+            throw Error(QStringLiteral("ブックの最後のシートは削除できません"));
+        book->sdoc->getSheets()->removeByName(ou(name()));
+    });
+}
+
+std::shared_ptr<Sheet> OfficeSheet::copyTo(Sheet &target, int after)
+{
+    auto *t = dynamic_cast<OfficeSheet *>(&target);
+    if (!t || t->app != app)
+        throw Error(QStringLiteral("シートをコピーできません"));
+    return guarded(app, [&]() -> std::shared_ptr<Sheet> {
+        const sal_Int16 pos = sal_Int16(t->sheetIndex() + after);
+        const QString wanted = name();
+        Reference<sheet::XSpreadsheets2> dest(t->book->sdoc->getSheets(), UNO_QUERY_THROW);
+        const QString newName = t->book->uniqueSheetName(wanted);
+        sal_Int32 at;
+        if (t->book == book) {
+            dest->copyByName(ou(wanted), ou(newName), pos);
+            at = pos;
+        } else {
+            at = dest->importSheet(book->sdoc, ou(wanted), pos);
+        }
+        Reference<container::XIndexAccess> ia(dest, UNO_QUERY_THROW);
+        Reference<sheet::XSpreadsheet> copy(ia->getByIndex(at), UNO_QUERY_THROW);
+        Reference<container::XNamed> named(copy, UNO_QUERY_THROW);
+        if (qs(named->getName()) != newName && !t->book->sheet(newName))
+            named->setName(ou(newName));
+        auto result = std::make_shared<OfficeSheet>(app, t->book, copy);
+        result->activate();
+        return result;
+    });
+}
+
+bool looksNumeric(const QString &text, double *out)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t != text)
+        return false;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (ok && std::isfinite(d))
+        *out = d;
+    return ok && std::isfinite(d);
+}
+
+void OfficeSheet::setValues(const QString &range, const Table &values)
+{
+    const CellRange r = rangeOf(range);
+    guarded(app, [&] {
+        Reference<table::XCellRange> cells = s->getCellRangeByPosition(r.col - 1, r.row - 1, r.lastCol() - 1, r.lastRow() - 1);
+        // A text block keeps its texts as they are; elsewhere a text that
+        // reads as a number becomes one, as typing it would.
+        const bool textBlock = numberFormat(range) == QLatin1String("@");
+        Sequence<Sequence<Any>> data(r.rows);
+        QList<QPair<QPoint, QString>> formulas;
+        auto *rows = data.getArray();
+        for (int i = 0; i < r.rows; ++i) {
+            Sequence<Any> row(r.cols);
+            Any *cellsOut = row.getArray();
+            for (int j = 0; j < r.cols; ++j) {
+                QVariant v;
+                if (i < values.size() && j < values[i].size())
+                    v = values[i][j];
+                const int type = v.typeId();
+                if (!v.isValid() || v.isNull()) {
+                    cellsOut[j] <<= OUString();
+                } else if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong ||
+                           type == QMetaType::UInt || type == QMetaType::ULongLong || type == QMetaType::Float ||
+                           type == QMetaType::Short) {
+                    cellsOut[j] <<= v.toDouble();
+                } else if (type == QMetaType::Bool) {
+                    cellsOut[j] <<= (v.toBool() ? 1.0 : 0.0);
+                } else {
+                    const QString text = v.toString();
+                    double d;
+                    if (text.startsWith(QLatin1Char('=')) && text.size() > 1 && !textBlock) {
+                        formulas.append({QPoint(j, i), text});
+                        cellsOut[j] <<= OUString();
+                    } else if (!textBlock && looksNumeric(text, &d)) {
+                        cellsOut[j] <<= d;
+                    } else {
+                        cellsOut[j] <<= ou(text);
+                    }
+                }
+            }
+            rows[i] = row;
+        }
+        Reference<sheet::XCellRangeData>(cells, UNO_QUERY_THROW)->setDataArray(data);
+        for (const auto &f : formulas)
+            cells->getCellByPosition(f.first.x(), f.first.y())->setFormula(ou(f.second));
+    });
+}
+
+Table OfficeSheet::values(const QString &range) const
+{
+    const CellRange r = rangeOf(range);
+    return guarded(app, [&] {
+        Reference<table::XCellRange> cells = s->getCellRangeByPosition(r.col - 1, r.row - 1, r.lastCol() - 1, r.lastRow() - 1);
+        const Sequence<Sequence<Any>> data = Reference<sheet::XCellRangeData>(cells, UNO_QUERY_THROW)->getDataArray();
+        Table t;
+        for (const Sequence<Any> &row : data) {
+            QVariantList out;
+            for (const Any &a : row) {
+                double d;
+                OUString str;
+                if (a >>= d) {
+                    if (std::floor(d) == d && std::abs(d) < 1e15)
+                        out << QVariant(qint64(d));
+                    else
+                        out << d;
+                } else if ((a >>= str) && !str.isEmpty()) {
+                    out << qs(str);
+                } else {
+                    out << QVariant();
+                }
+            }
+            t << out;
+        }
+        return t;
+    });
+}
+
+lang::Locale japanese() { return lang::Locale("ja", "JP", ""); }
+
+void OfficeSheet::setNumberFormat(const QString &range, const QString &format)
+{
+    guarded(app, [&] {
+        Reference<util::XNumberFormats> formats =
+            Reference<util::XNumberFormatsSupplier>(book->doc, UNO_QUERY_THROW)->getNumberFormats();
+        sal_Int32 key = formats->queryKey(ou(format), japanese(), false);
+        if (key < 0)
+            key = formats->addNew(ou(format), japanese());
+        props(range)->setPropertyValue("NumberFormat", Any(key));
+    });
+}
+
+QString OfficeSheet::numberFormat(const QString &cell) const
+{
+    return guarded(app, [&] {
+        sal_Int32 key = 0;
+        props(cell)->getPropertyValue("NumberFormat") >>= key;
+        Reference<util::XNumberFormats> formats =
+            Reference<util::XNumberFormatsSupplier>(book->doc, UNO_QUERY_THROW)->getNumberFormats();
+        OUString code;
+        formats->getByKey(key)->getPropertyValue("FormatString") >>= code;
+        const QString c = qs(code);
+        return c == QLatin1String("General") || c == QLatin1String("G/標準") ? QString() : c;
+    });
+}
+
+void OfficeSheet::addHyperlink(const QString &cell, const QString &subAddress, const QString &textToDisplay)
+{
+    const CellRange r = rangeOf(cell);
+    guarded(app, [&] {
+        Reference<lang::XMultiServiceFactory> f(book->doc, UNO_QUERY_THROW);
+        Reference<beans::XPropertySet> field(f->createInstance("com.sun.star.text.TextField.URL"), UNO_QUERY_THROW);
+        const QString shown = textToDisplay.startsWith(QLatin1Char('\'')) ? textToDisplay.mid(1) : textToDisplay;
+        field->setPropertyValue("URL", Any(ou(calcLinkOfSubAddress(subAddress))));
+        field->setPropertyValue("Representation", Any(ou(shown)));
+        Reference<table::XCell> c = s->getCellByPosition(r.col - 1, r.row - 1);
+        Reference<text::XText> text(c, UNO_QUERY_THROW);
+        text->setString(OUString());
+        Reference<text::XTextCursor> cursor = text->createTextCursor();
+        text->insertTextContent(Reference<text::XTextRange>(cursor, UNO_QUERY_THROW),
+                                Reference<text::XTextContent>(field, UNO_QUERY_THROW), false);
+    });
+}
+
+QString OfficeSheet::hyperlink(const QString &cell) const
+{
+    const CellRange r = rangeOf(cell);
+    return guarded(app, [&] {
+        Reference<table::XCell> c = s->getCellByPosition(r.col - 1, r.row - 1);
+        Reference<text::XTextFieldsSupplier> fs(c, UNO_QUERY_THROW);
+        Reference<container::XEnumeration> e = fs->getTextFields()->createEnumeration();
+        while (e->hasMoreElements()) {
+            Reference<beans::XPropertySet> f(e->nextElement(), UNO_QUERY);
+            OUString url;
+            if (f.is() && (f->getPropertyValue("URL") >>= url))
+                return subAddressOfCalcLink(qs(url));
+        }
+        return QString();
+    });
+}
+
+// ---- Page setup -------------------------------------------------------------------
+
+Reference<beans::XPropertySet> OfficeSheet::pageStyle() const
+{
+    OUString styleName;
+    Reference<beans::XPropertySet>(s, UNO_QUERY_THROW)->getPropertyValue("PageStyle") >>= styleName;
+    Reference<container::XNameAccess> families =
+        Reference<style::XStyleFamiliesSupplier>(book->doc, UNO_QUERY_THROW)->getStyleFamilies();
+    Reference<container::XNameAccess> pages(families->getByName("PageStyles"), UNO_QUERY_THROW);
+    return Reference<beans::XPropertySet>(pages->getByName(styleName), UNO_QUERY_THROW);
+}
+
+// Header and footer texts carry the codes &F (file), &A (sheet), &P (page) and
+// &N (pages); the office holds them as fields.
+void putHeaderText(const Reference<lang::XMultiServiceFactory> &factory, const Reference<text::XText> &text,
+                   const QString &codes)
+{
+    text->setString(OUString());
+    Reference<text::XTextCursor> cursor = text->createTextCursor();
+    Reference<text::XTextRange> at(cursor, UNO_QUERY_THROW);
+    QString plain;
+    auto flush = [&] {
+        cursor->gotoEnd(false);
+        if (!plain.isEmpty())
+            text->insertString(at, ou(plain), false);
+        plain.clear();
+    };
+    for (int i = 0; i < codes.size(); ++i) {
+        const QChar c = codes[i];
+        const char *service = nullptr;
+        if (c == QLatin1Char('&') && i + 1 < codes.size()) {
+            switch (codes[i + 1].toUpper().unicode()) {
+            case 'F': service = "com.sun.star.text.TextField.FileName"; break;
+            case 'A': service = "com.sun.star.text.TextField.SheetName"; break;
+            case 'P': service = "com.sun.star.text.TextField.PageNumber"; break;
+            case 'N': service = "com.sun.star.text.TextField.PageCount"; break;
+            case '&': plain += QLatin1Char('&'); ++i; continue;
+            }
+        }
+        if (!service) {
+            plain += c;
+            continue;
+        }
+        flush();
+        Reference<text::XTextContent> field(factory->createInstance(OUString::createFromAscii(service)), UNO_QUERY_THROW);
+        if (codes[i + 1].toUpper() == QLatin1Char('F')) {
+            Reference<beans::XPropertySet> fp(field, UNO_QUERY);
+            if (fp.is())
+                fp->setPropertyValue("FileFormat", Any(sal_Int16(2))); // name and extension
+        }
+        cursor->gotoEnd(false);
+        text->insertTextContent(at, field, false);
+        ++i;
+    }
+    flush();
+}
+
+QString headerCodes(const Reference<text::XText> &text)
+{
+    QString out;
+    Reference<container::XEnumerationAccess> paras(text, UNO_QUERY);
+    if (!paras.is())
+        return qs(text->getString());
+    Reference<container::XEnumeration> pe = paras->createEnumeration();
+    bool firstPara = true;
+    while (pe->hasMoreElements()) {
+        Reference<container::XEnumerationAccess> para(pe->nextElement(), UNO_QUERY);
+        if (!para.is())
+            continue;
+        if (!firstPara)
+            out += QLatin1Char('\n');
+        firstPara = false;
+        Reference<container::XEnumeration> portions = para->createEnumeration();
+        while (portions->hasMoreElements()) {
+            Reference<beans::XPropertySet> portion(portions->nextElement(), UNO_QUERY);
+            Reference<text::XTextRange> range(portion, UNO_QUERY);
+            OUString kind;
+            portion->getPropertyValue("TextPortionType") >>= kind;
+            if (kind == "TextField") {
+                Reference<lang::XServiceInfo> f(portion->getPropertyValue("TextField"), UNO_QUERY);
+                if (f.is() && f->supportsService("com.sun.star.text.TextField.FileName"))
+                    out += QLatin1String("&F");
+                else if (f.is() && f->supportsService("com.sun.star.text.TextField.SheetName"))
+                    out += QLatin1String("&A");
+                else if (f.is() && f->supportsService("com.sun.star.text.TextField.PageNumber"))
+                    out += QLatin1String("&P");
+                else if (f.is() && f->supportsService("com.sun.star.text.TextField.PageCount"))
+                    out += QLatin1String("&N");
+                else if (range.is())
+                    out += qs(range->getString());
+            } else if (range.is()) {
+                out += qs(range->getString()).replace(QLatin1Char('&'), QLatin1String("&&"));
+            }
+        }
+    }
+    return out;
+}
+
+struct HeaderSpot {
+    const char *content; // page style property
+    const char *onFlag;
+    int part;            // 0 left, 1 centre, 2 right
+};
+const QHash<QString, HeaderSpot> &headerSpots()
+{
+    static const QHash<QString, HeaderSpot> spots = {
+        {QStringLiteral("LeftHeader"), {"RightPageHeaderContent", "HeaderIsOn", 0}},
+        {QStringLiteral("CenterHeader"), {"RightPageHeaderContent", "HeaderIsOn", 1}},
+        {QStringLiteral("RightHeader"), {"RightPageHeaderContent", "HeaderIsOn", 2}},
+        {QStringLiteral("LeftFooter"), {"RightPageFooterContent", "FooterIsOn", 0}},
+        {QStringLiteral("CenterFooter"), {"RightPageFooterContent", "FooterIsOn", 1}},
+        {QStringLiteral("RightFooter"), {"RightPageFooterContent", "FooterIsOn", 2}},
+    };
+    return spots;
+}
+
+Reference<text::XText> partText(const Reference<sheet::XHeaderFooterContent> &c, int part)
+{
+    return part == 0 ? c->getLeftText() : part == 1 ? c->getCenterText() : c->getRightText();
+}
+
+QString titleRange(const table::CellRangeAddress &a, bool rows)
+{
+    if (rows)
+        return QStringLiteral("$%1:$%2").arg(a.StartRow + 1).arg(a.EndRow + 1);
+    return QStringLiteral("$%1:$%2").arg(columnLetters(a.StartColumn + 1), columnLetters(a.EndColumn + 1));
+}
+
+QVariant OfficeSheet::pageSetup(const QString &p) const
+{
+    return guarded(app, [&]() -> QVariant {
+        Reference<beans::XPropertySet> st = pageStyle();
+        auto boolOf = [&](const char *n) {
+            bool b = false;
+            st->getPropertyValue(OUString::createFromAscii(n)) >>= b;
+            return QVariant(b);
+        };
+        auto margin = [&](const char *n) {
+            sal_Int32 v = 0;
+            st->getPropertyValue(OUString::createFromAscii(n)) >>= v;
+            return QVariant(std::round(v / HundredthMmPerPoint * 100) / 100);
+        };
+        if (headerSpots().contains(p)) {
+            const HeaderSpot spot = headerSpots().value(p);
+            Reference<sheet::XHeaderFooterContent> c(st->getPropertyValue(OUString::createFromAscii(spot.content)), UNO_QUERY_THROW);
+            bool on = false;
+            st->getPropertyValue(OUString::createFromAscii(spot.onFlag)) >>= on;
+            return on ? headerCodes(partText(c, spot.part)) : QString();
+        }
+        if (p == QLatin1String("LeftMargin")) return margin("LeftMargin");
+        if (p == QLatin1String("RightMargin")) return margin("RightMargin");
+        if (p == QLatin1String("TopMargin")) return margin("TopMargin");
+        if (p == QLatin1String("BottomMargin")) return margin("BottomMargin");
+        if (p == QLatin1String("HeaderMargin")) return margin("HeaderBodyDistance");
+        if (p == QLatin1String("FooterMargin")) return margin("FooterBodyDistance");
+        if (p == QLatin1String("PrintHeadings")) return boolOf("PrintHeaders");
+        if (p == QLatin1String("PrintGridlines")) return boolOf("PrintGrid");
+        if (p == QLatin1String("PrintComments")) {
+            bool b = false;
+            st->getPropertyValue("PrintAnnotations") >>= b;
+            return b ? 1 : -4142;
+        }
+        if (p == QLatin1String("CenterHorizontally")) return boolOf("CenterHorizontally");
+        if (p == QLatin1String("CenterVertically")) return boolOf("CenterVertically");
+        if (p == QLatin1String("Orientation")) {
+            bool land = false;
+            st->getPropertyValue("IsLandscape") >>= land;
+            return land ? 2 : 1;
+        }
+        if (p == QLatin1String("PaperSize")) {
+            sal_Int32 w = 0, h = 0;
+            st->getPropertyValue("Width") >>= w;
+            st->getPropertyValue("Height") >>= h;
+            const int sw = std::min(w, h), sh = std::max(w, h);
+            for (const Paper &pp : papers)
+                if (std::abs(pp.width - sw) < 100 && std::abs(pp.height - sh) < 100)
+                    return pp.code;
+            return 256; // a size of its own
+        }
+        if (p == QLatin1String("FirstPageNumber")) {
+            sal_Int16 n = 0;
+            st->getPropertyValue("FirstPageNumber") >>= n;
+            return n == 0 ? -4105 : int(n);
+        }
+        if (p == QLatin1String("Order")) {
+            bool down = true;
+            st->getPropertyValue("PrintDownFirst") >>= down;
+            return down ? 1 : 2;
+        }
+        if (p == QLatin1String("Zoom")) {
+            sal_Int16 z = 100;
+            st->getPropertyValue("PageScale") >>= z;
+            return int(z);
+        }
+        if (p == QLatin1String("PrintTitleRows") || p == QLatin1String("PrintTitleColumns")) {
+            Reference<sheet::XPrintAreas> pa(s, UNO_QUERY_THROW);
+            const bool rows = p == QLatin1String("PrintTitleRows");
+            if (rows ? !pa->getPrintTitleRows() : !pa->getPrintTitleColumns())
+                return QString();
+            return titleRange(rows ? pa->getTitleRows() : pa->getTitleColumns(), rows);
+        }
+        throw Error(QStringLiteral("このページ設定は扱えません: ") + p);
+    });
+}
+
+void OfficeSheet::setPageSetup(const QString &p, const QVariant &v)
+{
+    guarded(app, [&] {
+        Reference<beans::XPropertySet> st = pageStyle();
+        auto setBool = [&](const char *n) { st->setPropertyValue(OUString::createFromAscii(n), Any(v.toBool())); };
+        auto setMargin = [&](const char *n) {
+            bool ok = false;
+            const double pt = v.toDouble(&ok);
+            if (!ok || pt < 0)
+                throw Error(QStringLiteral("余白が正しくありません"));
+            st->setPropertyValue(OUString::createFromAscii(n), Any(sal_Int32(std::lround(pt * HundredthMmPerPoint))));
+        };
+        if (headerSpots().contains(p)) {
+            const HeaderSpot spot = headerSpots().value(p);
+            const OUString contentName = OUString::createFromAscii(spot.content);
+            Reference<sheet::XHeaderFooterContent> c(st->getPropertyValue(contentName), UNO_QUERY_THROW);
+            putHeaderText(Reference<lang::XMultiServiceFactory>(book->doc, UNO_QUERY_THROW), partText(c, spot.part),
+                          v.toString());
+            if (!v.toString().isEmpty())
+                st->setPropertyValue(OUString::createFromAscii(spot.onFlag), Any(true));
+            st->setPropertyValue(contentName, Any(c));
+            return;
+        }
+        if (p == QLatin1String("LeftMargin")) return setMargin("LeftMargin");
+        if (p == QLatin1String("RightMargin")) return setMargin("RightMargin");
+        if (p == QLatin1String("TopMargin")) return setMargin("TopMargin");
+        if (p == QLatin1String("BottomMargin")) return setMargin("BottomMargin");
+        if (p == QLatin1String("HeaderMargin")) return setMargin("HeaderBodyDistance");
+        if (p == QLatin1String("FooterMargin")) return setMargin("FooterBodyDistance");
+        if (p == QLatin1String("PrintHeadings")) return setBool("PrintHeaders");
+        if (p == QLatin1String("PrintGridlines")) return setBool("PrintGrid");
+        if (p == QLatin1String("PrintComments")) {
+            st->setPropertyValue("PrintAnnotations", Any(v.toInt() != -4142 && v.toInt() != 0));
+            return;
+        }
+        if (p == QLatin1String("CenterHorizontally")) return setBool("CenterHorizontally");
+        if (p == QLatin1String("CenterVertically")) return setBool("CenterVertically");
+        if (p == QLatin1String("Orientation")) {
+            const bool land = v.toInt() == 2;
+            sal_Int32 w = 0, h = 0;
+            st->getPropertyValue("Width") >>= w;
+            st->getPropertyValue("Height") >>= h;
+            st->setPropertyValue("IsLandscape", Any(land));
+            if ((w > h) != land) {
+                st->setPropertyValue("Width", Any(h));
+                st->setPropertyValue("Height", Any(w));
+            }
+            return;
+        }
+        if (p == QLatin1String("PaperSize")) {
+            for (const Paper &pp : papers)
+                if (pp.code == v.toInt()) {
+                    bool land = false;
+                    st->getPropertyValue("IsLandscape") >>= land;
+                    st->setPropertyValue("Width", Any(sal_Int32(land ? pp.height : pp.width)));
+                    st->setPropertyValue("Height", Any(sal_Int32(land ? pp.width : pp.height)));
+                    return;
+                }
+            throw Error(QStringLiteral("この用紙は扱えません"));
+        }
+        if (p == QLatin1String("FirstPageNumber")) {
+            const int n = v.toInt();
+            st->setPropertyValue("FirstPageNumber", Any(sal_Int16(n == -4105 || n < 0 ? 0 : n)));
+            return;
+        }
+        if (p == QLatin1String("Order")) {
+            st->setPropertyValue("PrintDownFirst", Any(v.toInt() != 2));
+            return;
+        }
+        if (p == QLatin1String("Zoom")) {
+            bool ok = false;
+            const int z = v.toInt(&ok);
+            if (!ok || z < 10 || z > 400)
+                throw Error(QStringLiteral("拡大率が正しくありません"));
+            st->setPropertyValue("PageScale", Any(sal_Int16(z)));
+            return;
+        }
+        if (p == QLatin1String("PrintTitleRows") || p == QLatin1String("PrintTitleColumns")) {
+            Reference<sheet::XPrintAreas> pa(s, UNO_QUERY_THROW);
+            const bool rows = p == QLatin1String("PrintTitleRows");
+            const QString text = v.toString().remove(QLatin1Char('$'));
+            if (text.isEmpty()) {
+                rows ? pa->setPrintTitleRows(false) : pa->setPrintTitleColumns(false);
+                return;
+            }
+            const QStringList parts = text.split(QLatin1Char(':'));
+            table::CellRangeAddress a;
+            a.Sheet = sheetIndex();
+            if (rows) {
+                a.StartRow = parts.value(0).toInt() - 1;
+                a.EndRow = parts.value(parts.size() - 1).toInt() - 1;
+                if (a.StartRow < 0 || a.EndRow < a.StartRow)
+                    throw Error(QStringLiteral("印刷タイトルが正しくありません"));
+                pa->setTitleRows(a);
+                pa->setPrintTitleRows(true);
+            } else {
+                const auto first = parseAddress(parts.value(0) + QStringLiteral("1"));
+                const auto last = parseAddress(parts.value(parts.size() - 1) + QStringLiteral("1"));
+                if (!first || !last)
+                    throw Error(QStringLiteral("印刷タイトルが正しくありません"));
+                a.StartColumn = first->col - 1;
+                a.EndColumn = last->col - 1;
+                pa->setTitleColumns(a);
+                pa->setPrintTitleColumns(true);
+            }
+            return;
+        }
+        throw Error(QStringLiteral("このページ設定は扱えません: ") + p);
+    });
+}
+
+// ---- Charts ---------------------------------------------------------------------------
+
+struct DiagramKind {
+    int xl;
+    const char *service;
+    bool vertical; // bars lying
+    bool percent;
+    bool dim3d;
+    bool symbols;
+};
+const DiagramKind diagramKinds[] = {
+    {chart_type::Line, "com.sun.star.chart.LineDiagram", false, false, false, false},
+    {chart_type::LineMarkers, "com.sun.star.chart.LineDiagram", false, false, false, true},
+    {chart_type::ColumnClustered, "com.sun.star.chart.BarDiagram", false, false, false, false},
+    {chart_type::ColumnStacked100, "com.sun.star.chart.BarDiagram", false, true, false, false},
+    {chart_type::BarClustered, "com.sun.star.chart.BarDiagram", true, false, false, false},
+    {chart_type::CylinderColumnClustered, "com.sun.star.chart.BarDiagram", false, false, true, false},
+    {chart_type::Pie, "com.sun.star.chart.PieDiagram", false, false, false, false},
+    {chart_type::Doughnut, "com.sun.star.chart.DonutDiagram", false, false, false, false},
+};
+
+class OfficeChart : public Chart {
+public:
+    OfficeChart(OfficeApplication *app, QString name, Reference<lang::XComponent> doc)
+        : app(app), m_name(std::move(name)), doc(std::move(doc))
+    {
+        c1.set(this->doc, UNO_QUERY_THROW);
+        c2.set(this->doc, UNO_QUERY_THROW);
+    }
+    QString name() const override { return m_name; }
+    int type() const override
+    {
+        return guarded(app, [&] {
+            const QString service = qs(c1->getDiagram()->getDiagramType());
+            Reference<beans::XPropertySet> dp(c1->getDiagram(), UNO_QUERY);
+            auto flag = [&](const char *n) {
+                bool b = false;
+                try {
+                    dp->getPropertyValue(OUString::createFromAscii(n)) >>= b;
+                } catch (const uno::Exception &) {
+                }
+                return b;
+            };
+            for (const DiagramKind &k : diagramKinds) {
+                if (service != QLatin1String(k.service))
+                    continue;
+                if (QLatin1String(k.service) == QLatin1String("com.sun.star.chart.BarDiagram") &&
+                    (flag("Vertical") != k.vertical || flag("Percent") != k.percent || flag("Dim3D") != k.dim3d))
+                    continue;
+                if (k.xl == chart_type::LineMarkers || k.xl == chart_type::Line) {
+                    sal_Int32 symbol = 0;
+                    try {
+                        dp->getPropertyValue("SymbolType") >>= symbol;
+                    } catch (const uno::Exception &) {
+                    }
+                    if ((symbol != -3) == k.symbols) // -3: none
+                        return k.xl;
+                    continue;
+                }
+                return k.xl;
+            }
+            return 0;
+        });
+    }
+    void setType(int xl) override
+    {
+        const DiagramKind *kind = nullptr;
+        for (const DiagramKind &k : diagramKinds)
+            if (k.xl == xl)
+                kind = &k;
+        if (!kind)
+            throw Error(QStringLiteral("このグラフの種類は扱えません: ") + QString::number(xl));
+        guarded(app, [&] {
+            const bool gx = majorGridlines(CategoryAxis), gy = majorGridlines(ValueAxis);
+            Reference<lang::XMultiServiceFactory> f(c1, UNO_QUERY_THROW);
+            Reference<chart::XDiagram> d(f->createInstance(OUString::createFromAscii(kind->service)), UNO_QUERY_THROW);
+            c1->setDiagram(d);
+            Reference<beans::XPropertySet> dp(d, UNO_QUERY_THROW);
+            if (QLatin1String(kind->service) == QLatin1String("com.sun.star.chart.BarDiagram")) {
+                dp->setPropertyValue("Vertical", Any(kind->vertical));
+                dp->setPropertyValue("Percent", Any(kind->percent));
+                dp->setPropertyValue("Dim3D", Any(kind->dim3d));
+                if (kind->dim3d)
+                    dp->setPropertyValue("SolidType", Any(sal_Int32(1))); // cylinder
+            }
+            if (QLatin1String(kind->service) == QLatin1String("com.sun.star.chart.LineDiagram"))
+                dp->setPropertyValue("SymbolType", Any(sal_Int32(kind->symbols ? -2 : -3)));
+            if (xl != chart_type::Pie && xl != chart_type::Doughnut) {
+                setMajorGridlines(CategoryAxis, gx);
+                setMajorGridlines(ValueAxis, gy);
+            }
+        });
+    }
+    int seriesCount() const override
+    {
+        return guarded(app, [&] { return int(seriesContainer()->getDataSeries().getLength()); });
+    }
+    void setSeriesValues(int series, const QString &r1c1) override
+    {
+        guarded(app, [&] {
+            Reference<chart2::XDataSeries> ds = seriesAt(series, true);
+            Reference<chart2::data::XDataSource> src(ds, UNO_QUERY_THROW);
+            Sequence<Reference<chart2::data::XLabeledDataSequence>> seqs = src->getDataSequences();
+            Reference<chart2::data::XDataSequence> values = sequence(calcRangeOfR1C1(r1c1), "values-y");
+            bool placed = false;
+            for (auto &lseq : seqs)
+                if (roleOf(lseq) == QLatin1String("values-y")) {
+                    lseq->setValues(values);
+                    placed = true;
+                }
+            if (!placed) {
+                Reference<chart2::data::XLabeledDataSequence> l(chart2::data::LabeledDataSequence::create(app->m_ctx), UNO_QUERY_THROW);
+                l->setValues(values);
+                seqs.realloc(seqs.getLength() + 1);
+                seqs.getArray()[seqs.getLength() - 1] = l;
+            }
+            Reference<chart2::data::XDataSink>(ds, UNO_QUERY_THROW)->setData(seqs);
+        });
+    }
+    void setSeriesXValues(int series, const QString &r1c1) override
+    {
+        // The category chart types take their x values from the category axis,
+        // shared by every series.
+        guarded(app, [&] {
+            seriesAt(series, true);
+            Reference<chart2::XAxis> axis = coordinateSystem()->getAxisByDimension(0, 0);
+            chart2::ScaleData sd = axis->getScaleData();
+            Reference<chart2::data::XLabeledDataSequence> l(chart2::data::LabeledDataSequence::create(app->m_ctx), UNO_QUERY_THROW);
+            l->setValues(sequence(calcRangeOfR1C1(r1c1), "categories"));
+            sd.Categories = l;
+            axis->setScaleData(sd);
+        });
+    }
+    QString seriesValues(int series) const override
+    {
+        return guarded(app, [&] {
+            Reference<chart2::XDataSeries> ds = const_cast<OfficeChart *>(this)->seriesAt(series, false);
+            if (!ds.is())
+                return QString();
+            for (const auto &l : Reference<chart2::data::XDataSource>(ds, UNO_QUERY_THROW)->getDataSequences())
+                if (roleOf(l) == QLatin1String("values-y") && l->getValues().is())
+                    return r1c1OfCalcRange(qs(l->getValues()->getSourceRangeRepresentation()));
+            return QString();
+        });
+    }
+    QString seriesXValues(int series) const override
+    {
+        return guarded(app, [&] {
+            if (!const_cast<OfficeChart *>(this)->seriesAt(series, false).is())
+                return QString();
+            const chart2::ScaleData sd = coordinateSystem()->getAxisByDimension(0, 0)->getScaleData();
+            if (!sd.Categories.is() || !sd.Categories->getValues().is())
+                return QString();
+            return r1c1OfCalcRange(qs(sd.Categories->getValues()->getSourceRangeRepresentation()));
+        });
+    }
+    void setMajorGridlines(int axis, bool on) override
+    {
+        guarded(app, [&] {
+            Reference<beans::XPropertySet>(c1->getDiagram(), UNO_QUERY_THROW)->setPropertyValue(gridName(axis), Any(on));
+        });
+    }
+    bool majorGridlines(int axis) const override
+    {
+        return guarded(app, [&] {
+            bool on = false;
+            try {
+                Reference<beans::XPropertySet>(c1->getDiagram(), UNO_QUERY_THROW)->getPropertyValue(gridName(axis)) >>= on;
+            } catch (const beans::UnknownPropertyException &) {
+            }
+            return on;
+        });
+    }
+    // The office's charts have no data table; the wish is kept for the run.
+    void setDataTable(bool on) override { m_dataTable = on; }
+    bool hasDataTable() const override { return m_dataTable; }
+
+private:
+    static OUString gridName(int axis)
+    {
+        if (axis == CategoryAxis)
+            return "HasXAxisGrid";
+        if (axis == ValueAxis)
+            return "HasYAxisGrid";
+        throw Error(QStringLiteral("軸の番号が正しくありません"));
+    }
+    static QString roleOf(const Reference<chart2::data::XLabeledDataSequence> &l)
+    {
+        if (!l.is() || !l->getValues().is())
+            return QString();
+        Reference<beans::XPropertySet> p(l->getValues(), UNO_QUERY);
+        OUString role;
+        if (p.is())
+            p->getPropertyValue("Role") >>= role;
+        return qs(role);
+    }
+    Reference<chart2::XCoordinateSystem> coordinateSystem() const
+    {
+        Reference<chart2::XCoordinateSystemContainer> cc(c2->getFirstDiagram(), UNO_QUERY_THROW);
+        return cc->getCoordinateSystems()[0];
+    }
+    Reference<chart2::XDataSeriesContainer> seriesContainer() const
+    {
+        Reference<chart2::XChartTypeContainer> tc(coordinateSystem(), UNO_QUERY_THROW);
+        return Reference<chart2::XDataSeriesContainer>(tc->getChartTypes()[0], UNO_QUERY_THROW);
+    }
+    Reference<chart2::XDataSeries> seriesAt(int series, bool create)
+    {
+        if (series < 1)
+            throw Error(QStringLiteral("系列の番号が正しくありません"));
+        Reference<chart2::XDataSeriesContainer> sc = seriesContainer();
+        while (create && sc->getDataSeries().getLength() < series) {
+            Reference<chart2::XDataSeries> ds(
+                app->m_ctx->getServiceManager()->createInstanceWithContext("com.sun.star.chart2.DataSeries", app->m_ctx),
+                UNO_QUERY_THROW);
+            sc->addDataSeries(ds);
+        }
+        const auto all = sc->getDataSeries();
+        return series <= all.getLength() ? all[series - 1] : Reference<chart2::XDataSeries>();
+    }
+    Reference<chart2::data::XDataSequence> sequence(const QString &calcRange, const char *role)
+    {
+        Reference<chart2::data::XDataSequence> seq =
+            c2->getDataProvider()->createDataSequenceByRangeRepresentation(ou(calcRange));
+        Reference<beans::XPropertySet>(seq, UNO_QUERY_THROW)->setPropertyValue("Role", Any(OUString::createFromAscii(role)));
+        return seq;
+    }
+
+    OfficeApplication *app;
+    QString m_name;
+    Reference<lang::XComponent> doc;
+    Reference<chart::XChartDocument> c1;
+    Reference<chart2::XChartDocument> c2;
+    bool m_dataTable = false;
+};
+
+std::shared_ptr<Chart> OfficeSheet::chart(const QString &name)
+{
+    return guarded(app, [&]() -> std::shared_ptr<Chart> {
+        Reference<table::XTableCharts> cs = charts();
+        if (!Reference<container::XNameAccess>(cs, UNO_QUERY_THROW)->hasByName(ou(name)))
+            return nullptr;
+        Reference<document::XEmbeddedObjectSupplier> eo(
+            Reference<container::XNameAccess>(cs, UNO_QUERY_THROW)->getByName(ou(name)), UNO_QUERY_THROW);
+        return std::make_shared<OfficeChart>(app, name, eo->getEmbeddedObject());
+    });
+}
+
+std::shared_ptr<Chart> OfficeSheet::addChart(const QString &name, const QString &anchorRange, const QString &dataRange,
+                                             int xlChartType)
+{
+    const CellRange data = rangeOf(dataRange);
+    const CellRange anchor = rangeOf(anchorRange);
+    auto c = guarded(app, [&] {
+        // The anchor's place in 1/100 mm from the cells' own positions.
+        Reference<beans::XPropertySet> first(s->getCellByPosition(anchor.col - 1, anchor.row - 1), UNO_QUERY_THROW);
+        Reference<beans::XPropertySet> last(s->getCellByPosition(anchor.lastCol(), anchor.lastRow()), UNO_QUERY_THROW);
+        awt::Point p1, p2;
+        first->getPropertyValue("Position") >>= p1;
+        last->getPropertyValue("Position") >>= p2;
+        awt::Rectangle rect(p1.X, p1.Y, std::max(1000, p2.X - p1.X), std::max(1000, p2.Y - p1.Y));
+        table::CellRangeAddress a;
+        a.Sheet = sheetIndex();
+        a.StartColumn = data.col - 1;
+        a.StartRow = data.row - 1;
+        a.EndColumn = data.lastCol() - 1;
+        a.EndRow = data.lastRow() - 1;
+        charts()->addNewByName(ou(name), rect, seq<table::CellRangeAddress>({a}), false, true);
+        return chart(name);
+    });
+    c->setType(xlChartType);
+    return c;
+}
+
+} // namespace
+
+std::unique_ptr<Application> createOfficeApplication() { return std::make_unique<OfficeApplication>(); }
 
 } // namespace excel

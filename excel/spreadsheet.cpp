@@ -1,6 +1,7 @@
 #include "excel/spreadsheet.h"
 
 #include "common/outside.h"
+#include "excel/cells.h"
 
 #include <QRegularExpression>
 
@@ -15,16 +16,7 @@ int columnNumber(const QString &letters)
     return n;
 }
 
-QString columnName(int col)
-{
-    QString s;
-    while (col > 0) {
-        const int r = (col - 1) % 26;
-        s.prepend(QChar('A' + r));
-        col = (col - 1) / 26;
-    }
-    return s;
-}
+QString columnName(int col) { return ColumnLetters(col); }
 } // namespace
 
 QString sheetOfAddress(const QString &address)

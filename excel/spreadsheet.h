@@ -48,7 +48,7 @@ QString absoluteAddress(const CellRange &range);
 using Table = QList<QVariantList>;
 
 // Saved file formats (the application's own codes).
-enum class FileFormat { Excel97 = -4143, Csv = 6 };
+enum class FileFormat { Excel97 = -4143, Csv = 6, Xlsx = 51, Ods = 60 };
 
 // Chart types used by the workbooks (the application's own codes).
 namespace chart_type {
@@ -103,7 +103,11 @@ public:
 
     // Values in bulk; the table's shape is the range's shape (a shorter row
     // leaves the remaining cells empty).
+    // A text that reads as a number is stored as one (as typing it would),
+    // unless the cells carry the text format "@".
     virtual void setValues(const QString &range, const Table &values) = 0;
+    // What the cells hold; the office gives a formula's result, the memory
+    // backend (which does not calculate) the formula itself.
     virtual Table values(const QString &range) const = 0;
     void setValue(int row, int col, const QVariant &value);
     QVariant value(int row, int col) const;

@@ -254,18 +254,6 @@ ImportDefinitionRecord SP_SaveTextFileSource(ImportDefinitionRecord rec, const Q
     return rec;
 }
 
-namespace {
-// The installation has no spreadsheet application: every call says so.
-class NoSpreadsheet : public WorkbookReader {
-public:
-    bool available() const override { return false; }
-    Sheets sheetNames(const QString &) override { return {}; }
-    QString saveSheetAsCsv(const QString &, const QString &, const QString &) override { return QStringLiteral("NG"); }
-};
-} // namespace
-
-std::unique_ptr<WorkbookReader> makeWorkbookReader() { return std::make_unique<NoSpreadsheet>(); }
-
 QString noSpreadsheetMessage()
 {
     return QStringLiteral("Excelがインスツールされていない、または\rExcelのバージョンを認識できません。\rこの処理は実行できません。");

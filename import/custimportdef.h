@@ -103,9 +103,8 @@ ImportDefinitionRecord SP_SaveTextFileSource(ImportDefinitionRecord rec, const Q
 
 // ---- Workbook source (TAVV012) --------------------------------------------------
 
-// The spreadsheet layer the workbook source works through. The shop's
-// spreadsheet application is not part of this installation yet, so the only
-// reader there is reports itself as not available.
+// The spreadsheet layer the workbook source works through (import/workbooksource.cpp);
+// not available when the installation has no spreadsheet application.
 class WorkbookReader {
 public:
     virtual ~WorkbookReader() = default;

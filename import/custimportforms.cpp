@@ -3,6 +3,7 @@
 #include "import/custimportcheck.h"
 #include "import/custimportdef.h"
 #include "import/custimportrun.h"
+#include "import/workbooksource.h"
 
 #include "common/context.h"
 #include "common/database.h"
@@ -807,6 +808,7 @@ void SP_StartTAVV012()
         SP_StartProgram(QStringLiteral("TAVV010"));
         throw EndProgram();
     }
+    SP_ShowWorkbookSource();
 }
 
 } // namespace custimport

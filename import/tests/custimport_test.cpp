@@ -136,9 +136,13 @@ TEST(CustImportSource, GridPreviewAndCopy)
              {"a.csv", "a.csv"}, {"a.xlsx", "a.xlsx.CSV"}, {"data", "data.CSV"}, {"ab", "ab.CSV"}, {".txt", ".txt"}})
         EXPECT_EQ(withCsvExtension(in), out) << in.toStdString();
 
+    // An installation without the spreadsheet application.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
     const auto reader = makeWorkbookReader();
     EXPECT_FALSE(reader->available());
-    EXPECT_FALSE(reader->sheetNames(src).ok);
+    qputenv("PATH", path);
+    EXPECT_FALSE(reader->sheetNames(inst.work + QStringLiteral("none.xls")).ok);
     EXPECT_EQ(noSpreadsheetMessage(),
               QStringLiteral("Excelがインスツールされていない、または\rExcelのバージョンを認識できません。\rこの処理は実行できません。"));
 }

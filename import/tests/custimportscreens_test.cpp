@@ -198,7 +198,10 @@ TEST(CustImportScreens, WorkbookSourceSaysTheSpreadsheetIsMissingAndGoesBack)
     const QString before = tav::programFolder();
     tav::setProgramFolder(programs.path() + QStringLiteral("/"));
     msgbox::Recorder box;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent"); // no spreadsheet application
     const QString ended = tavtest::endMessage([] { SP_StartTAVV012(); });
+    qputenv("PATH", path);
     tav::setProgramFolder(before);
     ASSERT_GE(box.shown.size(), 1);
     EXPECT_EQ(box.shown.first().text,

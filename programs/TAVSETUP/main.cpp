@@ -12,6 +12,7 @@
 #include "common/login.h"
 #include "common/settings.h"
 #include "data/tables.h"
+#include "excel/templatebooks.h"
 #include "printing/printformat.h"
 
 #include <QCoreApplication>
@@ -45,7 +46,8 @@ int main(int argc, char **argv)
     const QString programFolder = args.size() == 2 ? args.at(1) : QCoreApplication::applicationDirPath();
     const installer::Result r = installer::createInstallation(
         args.at(0), programFolder,
-        [](const QString &path, QString *error) { return tables::createMasterDatabase(path, error); });
+        [](const QString &path, QString *error) { return tables::createMasterDatabase(path, error); },
+        excel::writeTemplateBooks);
     if (!r.ok) {
         std::fprintf(stderr, "%s\n", qPrintable(r.message));
         return 1;

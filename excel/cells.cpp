@@ -1,0 +1,69 @@
+#include "excel/cells.h"
+
+#include "common/files.h"
+#include "common/msgbox.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QStandardPaths>
+
+namespace excel {
+
+QString ColumnLetters(int column)
+{
+    QString letters;
+    for (int n = column; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar('A' + (n - 1) % 26));
+    return letters;
+}
+
+QString SP_RangeAddress(int firstRow, int firstColumn, int lastRow, int lastColumn)
+{
+    return ColumnLetters(firstColumn) + QString::number(firstRow) + QLatin1Char(':') + ColumnLetters(lastColumn) +
+           QString::number(lastRow);
+}
+
+QString SP_SpecialFolderPath(int folder)
+{
+    if (folder != DocumentsFolder)
+        return QString();
+    QString path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (path.isEmpty() || !QDir(path).exists())
+        return QString();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+namespace {
+QString refuse(QLineEdit *box, const QString &message)
+{
+    box->setFocus();
+    msgbox::show(message, msgbox::Icon::None, msgbox::Buttons::Ok, QString(), box->window());
+    return QStringLiteral("NG");
+}
+} // namespace
+
+QString SP_CheckOutputBookName(QLineEdit *box)
+{
+    const QString name = box->text().trimmed();
+    if (name.isEmpty())
+        return refuse(box, QStringLiteral("指定して下さい"));
+    if (SP_CheckFileName(name) == QLatin1String("NG"))
+        return refuse(box, QStringLiteral("正しいファイル名ではありません"));
+    // A name without a folder goes into the user's documents folder; folders
+    // are separated by "/" on this system.
+    const SplitPathResult split = SP_SplitPath(name);
+    if (split.folder.isEmpty())
+        box->setText(SP_SpecialFolderPath(DocumentsFolder) + QLatin1Char('/') + split.name);
+    const QString extension = SP_SplitPathExt(name).extension;
+    if (!extension.isEmpty() && extension.toUpper() != QLatin1String("XLS")) {
+        box->setFocus();
+        msgbox::show(QStringLiteral("エクセルファイル(XLS)以外は扱えません。"), msgbox::Icon::None, msgbox::Buttons::Ok,
+                     QString(), box->window());
+        return QStringLiteral("NG");
+    }
+    return QStringLiteral("OK");
+}
+
+} // namespace excel

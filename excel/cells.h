@@ -1,0 +1,27 @@
+#pragma once
+// Cell addresses of the workbooks and the check of an output book name typed
+// on a launcher or tool screen.
+#include <QString>
+
+class QLineEdit;
+
+namespace excel {
+
+// Letters of a column in A1 notation: 1 A, 26 Z, 27 AA, 702 ZZ, 703 AAA; "" below 1.
+QString ColumnLetters(int column);
+// "B5:W5" for first row 5, first column 2, last row 5, last column 23; corners
+// are taken as given.
+QString SP_RangeAddress(int firstRow, int firstColumn, int lastRow, int lastColumn);
+
+// Special-folder numbers the programs ask for.
+inline constexpr int DocumentsFolder = 5;
+// Path of a special folder without a trailing "/"; "" when it cannot be found.
+QString SP_SpecialFolderPath(int folder);
+
+// Checks the output book name in the text box: trimmed, not empty, a usable
+// file name, put into the user's documents folder when typed without a folder
+// (written back into the box), and an .XLS book or without extension. "OK" or
+// "NG" (after its message; the focus is then in the box).
+QString SP_CheckOutputBookName(QLineEdit *box);
+
+} // namespace excel

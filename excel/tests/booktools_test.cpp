@@ -1,0 +1,386 @@
+// The four workbook tools: their settings files, the checks of their screens,
+// and their work on real books (in memory, and a few on the office).
+#include "excel/booktools.h"
+#include "excel/presence.h"
+#include "excel/progress.h"
+#include "excel/spreadsheet.h"
+#include "excel/templatebooks.h"
+#include "excel/toolscreens.h"
+
+#include "common/context.h"
+#include "common/frame.h"
+#include "common/msgbox.h"
+#include "common/outside.h"
+#include "common/recordfile.h"
+#include "common/testsupport/testsupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace excel;
+
+namespace {
+
+// A work folder and a program folder with the tools' template books.
+struct ToolInstallation {
+    QTemporaryDir dir;
+    QString work, programs;
+    std::unique_ptr<Application> app;
+    explicit ToolInstallation(bool office = false)
+    {
+        if (!office)
+            qputenv("TAV_SPREADSHEET", "memory");
+        work = dir.path() + QStringLiteral("/WORK/");
+        programs = dir.path() + QStringLiteral("/bin/");
+        QDir().mkpath(work);
+        QDir().mkpath(programs);
+        tav::resetContext();
+        tav::ctx().settings.workFolder = work;
+        tav::setProgramFolder(programs);
+        app = office ? createOfficeApplication() : createMemoryApplication();
+        for (const TemplateDefinition &d : templateDefinitions())
+            if (d.program.startsWith(QLatin1String("TAVYS")))
+                writeTemplateBook(*app, d, programs);
+    }
+    ~ToolInstallation()
+    {
+        app->quit();
+        SP_UnloadProgressWindow();
+        qunsetenv("TAV_SPREADSHEET");
+    }
+    // A book of named sheets, each with its name in A1.
+    QString book(const QString &name, const QStringList &sheets, bool locked = false)
+    {
+        const QString path = dir.path() + QLatin1Char('/') + name;
+        auto b = app->add();
+        b->sheet(1)->setName(sheets.first());
+        for (int i = 1; i < sheets.size(); ++i)
+            b->addSheet(sheets[i]);
+        for (int i = 1; i <= sheets.size(); ++i)
+            b->sheet(i)->setValue(1, 1, sheets[i - 1]);
+        b->saveAs(path, FileFormat::Excel97);
+        b->close();
+        if (locked) // a book whose password prompt the user cancels
+            tavtest::writeAll(path, R"({"memorybook":1,"password":true})");
+        return path;
+    }
+};
+
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(ToolSettings, RecordsKeepTheirLayoutAndReadBack)
+{
+    ToolInstallation inst;
+    CombineBooksSettingsRecord c;
+    c.OutputBookName = QStringLiteral("/home/shop/年間.xls");
+    c.ExcludedSheetName1 = QStringLiteral("計");
+    c.BookPaths = {QStringLiteral("/a/1月.xls"), QStringLiteral("/a/2月.xls")};
+    c.ExclusionMode = QStringLiteral("2");
+    ASSERT_TRUE(SP_WriteCombineBooksSettings(c));
+    const auto raw = recfile::readRecord(toolSettingsPath(QStringLiteral("TAVYS01")), ToolSettingsLength);
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(QFileInfo(toolSettingsPath(QStringLiteral("TAVYS01"))).size(), ToolSettingsLength);
+    EXPECT_EQ(raw->text(511 + 255, 255).trimmed(), QStringLiteral("/a/2月.xls"));
+    EXPECT_EQ(raw->text(16831, 1), QStringLiteral("2"));
+    const auto c2 = SP_ReadCombineBooksSettings();
+    EXPECT_EQ(c2->BookPaths, c.BookPaths);
+    EXPECT_EQ(c2->ExcludedSheetName1, QStringLiteral("計"));
+
+    // 65 books: the record holds the first 64.
+    PrintBooksSettingsRecord p;
+    for (int i = 0; i < 65; ++i)
+        p.BookPaths << QStringLiteral("/b/%1.xls").arg(i, 2, 10, QLatin1Char('0'));
+    p.HeaderFooterChoice = QStringLiteral("1");
+    ASSERT_TRUE(SP_WritePrintBooksSettings(p));
+    EXPECT_EQ(SP_ReadPrintBooksSettings()->BookPaths.size(), 64);
+    EXPECT_EQ(recfile::readRecord(toolSettingsPath(QStringLiteral("TAVYS02")), ToolSettingsLength)->text(1 + 255, 3),
+              QStringLiteral("/b/"));
+
+    ASSERT_TRUE(SP_WriteSheetIndexSettings(QStringLiteral(" 売上.xls")));
+    EXPECT_EQ(*SP_ReadSheetIndexSettings(), QStringLiteral(" 売上.xls"));
+
+    // First use: nothing stored.
+    const auto empty = SP_ReadPageSetupToolSettings();
+    EXPECT_TRUE(empty->Marker.isEmpty());
+    EXPECT_EQ(empty->PageSetupValues.size(), PageSetupValueCount);
+    PageSetupToolSettingsRecord s;
+    s.Marker = QStringLiteral("DUZ");
+    s.GroupFlags = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0")};
+    s.BookPaths = {QStringLiteral("/c/売上.xls")};
+    for (int i = 0; i < PageSetupValueCount; ++i)
+        s.PageSetupValues << QVariant();
+    s.PageSetupValues[2] = QStringLiteral("&F");
+    s.PageSetupValues[8] = 51.5;
+    s.PageSetupValues[14] = true;
+    s.PageSetupValues[17] = QVariantList{600, 600};
+    s.PageSetupValues[20] = 2;
+    ASSERT_TRUE(SP_WritePageSetupToolSettings(s));
+    const auto back = SP_ReadPageSetupToolSettings();
+    EXPECT_EQ(back->Marker, QStringLiteral("DUZ"));
+    EXPECT_EQ(back->GroupFlags, s.GroupFlags);
+    EXPECT_EQ(back->BookPaths, s.BookPaths);
+    EXPECT_EQ(back->PageSetupValues, s.PageSetupValues);
+}
+
+TEST(ToolChecks, BookListsAndOutputNames)
+{
+    ToolInstallation inst;
+    const QString a = inst.book(QStringLiteral("A.xls"), {QStringLiteral("S")});
+    QStringList many;
+    for (int i = 0; i < 65; ++i)
+        many << inst.dir.path() + QStringLiteral("/none.xls");
+    EXPECT_EQ(checkBookList(many).message, QStringLiteral("６４ブックまでしか指定できません"));
+    EXPECT_EQ(checkBookList({}).message, QStringLiteral("対象ブックが１つも指定されていません。"));
+    const ToolCheck missing = checkBookList({a, inst.dir.path() + QStringLiteral("/gone.xls")});
+    EXPECT_EQ(missing.message, QStringLiteral("そのファイルは存在しません。対象から外してください"));
+    EXPECT_EQ(missing.selectRow, 1);
+    EXPECT_EQ(checkBookList({a, a}).status, QStringLiteral("OK")); // the same book twice is accepted
+
+    EXPECT_EQ(checkCombineOutputName(QStringLiteral("  "), {a}).message, QStringLiteral("指定してください。"));
+    const QString stem = a.left(a.size() - 4);
+    EXPECT_EQ(checkCombineOutputName(stem, {a}).selectRow, 0);
+    EXPECT_EQ(checkCombineOutputName(stem + QStringLiteral(".XLS"), {a}).status, QStringLiteral("NG"));
+    EXPECT_EQ(checkCombineOutputName(stem + QStringLiteral("2"), {a}).status, QStringLiteral("OK"));
+    for (const auto &[in, out] : std::vector<std::pair<QString, QString>>{
+             {"売上", "売上.XLS"}, {"売上.xls", "売上.xls"}, {"a.xlsx", "a.xlsx.XLS"}, {"ab", "ab.XLS"}})
+        EXPECT_EQ(withXlsExtension(in), out);
+
+    struct Case {
+        const char *name, *ex1, *ex2, *mode;
+        bool excluded;
+    } cases[] = {
+        {"Sheet1", "Sheet1", "", "1", true},  {"sheet1", "Sheet1", "", "1", false}, {"Sheet10", "Sheet1", "", "1", false},
+        {"合計", "計", "", "2", true},        {"集計表", "", "計", "2", true},       {"売上", "計", "", "2", false},
+        {" Sheet1 ", "Sheet1", "", "1", true}, {"売上", "", "", "2", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsExcludedSheet(QString::fromUtf8(c.name), QString::fromUtf8(c.ex1), QString::fromUtf8(c.ex2),
+                                  QLatin1String(c.mode)),
+                  c.excluded)
+            << c.name;
+}
+
+TEST(CombineTool, SheetsOfSeveralBooksBecomeOneBookWithAnIndex)
+{
+    ToolInstallation inst;
+    const QString a = inst.book(QStringLiteral("A.xls"), {QStringLiteral("A支店"), QStringLiteral("合計")});
+    const QString b = inst.book(QStringLiteral("B.xls"), {QStringLiteral("A支店"), QStringLiteral("集計表"), QStringLiteral("B支店")});
+    const QString locked = inst.book(QStringLiteral("C.xls"), {QStringLiteral("C支店")}, true);
+    const QString d = inst.book(QStringLiteral("D.xls"), {QStringLiteral("D支店")});
+    CombineRun run;
+    run.outputName = inst.dir.path() + QStringLiteral("/年間.XLS");
+    run.exclusion1 = QStringLiteral("計");
+    run.mode = QStringLiteral("2");
+    run.books = {a, b, locked, d};
+    msgbox::Recorder box;
+    const CombineResult r = CombineBookSheets(*inst.app, run);
+    ASSERT_EQ(r.end, RunEnd::Done);
+    EXPECT_EQ(r.bookPath, inst.dir.path() + QStringLiteral("/年間.xls"));
+    EXPECT_EQ(box.lastText(), openFailedMessage()); // the locked book is skipped
+
+    auto out = createMemoryApplication()->open(r.bookPath);
+    EXPECT_EQ(out->sheetNames(), (QStringList{QStringLiteral("シート一覧"), QStringLiteral("A支店"), QStringLiteral("A支店_2"),
+                                              QStringLiteral("B支店"), QStringLiteral("D支店")}));
+    auto index = out->sheet(1);
+    EXPECT_EQ(index->value(1, 1).toString(), QStringLiteral("※※　目　　次　※※"));
+    EXPECT_EQ(index->value(2, 2).toString(), QStringLiteral("ブック名"));
+    EXPECT_EQ(index->value(4, 1).toString(), QStringLiteral("A支店_2"));
+    EXPECT_EQ(index->hyperlink(QStringLiteral("A4")), QStringLiteral("'A支店_2'!B1"));
+    EXPECT_EQ(index->value(4, 2).toString(), b);
+    EXPECT_EQ(index->value(4, 3).toString(), QStringLiteral("A支店"));
+    EXPECT_EQ(index->numberFormat(QStringLiteral("C4")), QStringLiteral("@"));
+    EXPECT_EQ(index->fontSize(QStringLiteral("A3")), 11);
+    EXPECT_EQ(out->sheet(QStringLiteral("A支店_2"))->value(1, 1).toString(), QStringLiteral("A支店"));
+    // The first book on disk is untouched.
+    EXPECT_EQ(createMemoryApplication()->open(a)->sheetNames(), (QStringList{QStringLiteral("A支店"), QStringLiteral("合計")}));
+
+}
+
+TEST(PrintTool, BooksPrintLastFirstWithHeadersOnlyOnPaper)
+{
+    ToolInstallation inst;
+    const QString a = inst.book(QStringLiteral("A.xls"), {QStringLiteral("春")});
+    const QString b = inst.book(QStringLiteral("B.xls"), {QStringLiteral("夏"), QStringLiteral("秋")});
+    const QString locked = inst.book(QStringLiteral("C.xls"), {QStringLiteral("冬")}, true);
+    const QByteArray before = tavtest::readAll(b);
+    msgbox::Recorder box;
+    const QString pdf = inst.dir.path() + QStringLiteral("/印刷.pdf");
+    PrintBooks(*inst.app, {locked, b, a}, 1, pdf);
+    EXPECT_TRUE(box.shown.isEmpty()); // the locked book is skipped silently
+    const QString textB = pdfText(inst.dir.path() + QStringLiteral("/印刷_B.pdf"));
+    EXPECT_TRUE(textB.contains(QStringLiteral("B.xls"))) << textB.toStdString();
+    EXPECT_TRUE(textB.contains(QStringLiteral("秋")));
+    EXPECT_TRUE(textB.contains(QStringLiteral("2/2")));
+    EXPECT_TRUE(QFile::exists(inst.dir.path() + QStringLiteral("/印刷_A.pdf")));
+    EXPECT_FALSE(QFile::exists(inst.dir.path() + QStringLiteral("/印刷_C.pdf")));
+    EXPECT_EQ(tavtest::readAll(b), before); // the book on disk keeps its own page setup
+}
+
+TEST(IndexTool, BookGetsAnIndexSheetInFrontEachTimeItRuns)
+{
+    ToolInstallation inst;
+    const QString book = inst.book(QStringLiteral("月報.xls"), {QStringLiteral("1月"), QStringLiteral("2月"), QStringLiteral("3月")});
+    ASSERT_EQ(AddSheetIndex(*inst.app, book).end, RunEnd::Done);
+    auto b = createMemoryApplication()->open(book);
+    EXPECT_EQ(b->sheetNames().first(), QStringLiteral("シート一覧"));
+    auto index = b->sheet(1);
+    EXPECT_EQ(index->value(2, 1).toString(), QStringLiteral("クリックすると該当シートに移動します"));
+    EXPECT_EQ(index->value(5, 1).toString(), QStringLiteral("3月"));
+    EXPECT_EQ(index->hyperlink(QStringLiteral("A3")), QStringLiteral("'1月'!A1"));
+    ASSERT_EQ(AddSheetIndex(*inst.app, book).end, RunEnd::Done);
+    auto again = createMemoryApplication()->open(book);
+    EXPECT_EQ(again->sheetNames().mid(0, 2), (QStringList{QStringLiteral("シート一覧_2"), QStringLiteral("シート一覧")}));
+    EXPECT_EQ(again->sheet(1)->value(3, 1).toString(), QStringLiteral("シート一覧"));
+
+    // Without the template the book stays as it was.
+    QFile::remove(toolTemplatePath(QStringLiteral("TAVYS03X")));
+    const QByteArray before = tavtest::readAll(book);
+    msgbox::Recorder box;
+    EXPECT_EQ(AddSheetIndex(*inst.app, book).end, RunEnd::TemplateMissing);
+    EXPECT_TRUE(box.lastText().startsWith(QStringLiteral("必要な下記ファイルがありません。\r")));
+    EXPECT_EQ(tavtest::readAll(book), before);
+}
+
+TEST(PageSetupTool, OnlyTheChosenPartsReachEverySheetOfEveryBook)
+{
+    ToolInstallation inst;
+    const QString a = inst.book(QStringLiteral("A.xls"), {QStringLiteral("一"), QStringLiteral("二")});
+    const QString b = inst.book(QStringLiteral("B.xls"), {QStringLiteral("三")});
+    PageSetupRun run;
+    run.books = {b, a};
+    run.groups = {false, false, true, false};
+    QList<QVariant> shown;
+    QStringList opened;
+    msgbox::Recorder box;
+    const PageSetupResult r = ApplyPageSetupToBooks(*inst.app, run, [&](QList<QVariant> &v) {
+        shown = v;
+        v[int(pageSetupProperties().indexOf(QStringLiteral("CenterHeader")))] = QStringLiteral("&A");
+        v[int(pageSetupProperties().indexOf(QStringLiteral("LeftMargin")))] = 10.0;
+        return true;
+    });
+    ASSERT_EQ(r.end, RunEnd::Done);
+    EXPECT_EQ(box.lastText(), QStringLiteral("ページ設定は完了しました"));
+    EXPECT_EQ(shown.value(int(pageSetupProperties().indexOf(QStringLiteral("PaperSize")))).toInt(), 9); // the template's
+    EXPECT_EQ(r.acceptedValues.size(), PageSetupValueCount);
+    for (const QString &path : {a, b}) {
+        auto book = createMemoryApplication()->open(path);
+        for (int i = 1; i <= book->sheetCount(); ++i) {
+            EXPECT_EQ(book->sheet(i)->pageSetup(QStringLiteral("CenterHeader")).toString(), QStringLiteral("&A"));
+            EXPECT_EQ(book->sheet(i)->pageSetup(QStringLiteral("LeftMargin")).toDouble(), 51.0); // margins not chosen
+        }
+    }
+
+    // Cancelled: no book is opened or changed, no completion message.
+    const QByteArray before = tavtest::readAll(a);
+    msgbox::Recorder quiet;
+    EXPECT_EQ(ApplyPageSetupToBooks(*inst.app, run, [](QList<QVariant> &) { return false; }).end, RunEnd::Cancelled);
+    EXPECT_TRUE(quiet.shown.isEmpty());
+    EXPECT_EQ(tavtest::readAll(a), before);
+}
+
+TEST(ToolScreens, IndexToolRunsFromItsScreenAndShowsTheBook)
+{
+    ToolInstallation inst;
+    const QString book = inst.book(QStringLiteral("月報.xls"), {QStringLiteral("1月")});
+    QStringList shownCommand;
+    setShowBookRunner([&](const QStringList &c) {
+        shownCommand = c;
+        return true;
+    });
+    SP_WriteSheetIndexSettings(book);
+    SP_MainTAVYS03();
+    QWidget *screen = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("FRM_TAVYS031") && w->isVisible())
+            screen = w;
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->findChild<QLineEdit *>(QStringLiteral("txtOtFname"))->text(), book);
+    const QString ended = tavtest::endMessage([&] { screen->findChild<QPushButton *>(QStringLiteral("cmdF12"))->click(); });
+    EXPECT_EQ(shownCommand.value(0), ExcelAppPath(QStringLiteral("EXCEL.EXE")));
+    EXPECT_EQ(shownCommand.last(), book);
+    EXPECT_EQ(createMemoryApplication()->open(book)->sheetNames().first(), QStringLiteral("シート一覧"));
+    setShowBookRunner({});
+    tav::unloadForms();
+}
+
+TEST(ToolScreens, PageSetupScreenCarriesEveryValueBackAndForth)
+{
+    FRM_TAVYS042 dlg;
+    QList<QVariant> v;
+    for (int i = 0; i < PageSetupValueCount; ++i)
+        v << QVariant();
+    auto at = [&](const char *n) -> QVariant & { return v[int(pageSetupProperties().indexOf(QLatin1String(n)))]; };
+    at("Orientation") = 2;
+    at("PaperSize") = 8;
+    at("Zoom") = 80;
+    at("LeftMargin") = 72.0;
+    at("RightHeader") = QStringLiteral("&P/&N");
+    at("PrintTitleRows") = QStringLiteral("$1:$2");
+    at("PrintGridlines") = true;
+    at("FirstPageNumber") = -4105;
+    dlg.setValues(v);
+    EXPECT_TRUE(dlg.optLandscape->isChecked());
+    EXPECT_DOUBLE_EQ(dlg.spnMargin[0]->value(), 2.54);
+    const QList<QVariant> back = dlg.values();
+    auto got = [&](const char *n) { return back[int(pageSetupProperties().indexOf(QLatin1String(n)))]; };
+    EXPECT_EQ(got("Orientation").toInt(), 2);
+    EXPECT_EQ(got("PaperSize").toInt(), 8);
+    EXPECT_EQ(got("Zoom").toInt(), 80);
+    EXPECT_NEAR(got("LeftMargin").toDouble(), 72.0, 0.2);
+    EXPECT_EQ(got("RightHeader").toString(), QStringLiteral("&P/&N"));
+    EXPECT_EQ(got("PrintTitleRows").toString(), QStringLiteral("$1:$2"));
+    EXPECT_TRUE(got("PrintGridlines").toBool());
+    EXPECT_EQ(got("FirstPageNumber").toInt(), -4105);
+}
+
+TEST(ToolsOnTheOffice, IndexCombineAndPrintWithRealBooks)
+{
+    ToolInstallation inst(true);
+    const QString a = inst.book(QStringLiteral("1月.xls"), {QStringLiteral("A支店"), QStringLiteral("計")});
+    const QString b = inst.book(QStringLiteral("2月.xls"), {QStringLiteral("A支店")});
+    CombineRun run;
+    run.outputName = inst.dir.path() + QStringLiteral("/年間");
+    run.exclusion1 = QStringLiteral("計");
+    run.mode = QStringLiteral("1");
+    run.books = {a, b};
+    const CombineResult r = CombineBookSheets(*inst.app, run);
+    ASSERT_EQ(r.end, RunEnd::Done);
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys,xlrd; b=xlrd.open_workbook(sys.argv[1]); print('|'.join(b.sheet_names())); "
+                            "s=b.sheet_by_index(0); print(s.cell_value(3,0)+'|'+s.cell_value(3,2))"),
+             r.bookPath});
+    p.waitForFinished(30000);
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.value(0), QStringLiteral("シート一覧|A支店|A支店_2"));
+    EXPECT_EQ(lines.value(1), QStringLiteral("A支店_2|A支店"));
+
+    ASSERT_EQ(AddSheetIndex(*inst.app, b).end, RunEnd::Done);
+    auto indexed = inst.app->open(b);
+    EXPECT_EQ(indexed->sheet(1)->hyperlink(QStringLiteral("A3")), QStringLiteral("'A支店'!A1"));
+    indexed->close();
+
+    const QString pdf = inst.dir.path() + QStringLiteral("/out.pdf");
+    PrintBooks(*inst.app, {b}, 2, pdf);
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("2月.xls"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("シート一覧")));
+}

@@ -1,0 +1,245 @@
+// The real office behind the interface: books written through it read back
+// with an independent reader (python3-xlrd), user books of the usual formats
+// open and give CP932 CSV, and the office never outlives its owner.
+#include "excel/officeprocess.h"
+#include "excel/spreadsheet.h"
+
+#include "common/testsupport/testsupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace excel;
+
+namespace {
+
+// What xlrd reads from a .xls: sheet names, the cells of every sheet, the names.
+QJsonObject readXls(const QString &path)
+{
+    static const char *script = R"(
+import json, sys, xlrd
+b = xlrd.open_workbook(sys.argv[1])
+out = {"sheets": [], "cells": {}, "names": {}}
+for s in b.sheets():
+    out["sheets"].append(s.name)
+    out["cells"][s.name] = [[c.value for c in s.row(r)] for r in range(s.nrows)]
+for n in b.name_obj_list:
+    if n.scope != -1:
+        continue
+    sh, r0, r1, c0, c1 = n.area2d()
+    out["names"][n.name] = [sh.name, r0, c0]
+print(json.dumps(out))
+)";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    p.waitForFinished(30000);
+    const QByteArray out = p.readAllStandardOutput();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(out).object();
+}
+
+bool groupAlive(pid_t pgid) { return ::kill(-pgid, 0) == 0; }
+
+QList<pid_t> registeredGroups(const QString &folder)
+{
+    QList<pid_t> groups;
+    QDir base(folder);
+    for (const QString &sub : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QByteArray text = tavtest::readAll(base.filePath(sub) + QStringLiteral("/tav-instance"));
+        if (!text.isEmpty())
+            groups << pid_t(text.split(' ').value(0).toInt());
+    }
+    return groups;
+}
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(OfficeBook, WrittenBookReadsBackWithValuesNamesSheetsAndChart)
+{
+    QTemporaryDir dir;
+    auto app = createOfficeApplication();
+    auto model = app->add();
+    model->activeSheet()->setName(QStringLiteral("シート一覧"));
+    model->activeSheet()->setValue(1, 1, QStringLiteral("見出し"));
+
+    auto book = app->add();
+    auto s = book->activeSheet();
+    s->setName(QStringLiteral("売上 1月"));
+    s->setValues(QStringLiteral("A1:C4"), {{QStringLiteral("日付"), QStringLiteral("件数"), QStringLiteral("金額")},
+                                           {QStringLiteral("1日"), 3, QStringLiteral("1200")},
+                                           {QStringLiteral("2日"), 5.5, 2000},
+                                           {QStringLiteral("合計"), QStringLiteral("=SUM(B2:B3)"), QString()}});
+    s->setNumberFormat(QStringLiteral("D1"), QStringLiteral("@"));
+    s->setValue(QStringLiteral("D1"), QStringLiteral("0012"));
+    book->defineName(QStringLiteral("タイトル"), s->name(), QStringLiteral("E1"));
+    s->setValue(QStringLiteral("タイトル"), QStringLiteral("月報"));
+    s->setFontSize(QStringLiteral("E1"), 14);
+    s->setInteriorColorIndex(QStringLiteral("A4:C4"), 34);
+    s->setPageSetup(QStringLiteral("LeftHeader"), QStringLiteral("&F"));
+    s->setPageSetup(QStringLiteral("RightHeader"), QStringLiteral("&P/&N"));
+    s->setPageSetup(QStringLiteral("Orientation"), 2);
+    s->setPageSetup(QStringLiteral("TopMargin"), 72);
+    auto chart = s->addChart(QStringLiteral("グラフ 1"), QStringLiteral("F2:K12"), QStringLiteral("A2:C3"), chart_type::Line);
+    chart->setSeriesValues(1, QStringLiteral("='売上 1月'!R2C3:R3C3"));
+    chart->setSeriesXValues(1, QStringLiteral("='売上 1月'!R2C1:R3C1"));
+    chart->setMajorGridlines(ValueAxis, true);
+    chart->setType(chart_type::ColumnClustered);
+
+    auto index = model->sheet(1)->copyBefore(*book->sheet(1));
+    index->addHyperlink(QStringLiteral("A3"), QStringLiteral("'売上 1月'!A1"), QStringLiteral("'売上 1月"));
+    auto again = book->sheet(2)->copyAfter(*book->sheet(2));
+    EXPECT_EQ(again->name(), QStringLiteral("売上 1月_2"));
+
+    // What the office itself reports back before saving.
+    EXPECT_EQ(s->value(QStringLiteral("B4")).toDouble(), 8.5);
+    EXPECT_EQ(s->value(QStringLiteral("D1")).toString(), QStringLiteral("0012"));
+    EXPECT_EQ(s->fontSize(QStringLiteral("E1")), 14);
+    EXPECT_EQ(s->interiorColorIndex(QStringLiteral("B4")), 20); // 34 has the same colour as 20
+    EXPECT_EQ(s->pageSetup(QStringLiteral("LeftHeader")).toString(), QStringLiteral("&F"));
+    EXPECT_EQ(s->pageSetup(QStringLiteral("RightHeader")).toString(), QStringLiteral("&P/&N"));
+    EXPECT_EQ(s->pageSetup(QStringLiteral("Orientation")).toInt(), 2);
+    EXPECT_NEAR(s->pageSetup(QStringLiteral("TopMargin")).toDouble(), 72, 0.1);
+    EXPECT_EQ(index->hyperlink(QStringLiteral("A3")), QStringLiteral("'売上 1月'!A1"));
+    EXPECT_EQ(chart->type(), chart_type::ColumnClustered);
+    EXPECT_EQ(chart->seriesValues(1), QStringLiteral("='売上 1月'!R2C3:R3C3"));
+    EXPECT_EQ(chart->seriesXValues(1), QStringLiteral("='売上 1月'!R2C1:R3C1"));
+    EXPECT_TRUE(chart->majorGridlines(ValueAxis));
+    EXPECT_THROW(s->setPageSetup(QStringLiteral("PrintQuality"), 600), Error);
+
+    const QString xls = dir.filePath(QStringLiteral("月報.xls"));
+    book->saveAs(xls, FileFormat::Excel97);
+    EXPECT_EQ(book->name(), QStringLiteral("月報.xls"));
+
+    const QJsonObject read = readXls(xls);
+    EXPECT_EQ(read["sheets"].toArray(), (QJsonArray{QStringLiteral("シート一覧"), QStringLiteral("売上 1月"),
+                                                     QStringLiteral("売上 1月_2")}));
+    const QJsonArray cells = read["cells"].toObject()[QStringLiteral("売上 1月")].toArray();
+    EXPECT_EQ(cells[0].toArray()[0].toString(), QStringLiteral("日付"));
+    EXPECT_EQ(cells[1].toArray()[2].toDouble(), 1200); // the text "1200" became a number
+    EXPECT_EQ(cells[3].toArray()[1].toDouble(), 8.5);
+    EXPECT_EQ(cells[0].toArray()[3].toString(), QStringLiteral("0012"));
+    EXPECT_EQ(cells[0].toArray()[4].toString(), QStringLiteral("月報"));
+    EXPECT_EQ(read["cells"].toObject()[QStringLiteral("シート一覧")].toArray()[2].toArray()[0].toString(),
+              QStringLiteral("売上 1月"));
+    const QJsonArray name = read["names"].toObject()[QStringLiteral("タイトル")].toArray();
+    EXPECT_EQ(name.at(0).toString(), QStringLiteral("売上 1月"));
+    EXPECT_EQ(name.at(1).toInt(), 0);
+    EXPECT_EQ(name.at(2).toInt(), 4);
+
+    // The saved book opens again with its chart and names.
+    auto reopened = createOfficeApplication();
+    auto back = reopened->open(xls);
+    EXPECT_EQ(back->namedRange(QStringLiteral("タイトル"))->range, (CellRange{1, 5, 1, 1}));
+    EXPECT_EQ(back->namedRange(QStringLiteral("タイトル"))->sheet, QStringLiteral("売上 1月"));
+    EXPECT_EQ(back->sheet(QStringLiteral("売上 1月"))->chartNames().size(), 1);
+}
+
+TEST(OfficeBook, UserBooksOfEachFormatOpenAndGiveOneSheetAsCp932Csv)
+{
+    QTemporaryDir dir;
+    auto app = createOfficeApplication();
+    auto book = app->add();
+    book->activeSheet()->setName(QStringLiteral("名簿"));
+    book->activeSheet()->setValues(QStringLiteral("A1:C2"),
+                                   {{QStringLiteral("会員番号"), QStringLiteral("氏名"), QStringLiteral("住所")},
+                                    {1234567, QStringLiteral("山田　太郎"), QStringLiteral("東京都港区①, ～1")}});
+    book->addSheet(QStringLiteral("その他"))->setValue(1, 1, QStringLiteral("別"));
+    const struct {
+        const char *name;
+        FileFormat format;
+    } formats[] = {{"名簿.xls", FileFormat::Excel97}, {"名簿.xlsx", FileFormat::Xlsx}, {"名簿.ods", FileFormat::Ods}};
+    for (const auto &f : formats)
+        book->saveAs(dir.filePath(QString::fromUtf8(f.name)), f.format);
+    book->close();
+
+    const QByteArray expected = tavtest::sjis("会員番号,氏名,住所\r\n1234567,山田　太郎,\"東京都港区①, ～1\"\r\n");
+    for (const auto &f : formats) {
+        auto user = app->open(dir.filePath(QString::fromUtf8(f.name)));
+        EXPECT_EQ(user->sheetNames(), (QStringList{QStringLiteral("名簿"), QStringLiteral("その他")})) << f.name;
+        user->sheet(QStringLiteral("名簿"))->activate();
+        const QString csv = dir.filePath(QStringLiteral("TAVV000.CSV"));
+        user->saveAs(csv, FileFormat::Csv);
+        QByteArray bytes = tavtest::readAll(csv);
+        if (!bytes.endsWith("\r\n"))
+            bytes.replace("\n", "\r\n");
+        EXPECT_EQ(bytes, expected) << f.name;
+        user->close();
+    }
+
+    auto bad = app->add();
+    bad->activeSheet()->setValue(1, 1, QStringLiteral("한국"));
+    EXPECT_THROW(bad->saveAs(dir.filePath(QStringLiteral("bad.csv")), FileFormat::Csv), Error);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("bad.csv"))));
+    EXPECT_THROW(app->open(dir.filePath(QStringLiteral("none.xls"))), Error);
+}
+
+TEST(OfficeBook, KilledOfficeGivesAClearErrorAndLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    qputenv("TMPDIR", dir.path().toUtf8());
+    const QString folder = officeInstanceFolder();
+
+    // Two at once: each its own profile and process group.
+    auto one = createOfficeApplication();
+    auto two = createOfficeApplication();
+    const QList<pid_t> groups = registeredGroups(folder);
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_NE(groups[0], groups[1]);
+    one->add()->activeSheet()->setValue(1, 1, 1);
+    two->add()->activeSheet()->setValue(1, 1, 2);
+
+    for (pid_t g : groups)
+        ::kill(-g, SIGKILL);
+    QElapsedTimer t;
+    t.start();
+    try {
+        one->add();
+        ADD_FAILURE() << "a dead office answered";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("表計算ソフト"))) << e.what();
+    }
+    EXPECT_THROW(one->add(), Error);
+    EXPECT_LT(t.elapsed(), 10000);
+    two.reset();
+    one.reset();
+    for (pid_t g : groups)
+        EXPECT_TRUE(waitUntil([&] { return !groupAlive(g); }, 5000));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+
+    // A program killed hard takes its office with it.
+    QProcess holder;
+    holder.start(QStringLiteral(TAV_BUILD_BIN_DIR "/tavexcel_holder"), QStringList());
+    ASSERT_TRUE(holder.waitForReadyRead(60000));
+    const QList<pid_t> held = registeredGroups(folder);
+    ASSERT_EQ(held.size(), 1);
+    EXPECT_TRUE(groupAlive(held[0]));
+    EXPECT_EQ(runningInstanceCount(), 1);
+    holder.kill();
+    holder.waitForFinished();
+    EXPECT_TRUE(waitUntil([&] { return !groupAlive(held[0]); }, 10000));
+    // Its profile is cleared by the next look.
+    EXPECT_EQ(runningInstanceCount(), 0);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    qunsetenv("TMPDIR");
+}

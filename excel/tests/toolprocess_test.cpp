@@ -1,0 +1,67 @@
+// The workbook tools as real programs: the Excel pack menu starts each one,
+// the tool does its work on real books and the menu comes back.
+#include "menus/tests/menufixture.h"
+
+#include "excel/booktools.h"
+#include "excel/spreadsheet.h"
+#include "excel/templatebooks.h"
+
+TEST(ToolProcess, EachToolRunsFromTheExcelPackMenuAndReturns)
+{
+    qputenv("TAV_SPREADSHEET", "memory");
+    MenuInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    ProgramRun run{inst};
+    for (const char *code : {"TAVYM10", "TAVYS01", "TAVYS02", "TAVYS03", "TAVYS04"})
+        ASSERT_TRUE(run.copyProgram(code)) << code;
+    qputenv("HOME", inst.dir.path().toUtf8()); // the print tool's PDFs go into this documents folder
+    QDir(inst.dir.path()).mkpath(QStringLiteral("Documents"));
+
+    auto app = excel::createMemoryApplication();
+    for (const excel::TemplateDefinition &d : excel::templateDefinitions())
+        if (d.program.startsWith(QLatin1String("TAVYS")))
+            excel::writeTemplateBook(*app, d, inst.layout.programFolder);
+    auto makeBook = [&](const QString &name, const QString &sheet) {
+        auto b = app->add();
+        b->sheet(1)->setName(sheet);
+        b->sheet(1)->setValue(1, 1, sheet);
+        const QString path = inst.dir.path() + QLatin1Char('/') + name;
+        b->saveAs(path, excel::FileFormat::Excel97);
+        b->close();
+        return path;
+    };
+    const QString jan = makeBook(QStringLiteral("1月.xls"), QStringLiteral("A支店"));
+    const QString feb = makeBook(QStringLiteral("2月.xls"), QStringLiteral("B支店"));
+    const QString output = inst.dir.path() + QStringLiteral("/年間.xls");
+    excel::CombineBooksSettingsRecord c;
+    c.OutputBookName = output;
+    c.BookPaths = {jan, feb};
+    c.ExclusionMode = QStringLiteral("1");
+    ASSERT_TRUE(excel::SP_WriteCombineBooksSettings(c));
+    ASSERT_TRUE(excel::SP_WritePrintBooksSettings({QStringLiteral("1"), {jan}}));
+    ASSERT_TRUE(excel::SP_WriteSheetIndexSettings(feb));
+
+    ASSERT_TRUE(textfile::writeLines(run.script, {"TAVYM10 click cmdTAVYS01", "TAVYS01 click cmdF12",
+                                                  "TAVYM10 click cmdTAVYS02", "TAVYS02 click cmdF12",
+                                                  "TAVYM10 click cmdTAVYS03", "TAVYS03 click cmdF12",
+                                                  "TAVYM10 click cmdTAVYS04", "TAVYS04 click cmdEsc", "TAVYM10 key esc"}));
+    QProcess p;
+    run.start(p, "TAVYM10");
+    ASSERT_TRUE(p.waitForStarted(5000));
+    const bool back = run.waitFor(run.log, "TAVYM10 key esc", 60000);
+    const QString log = run.lines(run.log).join('\n'), msgs = run.lines(run.messages).join('\n');
+    ASSERT_TRUE(back) << log.toStdString() << "\n" << msgs.toStdString();
+    EXPECT_TRUE(log.contains("TAVYS01 click cmdF12\nshow-book " + output + "\nTAVYM10 start")) << log.toStdString();
+    EXPECT_TRUE(log.contains("TAVYS03 click cmdF12\nshow-book " + feb + "\nTAVYM10 start")) << log.toStdString();
+    EXPECT_TRUE(log.contains("TAVYS04 click cmdEsc\nTAVYM10 start")) << log.toStdString();
+
+    auto check = excel::createMemoryApplication();
+    EXPECT_EQ(check->open(output)->sheetNames(),
+              (QStringList{QStringLiteral("シート一覧"), QStringLiteral("A支店"), QStringLiteral("B支店")}));
+    EXPECT_EQ(check->open(feb)->sheetNames().first(), QStringLiteral("シート一覧"));
+    EXPECT_TRUE(QFile::exists(inst.dir.path() + QStringLiteral("/Documents/連続印刷.pdf")));
+    // Esc saved the page-setup tool's settings with its marker.
+    EXPECT_EQ(excel::SP_ReadPageSetupToolSettings()->Marker, QStringLiteral("DUZ"));
+    p.waitForFinished(5000);
+    qunsetenv("TAV_SPREADSHEET");
+}
