@@ -12,6 +12,8 @@
 #include "data/tables.h"
 #include "selection/memberlist.h"
 
+#include <QElapsedTimer>
+
 namespace email {
 
 namespace {
@@ -168,6 +170,46 @@ bool AlreadySent::operator()(const CustomerRecord &customer)
 
 namespace {
 
+// The history rows of a running send committed in groups: the send log,
+// which gets every line on disk as it is written, already tells a restarted
+// run what went out, so a group cut short by a crash is written again then.
+class HistoryGroup {
+public:
+    explicit HistoryGroup(Database &db) : m_db(db) {}
+    ~HistoryGroup()
+    {
+        try {
+            commit();
+        } catch (const DbError &) {
+        }
+    }
+    bool record(const QString &mail, const QString &member)
+    {
+        if (!m_db.inTransaction()) {
+            m_db.beginTrans();
+            m_open = true;
+            m_started.start();
+        }
+        const bool isNew = SP_RecordMailHistory(m_db, mail, member, sendclock::now());
+        if (++m_rows >= 200 || m_started.elapsed() >= 1000)
+            commit();
+        return isNew;
+    }
+    void commit()
+    {
+        if (m_open)
+            m_db.commitTrans();
+        m_open = false;
+        m_rows = 0;
+    }
+
+private:
+    Database &m_db;
+    bool m_open = false;
+    int m_rows = 0;
+    QElapsedTimer m_started;
+};
+
 struct Run {
     Database &db;
     const SendRunRequest &request;
@@ -226,6 +268,7 @@ struct Run {
         if (hooks.step)
             hooks.step(QStringLiteral("Step ２"));
         AlreadySent already(db, number);
+        HistoryGroup history(db);
         QString status = QStringLiteral("OK");
         qint32 newRows = 0;
         qint32 sequence = 0;
@@ -240,12 +283,13 @@ struct Run {
                 continue;
             status = sendOne(mail, c);
             if (status == QLatin1String("OK")) {
-                if (SP_RecordMailHistory(db, number, c.M1KaiBan, sendclock::now()))
+                if (history.record(number, c.M1KaiBan))
                     ++newRows;
             } else if (isNg(result.state.connectionStatus) || isNg(result.state.otherErrorStatus)) {
                 break;
             }
         }
+        history.commit();
         result.newHistoryRows += newRows;
         SP_UpdateMailSendTotals(db, number, newRows, sendclock::now());
         return status;
