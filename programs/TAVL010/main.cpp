@@ -1,0 +1,11 @@
+// TAVL010: prepares e-mail campaigns (number, subject, body, conditions, target list).
+#include "common/frame.h"
+#include "prepforms.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return tav::runProgram(QStringLiteral("TAVL010"), tav::ProgramKind::Working, mailprep::SP_StartMailPreparation);
+}
