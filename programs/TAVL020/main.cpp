@@ -1,0 +1,11 @@
+// TAVL020: sends a prepared e-mail campaign, test-sends it, and schedules timed sending.
+#include "common/frame.h"
+#include "sendforms.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return tav::runProgram(QStringLiteral("TAVL020"), tav::ProgramKind::Working, mailsend::SP_MailSendMain);
+}
