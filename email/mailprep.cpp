@@ -78,7 +78,7 @@ CampaignCheck SP_ValidateMailCampaign(const CampaignCheckInput &in)
             return {ng, QStringLiteral("数字以外は指定できません(マイナスも指定できません)"), QStringLiteral("txtTyuYts")};
     if (in.rule == QLatin1String("2") && SP_ToLong(QString(in.plannedCountText).remove(QLatin1Char(','))) <= 0)
         return {ng, QStringLiteral("送信予定数を設定してください"), QStringLiteral("txtTyuYts")};
-    if (in.mode == QLatin1String("追加") && !in.conditionsSeen)
+    if (in.mode == QStringLiteral("追加") && !in.conditionsSeen)
         return {ng, QStringLiteral("抽出条件を１度は確認してください"), QString()};
     if (subject.startsWith(QStringLiteral("分析パック：")))
         return {ng, QStringLiteral("分析パック：という文字は使用できません"), QStringLiteral("txtKihMem")};

@@ -30,6 +30,23 @@ inline int freePort()
     return ntohs(a.sin_port);
 }
 
+// A free port of at most four digits, as a shop's port setting holds.
+inline int freeShortPort()
+{
+    for (int port = 2500 + (::getpid() * 7) % 7000, tries = 0; tries < 7000; ++tries, port = 2500 + (port - 2499) % 7000) {
+        int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(uint16_t(port));
+        const bool free = ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+        ::close(s);
+        if (free)
+            return port;
+    }
+    return 0;
+}
+
 // A self-signed certificate for 127.0.0.1 as cert.pem and key.pem in folder.
 inline bool makeCertificate(const QString &folder)
 {
@@ -48,7 +65,7 @@ public:
     {
         if (!QFile::exists(python))
             return false;
-        port = freePort();
+        port = shortPort ? freeShortPort() : freePort();
         QStringList args{QString(TAV_SOURCE_DIR) + "/scripts/smtp_test_peer.py", QString::number(port), dir.path(),
                          account, password};
         if (!tlsFolder.isEmpty())
@@ -99,6 +116,7 @@ public:
 
     QTemporaryDir dir;
     QProcess process;
+    bool shortPort = false; // a port that fits the shop's four-character setting
     int port = 0;
     QString why;
 };

@@ -28,6 +28,7 @@ protected:
         p.sendSchedule = inst.data + "DATA/MJIKANSOU.SYS";
         for (const QString &f : {p.mailBodyFolder, p.mailTargetFolder, p.mailConditionFolder})
             QDir().mkpath(f);
+        server.shortPort = true;
         if (!server.start())
             GTEST_SKIP() << "SMTP test peer did not start: " << server.why.toStdString();
         settings.senderAddress = "shop@example.jp";
