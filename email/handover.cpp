@@ -1,6 +1,8 @@
 #include "email/handover.h"
 #include "common/context.h"
+#include "common/msgbox.h"
 #include "common/switching.h"
+#include "common/textfile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,6 +37,18 @@ bool startChainProgram(const QString &programCode, int waitMs)
     const bool confirmed = !QFile::exists(marker);
     QFile::remove(marker);
     return confirmed;
+}
+
+void logMessagesForTests(const QString &programCode)
+{
+    const QString file = qEnvironmentVariable("TAV_TEST_MESSAGES");
+    if (file.isEmpty())
+        return;
+    msgbox::setHandler([file, programCode](const msgbox::Shown &s) {
+        textfile::appendLine(file, programCode + QStringLiteral(": ") + QString(s.text).replace(QLatin1Char('\r'), QStringLiteral("<CR>")));
+        return s.buttons == msgbox::Buttons::YesNo || s.buttons == msgbox::Buttons::YesNoCancel ? msgbox::Answer::Yes
+                                                                                                  : msgbox::Answer::Ok;
+    });
 }
 
 void confirmChainStart(const QString &programCode)

@@ -13,4 +13,8 @@ bool startChainProgram(const QString &programCode, int waitMs = 15000);
 // Called by a chain program as soon as its start routine has passed.
 void confirmChainStart(const QString &programCode);
 
+// When TAV_TEST_MESSAGES names a file (process tests), every message box of
+// the program is written there and answered with its first button.
+void logMessagesForTests(const QString &programCode);
+
 } // namespace email

@@ -1,5 +1,6 @@
 // TAVL020: sends a prepared e-mail campaign, test-sends it, and schedules timed sending.
 #include "common/frame.h"
+#include "email/handover.h"
 #include "sendforms.h"
 
 #include <QApplication>
@@ -7,5 +8,6 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    email::logMessagesForTests(QStringLiteral("TAVL020"));
     return tav::runProgram(QStringLiteral("TAVL020"), tav::ProgramKind::Working, mailsend::SP_MailSendMain);
 }
