@@ -284,7 +284,7 @@ InputVerdict SP_AddScheduleEntry(Database &db, const ::Schedule &shown, const Sc
             return {ng, QStringLiteral("そのメール番号のデータは現在メール送信実行中です"), true, {}};
         if (state == QLatin1String("1") || state == QLatin1String("2"))
             return {ng, QStringLiteral("そのメール番号のデータはすでに設定済みです"), true, {}};
-        break;
+        // a done entry of the number does not hide a waiting one after it
     }
     LookupResult memo = SP_LookupMailMemo(db, in.mailNumber);
     const QString subject = SP_TrimAll(memo.text);

@@ -2,6 +2,7 @@
 #include "email/autosendstate.h"
 #include "email/dispatcher.h"
 #include "email/mailsend.h"
+#include "email/timedsendlist.h"
 #include "email/sendrun.h"
 #include "email/tests/mailfixture.h"
 #include "common/jobrequest.h"
@@ -235,4 +236,44 @@ TEST_F(Dispatch, WaitsWhileTheAutoSenderRunsAndEndsWhenNothingWaits)
     SP_WriteDispatchState("XYZ");
     r = SP_DispatchTimedSend(noPause);
     EXPECT_EQ(r.message, "NRN ? XYZ TAVL040");
+}
+
+TEST_F(Dispatch, TimedSendListAppliesChecksAndRecovers)
+{
+    struct Case {
+        QString state;
+        bool starts;
+        QString after;
+    } cases[] = {{"NRN", true, "MTI"}, {"MTI", true, "MTI"}, {"END", false, "END"},
+                 {"LER", false, "LER"}, {"   ", true, "MTI"}};
+    for (const Case &c : cases) {
+        schedule({"2,1,0001,2026/12/19,11:00,00001,5,10,5,件名,送信実行指定待ち 2026/12/18 09:00",
+                  "1,2,0001,2026/12/19,12:00,00002,5,10,5,件名,送信実行待ち解除 2026/12/18 09:00"});
+        SP_WriteDispatchState(c.state);
+        SP_IncrementRetryCount();
+        EXPECT_EQ(SP_ApplyTimedSendRequests({{"1", false}, {"2", true}}, sendclock::now()), c.starts) << c.state.toStdString();
+        EXPECT_EQ(SP_ReadDispatchState(), c.after);
+        EXPECT_EQ(SP_ReadRetryCount(), 0);
+        EXPECT_EQ(stateOf("1"), "1");
+        EXPECT_EQ(statusOf("1"), "送信実行待ち解除 2026/12/19 10:00");
+        EXPECT_EQ(stateOf("2"), "2");
+        EXPECT_EQ(statusOf("2"), "送信リクエスト中 2026/12/19 10:00");
+    }
+
+    schedule({"3,1,0001,2026/12/19,09:00,00001,5,10,5,件名,実行投入2026/12/19 09:00",
+              "3,2,0001,2026/12/19,09:00,00002,5,10,5,件名,実行投入2026/12/19 09:00"});
+    SP_SetAutoSendRunning();
+    EXPECT_EQ(SP_RecoverTimedSend(), "自動送信処理が起動中です。この処理は行えません");
+    EXPECT_EQ(stateOf("1"), "3");
+    SP_ClearAutoSendRunning();
+    EXPECT_EQ(SP_RecoverTimedSend(), "");
+    EXPECT_EQ(stateOf("1"), "2");
+    EXPECT_EQ(stateOf("2"), "3"); // only the first one
+    EXPECT_EQ(SP_ReadDispatchState(), "NRN");
+
+    qputenv("TEMP", inst.work.toUtf8());
+    const TimedLogExport e = SP_ExportTimedSendLog();
+    qunsetenv("TEMP");
+    EXPECT_EQ(e.path, inst.work + "ルモメール指定時刻送信ログ.TXT");
+    EXPECT_EQ(textfile::readLines(e.path)->size(), 2);
 }
