@@ -176,12 +176,19 @@ void StatusWindow::onRefresh()
 void StatusWindow::end(const QString &state)
 {
     const bool timed = sender && sender->job().timed;
-    if (state == QLatin1String("GAM") &&
-        msgbox::show(QStringLiteral("自動送信処理を中止します。よろしいですか？"), msgbox::Icon::Question,
-                     msgbox::Buttons::OkCancel) != msgbox::Answer::Ok)
-        return;
+    const bool wasWaiting = Timer1->isActive();
+    // No batch may start while the question waits.
     Timer1->stop();
     Timer2->stop();
+    if (state == QLatin1String("GAM") &&
+        msgbox::show(QStringLiteral("自動送信処理を中止します。よろしいですか？"), msgbox::Icon::Question,
+                     msgbox::Buttons::OkCancel) != msgbox::Answer::Ok) {
+        if (wasWaiting) {
+            Timer1->start(sendclock::interval(60000));
+            Timer2->start(sendclock::interval(2000));
+        }
+        return;
+    }
     if (state == QLatin1String("DNS") && !timed)
         msgbox::show(QStringLiteral("送信すべきデータはありませんでした。"));
     if (state == QLatin1String("LER") && !timed)
