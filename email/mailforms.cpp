@@ -5,6 +5,8 @@
 #include "common/inputcheck.h"
 #include "common/textutil.h"
 #include "common/trim.h"
+#include "common/msgbox.h"
+#include "common/outside.h"
 #include "common/panels.h"
 #include "common/widgets.h"
 #include "printing/hardcopy.h"
@@ -49,6 +51,15 @@ QString boxText(const QPlainTextEdit *box)
 void setBoxText(QPlainTextEdit *box, const QString &crlfText)
 {
     box->setPlainText(QString(crlfText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+}
+
+bool openExportedFile(QWidget *owner, const QString &path)
+{
+    const qint16 r = SP_ShellExecute(owner, path, QString(), QString());
+    if (r > 32)
+        return true;
+    msgbox::show(QString::number(r) + QStringLiteral(" ファイルを開けません \r関連づけされたプログラムが無いためとりだせません"));
+    return false;
 }
 
 void paintInfoBackground(QWidget *w)

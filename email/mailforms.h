@@ -30,6 +30,10 @@ protected:
 // The body of a text box with CR LF line ends, and back.
 QString boxText(const class QPlainTextEdit *box);
 void setBoxText(class QPlainTextEdit *box, const QString &crlfText);
+// Opens an exported file with the program associated with its type; says so
+// when nothing can open it. True when it was opened.
+bool openExportedFile(QWidget *owner, const QString &path);
+
 // The information-background colour of read-only boxes.
 void paintInfoBackground(QWidget *w);
 

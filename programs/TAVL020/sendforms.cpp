@@ -365,8 +365,7 @@ void exportList(QWidget *owner, QListWidget *list)
     const QString path = SP_ExportAutoSendList(lines, QStringLiteral("ルモメール自動送信ログ.TXT"));
     if (path.isEmpty())
         return;
-    if (SP_ShellExecute(owner, path, QString(), QString()) <= 32)
-        say(QStringLiteral("31 ファイルを開けません \r関連づけされたプログラムが無いためとりだせません"));
+    openExportedFile(owner, path);
 }
 
 } // namespace
@@ -642,10 +641,8 @@ LogViewer::LogViewer() : MailForm(QStringLiteral("FRM_TAVL0202"), QStringLiteral
             say(r.message);
             return;
         }
-        if (SP_ShellExecute(this, r.path, QString(), QString()) <= 32) {
-            say(QStringLiteral("31 ファイルを開けません \r関連づけされたプログラムが無いためとりだせません"));
+        if (!openExportedFile(this, r.path))
             return;
-        }
         pic2->hide();
         pic1->show();
     }));

@@ -104,8 +104,7 @@ void exportLog()
         msgbox::show(e.message);
         return;
     }
-    if (SP_ShellExecute(g_screen, e.path, QString(), QString()) <= 32)
-        msgbox::show(QStringLiteral("31 ファイルを開けません \r関連づけされたプログラムが無いためとりだせません"));
+    openExportedFile(g_screen, e.path);
 }
 
 } // namespace
