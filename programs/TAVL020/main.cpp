@@ -1,7 +1,7 @@
 // TAVL020: sends a prepared e-mail campaign, test-sends it, and schedules timed sending.
 #include "common/frame.h"
 #include "email/handover.h"
-#include "sendforms.h"
+#include "email/sendforms.h"
 
 #include <QApplication>
 

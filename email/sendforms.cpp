@@ -1,4 +1,4 @@
-#include "sendforms.h"
+#include "email/sendforms.h"
 
 #include "email/handover.h"
 #include "email/mailbody.h"
@@ -829,6 +829,9 @@ BodyDisplay::BodyDisplay() : MailForm(QStringLiteral("FRM_TAVL0209"), QStringLit
 }
 
 // ----------------------------------------------------------------------- start
+
+SendScreen *sendScreen() { return g_send; }
+ScheduleDialog *scheduleDialog() { return g_schedule; }
 
 void SP_MailSendMain()
 {

@@ -1,5 +1,5 @@
 #pragma once
-// The screens of the send program: the send screen, the send-log viewer, the
+// The screens of the send program TAVL020: the send screen, the send-log viewer, the
 // schedule dialog, the test destination, the body display and the notices.
 #include "email/autosendstate.h"
 #include "email/mailforms.h"
@@ -80,5 +80,8 @@ public:
 };
 
 void SP_MailSendMain();
+// The screens made by SP_MailSendMain (tests look at them).
+SendScreen *sendScreen();
+ScheduleDialog *scheduleDialog();
 
 } // namespace mailsend
