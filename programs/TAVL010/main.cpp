@@ -1,7 +1,7 @@
 // TAVL010: prepares e-mail campaigns (number, subject, body, conditions, target list).
 #include "common/frame.h"
 #include "email/handover.h"
-#include "prepforms.h"
+#include "email/prepforms.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "prepforms.h"
+#include "email/prepforms.h"
 
 #include "email/mailbody.h"
 #include "email/mailcampaign.h"
