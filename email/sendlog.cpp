@@ -129,7 +129,7 @@ LogOutcome SP_AppendSendLogSingleLine(const QString &text)
     return o;
 }
 
-QSet<QString> membersLoggedAsSent(const QString &mailNumber)
+QSet<QString> membersLoggedAsSent(const QString &mailNumber, const QDateTime &after)
 {
     QSet<QString> sent;
     const QDate today = sendclock::now().date();
@@ -149,6 +149,9 @@ QSet<QString> membersLoggedAsSent(const QString &mailNumber)
                 continue;
             const QStringList f = line.split(QLatin1Char(','));
             if (f.size() >= 6 && f.at(2).startsWith(QLatin1String("ST-OK"))) {
+                const QDateTime when = QDateTime::fromString(f.at(1).trimmed(), TimeFormat);
+                if (after.isValid() && when.isValid() && when <= after)
+                    continue;
                 const QString member = f.at(3).trimmed();
                 if (!member.isEmpty())
                     sent.insert(member);

@@ -66,9 +66,10 @@ private:
 LogOutcome SP_AppendSendLogSingleLine(const QString &text);
 
 // The members the logs of this month and the month before show as sent
-// ("ST-OK") under a run header of the mail number: what a run that broke off
-// had already delivered.
-QSet<QString> membersLoggedAsSent(const QString &mailNumber);
+// ("ST-OK") under a run header of the mail number at a time later than
+// after: what a run that broke off before it wrote the campaign's totals had
+// already delivered.
+QSet<QString> membersLoggedAsSent(const QString &mailNumber, const QDateTime &after = QDateTime());
 
 // The viewer's month in memory.
 struct SendLogLineTable {

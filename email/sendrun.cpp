@@ -153,8 +153,20 @@ Recipients loadRecipients(Database &db, const QString &mailNumber)
     return r;
 }
 
+namespace {
+
+// The campaign's last send as stamped with its totals; invalid when never sent.
+QDateTime lastSendStamp(Database &db, const QString &mailNumber)
+{
+    const MailCampaignRow row = readMailCampaignRow(db, mailNumber);
+    return QDateTime::fromString(SP_TrimAll(row.record.M6PrnYMD) + SP_TrimAll(row.record.M6PrnHMS),
+                                 QStringLiteral("yyyyMMddHHmmss"));
+}
+
+} // namespace
+
 AlreadySent::AlreadySent(Database &db, const QString &mailNumber)
-    : m_db(db), m_mail(mailNumber), m_logged(membersLoggedAsSent(mailNumber))
+    : m_db(db), m_mail(mailNumber), m_logged(membersLoggedAsSent(mailNumber, lastSendStamp(db, mailNumber)))
 {
 }
 

@@ -104,8 +104,10 @@ struct Recipients {
 Recipients loadRecipients(Database &db, const QString &mailNumber);
 
 // Members a run must not send to again: a sent history row, or a line of the
-// send log that shows the mail went out before a run broke off (its history
-// row is written then, so both agree again).
+// send log that shows the mail went out in a run that broke off before it
+// wrote the campaign's totals (its history row is written then, so both agree
+// again). Lines of runs that finished are not looked at, so a history the shop
+// deleted afterwards stays deleted.
 class AlreadySent {
 public:
     AlreadySent(Database &db, const QString &mailNumber);

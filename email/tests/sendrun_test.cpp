@@ -144,6 +144,14 @@ TEST_F(SendRun, RestartAfterABreakSendsNobodyTwice)
     EXPECT_EQ(server.recipients(), QStringList{"saburo@example.com"});
     EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
     EXPECT_EQ(sentCount("00001"), 1); // only the mail this run sent
+
+    // That run finished. The shop then deletes customer 1's history on
+    // purpose: the finished runs' log lines do not bring it back.
+    Statement del = db().prepare("DELETE FROM \"MC_お客様メール履歴\" WHERE MCKaiBan = '0000001'");
+    del.exec();
+    sendclock::setClock([] { return QDateTime::currentDateTime().addSecs(5); });
+    run("2");
+    EXPECT_EQ(server.recipients(), (QStringList{"saburo@example.com", "taro@example.com"}));
 }
 
 TEST_F(SendRun, TestSendFilesTheAddressItTried)
