@@ -163,3 +163,15 @@ TEST(MailPrepChecks, DefinitionChecksInOrder)
         EXPECT_EQ(v.focus, c.focus) << c.message.toStdString();
     }
 }
+
+TEST(MailPrepChecks, CampaignSheetJobForThePrintProgram)
+{
+    DataInstallation inst;
+    tav::ctx().settings.outputPort = "PDF";
+    tav::ctx().settings.outputTarget = "事務所のプリンタ";
+    const tav::JobRequestRecord preview = campaignSheetJob("00012", true);
+    const tav::JobRequestRecord print = campaignSheetJob("00012", false);
+    EXPECT_EQ(preview.fields().mid(0, 6), (QStringList{"TAVL010", "SCR", "OUT", "事務所のプリンタ", "00012", "00012"}));
+    EXPECT_EQ(print.field(2), "PDF");
+    EXPECT_EQ(print.field(7), "");
+}
