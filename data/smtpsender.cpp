@@ -126,6 +126,9 @@ Delivery deliver(const SmtpSenderSettings &settings, const QString &from, const 
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
     }
+    const QByteArray caFile = transport.caFile.toLocal8Bit();
+    if (!caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
     if (mode == QLatin1String("2") && !implicitTls)
         curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
 
@@ -160,6 +163,14 @@ Delivery deliver(const SmtpSenderSettings &settings, const QString &from, const 
 
 namespace {
 
+bool isAsciiAddress(const QString &address)
+{
+    for (QChar c : address)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
 OneMailResult sendOne(bool interactive, bool unattended, const SmtpSenderSettings &settings,
                       const MailSendRunState &state, const QString &destination, const QString &body,
                       const QString &subject, const smtp::Transport &transport)
@@ -169,7 +180,9 @@ OneMailResult sendOne(bool interactive, bool unattended, const SmtpSenderSetting
     r.status = QStringLiteral("NG");
     const QString from = SP_TrimAll(settings.senderAddress);
     const QString to = SP_TrimAll(destination);
-    if (SP_CheckMailAddressSyntax(to) != QLatin1String("OK")) {
+    // International addresses cannot be sent properly yet: an address error,
+    // never a mail to a mangled address.
+    if (SP_CheckMailAddressSyntax(to) != QLatin1String("OK") || !isAsciiAddress(to)) {
         r.state.addressErrors += 1;
         r.logResult = QStringLiteral("AE");
         return r;

@@ -51,6 +51,7 @@ struct Delivery {
 struct Transport {
     int connectTimeoutSeconds = 60;
     int totalTimeoutSeconds = 300;
+    QString caFile; // certificates to trust instead of the system's (tests)
 };
 
 // Sends one built message with the settings (TLS per the authentication mode:

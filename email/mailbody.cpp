@@ -3,6 +3,7 @@
 #include "common/codec.h"
 #include "common/context.h"
 #include "common/textfile.h"
+#include "common/textutil.h"
 
 #include <QFile>
 
@@ -62,6 +63,24 @@ QString SP_WriteMailBody(const QString &path, const QStringList &lines)
         bytes += "\r\n";
     }
     return textfile::writeFileAtomic(path, bytes) ? QStringLiteral("OK") : QStringLiteral("NG");
+}
+
+QString SP_CheckMailBodyText(const QString &text)
+{
+    const QStringList lines = SP_SplitLines(text);
+    if (lines.size() > MailBodyMaxLines)
+        return QStringLiteral("本文は%1行までです。（%2行あります）").arg(MailBodyMaxLines).arg(lines.size());
+    for (int n = 0; n < lines.size(); ++n) {
+        const QString &line = lines.at(n);
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const qsizetype len = line.at(i).isHighSurrogate() && i + 1 < line.size() ? 2 : 1;
+            const QString c = line.mid(i, len);
+            if (codec::fromSjis(codec::toSjis(c)) != c)
+                return QStringLiteral("「%1」（%2行目）はメールの本文に使えない文字です。").arg(c).arg(n + 1);
+            i += len - 1;
+        }
+    }
+    return {};
 }
 
 QString joinMailBody(const QStringList &lines)

@@ -27,6 +27,10 @@ MailBodyReadResult SP_ReadMailBody(const QString &path, const QString &mode = QS
 // file could not be written.
 QString SP_WriteMailBody(const QString &path, const QStringList &lines);
 
+// Why a body text cannot be kept in its CP932 file: the first character
+// CP932 has no code for, with its line, or the line limit; empty when it can.
+QString SP_CheckMailBodyText(const QString &text);
+
 // <data folder>ELHB/: where the bodies live.
 QString mailBodyFolder();
 

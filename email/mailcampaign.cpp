@@ -169,11 +169,11 @@ MailCampaignSaved SP_SaveMailCampaign(Database &db, const MailCampaignInput &in,
         r.message = QStringLiteral("分析パック：という文字は使用できません");
         return r;
     }
-    const QStringList lines = SP_SplitLines(in.bodyText);
-    if (lines.size() > MailBodyMaxLines) {
-        r.message = QStringLiteral("本文は%1行までです。").arg(MailBodyMaxLines);
+    // Refused before anything is written: the file would hold "?" or lose lines.
+    r.message = SP_CheckMailBodyText(in.bodyText);
+    if (!r.message.isEmpty())
         return r;
-    }
+    const QStringList lines = SP_SplitLines(in.bodyText);
     const bool isNew = in.mode == QString::fromUtf8(ModeNew);
     if (isNew) {
         // Drawn and committed on its own: after a clash the next save draws the following number.

@@ -3,9 +3,12 @@
 every accepted message to <folder>/<n>.eml (the raw DATA bytes) and
 <folder>/<n>.env (MAIL FROM, RCPT TO and the login used, one per line),
 refuses recipients whose local part starts with "refuse", and accepts the
-login <account>/<password> when those are given. Prints READY when listening
-and stops when its standard input closes."""
+login <account>/<password> when those are given. With a fifth argument, a
+folder holding cert.pem and key.pem, it offers STARTTLS and takes a login only
+after it. Prints READY when listening and stops when its standard input
+closes."""
 import os
+import ssl
 import sys
 import time
 
@@ -41,6 +44,12 @@ def main():
     folder = sys.argv[2]
     account = sys.argv[3] if len(sys.argv) > 3 else None
     password = sys.argv[4] if len(sys.argv) > 4 else None
+    tls_folder = sys.argv[5] if len(sys.argv) > 5 else None
+    tls = {}
+    if tls_folder:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(os.path.join(tls_folder, "cert.pem"), os.path.join(tls_folder, "key.pem"))
+        tls = {"tls_context": context, "require_starttls": True}
 
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = (isinstance(auth_data, LoginPassword) and account is not None
@@ -48,8 +57,8 @@ def main():
         return AuthResult(success=ok, auth_data=auth_data if ok else None)
 
     controller = Controller(Handler(folder), hostname="127.0.0.1", port=port,
-                            authenticator=authenticator, auth_require_tls=False,
-                            decode_data=False)
+                            authenticator=authenticator, auth_require_tls=bool(tls_folder),
+                            decode_data=False, **tls)
     controller.start()
     print("READY", flush=True)
     try:

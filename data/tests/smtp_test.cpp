@@ -1,5 +1,6 @@
 #include "data/mimemessage.h"
 #include "data/smtpsender.h"
+#include "data/tests/smtppeer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,22 +15,8 @@
 
 namespace {
 
-const char *python = "/usr/bin/python3";
-
-// A port on 127.0.0.1 that nothing listens on right now.
-int freePort()
-{
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
+using smtppeer::freePort;
+using smtppeer::python;
 
 // Subject, charset and body of a received message, decoded by Python's own
 // e-mail package (a reader independent of ours).
@@ -97,48 +84,19 @@ class SmtpPeer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!QFile::exists(python))
-            GTEST_SKIP() << "no python3";
-        port = freePort();
-        peer.setProgram(python);
-        peer.setArguments({QString(TAV_SOURCE_DIR) + "/scripts/smtp_test_peer.py", QString::number(port),
-                           dir.path(), "shop01", "s3cret-pw"});
-        peer.start();
-        ASSERT_TRUE(peer.waitForStarted(5000));
-        QByteArray out;
-        QElapsedTimer t;
-        t.start();
-        while (!out.contains("READY") && t.elapsed() < 15000) {
-            peer.waitForReadyRead(500);
-            out += peer.readAllStandardOutput();
-        }
-        if (!out.contains("READY"))
-            GTEST_SKIP() << "SMTP test peer did not start: " << peer.readAllStandardError().toStdString();
+        if (!server.start())
+            GTEST_SKIP() << "SMTP test peer did not start: " << server.why.toStdString();
+        port = server.port;
         settings.senderAddress = " shop@example.jp ";
         settings.smtpServer = "127.0.0.1";
         settings.port = port;
         settings.authMode = "0";
     }
-    void TearDown() override
-    {
-        if (peer.state() != QProcess::NotRunning) {
-            peer.closeWriteChannel();
-            if (!peer.waitForFinished(5000)) {
-                peer.kill();
-                peer.waitForFinished(2000);
-            }
-        }
-    }
-    int received() { return QDir(dir.path()).entryList({"*.eml"}).size(); }
-    QString envelope(int n)
-    {
-        QFile f(dir.filePath(QString::number(n) + ".env"));
-        f.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(f.readAll());
-    }
+    int received() { return server.received(); }
+    QString envelope(int n) { return server.envelope(n); }
 
-    QTemporaryDir dir;
-    QProcess peer;
+    smtppeer::Peer server;
+    QTemporaryDir &dir = server.dir;
     int port = 0;
     SmtpSenderSettings settings;
 };
@@ -204,7 +162,7 @@ TEST_F(SmtpPeer, AddressErrorsAndRefusedRecipients)
 {
     MailSendRunState state;
     state.otherErrorStatus = "NG";
-    for (const char *address : {"", "no-at-sign", "a@b\r\nRCPT TO:<x@y>"}) {
+    for (const char *address : {"", "no-at-sign", "a@b\r\nRCPT TO:<x@y>", "山田@example.jp", "taro@例え.jp"}) {
         OneMailResult r = SP_SendOneMail("TAVL020", settings, state, address, "b", "s");
         EXPECT_EQ(r.status, "NG");
         EXPECT_EQ(r.logResult, "AE");
@@ -295,4 +253,49 @@ TEST(SmtpConnection, NothingListeningIsAConnectionFailure)
     EXPECT_EQ(u.messageText, "");
     EXPECT_EQ(u.state.otherErrors, 0);
     EXPECT_EQ(u.state.connectionStatus, "NG");
+}
+
+// A server that offers STARTTLS and takes a login only after it.
+class SmtpTlsPeer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!smtppeer::makeCertificate(certs.path()))
+            GTEST_SKIP() << "no openssl";
+        if (!server.start("shop01", "s3cret-pw", certs.path()))
+            GTEST_SKIP() << "SMTP test peer did not start: " << server.why.toStdString();
+        settings.senderAddress = "shop@example.jp";
+        settings.smtpServer = "127.0.0.1";
+        settings.port = server.port;
+        settings.accountName = "shop01";
+        settings.password = "s3cret-pw";
+        transport.caFile = certs.path() + "/cert.pem";
+        transport.totalTimeoutSeconds = 5;
+    }
+    QTemporaryDir certs;
+    smtppeer::Peer server;
+    SmtpSenderSettings settings;
+    smtp::Transport transport;
+};
+
+TEST_F(SmtpTlsPeer, LoginGoesOverStartTls)
+{
+    settings.authMode = "2";
+    OneMailResult r = SP_SendOneMail("TAVL020", settings, {}, "a@example.com", "本文", "件名", transport);
+    EXPECT_EQ(r.status, "OK") << r.messageText.toStdString();
+    ASSERT_EQ(server.received(), 1);
+    EXPECT_EQ(server.envelope(1).split('\n').value(2), "shop01");
+
+    // without TLS the server refuses the login and nothing is accepted
+    settings.authMode = "1";
+    r = SP_SendOneMail("TAVL020", settings, {}, "a@example.com", "本文", "件名", transport);
+    EXPECT_EQ(r.status, "NG");
+    EXPECT_EQ(r.state.otherErrorStatus, "NG");
+    EXPECT_FALSE(r.messageText.contains("s3cret-pw"));
+    // a certificate the shop's PC does not trust is refused
+    settings.authMode = "2";
+    transport.caFile.clear();
+    r = SP_SendOneMail("TAVL020", settings, {}, "a@example.com", "本文", "件名", transport);
+    EXPECT_EQ(r.status, "NG");
+    EXPECT_EQ(server.received(), 1);
 }

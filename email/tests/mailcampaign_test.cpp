@@ -183,6 +183,33 @@ TEST_F(MailCampaign, BodyThatCannotBeWrittenLeavesTheRowAsItWas)
     EXPECT_EQ(readMailCampaignRow(db(), "00001").record, before);
 }
 
+TEST_F(MailCampaign, BodyCp932CannotHoldOrTooLongIsRefusedNamingWhy)
+{
+    const QString tooLong = QString("行\r\n").repeated(10000);
+    struct Case {
+        QString body;
+        QString message;
+    } cases[] = {
+        {"ご案内\r\n𠮷野家にて\r\n", "「𠮷」（2行目）はメールの本文に使えない文字です。"},
+        {"価格 €10\r\n", "「€」（1行目）はメールの本文に使えない文字です。"},
+        {tooLong, "本文は9999行までです。（10000行あります）"},
+    };
+    for (const Case &c : cases) {
+        MailCampaignInput in = input();
+        in.bodyText = c.body;
+        const MailCampaignSaved s = SP_SaveMailCampaign(db(), in);
+        EXPECT_EQ(s.status, "NG");
+        EXPECT_EQ(s.message, c.message);
+    }
+    EXPECT_FALSE(QFile::exists(inst.data + "ELHB/HN00001.TXT"));
+    EXPECT_EQ(readMailCampaignRow(db(), "00001").status, "NG");
+    // NEC and IBM extensions are CP932's own
+    MailCampaignInput in = input();
+    in.bodyText = "①髙橋様\r\n";
+    EXPECT_EQ(SP_SaveMailCampaign(db(), in).status, "OK");
+    EXPECT_EQ(readAll(inst.data + "ELHB/HN00001.TXT"), sjis("①髙橋様\r\n"));
+}
+
 TEST_F(MailCampaign, AnalysisPackSubjectsAreRefusedOnSave)
 {
     MailCampaignInput in = input();

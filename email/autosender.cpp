@@ -1,0 +1,162 @@
+#include "email/autosender.h"
+#include "email/autosendstate.h"
+#include "email/mailsend.h"
+#include "email/sendclock.h"
+#include "common/jobrequest.h"
+#include "common/textutil.h"
+#include "common/trim.h"
+
+namespace email {
+
+AutoSendJob autoSendJobFrom(const tav::JobRequestRecord &job)
+{
+    AutoSendJob j;
+    j.mailNumber = SP_TrimAll(job.field(5));
+    j.n = SP_ToLong(job.field(19));
+    j.m = SP_ToLong(job.field(20));
+    j.subject = SP_TrimAll(job.field(21));
+    j.shopCode = job.field(22);
+    j.callerText = SP_TrimAll(job.field(23));
+    j.timed = SP_TrimAll(job.field(24)) == QLatin1String("1");
+    return j;
+}
+
+AutoSender::AutoSender(Database &db, const AutoSendJob &job) : m_db(db), m_job(job) {}
+
+QString AutoSender::prepare(const smtp::Transport &transport)
+{
+    m_transport = transport;
+    const auto shop = readShop(m_db, m_job.shopCode);
+    if (!shop)
+        return QStringLiteral("SHOP");
+    m_settings = senderSettingsOf(*shop);
+    m_mail = loadCampaignMail(m_db, m_job.mailNumber);
+    if (m_mail.status != QLatin1String("OK"))
+        return QStringLiteral("MAIL");
+    const Recipients rs = loadRecipients(m_db, m_job.mailNumber);
+    AlreadySent already(m_db, m_job.mailNumber);
+    for (const CustomerRecord &c : rs.customers)
+        if (!already(c))
+            m_recipients << c;
+    m_total = qint32(m_recipients.size());
+    return m_total == 0 ? QStringLiteral("DNS") : QStringLiteral("OK");
+}
+
+QString AutoSender::parameterText() const
+{
+    return QString::number(m_job.n) + QStringLiteral("件づつ") + QString::number(m_job.m) + QStringLiteral("分毎に送信");
+}
+
+void AutoSender::writeLogHeader()
+{
+    SendLog log;
+    if (!log.SP_OpenSendLog().ok)
+        return;
+    log.SP_WriteSendLogHeader(m_job.mailNumber + QLatin1Char(' ') + m_job.subject,
+                              QStringLiteral("自動送信  ") + parameterText(),
+                              m_job.callerText + QLatin1Char(' ') + SP_TrimAll(m_settings.senderAddress));
+    log.SP_CloseSendLog();
+}
+
+QString AutoSender::endText(const QString &state)
+{
+    if (state == QLatin1String("GAM"))
+        return QStringLiteral("終了状態：画面からの中断指定");
+    if (state == QLatin1String("DNS"))
+        return QStringLiteral("終了状態：送信データなし");
+    if (state == QLatin1String("LER"))
+        return QStringLiteral("終了状態：接続エラー");
+    return QStringLiteral("終了状態：正常終了");
+}
+
+QString AutoSender::runBatch()
+{
+    m_state.connectionStatus = m_state.otherErrorStatus = QStringLiteral("OK");
+    SendLog log;
+    log.SP_OpenSendLog();
+    QString status;
+    qint32 count = 0;
+    qint32 newRows = 0;
+    if (m_next >= m_recipients.size())
+        status = QStringLiteral("ED");
+    while (status.isEmpty() && m_next < m_recipients.size()) {
+        const CustomerRecord &c = m_recipients.at(m_next);
+        if (count >= m_job.n) {
+            status = count == 0 ? QStringLiteral("ED") : QStringLiteral("OV");
+            break;
+        }
+        // Another program ended the run: stop before this message.
+        if (SP_IsAutoSendRunning() != 1) {
+            status = QStringLiteral("TYU");
+            break;
+        }
+        if (hasSentHistory(m_db, m_job.mailNumber, c.M1KaiBan)) {
+            ++m_next;
+            continue;
+        }
+        ++count;
+        const ComposedMail cm = composeMail(m_mail.subject, m_mail.bodyLines, QStringLiteral("TAVL200"), c);
+        const OneMailResult r =
+            SP_SendOneMailUnattended(m_settings, m_state, c.M1EmaAdr, cm.body, cm.subject, m_transport);
+        m_state = r.state;
+        if (!r.logResult.isEmpty())
+            log.SP_WriteRecipientResult(r.logResult, c.M1KaiBan, c.M1EmaAdr, c.M1MisBan);
+        ++m_next;
+        QString word;
+        if (r.status == QLatin1String("OK")) {
+            if (SP_RecordMailHistory(m_db, m_job.mailNumber, c.M1KaiBan, sendclock::now()))
+                ++newRows;
+            ++m_sent;
+            word = QStringLiteral("送信OK ");
+        } else if (m_state.connectionStatus == QLatin1String("NG") || m_state.otherErrorStatus == QLatin1String("NG")) {
+            word = QStringLiteral("エラー ");
+        } else {
+            word = QStringLiteral("不備   ");
+        }
+        if (onProgress)
+            onProgress(QStringLiteral("%1:").arg(m_sent + m_state.otherErrors, 4, 10, QLatin1Char('0')) + word +
+                       sendclock::now().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) + QLatin1Char(' ') +
+                       SP_TrimAll(c.M1KaiBan) + QLatin1Char(' ') + SP_TrimAll(c.M1KhNamZ) + QLatin1Char(' ') +
+                       SP_TrimAll(c.M1EmaAdr));
+        if (word == QStringLiteral("エラー ")) {
+            status = QStringLiteral("NG");
+            break;
+        }
+    }
+    if (status.isEmpty())
+        status = count == 0 ? QStringLiteral("ED") : QStringLiteral("OV");
+    log.SP_CloseSendLog();
+    // Only this batch's accepted first mails: the campaign's count never runs ahead of its history.
+    SP_UpdateMailSendTotals(m_db, m_job.mailNumber, newRows, sendclock::now());
+    return status;
+}
+
+QString AutoSender::tick()
+{
+    if (++m_ticks < m_job.m)
+        return {};
+    m_ticks = 0;
+    if (m_busy)
+        return {};
+    m_busy = true;
+    const QString status = runBatch();
+    m_busy = false;
+    if (status == QLatin1String("TYU"))
+        return status;
+    const bool failed = m_state.connectionStatus == QLatin1String("NG") || m_state.otherErrorStatus == QLatin1String("NG");
+    if (!failed) {
+        m_failedBatches = 0;
+        if (status == QLatin1String("ED"))
+            return QStringLiteral("END");
+    } else {
+        if (m_sent == 0)
+            return QStringLiteral("LER");
+        if (++m_failedBatches > 1)
+            return QStringLiteral("LER");
+    }
+    if (m_sent + m_state.otherErrors == m_total)
+        return QStringLiteral("END");
+    return {};
+}
+
+} // namespace email

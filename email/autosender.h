@@ -1,0 +1,81 @@
+#pragma once
+// The batched auto-sender's run: the still unsent recipients of one campaign,
+// at most n per batch, every m minutes, each message sent unattended, the
+// history and totals written as the server accepts the mails, and the end
+// state of the run. The running flag is looked at before every message: when
+// another program clears it the run stops there, with everything sent so far
+// recorded.
+#include "data/records.h"
+#include "data/smtpsender.h"
+#include "email/sendlog.h"
+#include "email/sendrun.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class Database;
+namespace tav { class JobRequestRecord; }
+
+namespace email {
+
+struct AutoSendJob {
+    QString mailNumber;
+    qint32 n = 0, m = 0;
+    QString subject, shopCode, callerText;
+    bool timed = false;
+};
+AutoSendJob autoSendJobFrom(const tav::JobRequestRecord &job);
+
+class AutoSender {
+public:
+    AutoSender(Database &db, const AutoSendJob &job);
+
+    // Shop, campaign and recipients. "OK"; "SHOP" (sender shop not found);
+    // "MAIL" (campaign, body or subject unusable: a blank body is never sent);
+    // "DNS" (nobody left to send to).
+    QString prepare(const smtp::Transport &transport = {});
+    // The run header of the send log.
+    void writeLogHeader();
+
+    // One tick of the batch timer: a batch every m ticks (the first at once).
+    // Empty while the run goes on, else the end state "END", "LER" or "TYU".
+    QString tick();
+    bool busy() const { return m_busy; }
+    // Called for every progress line ("0001:送信OK ...").
+    std::function<void(const QString &line)> onProgress;
+
+    // The end line of the send log for an end state.
+    static QString endText(const QString &state);
+
+    // Counts for the status window.
+    const AutoSendJob &job() const { return m_job; }
+    qint32 total() const { return m_total; }
+    qint32 sent() const { return m_sent; }
+    qint32 otherErrors() const { return m_state.otherErrors; }
+    qint32 domainErrors() const { return m_state.domainErrors; }
+    qint32 addressErrors() const { return m_state.addressErrors; }
+    QString parameterText() const;
+    const SmtpSenderSettings &settings() const { return m_settings; }
+
+private:
+    // One batch: "ED" (nobody after the last member), "OV" (batch full),
+    // "NG" (a connection or send error), "TYU" (running flag cleared).
+    QString runBatch();
+
+    Database &m_db;
+    AutoSendJob m_job;
+    SmtpSenderSettings m_settings;
+    smtp::Transport m_transport;
+    CampaignMail m_mail;
+    QList<CustomerRecord> m_recipients; // unsent ones, member order
+    int m_next = 0;                     // index of the first recipient after the last processed one
+    MailSendRunState m_state;
+    qint32 m_total = 0, m_sent = 0;
+    qint32 m_failedBatches = 0;
+    qint32 m_ticks = 9999;
+    bool m_busy = false;
+};
+
+} // namespace email

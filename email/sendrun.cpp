@@ -1,0 +1,406 @@
+#include "email/sendrun.h"
+#include "email/mailbody.h"
+#include "email/mailcampaign.h"
+#include "email/sendclock.h"
+#include "email/sendlog.h"
+#include "email/substitution.h"
+#include "common/database.h"
+#include "common/files.h"
+#include "common/jobrequest.h"
+#include "common/textutil.h"
+#include "common/trim.h"
+#include "data/tables.h"
+#include "selection/memberlist.h"
+
+#include <QElapsedTimer>
+
+namespace email {
+
+namespace {
+
+QString q(const tables::Table &t) { return quoteId(t.name); }
+
+QString ymd(const QDateTime &t) { return t.toString(QStringLiteral("yyyyMMdd")); }
+QString hms(const QDateTime &t) { return t.toString(QStringLiteral("HHmmss")); }
+
+bool isNg(const QString &s) { return s == QLatin1String("NG"); }
+
+// The address the one-message routine sends a test to.
+QString testDestination(const SendRunRequest &request)
+{
+    return request.state.testDestination == QLatin1String("2") ? request.state.testAddress
+                                                                 : request.settings.senderAddress;
+}
+
+QStringList campaignsInRange(Database &db, const QString &from, const QString &to)
+{
+    Statement st = db.prepare(QStringLiteral("SELECT M6EmlBan FROM ") + q(tables::mailMasterTable()) +
+                              QStringLiteral(" WHERE M6EmlBan >= ? AND M6EmlBan <= ? ORDER BY M6EmlBan"));
+    st.bind(1, from).bind(2, to);
+    QStringList numbers;
+    while (st.next())
+        numbers << st.text(0);
+    return numbers;
+}
+
+} // namespace
+
+SendRunRequest sendRunRequestFromJob(const tav::JobRequestRecord &job)
+{
+    SendRunRequest r;
+    r.mailFrom = job.field(5);
+    r.mailTo = job.field(6);
+    r.option = SP_TrimAll(job.field(12));
+    r.n = SP_ToLong(job.field(13));
+    r.from = SP_ToLong(job.field(14));
+    r.to = SP_ToLong(job.field(15));
+    return r;
+}
+
+ComposedMail composeMail(const QString &subject, const QStringList &bodyLines, const QString &mode,
+                         const CustomerRecord &customer)
+{
+    ComposedMail m;
+    m.subject = SP_ExpandSubstitutionCodes(mode, SP_TrimAll(subject), customer);
+    QString body;
+    for (const QString &line : bodyLines)
+        body += SP_ExpandSubstitutionCodes(mode, line, customer) + QStringLiteral("\r\n");
+    m.body = body;
+    return m;
+}
+
+bool bodyIsBlank(const QStringList &lines)
+{
+    for (const QString &l : lines)
+        if (!SP_TrimAll(l).isEmpty())
+            return false;
+    return true;
+}
+
+CampaignMail loadCampaignMail(Database &db, const QString &mailNumber)
+{
+    CampaignMail c;
+    c.status = QStringLiteral("NG");
+    const MailCampaignRow row = readMailCampaignRow(db, mailNumber);
+    if (row.status != QLatin1String("OK"))
+        return c;
+    c.record = row.record;
+    c.subject = SP_TrimAll(row.record.M6KihMem);
+    const MailBodyReadResult body = SP_ReadMailBody(SP_TrimAll(row.record.M6HbnFnm), QString());
+    c.bodyLines = body.lines;
+    // An empty body would go out as a blank mail and count as sent.
+    if (body.status != QLatin1String("OK") || bodyIsBlank(body.lines) || c.subject.isEmpty())
+        return c;
+    c.status = QStringLiteral("OK");
+    return c;
+}
+
+bool hasSentHistory(Database &db, const QString &mailNumber, const QString &member)
+{
+    Statement &st = db.cached(QStringLiteral("SELECT MCPrnYMD FROM ") + q(tables::mailHistoryTable()) +
+                              QStringLiteral(" WHERE MCEmlBan = ? AND MCKaiBan = ?"));
+    st.bind(1, mailNumber).bind(2, member);
+    bool sent = false;
+    while (st.next())
+        if (!SP_TrimAll(st.text(0)).isEmpty())
+            sent = true;
+    st.reset();
+    return sent;
+}
+
+bool SP_RecordMailHistory(Database &db, const QString &mailNumber, const QString &member, const QDateTime &now)
+{
+    Transaction t(db);
+    Statement &upd = db.cached(QStringLiteral("UPDATE ") + q(tables::mailHistoryTable()) +
+                               QStringLiteral(" SET MCPrnYMD = ?, MCPrnHMS = ? WHERE MCEmlBan = ? AND MCKaiBan = ?"));
+    upd.bind(1, ymd(now)).bind(2, hms(now)).bind(3, mailNumber).bind(4, member);
+    upd.exec();
+    const bool isNew = db.changes() == 0;
+    if (isNew) {
+        Statement &ins = db.cached(tables::insertSql(tables::mailHistoryTable()));
+        SP_PutMailHistoryRecord(ins, MailHistoryRecord{mailNumber, member, ymd(now), hms(now)});
+        ins.exec();
+    }
+    Statement &cust = db.cached(QStringLiteral("UPDATE ") + q(tables::customerTable()) +
+                                QStringLiteral(" SET M1SakSfb = ?, M1SakEka = MIN(32767, M1SakEka + ?) WHERE M1KaiBan = ?"));
+    cust.bind(1, ymd(now)).bind(2, isNew ? 1 : 0).bind(3, member);
+    cust.exec();
+    t.commit();
+    return isNew;
+}
+
+void SP_UpdateMailSendTotals(Database &db, const QString &mailNumber, qint32 newRows, const QDateTime &now)
+{
+    if (newRows == 0)
+        return;
+    Transaction t(db);
+    Statement st = db.prepare(QStringLiteral("UPDATE ") + q(tables::mailMasterTable()) +
+                              QStringLiteral(" SET M6PrnYMD = ?, M6PrnHMS = ?, M6PrnKaz = M6PrnKaz + ? WHERE M6EmlBan = ?"));
+    st.bind(1, ymd(now)).bind(2, hms(now)).bind(3, qint64(newRows)).bind(4, mailNumber);
+    st.exec();
+    t.commit();
+}
+
+Recipients loadRecipients(Database &db, const QString &mailNumber)
+{
+    Recipients r;
+    const QString members = QString::fromUtf8(SendMemberTable), customers = QString::fromUtf8(SendCustomerTable);
+    r.total = selection::SP_LoadMemberListTable(db, SP_MailTargetFilePath(mailNumber), members);
+    selection::SP_JoinMemberListWithCustomers(db, members, customers);
+    Statement st = db.prepare(QStringLiteral("SELECT * FROM ") + quoteId(customers) + QStringLiteral(" ORDER BY M1KaiBan"));
+    while (st.next())
+        r.customers << SP_GetCustomerRecord(st);
+    return r;
+}
+
+namespace {
+
+// The campaign's last send as stamped with its totals; invalid when never sent.
+QDateTime lastSendStamp(Database &db, const QString &mailNumber)
+{
+    const MailCampaignRow row = readMailCampaignRow(db, mailNumber);
+    return QDateTime::fromString(SP_TrimAll(row.record.M6PrnYMD) + SP_TrimAll(row.record.M6PrnHMS),
+                                 QStringLiteral("yyyyMMddHHmmss"));
+}
+
+} // namespace
+
+AlreadySent::AlreadySent(Database &db, const QString &mailNumber)
+    : m_db(db), m_mail(mailNumber), m_logged(membersLoggedAsSent(mailNumber, lastSendStamp(db, mailNumber)))
+{
+}
+
+bool AlreadySent::operator()(const CustomerRecord &customer)
+{
+    if (hasSentHistory(m_db, m_mail, customer.M1KaiBan))
+        return true;
+    if (!m_logged.contains(SP_TrimAll(customer.M1KaiBan)))
+        return false;
+    SP_RecordMailHistory(m_db, m_mail, customer.M1KaiBan, sendclock::now());
+    return true;
+}
+
+namespace {
+
+// The history rows of a running send committed in groups: the send log,
+// which gets every line on disk as it is written, already tells a restarted
+// run what went out, so a group cut short by a crash is written again then.
+class HistoryGroup {
+public:
+    explicit HistoryGroup(Database &db) : m_db(db) {}
+    ~HistoryGroup()
+    {
+        try {
+            commit();
+        } catch (const DbError &) {
+        }
+    }
+    bool record(const QString &mail, const QString &member)
+    {
+        if (!m_db.inTransaction()) {
+            m_db.beginTrans();
+            m_open = true;
+            m_started.start();
+        }
+        const bool isNew = SP_RecordMailHistory(m_db, mail, member, sendclock::now());
+        if (++m_rows >= 200 || m_started.elapsed() >= 1000)
+            commit();
+        return isNew;
+    }
+    void commit()
+    {
+        if (m_open)
+            m_db.commitTrans();
+        m_open = false;
+        m_rows = 0;
+    }
+
+private:
+    Database &m_db;
+    bool m_open = false;
+    int m_rows = 0;
+    QElapsedTimer m_started;
+};
+
+struct Run {
+    Database &db;
+    const SendRunRequest &request;
+    const SendRunHooks &hooks;
+    SendRunResult result;
+    SendLog log;
+
+    // One message to one customer (or the test destination): sends, logs,
+    // counts. "OK" or "NG".
+    QString sendOne(const CampaignMail &mail, const CustomerRecord &customer)
+    {
+        const bool test = result.state.testFlag == QLatin1String("1");
+        const ComposedMail m = composeMail(mail.subject, mail.bodyLines, result.state.testFlag, customer);
+        const OneMailResult r = SP_SendOneMail(request.programCode, request.settings, result.state,
+                                               customer.M1EmaAdr, m.body, m.subject, request.transport);
+        result.state = r.state;
+        if (!r.logResult.isEmpty()) {
+            // A test files the address it tried, not a customer's.
+            const QString address = test ? testDestination(request) : customer.M1EmaAdr;
+            const LogOutcome o = test ? log.SP_WriteRecipientResult(r.logResult, QString(), address, QString())
+                                      : log.SP_WriteRecipientResult(r.logResult, customer.M1KaiBan, address,
+                                                                    customer.M1MisBan);
+            if (!o.ok && hooks.notify)
+                hooks.notify(o.message);
+        }
+        if (!r.messageText.isEmpty() && hooks.notify)
+            hooks.notify(r.messageText);
+        if (r.status == QLatin1String("OK"))
+            ++result.sent;
+        return r.status;
+    }
+
+    // "OK" send, "NG" skip, "OV" stop.
+    QString filter(qint32 sequence, const CustomerRecord &c, AlreadySent &already)
+    {
+        const QString &o = request.option;
+        if (o == QLatin1String("1"))
+            return QStringLiteral("OK");
+        if (o == QLatin1String("4")) {
+            if (sequence < request.from)
+                return QStringLiteral("NG");
+            if (sequence > request.to)
+                return QStringLiteral("OV");
+            return QStringLiteral("OK");
+        }
+        if (o == QLatin1String("3") && result.sent >= request.n)
+            return QStringLiteral("OV");
+        return already(c) ? QStringLiteral("NG") : QStringLiteral("OK");
+    }
+
+    // One campaign's recipients; the last recipient's status.
+    QString sendToTargets(const CampaignMail &mail)
+    {
+        const QString number = mail.record.M6EmlBan;
+        const Recipients rs = loadRecipients(db, number);
+        if (hooks.step)
+            hooks.step(QStringLiteral("Step ２"));
+        AlreadySent already(db, number);
+        HistoryGroup history(db);
+        QString status = QStringLiteral("OK");
+        qint32 newRows = 0;
+        qint32 sequence = 0;
+        for (const CustomerRecord &c : rs.customers) {
+            ++sequence;
+            if (hooks.progress)
+                hooks.progress(sequence, rs.total);
+            const QString f = filter(sequence, c, already);
+            if (f == QLatin1String("OV"))
+                break;
+            if (f == QLatin1String("NG"))
+                continue;
+            status = sendOne(mail, c);
+            if (status == QLatin1String("OK")) {
+                if (history.record(number, c.M1KaiBan))
+                    ++newRows;
+            } else if (isNg(result.state.connectionStatus) || isNg(result.state.otherErrorStatus)) {
+                break;
+            }
+        }
+        history.commit();
+        result.newHistoryRows += newRows;
+        SP_UpdateMailSendTotals(db, number, newRows, sendclock::now());
+        return status;
+    }
+
+    bool open(QStringList &campaigns)
+    {
+        if (hooks.step)
+            hooks.step(QStringLiteral("Step １"));
+        campaigns = campaignsInRange(db, request.mailFrom, request.mailTo);
+        if (campaigns.isEmpty()) {
+            result.status = QStringLiteral("NG");
+            result.message = QStringLiteral("条件にあてはまるデータはありませんでした");
+            return false;
+        }
+        const LogOutcome o = log.SP_OpenSendLog();
+        if (!o.ok) {
+            result.status = QStringLiteral("NG");
+            result.logFailure = o.message;
+            return false;
+        }
+        log.SP_WriteSendLogHeader(request.mailText, request.conditionText, request.senderText);
+        return true;
+    }
+
+    void run(bool test)
+    {
+        result.state = request.state;
+        result.state.addressErrors = result.state.domainErrors = result.state.otherErrors = 0;
+        result.state.otherErrorStatus = result.state.connectionStatus = result.state.domainStatus =
+            QStringLiteral("OK");
+        result.state.testFlag = test ? QStringLiteral("1") : QString();
+        QStringList campaigns;
+        if (!open(campaigns))
+            return;
+        for (const QString &number : campaigns) {
+            const CampaignMail mail = loadCampaignMail(db, number);
+            if (mail.status != QLatin1String("OK")) {
+                result.bodySubjectStatus = QStringLiteral("NG");
+                break;
+            }
+            const QString status = test ? sendOne(mail, SP_ClearCustomerRecord()) : sendToTargets(mail);
+            if (status != QLatin1String("OK"))
+                break;
+        }
+        log.SP_CloseSendLog();
+        const ClosingMessage m = test ? testClosing() : runClosingMessage(result);
+        result.status = m.status;
+        result.message = m.text;
+    }
+
+    ClosingMessage testClosing() const
+    {
+        if (isNg(result.bodySubjectStatus))
+            return {QStringLiteral("NG"), QStringLiteral("メール本文かタイトルにエラーがあります")};
+        if (isNg(result.state.connectionStatus) || isNg(result.state.otherErrorStatus))
+            return {QStringLiteral("NG"), QStringLiteral("接続エラーでメール送信出来ませんでした")};
+        if (result.sent == 1 && result.state.addressErrors == 0)
+            return {QStringLiteral("OK"), QStringLiteral("テスト送信しました。受信してご確認ください")};
+        return {QStringLiteral("NG"), QStringLiteral("テスト送信での宛先メールアドレスをご確認ください")};
+    }
+};
+
+} // namespace
+
+ClosingMessage runClosingMessage(const SendRunResult &r)
+{
+    const qint32 n = r.sent, a = r.state.addressErrors, d = r.state.domainErrors;
+    const QString ok = QStringLiteral("OK"), ng = QStringLiteral("NG");
+    if (isNg(r.bodySubjectStatus))
+        return {ng, QStringLiteral("メール本文かタイトルにエラーがあります")};
+    if (isNg(r.state.connectionStatus) || isNg(r.state.otherErrorStatus))
+        return {ng, n == 0 ? QStringLiteral("接続エラーでメール送信出来ませんでした")
+                           : QString::number(n) + QStringLiteral("件　送信したのち接続エラーで送信出来なくなりました")};
+    if (n == 0 && a == 0 && d == 0)
+        return {ng, QStringLiteral("条件にあてはまるデータはありませんでした")};
+    if (a == 0 && d == 0)
+        return {ok, QString::number(n) + QStringLiteral("件　送信しました")};
+    const QString sentPart = n > 0 ? QString::number(n) + QStringLiteral("件　送信、　") : QString();
+    if (d == 0)
+        return {ok, sentPart + QString::number(a) + QStringLiteral("件　アドレス不備で送信出来ませんでした")};
+    if (a == 0)
+        return {ok, sentPart + QString::number(d) + QStringLiteral("件　ドメインエラーで送信出来ませんでした")};
+    return {ok, sentPart + QString::number(d) + QStringLiteral("件　ドメインエラー、　") + QString::number(a) +
+                    QStringLiteral("件　アドレス不備で送信出来ませんでした")};
+}
+
+SendRunResult SP_RunMailSend(Database &db, const SendRunRequest &request, const SendRunHooks &hooks)
+{
+    Run run{db, request, hooks, {}, {}};
+    run.run(false);
+    return run.result;
+}
+
+SendRunResult SP_RunTestSend(Database &db, const SendRunRequest &request, const SendRunHooks &hooks)
+{
+    Run run{db, request, hooks, {}, {}};
+    run.run(true);
+    return run.result;
+}
+
+} // namespace email

@@ -1,0 +1,122 @@
+#pragma once
+// The send run of the send program: one campaign's target list filtered by the
+// chosen range, the substitution marks expanded per customer, one message per
+// recipient over SMTP, the history and mail fields of every customer the
+// server accepted, the campaign's totals, the send log, and one closing
+// message. Also the test send, and the history and totals writers the
+// auto-sender shares.
+#include "data/records.h"
+#include "data/smtpsender.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class Database;
+namespace tav { class JobRequestRecord; }
+
+namespace email {
+
+inline constexpr const char *SendMemberTable = "WorkML送信_1";
+inline constexpr const char *SendCustomerTable = "WorkML送信_2";
+
+struct SendRunRequest {
+    QString programCode = QStringLiteral("TAVL020");
+    QString mailFrom, mailTo; // the campaigns from .. to (text order, both included)
+    QString option;           // "1" all, "2" unsent, "3" first n unsent, "4" sequence from..to
+    qint32 n = 0, from = 0, to = 0;
+    QString mailText, conditionText, senderText; // the send log's run header
+    SmtpSenderSettings settings;
+    MailSendRunState state; // the test destination travels in here
+    smtp::Transport transport;
+};
+// Slots 5, 6, 12, 13, 14 and 15 of the sending chain's job request.
+SendRunRequest sendRunRequestFromJob(const tav::JobRequestRecord &job);
+
+struct SendRunHooks {
+    std::function<void(const QString &step)> step;             // "Step １", "Step ２"
+    std::function<void(qint32 sequence, qint32 total)> progress; // once per recipient
+    std::function<void(const QString &text)> notify;           // a message box of one message
+};
+
+struct SendRunResult {
+    QString status;     // "OK" or "NG"
+    QString message;    // the closing message
+    QString logFailure; // the log could not be opened: show this and end the program
+    MailSendRunState state;
+    qint32 sent = 0;
+    qint32 newHistoryRows = 0;
+    QString bodySubjectStatus = QStringLiteral("OK");
+};
+
+SendRunResult SP_RunMailSend(Database &db, const SendRunRequest &request, const SendRunHooks &hooks = {});
+// The campaign's message once, with the sample values, to the test destination.
+SendRunResult SP_RunTestSend(Database &db, const SendRunRequest &request, const SendRunHooks &hooks = {});
+
+// The closing message of a run and its status.
+struct ClosingMessage {
+    QString status;
+    QString text;
+};
+ClosingMessage runClosingMessage(const SendRunResult &r);
+
+// Subject and body of one message: the marks expanded (mode "1" sample values,
+// otherwise the customer's), every body line followed by CR LF.
+struct ComposedMail {
+    QString subject;
+    QString body;
+};
+ComposedMail composeMail(const QString &subject, const QStringList &bodyLines, const QString &mode,
+                         const CustomerRecord &customer);
+
+// A body with no line holding anything but blanks: never sent.
+bool bodyIsBlank(const QStringList &lines);
+
+// The campaign's subject and body lines, read and checked: "OK", or "NG" for a
+// missing row, an unreadable or blank body, or an empty subject.
+struct CampaignMail {
+    QString status;
+    MailMasterRecord record;
+    QString subject;
+    QStringList bodyLines;
+};
+CampaignMail loadCampaignMail(Database &db, const QString &mailNumber);
+
+// True when the customer has a history row of the mail with a send date.
+bool hasSentHistory(Database &db, const QString &mailNumber, const QString &member);
+
+// The history row of (mail, member) added or overwritten with the time, and
+// the customer's last mail date set (mail count + 1 when the row is new), in
+// one transaction. True when the history row was new.
+bool SP_RecordMailHistory(Database &db, const QString &mailNumber, const QString &member, const QDateTime &now);
+// Adds the new history rows of a run or batch to M6PrnKaz and stamps the
+// campaign's last send; nothing when newRows is 0.
+void SP_UpdateMailSendTotals(Database &db, const QString &mailNumber, qint32 newRows, const QDateTime &now);
+
+// Builds the two work tables of a campaign's recipients and reads them in
+// member order; total is the target list's count.
+struct Recipients {
+    qint32 total = 0;
+    QList<CustomerRecord> customers;
+};
+Recipients loadRecipients(Database &db, const QString &mailNumber);
+
+// Members a run must not send to again: a sent history row, or a line of the
+// send log that shows the mail went out in a run that broke off before it
+// wrote the campaign's totals (its history row is written then, so both agree
+// again). Lines of runs that finished are not looked at, so a history the shop
+// deleted afterwards stays deleted.
+class AlreadySent {
+public:
+    AlreadySent(Database &db, const QString &mailNumber);
+    bool operator()(const CustomerRecord &customer);
+
+private:
+    Database &m_db;
+    QString m_mail;
+    QSet<QString> m_logged;
+};
+
+} // namespace email

@@ -1,0 +1,279 @@
+#include "email/autosender.h"
+#include "email/autosendstate.h"
+#include "email/dispatcher.h"
+#include "email/mailsend.h"
+#include "email/timedsendlist.h"
+#include "email/sendrun.h"
+#include "email/tests/mailfixture.h"
+#include "common/jobrequest.h"
+#include "common/recordfile.h"
+
+using namespace email;
+
+namespace {
+
+class AutoSend : public MailSending {
+protected:
+    void SetUp() override
+    {
+        MailSending::SetUp();
+        if (IsSkipped())
+            return;
+        addShop("0001");
+        QStringList members;
+        for (int i = 1; i <= 10; ++i) {
+            const QString n = QString("%1").arg(i, 7, 10, QChar('0'));
+            addCustomer(n, "客 " + QString::number(i), i == 4 ? "broken" : "c" + QString::number(i) + "@example.com");
+            members << n;
+        }
+        addCampaign("00001", "★Ａ★様へ", {"★Ａ★ 様", "ご来店ください"}, members);
+        SP_SetAutoSendRunning();
+    }
+    AutoSendJob job(qint32 n, qint32 m = 1)
+    {
+        AutoSendJob j;
+        j.mailNumber = "00001";
+        j.n = n;
+        j.m = m;
+        j.subject = "冬";
+        j.shopCode = "0001";
+        j.callerText = "0001 本店";
+        return j;
+    }
+    // Ticks until the run ends; the states of the ticks that ended nothing are "".
+    QStringList runToEnd(AutoSender &s, int maxTicks = 50)
+    {
+        QStringList ends;
+        for (int i = 0; i < maxTicks; ++i) {
+            const QString e = s.tick();
+            ends << e;
+            if (!e.isEmpty())
+                break;
+        }
+        return ends;
+    }
+};
+
+} // namespace
+
+TEST_F(AutoSend, BatchesOfNEveryMTicksUntilAllAreHandled)
+{
+    AutoSender s(db(), job(3, 2));
+    ASSERT_EQ(s.prepare(), "OK");
+    EXPECT_EQ(s.total(), 10);
+    EXPECT_EQ(s.settings().port, server.port);
+    EXPECT_EQ(s.settings().smtpServer, "127.0.0.1");
+    QStringList progress;
+    s.onProgress = [&](const QString &l) { progress << l; };
+    const QStringList ends = runToEnd(s);
+    // batches at ticks 1, 3, 5, 7 (3, 3, 3 tried, then the last one), then "ED"
+    EXPECT_EQ(ends.last(), "END");
+    EXPECT_EQ(server.received(), 9);
+    EXPECT_EQ(s.sent(), 9);
+    EXPECT_EQ(s.addressErrors(), 1);
+    EXPECT_EQ(sentCount("00001"), 9); // counts the accepted mails, never more
+    EXPECT_EQ(historyOf("00001").size(), 9);
+    ASSERT_EQ(progress.size(), 10) << progress.join("\n").toStdString();
+    EXPECT_TRUE(progress[3].contains("不備")) << progress[3].toStdString();
+    EXPECT_TRUE(progress[0].startsWith("0001:送信OK ")) << progress[0].toStdString();
+    EXPECT_EQ(ends.size(), 9);
+}
+
+TEST_F(AutoSend, ClearingTheRunningFlagStopsAtTheNextMessage)
+{
+    AutoSender s(db(), job(10));
+    ASSERT_EQ(s.prepare(), "OK");
+    int seen = 0;
+    s.onProgress = [&](const QString &) {
+        if (++seen == 2)
+            SP_ForceEndAutoSend(); // the send screen's forced end, mid-batch
+    };
+    EXPECT_EQ(s.tick(), "TYU");
+    EXPECT_EQ(server.received(), 2);
+    EXPECT_EQ(historyOf("00001").size(), 2);
+    EXPECT_EQ(sentCount("00001"), 2);
+    EXPECT_EQ(logLines().size(), 2);
+}
+
+TEST_F(AutoSend, NothingToSendBlankBodyUnknownShopAndConnectionFailure)
+{
+    {
+        AutoSender s(db(), job(3));
+        AutoSendJob j = job(3);
+        j.shopCode = "9999";
+        AutoSender unknown(db(), j);
+        EXPECT_EQ(unknown.prepare(), "SHOP");
+    }
+    settings.port = smtppeer::freeShortPort();
+    Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
+    st.bind(1, QString::number(settings.port));
+    st.exec();
+    AutoSender down(db(), job(3));
+    ASSERT_EQ(down.prepare(), "OK");
+    EXPECT_EQ(down.tick(), "LER");
+    EXPECT_EQ(historyOf("00001").size(), 0);
+
+    for (int i = 1; i <= 10; ++i)
+        SP_RecordMailHistory(db(), "00001", QString("%1").arg(i, 7, 10, QChar('0')), QDateTime::currentDateTime());
+    AutoSender done(db(), job(3));
+    EXPECT_EQ(done.prepare(), "DNS");
+
+    ASSERT_EQ(SP_WriteMailBody(SP_MailBodyFilePath("00001"), {" ", ""}), "OK");
+    AutoSender blank(db(), job(3));
+    EXPECT_EQ(blank.prepare(), "MAIL");
+}
+
+// ------------------------------------------------------------ dispatcher
+
+namespace {
+
+class Dispatch : public MailSending {
+protected:
+    void SetUp() override
+    {
+        MailSending::SetUp();
+        if (IsSkipped())
+            return;
+        sendclock::setClock([] { return QDateTime(QDate(2026, 12, 19), QTime(10, 0)); });
+        SP_ClearAutoSendRunning();
+        SP_WriteDispatchState("MTI");
+        SP_ResetRetryCount();
+    }
+    void schedule(const QStringList &lines)
+    {
+        ASSERT_TRUE(textfile::writeLines(tav::ctx().paths.sendSchedule, lines));
+    }
+    QString stateOf(const QString &entry)
+    {
+        return SP_GetScheduleEntryState(SP_LoadSchedule(tav::ctx().paths.sendSchedule), entry);
+    }
+    QString statusOf(const QString &entry)
+    {
+        for (const QString &l : SP_LoadSchedule(tav::ctx().paths.sendSchedule).lines)
+            if (l.section(',', 1, 1) == entry)
+                return l.section(',', 10, 10);
+        return {};
+    }
+    std::function<void(int)> noPause = [this](int ms) { pauses << ms; };
+    QList<int> pauses;
+};
+
+} // namespace
+
+TEST_F(Dispatch, HandsTheEarliestDueEntryAndUpdatesTheOneItStarted)
+{
+    schedule({"2,1,0001,2026/12/19,10:00,00001,5,10,5,先,送信実行指定待ち 2026/12/18 09:00",
+              "1,2,0001,2026/12/18,09:00,00002,5,10,5,登録のみ,送信実行待ち解除 2026/12/18 09:00",
+              "2,3,0002,2026/12/19,10:00,00003,5,20,3,後,送信実行指定待ち 2026/12/18 09:00",
+              "2,4,0001,2026/12/19,10:01,00004,5,10,5,まだ,送信実行指定待ち 2026/12/18 09:00"});
+    DispatchResult r = SP_DispatchTimedSend(noPause);
+    ASSERT_TRUE(r.startAutoSender);
+    // the later of the two due at the same minute
+    EXPECT_EQ(stateOf("3"), "3");
+    EXPECT_EQ(statusOf("3"), "実行投入2026/12/19 10:00");
+    EXPECT_EQ(stateOf("1"), "2");
+    EXPECT_EQ(stateOf("2"), "1");
+    auto job = tav::SP_OpenJobRequest(tav::JobLayout::Sending);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->field(5), "00003");
+    EXPECT_EQ(job->field(19), "20");
+    EXPECT_EQ(job->field(20), "3");
+    EXPECT_EQ(job->field(22), "0002");
+    EXPECT_EQ(job->field(24), "1");
+    EXPECT_EQ(job->field(25), "3");
+
+    // Meanwhile the send screen writes the job request for a test send; the
+    // auto-sender ends normally. The entry it ran is the one that is done.
+    tav::JobRequestRecord other(tav::JobLayout::Sending);
+    other.setField(1, "TAVL020");
+    other.setField(25, "");
+    ASSERT_TRUE(tav::WriteJobRequest(other));
+    SP_WriteDispatchState("END");
+    r = SP_DispatchTimedSend(noPause);
+    EXPECT_EQ(stateOf("3"), "4");
+    EXPECT_EQ(statusOf("3"), "送信完了2026/12/19 10:00");
+    // and the next due entry goes out in the same tick
+    EXPECT_TRUE(r.startAutoSender);
+    EXPECT_EQ(stateOf("1"), "3");
+    EXPECT_EQ(stateOf("4"), "2"); // not due yet
+}
+
+TEST_F(Dispatch, LineErrorsAreRetriedTenTimesThenTimedSendingStops)
+{
+    schedule({"3,1,0001,2026/12/19,09:00,00001,5,10,5,件名,実行投入2026/12/19 09:00"});
+    recfile::writeStateText(dispatcherEntryPath(), 8, "1");
+    for (int i = 1; i <= 11; ++i) {
+        SP_WriteDispatchState("LER");
+        const DispatchResult r = SP_DispatchTimedSend(noPause);
+        if (i <= 10) {
+            // back to "2" and due at once: handed over again in the same tick
+            EXPECT_TRUE(r.startAutoSender) << i;
+            EXPECT_EQ(stateOf("1"), "3");
+            EXPECT_EQ(SP_ReadDispatchState(), "MTI");
+        } else {
+            EXPECT_TRUE(r.endProgram);
+            EXPECT_EQ(SP_ReadDispatchState(), "NRN");
+            EXPECT_EQ(stateOf("1"), "2");
+            EXPECT_EQ(statusOf("1"), "回線エラーで全処理中断(10回再試行後) 2026/12/19 10:00");
+        }
+    }
+    EXPECT_EQ(pauses, QList<int>(10, 60000));
+}
+
+TEST_F(Dispatch, WaitsWhileTheAutoSenderRunsAndEndsWhenNothingWaits)
+{
+    schedule({"2,1,0001,2026/12/19,11:00,00001,5,10,5,件名,送信実行指定待ち 2026/12/18 09:00"});
+    SP_SetAutoSendRunning();
+    DispatchResult r = SP_DispatchTimedSend(noPause);
+    EXPECT_FALSE(r.endProgram || r.startAutoSender);
+    SP_ClearAutoSendRunning();
+    r = SP_DispatchTimedSend(noPause); // not due: wait
+    EXPECT_FALSE(r.endProgram || r.startAutoSender);
+    schedule({"1,1,0001,2026/12/19,09:00,00001,5,10,5,件名,送信実行待ち解除 2026/12/18 09:00"});
+    r = SP_DispatchTimedSend(noPause);
+    EXPECT_TRUE(r.endProgram);
+    EXPECT_EQ(SP_ReadDispatchState(), "NRN");
+    SP_WriteDispatchState("XYZ");
+    r = SP_DispatchTimedSend(noPause);
+    EXPECT_EQ(r.message, "NRN ? XYZ TAVL040");
+}
+
+TEST_F(Dispatch, TimedSendListAppliesChecksAndRecovers)
+{
+    struct Case {
+        QString state;
+        bool starts;
+        QString after;
+    } cases[] = {{"NRN", true, "MTI"}, {"MTI", true, "MTI"}, {"END", false, "END"},
+                 {"LER", false, "LER"}, {"   ", true, "MTI"}};
+    for (const Case &c : cases) {
+        schedule({"2,1,0001,2026/12/19,11:00,00001,5,10,5,件名,送信実行指定待ち 2026/12/18 09:00",
+                  "1,2,0001,2026/12/19,12:00,00002,5,10,5,件名,送信実行待ち解除 2026/12/18 09:00"});
+        SP_WriteDispatchState(c.state);
+        SP_IncrementRetryCount();
+        EXPECT_EQ(SP_ApplyTimedSendRequests({{"1", false}, {"2", true}}, sendclock::now()), c.starts) << c.state.toStdString();
+        EXPECT_EQ(SP_ReadDispatchState(), c.after);
+        EXPECT_EQ(SP_ReadRetryCount(), 0);
+        EXPECT_EQ(stateOf("1"), "1");
+        EXPECT_EQ(statusOf("1"), "送信実行待ち解除 2026/12/19 10:00");
+        EXPECT_EQ(stateOf("2"), "2");
+        EXPECT_EQ(statusOf("2"), "送信リクエスト中 2026/12/19 10:00");
+    }
+
+    schedule({"3,1,0001,2026/12/19,09:00,00001,5,10,5,件名,実行投入2026/12/19 09:00",
+              "3,2,0001,2026/12/19,09:00,00002,5,10,5,件名,実行投入2026/12/19 09:00"});
+    SP_SetAutoSendRunning();
+    EXPECT_EQ(SP_RecoverTimedSend(), "自動送信処理が起動中です。この処理は行えません");
+    EXPECT_EQ(stateOf("1"), "3");
+    SP_ClearAutoSendRunning();
+    EXPECT_EQ(SP_RecoverTimedSend(), "");
+    EXPECT_EQ(stateOf("1"), "2");
+    EXPECT_EQ(stateOf("2"), "3"); // only the first one
+    EXPECT_EQ(SP_ReadDispatchState(), "NRN");
+
+    qputenv("TEMP", inst.work.toUtf8());
+    const TimedLogExport e = SP_ExportTimedSendLog();
+    qunsetenv("TEMP");
+    EXPECT_EQ(e.path, inst.work + "ルモメール指定時刻送信ログ.TXT");
+    EXPECT_EQ(textfile::readLines(e.path)->size(), 2);
+}

@@ -1,0 +1,163 @@
+// The dispatcher and the auto-sender as real processes on a temporary
+// installation, with the sending clock running sixty times fast, so a
+// schedule of several minutes passes in seconds against the loopback server.
+#include "menus/tests/menufixture.h"
+
+#include "email/autosendstate.h"
+#include "email/mailbody.h"
+#include "common/database.h"
+#include "common/files.h"
+#include "common/jobrequest.h"
+#include "common/switching.h"
+#include "data/records.h"
+#include "data/tests/smtppeer.h"
+#include "selection/memberlist.h"
+
+namespace {
+
+struct AutoSendProcess : ::testing::Test {
+    MenuInstallation inst;
+    ProgramRun run{inst};
+    smtppeer::Peer server;
+    std::shared_ptr<Database> master;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(inst.ok);
+        for (const char *code : {"TAVL040", "TAVL200", "TAVL020"})
+            ASSERT_TRUE(run.copyProgram(code)) << code;
+        server.shortPort = true;
+        if (!server.start())
+            GTEST_SKIP() << "SMTP test peer did not start";
+        master = Database::open(tav::ctx().paths.masterDatabase);
+        ShopRecord shop;
+        shop.M3ShpCod = "0001";
+        shop.M3ShpNam = "本店";
+        shop.M3EmaSMP = "127.0.0.1";
+        shop.M3EmaAdr = "shop@example.jp";
+        shop.M3PORT2008 = QString::number(server.port);
+        shop.M3SMTP2008 = "0";
+        Statement s = master->prepare(tables::insertSql(tables::shopTable()));
+        SP_PutShopRecord(s, shop);
+        s.exec();
+        QStringList members;
+        Statement c = master->prepare(tables::insertSql(tables::customerTable()));
+        for (int i = 1; i <= 5; ++i) {
+            CustomerRecord r = SP_ClearCustomerRecord();
+            r.M1KaiBan = QString("%1").arg(i, 7, 10, QChar('0'));
+            r.M1KhNamZ = "客 " + QString::number(i);
+            r.M1EmaAdr = "c" + QString::number(i) + "@example.com";
+            SP_PutCustomerRecord(c, r);
+            c.exec();
+            members << r.M1KaiBan;
+        }
+        QDir().mkpath(tav::ctx().paths.mailBodyFolder);
+        QDir().mkpath(tav::ctx().paths.mailTargetFolder);
+        ASSERT_EQ(email::SP_WriteMailBody(SP_MailBodyFilePath("00001"), {"★Ａ★ 様", "冬のご案内"}), "OK");
+        MailMasterRecord m{"00001", "20261224", "冬のご案内", SP_MailBodyFilePath("00001"), 0, "1", "", "", 0};
+        Statement mm = master->prepare(tables::insertSql(tables::mailMasterTable()));
+        SP_PutMailMasterRecord(mm, m);
+        mm.exec();
+        ASSERT_TRUE(textfile::writeFileAtomic(SP_MailTargetFilePath("00001"), selection::memberListBytes(members)));
+    }
+    void TearDown() override
+    {
+        // nothing of ours may keep running
+        SP_ClearAutoSendRunning();
+        SP_WriteDispatchState("NRN");
+    }
+    void start(QProcess &p, const QString &code, const QString &clock)
+    {
+        QProcessEnvironment env = run.environment();
+        env.insert("TAV_SEND_CLOCK", clock);
+        p.setProcessEnvironment(env);
+        p.setProgram(inst.program(code));
+        p.setStandardOutputFile(inst.dir.path() + "/stdout", QIODevice::Append);
+        p.setStandardErrorFile(inst.dir.path() + "/stderr", QIODevice::Append);
+        p.start();
+        ASSERT_TRUE(p.waitForStarted(5000));
+    }
+    QString entryState()
+    {
+        return SP_GetScheduleEntryState(SP_LoadSchedule(tav::ctx().paths.sendSchedule), "1");
+    }
+    QString logText()
+    {
+        QString all;
+        for (const QString &f : QDir(tav::ctx().paths.sendLogFolder).entryList({"ELG*.TXT"}))
+            all += run.lines(tav::ctx().paths.sendLogFolder + f).join('\n');
+        return all;
+    }
+    qint64 sentCount()
+    {
+        Statement st = master->prepare("SELECT M6PrnKaz FROM \"M6_メールマスタ\" WHERE M6EmlBan = '00001'");
+        return st.next() ? st.int64(0) : -1;
+    }
+    bool waitUntil(const std::function<bool()> &done, int ms)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            if (done())
+                return true;
+            QTest::qWait(50);
+        }
+        return done();
+    }
+};
+
+} // namespace
+
+TEST_F(AutoSendProcess, ATimedEntryIsSentInBatchesAndMarkedDone)
+{
+    ASSERT_TRUE(textfile::writeLines(tav::ctx().paths.sendSchedule,
+                                     {"2,1,0001,2026/12/24,10:00,00001,5,2,1,冬のご案内,送信実行指定待ち 2026/12/23 09:00"}));
+    SP_WriteDispatchState("MTI");
+    SP_ResetRetryCount();
+    tav::SP_WriteLaunchToken("TAVL030");
+    QProcess dispatcher;
+    // 30 seconds before the entry is due; a minute passes in a second
+    start(dispatcher, "TAVL040", "2026-12-24T09:59:30,60");
+    ASSERT_TRUE(waitUntil([this] { return entryState() == "4"; }, 40000))
+        << entryState().toStdString() << "\n" << logText().toStdString() << run.lines(run.messages).join('\n').toStdString();
+    EXPECT_EQ(server.received(), 5);
+    EXPECT_EQ(sentCount(), 5);
+    EXPECT_TRUE(waitUntil([] { return SP_ReadDispatchState() == "NRN"; }, 10000)) << SP_ReadDispatchState().toStdString();
+    EXPECT_EQ(SP_IsAutoSendRunning(), 0);
+    const QString log = logText();
+    EXPECT_TRUE(log.contains("指定時刻送信の起動")) << log.toStdString();
+    EXPECT_TRUE(log.contains("終了状態：正常終了"));
+    EXPECT_TRUE(log.contains("　差　出　人：正常終了"));
+    EXPECT_EQ(log.count("ST-OK"), 5);
+    EXPECT_TRUE(run.lines(run.messages).isEmpty()) << run.lines(run.messages).join('\n').toStdString();
+}
+
+TEST_F(AutoSendProcess, ASecondAutoSenderLeavesTheRunningOneAlone)
+{
+    tav::JobRequestRecord job(tav::JobLayout::Sending);
+    job.setField(1, "TAVL020");
+    job.setField(5, "00001");
+    job.setField(19, "1");
+    job.setField(20, "60"); // one mail, then an hour's wait
+    job.setField(21, "冬のご案内");
+    job.setField(22, "0001");
+    job.setField(23, "0001 本店");
+    job.setField(24, "0");
+    ASSERT_TRUE(tav::WriteJobRequest(job));
+    tav::SP_WriteLaunchToken("TAVM010");
+    QProcess first, second;
+    start(first, "TAVL200", "2026-12-24T10:00:00,10");
+    ASSERT_TRUE(waitUntil([this] { return server.received() == 1; }, 15000));
+    start(second, "TAVL200", "2026-12-24T10:00:00,10");
+    EXPECT_TRUE(second.waitForFinished(15000));
+    EXPECT_TRUE(run.waitFor(run.messages, "TAVL200: 送信処理中です。しばらくお待ちください。", 5000))
+        << run.lines(run.messages).join('\n').toStdString();
+    QTest::qWait(500);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(SP_IsAutoSendRunning(), 1);
+
+    // the send screen's forced end: the running one stops within its status refresh
+    SP_ClearAutoSendRunning();
+    EXPECT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(server.received(), 1);
+    EXPECT_TRUE(logText().endsWith("終了状態：正常終了")) << logText().toStdString();
+}

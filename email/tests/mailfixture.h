@@ -1,0 +1,121 @@
+#pragma once
+// A temporary installation with customers, a mail campaign (row, body,
+// target list) and the loopback SMTP server, for the sending tests.
+#include "email/mailbody.h"
+#include "email/sendclock.h"
+#include "common/database.h"
+#include "common/files.h"
+#include "common/textfile.h"
+#include "data/records.h"
+#include "data/smtpsender.h"
+#include "data/tables.h"
+#include "data/tests/fixture.h"
+#include "data/tests/smtppeer.h"
+#include "selection/memberlist.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+class MailSending : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto &p = tav::ctx().paths;
+        p.mailBodyFolder = inst.data + "ELHB/";
+        p.mailTargetFolder = inst.data + "ELDT/";
+        p.mailConditionFolder = inst.data + "ELFR/";
+        p.sendLogFolder = inst.data + "ELOG/";
+        p.sendSchedule = inst.data + "DATA/MJIKANSOU.SYS";
+        for (const QString &f : {p.mailBodyFolder, p.mailTargetFolder, p.mailConditionFolder})
+            QDir().mkpath(f);
+        server.shortPort = true;
+        if (!server.start())
+            GTEST_SKIP() << "SMTP test peer did not start: " << server.why.toStdString();
+        settings.senderAddress = "shop@example.jp";
+        settings.smtpServer = "127.0.0.1";
+        settings.port = server.port;
+        settings.authMode = "0";
+    }
+    void TearDown() override { sendclock::setClock({}); }
+
+    Database &db() { return inst.db(); }
+    void addCustomer(const QString &number, const QString &name, const QString &address, const QString &shop = "0001")
+    {
+        CustomerRecord r = SP_ClearCustomerRecord();
+        r.M1KaiBan = number;
+        r.M1KhNamZ = name;
+        r.M1MisBan = shop;
+        r.M1EmaOsr = "1";
+        r.M1EmaAdr = address;
+        Statement st = db().prepare(tables::insertSql(tables::customerTable()));
+        SP_PutCustomerRecord(st, r);
+        st.exec();
+    }
+    void addCampaign(const QString &number, const QString &subject, const QStringList &body,
+                     const QStringList &members)
+    {
+        const QString bodyPath = SP_MailBodyFilePath(number);
+        ASSERT_EQ(email::SP_WriteMailBody(bodyPath, body), "OK");
+        MailMasterRecord m{number, "20261224", subject, bodyPath, 0, "1", "", "", 0};
+        Statement st = db().prepare(tables::insertSql(tables::mailMasterTable()));
+        SP_PutMailMasterRecord(st, m);
+        st.exec();
+        ASSERT_TRUE(textfile::writeFileAtomic(SP_MailTargetFilePath(number), selection::memberListBytes(members)));
+    }
+    void addShop(const QString &code)
+    {
+        ShopRecord s;
+        s.M3ShpCod = code;
+        s.M3ShpNam = "本店";
+        s.M3EmaSMP = "127.0.0.1";
+        s.M3EmaAdr = "shop@example.jp";
+        s.M3PORT2008 = QString::number(server.port);
+        s.M3SMTP2008 = "0";
+        Statement st = db().prepare(tables::insertSql(tables::shopTable()));
+        SP_PutShopRecord(st, s);
+        st.exec();
+    }
+    // Members with a history row of the mail, in member order.
+    QStringList historyOf(const QString &mail)
+    {
+        Statement st = db().prepare("SELECT MCKaiBan FROM \"MC_お客様メール履歴\" WHERE MCEmlBan = ? AND MCPrnYMD <> '' "
+                                    "ORDER BY MCKaiBan");
+        st.bind(1, mail);
+        QStringList r;
+        while (st.next())
+            r << st.text(0);
+        return r;
+    }
+    qint64 number(const QString &sql, const QString &key)
+    {
+        Statement st = db().prepare(sql);
+        st.bind(1, key);
+        return st.next() ? st.int64(0) : -1;
+    }
+    qint64 sentCount(const QString &mail)
+    {
+        return number("SELECT M6PrnKaz FROM \"M6_メールマスタ\" WHERE M6EmlBan = ?", mail);
+    }
+    // The recipient lines of the month's send log.
+    QStringList logLines()
+    {
+        const QString path = tav::ctx().paths.sendLogFolder + "ELG" +
+                             sendclock::now().toString("yyyyMM") + ".TXT";
+        auto lines = textfile::readLines(path);
+        QStringList r;
+        if (lines)
+            for (const QString &l : *lines)
+                if (l.count(',') == 5)
+                    r << l;
+        return r;
+    }
+    QStringList errorList()
+    {
+        auto lines = textfile::readLines(tav::ctx().paths.sendLogFolder + "EMLCHKFL.DAT");
+        return lines ? *lines : QStringList();
+    }
+
+    DataInstallation inst;
+    smtppeer::Peer server;
+    SmtpSenderSettings settings;
+};

@@ -1,0 +1,213 @@
+#include "email/sendrun.h"
+#include "email/sendlog.h"
+#include "email/tests/mailfixture.h"
+
+using namespace email;
+
+namespace {
+
+class SendRun : public MailSending {
+protected:
+    void SetUp() override
+    {
+        MailSending::SetUp();
+        if (IsSkipped())
+            return;
+        addCustomer("0000001", "山田 太郎", "taro@example.com");
+        addCustomer("0000002", "佐藤 花子", "no-at-sign", "0002");
+        addCustomer("0000003", "鈴木 一郎", "refuse.ichiro@example.com");
+        addCustomer("0000004", "高橋 次郎", "次郎@example.jp");
+        addCustomer("0000005", "田中 三郎", "saburo@example.com");
+        addCampaign("00001", "★Ａ★様へ冬のご案内", {"★Ａ★ 様", "", "ご来店をお待ちしております"},
+                    {"0000001", "0000002", "0000003", "0000004", "0000005"});
+    }
+    SendRunResult run(const QString &option, qint32 n = 0, qint32 from = 0, qint32 to = 0)
+    {
+        SendRunRequest r;
+        r.mailFrom = r.mailTo = "00001";
+        r.option = option;
+        r.n = n;
+        r.from = from;
+        r.to = to;
+        r.mailText = "00001 冬のご案内";
+        r.conditionText = "未送信のもの全て";
+        r.senderText = "0001 本店 shop@example.jp";
+        r.settings = settings;
+        r.state = state;
+        return SP_RunMailSend(db(), r, {{}, {}, [this](const QString &t) { notices << t; }});
+    }
+    MailSendRunState state;
+    QStringList notices;
+};
+
+} // namespace
+
+TEST_F(SendRun, FewCustomersWithBadAddressesGiveTheSummaryAndFileTheBadOnes)
+{
+    const SendRunResult r = run("2");
+    EXPECT_EQ(r.status, "OK");
+    EXPECT_EQ(r.message, "2件　送信、　1件　ドメインエラー、　2件　アドレス不備で送信出来ませんでした");
+    EXPECT_EQ(server.recipients(), (QStringList{"taro@example.com", "saburo@example.com"}));
+
+    // the log, the history and the server agree
+    const QStringList log = logLines();
+    ASSERT_EQ(log.size(), 5);
+    const QStringList expected[] = {{"00001", "ST-OK", "0000001", "0001", "taro@example.com"},
+                                    {"00002", "ST-AE アドレス不備", "0000002", "0002", "no-at-sign"},
+                                    {"00003", "ST-DE ドメインエラー", "0000003", "0001", "refuse.ichiro@example.com"},
+                                    {"00004", "ST-AE アドレス不備", "0000004", "0001", "次郎@example.jp"},
+                                    {"00005", "ST-OK", "0000005", "0001", "saburo@example.com"}};
+    for (int i = 0; i < 5; ++i) {
+        const QStringList f = log[i].split(',');
+        EXPECT_EQ(f[0], expected[i][0]);
+        EXPECT_EQ(f[2].trimmed(), expected[i][1]);
+        EXPECT_EQ(f[3], expected[i][2] + " ");
+        EXPECT_EQ(f[4], expected[i][3]);
+        EXPECT_EQ(f[5], expected[i][4]);
+    }
+    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
+    EXPECT_EQ(sentCount("00001"), 2);
+    EXPECT_EQ(number("SELECT M1SakEka FROM \"M1_お客様マスタ\" WHERE M1KaiBan = ?", "0000001"), 1);
+    const QStringList errors = errorList();
+    ASSERT_EQ(errors.size(), 3);
+    QStringList filed;
+    for (const QString &e : errors)
+        filed << e.left(2) + " " + mailerror::splitErrorLine(e).member + " " + mailerror::splitErrorLine(e).address;
+    filed.sort();
+    EXPECT_EQ(filed, (QStringList{"AE 0000002 no-at-sign", "AE 0000004 次郎@example.jp",
+                                  "DE 0000003 refuse.ichiro@example.com"}));
+
+    // the message the server got carries the customer's name in subject and body
+    EXPECT_TRUE(server.raw(1).contains("To: taro@example.com\r\n"));
+
+    // a second run of the unsent ones sends nothing new to the accepted ones
+    const SendRunResult again = run("2");
+    EXPECT_EQ(server.received(), 2);
+    EXPECT_EQ(again.message, "1件　ドメインエラー、　2件　アドレス不備で送信出来ませんでした");
+    EXPECT_EQ(sentCount("00001"), 2);
+}
+
+TEST_F(SendRun, RangeOptions)
+{
+    struct Case {
+        QString option;
+        qint32 n, from, to;
+        QStringList sentTo;
+        QString message;
+    } cases[] = {
+        // customer 1 already has the mail: option 3 passes over them
+        {"3", 1, 0, 0, {"saburo@example.com"}, "1件　送信、　1件　ドメインエラー、　2件　アドレス不備で送信出来ませんでした"},
+        // rows 1 and 5 whatever was sent; row 6 does not exist
+        {"4", 0, 5, 9, {"saburo@example.com"}, "1件　送信しました"},
+        {"1", 0, 0, 0, {"taro@example.com", "saburo@example.com"},
+         "2件　送信、　1件　ドメインエラー、　2件　アドレス不備で送信出来ませんでした"},
+    };
+    ASSERT_TRUE(SP_RecordMailHistory(db(), "00001", "0000001", QDateTime(QDate(2026, 1, 5), QTime(9, 0))));
+    int seen = 0;
+    for (const Case &c : cases) {
+        const SendRunResult r = run(c.option, c.n, c.from, c.to);
+        EXPECT_EQ(r.message, c.message) << c.option.toStdString();
+        EXPECT_EQ(server.recipients().mid(seen), c.sentTo) << c.option.toStdString();
+        seen = server.received();
+    }
+    // the sent count counts customers who got the mail the first time
+    EXPECT_EQ(sentCount("00001"), 1);
+    EXPECT_EQ(number("SELECT M1SakEka FROM \"M1_お客様マスタ\" WHERE M1KaiBan = ?", "0000001"), 1);
+    EXPECT_EQ(number("SELECT M1SakEka FROM \"M1_お客様マスタ\" WHERE M1KaiBan = ?", "0000005"), 1);
+}
+
+TEST_F(SendRun, BlankBodyOrSubjectIsNeverSent)
+{
+    for (const QStringList &body : {QStringList{}, QStringList{"", "　 "}}) {
+        ASSERT_EQ(SP_WriteMailBody(SP_MailBodyFilePath("00001"), body), "OK");
+        const SendRunResult r = run("1");
+        EXPECT_EQ(r.status, "NG");
+        EXPECT_EQ(r.message, "メール本文かタイトルにエラーがあります");
+    }
+    EXPECT_EQ(server.received(), 0);
+    EXPECT_TRUE(historyOf("00001").isEmpty());
+    EXPECT_TRUE(logLines().isEmpty());
+}
+
+TEST_F(SendRun, RestartAfterABreakSendsNobodyTwice)
+{
+    // a run that broke off after the server took the mail to customer 1 but
+    // before its history was written: the log line is all that shows it
+    {
+        SendLog log;
+        ASSERT_TRUE(log.SP_OpenSendLog().ok);
+        log.SP_WriteSendLogHeader("00001 冬のご案内", "未送信のもの全て", "0001 本店");
+        log.SP_WriteRecipientResult("OK", "0000001", "taro@example.com", "0001");
+        log.SP_CloseSendLog();
+    }
+    run("2");
+    EXPECT_EQ(server.recipients(), QStringList{"saburo@example.com"});
+    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
+    EXPECT_EQ(sentCount("00001"), 1); // only the mail this run sent
+
+    // That run finished. The shop then deletes customer 1's history on
+    // purpose: the finished runs' log lines do not bring it back.
+    Statement del = db().prepare("DELETE FROM \"MC_お客様メール履歴\" WHERE MCKaiBan = '0000001'");
+    del.exec();
+    sendclock::setClock([] { return QDateTime::currentDateTime().addSecs(5); });
+    run("2");
+    EXPECT_EQ(server.recipients(), (QStringList{"saburo@example.com", "taro@example.com"}));
+}
+
+TEST_F(SendRun, TestSendFilesTheAddressItTried)
+{
+    run("1");
+    const int before = errorList().size();
+    SendRunRequest r;
+    r.mailFrom = r.mailTo = "00001";
+    r.settings = settings;
+    r.state.testDestination = "2";
+    r.state.testAddress = "refuse.typed@example.net";
+    SendRunResult t = SP_RunTestSend(db(), r);
+    EXPECT_EQ(t.message, "テスト送信での宛先メールアドレスをご確認ください");
+    const QStringList errors = errorList();
+    ASSERT_EQ(errors.size(), before + 1);
+    EXPECT_EQ(mailerror::splitErrorLine(errors.first()).address, "refuse.typed@example.net");
+    EXPECT_EQ(mailerror::splitErrorLine(errors.first()).member.trimmed(), "");
+
+    r.state.testAddress = "typed@example.net";
+    const int received = server.received();
+    t = SP_RunTestSend(db(), r);
+    EXPECT_EQ(t.status, "OK");
+    EXPECT_EQ(t.message, "テスト送信しました。受信してご確認ください");
+    ASSERT_EQ(server.received(), received + 1);
+    EXPECT_EQ(server.recipients().last(), "typed@example.net");
+    EXPECT_TRUE(historyOf("00001").size() == 2); // a test writes no history
+}
+
+TEST_F(SendRun, ConnectionFailureStopsTheRunAndSaysSo)
+{
+    settings.port = smtppeer::freePort();
+    const SendRunResult r = run("1");
+    EXPECT_EQ(r.status, "NG");
+    EXPECT_EQ(r.message, "接続エラーでメール送信出来ませんでした");
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].startsWith("接続できませんでした。"));
+    EXPECT_TRUE(historyOf("00001").isEmpty());
+}
+
+TEST(SendLogViewer, MonthsDaysAndLongMonths)
+{
+    const QStringList months = sendLogMonthChoices(QDate(2026, 12, 19));
+    EXPECT_EQ(months.first(), "2026/12");
+    EXPECT_EQ(months.last(), "2008/01");
+
+    SendLogLineTable t;
+    for (int i = 1; i <= 40000; ++i)
+        t.lines << QString::number(i);
+    SendLogListing l = sendLogListing(t);
+    EXPECT_EQ(l.lines.size(), 32001);
+    EXPECT_EQ(l.lines.first(), "8000");
+    EXPECT_FALSE(l.notice.isEmpty());
+    EXPECT_TRUE(l.showProgress);
+
+    const QStringList shown{"※ルモＶ１：Ｅメールログ：2026/12/08 10:00:00", "00001,2026/12/08 10:00:01 ,x",
+                            "※ルモＶ１：Ｅメールログ：2026/12/08 15:00:00", "※ルモＶ１：Ｅメールログ：2026/12/09 09:00:00"};
+    EXPECT_EQ(findDayHeader(shown, "08"), 2);
+    EXPECT_EQ(findDayHeader(shown, "10"), -1);
+}
