@@ -273,6 +273,7 @@ MailPackSettings SP_LoadMailPackSettings()
     m.repeatOption = t(RepeatOption);
     m.repeatBody = t(RepeatBody);
     m.repeatSubject = t(RepeatSubject);
+    m.pop3Security = t(Pop3Security);
     return m;
 }
 
@@ -310,6 +311,7 @@ bool SP_SaveMailPackSettings(const MailPackSettings &m)
         put(RepeatOption, m.repeatOption);
         put(RepeatBody, m.repeatBody);
         put(RepeatSubject, m.repeatSubject);
+        put(Pop3Security, m.pop3Security);
     });
 }
 
