@@ -21,17 +21,25 @@
 
 namespace testservers {
 
+// A port below 10000 (the pack settings keep ports in four digits) that
+// nothing listens on right now.
 inline int freePort()
 {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
+    static unsigned seed = unsigned(::getpid()) * 7919u;
+    for (int tries = 0; tries < 200; ++tries) {
+        seed = seed * 1103515245u + 12345u;
+        const int port = 2000 + int((seed >> 8) % 8000);
+        int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(quint16(port));
+        const bool free = ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+        ::close(s);
+        if (free)
+            return port;
+    }
+    return 0;
 }
 
 inline bool waitForPort(int port, int ms)
