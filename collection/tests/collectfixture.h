@@ -4,7 +4,10 @@
 // test's servers.
 #include "collection/mailsession.h"
 #include "common/context.h"
+#include "common/frame.h"
+#include "common/installer.h"
 #include "common/secrets.h"
+#include "common/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,25 +16,29 @@
 
 struct CollectInstallation {
     QTemporaryDir dir;
-    QString work, data, settings;
+    QString program, work, data, settings;
 
     CollectInstallation()
     {
-        work = dir.path() + "/work/";
-        data = dir.path() + "/data/";
-        settings = dir.path() + "/INI/";
-        for (const QString &f : {work, data + "DATA", data + "GLOG", settings})
-            QDir().mkpath(f);
-        secrets::createKeyFile(settings + QLatin1String(secrets::KeyFileName));
+        program = dir.path() + "/bin/";
+        QDir().mkpath(program);
+        installer::createInstallation(dir.path() + "/TAV", program);
         tav::resetContext();
+        tav::setProgramFolder(program);
         auto &c = tav::ctx();
-        c.settings.workFolder = work;
-        c.settings.dataFolder = data;
-        c.paths.settingsFolder = settings;
-        c.paths.dataSubfolder = data + "DATA/";
-        c.paths.collectorLogFolder = data + "GLOG/";
+        c.programFolder = program;
+        c.ownCode = "MN";
+        c.programCode = "TAVZA10";
+        tav::SP_LoadSystemSettings();
+        work = c.settings.workFolder;
+        data = c.settings.dataFolder;
+        settings = c.paths.settingsFolder;
     }
-    ~CollectInstallation() { tav::resetContext(); }
+    ~CollectInstallation()
+    {
+        tav::setProgramFolder(QString());
+        tav::resetContext();
+    }
 };
 
 // Pack settings for a mailbox on dovecot and replies through the SMTP peer.

@@ -90,18 +90,9 @@ TEST(Collector, ProductionRunOfTheRealCollector)
     pop.add(mail("hanako@example.com", ""));
     pop.add(mail("jiro@example.com", "質問です"));
 
-    QTemporaryDir dir;
-    const QString prog = dir.path() + "/bin/";
-    QDir().mkpath(prog);
-    const installer::Result r = installer::createInstallation(dir.path() + "/TAV", prog);
-    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    CollectInstallation inst;
+    const QString prog = inst.program;
     ASSERT_TRUE(QFile::copy(bin, prog + "TAVZA10"));
-    tav::resetContext();
-    tav::setProgramFolder(prog);
-    tav::ctx().programFolder = prog;
-    tav::ctx().ownCode = "MN";
-    tav::ctx().programCode = "TAVZA10";
-    tav::SP_LoadSystemSettings();
     tav::MailPackSettings pack = packFor(pop.port, smtpd.port);
     pack.checkInterval = 1;
     ASSERT_TRUE(tav::SP_SaveMailPackSettings(pack));
@@ -138,6 +129,4 @@ TEST(Collector, ProductionRunOfTheRealCollector)
     EXPECT_EQ(latestReceptionNumber("A"), "0002");
     EXPECT_EQ(textfile::readLines(tav::ctx().settings.workFolder + "TAVZRUN.PRM").value_or(QStringList()).value(0).left(3),
               "RUN");
-    tav::setProgramFolder(QString());
-    tav::resetContext();
 }
