@@ -110,9 +110,12 @@ FRM_TAVZA101::FRM_TAVZA101(QWidget *parent) : QWidget(parent)
                         kit::tw(30, 1920, 6600, 255));
     lblDbg->setStyleSheet(QStringLiteral("color: red"));
     lblDbg->setVisible(false);
-    lblNowE = kit::label(Frame1, QStringLiteral("lblNowE"), QString(), kit::tw(30, 2190, 4400, 255));
+    lblNowE = kit::label(Frame1, QStringLiteral("lblNowE"), QString(), kit::tw(30, 2190, 4000, 255));
     Chk0noDisp = kit::check(Frame1, QStringLiteral("Chk0noDisp"), QStringLiteral("件数０の時は表示しない"),
-                            kit::tw(4400, 2190, 2200, 255));
+                            kit::tw(4080, 2190, 2520, 255));
+    QFont checkFont = Chk0noDisp->font();
+    checkFont.setPointSizeF(9.75);
+    Chk0noDisp->setFont(checkFont);
     Chk0noDisp->setChecked(true);
     List2 = kit::list(Frame1, QStringLiteral("List2"), kit::tw(0, 2460, 6645, 2010));
     QFont m(QStringLiteral("IPAMincho"));
@@ -158,13 +161,11 @@ FRM_TAVZA101::FRM_TAVZA101(QWidget *parent) : QWidget(parent)
     SSTab1->addTab(t3, QStringLiteral("処理の終了"));
 
     // "トレイへ格納" sits in the strip beside the tabs, on the status tab only.
-    Command6 = new QPushButton(QStringLiteral("トレイへ格納"));
-    Command6->setObjectName(QStringLiteral("Command6"));
-    Command6->setFixedSize(widgets::twips(1455), widgets::twips(315));
+    Command6 = kit::button(this, QStringLiteral("Command6"), QStringLiteral("トレイへ格納"), kit::tw(5430, 30, 1455, 300));
     QFont small = Command6->font();
     small.setPointSizeF(9.75);
     Command6->setFont(small);
-    SSTab1->setCornerWidget(Command6, Qt::TopRightCorner);
+    Command6->raise();
     connect(SSTab1, &QTabWidget::currentChanged, Command6, [this](int i) { Command6->setVisible(i == 0); });
 
     mnuMain = new QMenu(this);

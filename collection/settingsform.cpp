@@ -123,49 +123,44 @@ FRM_TAVZS101::FRM_TAVZS101(QWidget *parent) : QWidget(parent)
     cmdTeplate = kit::button(p2, QStringLiteral("cmdTeplate"), QStringLiteral("テンプレート"), kit::tw(8040, 120, 1800, 360));
     lab(p2, QStringLiteral("Emailアドレス"), kit::tw(120, 600, 1800, 300));
     txtMailAddres = in(p2, "txtMailAddres", 64, kit::tw(2000, 600, 4800, 300));
-    QGroupBox *rcv = kit::frame(p2, QStringLiteral("Frame1"), QStringLiteral("受信用設定"), kit::tw(120, 1020, 4800, 2940));
+    QGroupBox *rcv = kit::frame(p2, QStringLiteral("Frame1"), QStringLiteral("受信用設定"), kit::tw(120, 1020, 4800, 2970));
     lab(rcv, QStringLiteral("受信サーバ"), kit::tw(120, 330, 1500, 300));
     txtMailPopSvr = in(rcv, "txtMailPopSvr", 64, kit::tw(1680, 330, 3000, 300));
     lab(rcv, QStringLiteral("受信ポート番号"), kit::tw(120, 720, 1500, 300));
     txtMailRvPort = in(rcv, "txtMailRvPort", 4, kit::tw(1680, 720, 700, 300));
-    lab(rcv, QStringLiteral("不明ならば110としてください。"), kit::tw(2460, 720, 2300, 300));
-    lab(rcv, QStringLiteral("暗号化"), kit::tw(120, 1110, 1500, 300));
-    optPOP0 = kit::option(rcv, QStringLiteral("optPOP0"), QStringLiteral("しない"), kit::tw(1680, 1110, 900, 300));
-    optPOP1 = kit::option(rcv, QStringLiteral("optPOP1"), QStringLiteral("STARTTLS"), kit::tw(2580, 1110, 1100, 300));
-    optPOP2 = kit::option(rcv, QStringLiteral("optPOP2"), QStringLiteral("SSL"), kit::tw(3780, 1110, 900, 300));
-    lab(rcv, QStringLiteral("アカウント"), kit::tw(120, 1500, 1500, 300));
-    txtMailAcount = in(rcv, "txtMailAcount", 64, kit::tw(1680, 1500, 3000, 300));
+    lab(rcv, QStringLiteral("不明ならば110としてください。"), kit::tw(1680, 1020, 3000, 270));
+    lab(rcv, QStringLiteral("暗号化"), kit::tw(120, 1350, 1500, 300));
+    optPOP0 = kit::option(rcv, QStringLiteral("optPOP0"), QStringLiteral("しない"), kit::tw(1680, 1350, 800, 300));
+    optPOP1 = kit::option(rcv, QStringLiteral("optPOP1"), QStringLiteral("STARTTLS"), kit::tw(2480, 1350, 1300, 300));
+    optPOP2 = kit::option(rcv, QStringLiteral("optPOP2"), QStringLiteral("SSL"), kit::tw(3800, 1350, 900, 300));
+    lab(rcv, QStringLiteral("アカウント"), kit::tw(120, 1740, 1500, 300));
+    txtMailAcount = in(rcv, "txtMailAcount", 64, kit::tw(1680, 1740, 3000, 300));
     lblP1 = new ClickLabel(QStringLiteral("パスワード"), rcv);
     lblP1->setObjectName(QStringLiteral("lblP1"));
-    lblP1->setGeometry(kit::tw(120, 1890, 1500, 300));
-    txtMailPaswrd = in(rcv, "txtMailPaswrd", 64, kit::tw(1680, 1890, 3000, 300));
+    lblP1->setGeometry(kit::tw(120, 2130, 1500, 300));
+    txtMailPaswrd = in(rcv, "txtMailPaswrd", 64, kit::tw(1680, 2130, 3000, 300));
     txtMailPaswrd->setEchoMode(QLineEdit::Password);
 
-    QGroupBox *snd = kit::frame(p2, QStringLiteral("Frame2"), QStringLiteral("送信用設定"), kit::tw(5040, 1020, 4860, 2940));
+    QGroupBox *snd = kit::frame(p2, QStringLiteral("Frame2"), QStringLiteral("送信用設定"), kit::tw(5040, 1020, 4860, 2970));
     lab(snd, QStringLiteral("送信サーバ"), kit::tw(120, 330, 1500, 300));
     txtMailSmpSvr = in(snd, "txtMailSmpSvr", 64, kit::tw(1680, 330, 3060, 300));
     lab(snd, QStringLiteral("送信ポート番号"), kit::tw(120, 720, 1500, 300));
     txtMailSnPort = in(snd, "txtMailSnPort", 4, kit::tw(1680, 720, 700, 300));
-    lab(snd, QStringLiteral("不明ならば25としてください。"), kit::tw(2460, 720, 2300, 300));
-    lab(snd, QStringLiteral("SMTP認証"), kit::tw(120, 1110, 1500, 300));
-    optSMTP1 = kit::option(snd, QStringLiteral("optSMTP1"), QStringLiteral("する"), kit::tw(1680, 1110, 800, 300));
-    optSMTP2 = kit::option(snd, QStringLiteral("optSMTP2"), QStringLiteral("する(SSL認証)"), kit::tw(2480, 1110, 1500, 300));
-    optSMTP0 = kit::option(snd, QStringLiteral("optSMTP0"), QStringLiteral("しない"), kit::tw(3980, 1110, 860, 300));
-    Command2 = kit::button(snd, QStringLiteral("Command2"), QStringLiteral("説明"), kit::tw(120, 1470, 900, 330));
+    lab(snd, QStringLiteral("不明ならば25としてください。"), kit::tw(1680, 1020, 3000, 270));
+    lab(snd, QStringLiteral("SMTP認証"), kit::tw(120, 1350, 1400, 300));
+    optSMTP1 = kit::option(snd, QStringLiteral("optSMTP1"), QStringLiteral("する"), kit::tw(1560, 1350, 680, 300));
+    optSMTP2 = kit::option(snd, QStringLiteral("optSMTP2"), QStringLiteral("する(SSL認証)"), kit::tw(2320, 1350, 1620, 300));
+    optSMTP0 = kit::option(snd, QStringLiteral("optSMTP0"), QStringLiteral("しない"), kit::tw(3940, 1350, 880, 300));
+    Command2 = kit::button(snd, QStringLiteral("Command2"), QStringLiteral("説明"), kit::tw(120, 1710, 900, 330));
     cmdCopy = kit::button(snd, QStringLiteral("cmdCopy"), QStringLiteral("受信用のアカウントを複写する"),
-                          kit::tw(1680, 1470, 3060, 330));
-    lab(snd, QStringLiteral("アカウント"), kit::tw(120, 1920, 1500, 300));
-    txtMailAcsmtp = in(snd, "txtMailAcsmtp", 64, kit::tw(1680, 1920, 3060, 300));
+                          kit::tw(1680, 1710, 3060, 330));
+    lab(snd, QStringLiteral("アカウント"), kit::tw(120, 2130, 1500, 300));
+    txtMailAcsmtp = in(snd, "txtMailAcsmtp", 64, kit::tw(1680, 2130, 3060, 300));
     Label2222 = new ClickLabel(QStringLiteral("パスワード"), snd);
     Label2222->setObjectName(QStringLiteral("Label2222"));
-    Label2222->setGeometry(kit::tw(120, 2310, 1500, 300));
-    txtMailPasmtp = in(snd, "txtMailPasmtp", 64, kit::tw(1680, 2310, 3060, 300));
+    Label2222->setGeometry(kit::tw(120, 2490, 1500, 300));
+    txtMailPasmtp = in(snd, "txtMailPasmtp", 64, kit::tw(1680, 2490, 3060, 300));
     txtMailPasmtp->setEchoMode(QLineEdit::Password);
-    // The authentication buttons and the encryption buttons are two choices.
-    auto *pop = new QWidget(rcv);
-    pop->hide();
-    for (QRadioButton *b : {optPOP0, optPOP1, optPOP2})
-        b->setAutoExclusive(true);
 
     QGroupBox *other = kit::frame(p2, QStringLiteral("Frame3"), QStringLiteral("対象外メールの送信先"),
                                   kit::tw(120, 4080, 9780, 2820));
