@@ -96,18 +96,19 @@ TEST(PackSettings, TemplatesKeepPasswordsProtected)
     v.smtpAuth = "2";
     v.smtpPort = " 587 ";
     v.smtpPassword = "smtp-Secret9";
+    v.pop3Password = "pop-Secret7";
     const QString path = inst.work + "mail.M01";
     ASSERT_TRUE(writePackTemplate(path, templateFromScreen(v)));
     const QByteArray raw = tavtest::readAll(path);
     EXPECT_EQ(raw.size(), 8192);
     EXPECT_FALSE(raw.contains("smtp-Secret9"));
-    EXPECT_FALSE(raw.contains("pw"));
+    EXPECT_FALSE(raw.contains("pop-Secret7"));
     const auto t = readPackTemplate(path);
     ASSERT_TRUE(t.has_value());
     EXPECT_EQ(t->smtpAuth, "2");
     EXPECT_EQ(t->smtpPort, "587");
     EXPECT_EQ(t->smtpPassword, "smtp-Secret9");
-    EXPECT_EQ(t->pop3Password, "pw");
+    EXPECT_EQ(t->pop3Password, "pop-Secret7");
     // A template written in the clear by an older program still reads.
     recfile::Record r = *recfile::readRecord(path, 8192, 1);
     r.setText(201, 64, "old-clear");
