@@ -92,6 +92,33 @@ template <typename F> auto guard(F f)
     return [f] { tav::guarded(f); };
 }
 
+// The month buttons and list, and the day buttons and list, of both viewers.
+void wireChoices(ViewerControls &c, QObject *owner, const std::function<void(const QString &)> &month,
+                 const std::function<void(const QString &)> &day)
+{
+    const QDate today = QDate::currentDate();
+    for (int n = 0; n < 3; ++n) {
+        QPushButton *byMonth[] = {c.cmdTuk0, c.cmdTuk1, c.cmdTuk2};
+        QPushButton *byDay[] = {c.cmdJmp0, c.cmdJmp1, c.cmdJmp2};
+        QObject::connect(byMonth[n], &QPushButton::clicked, owner, guard([month, n] { month(monthByOffset(-n)); }));
+        QObject::connect(byDay[n], &QPushButton::clicked, owner,
+                         guard([day, today, n] { day(today.addDays(-n).toString(QStringLiteral("dd"))); }));
+    }
+    QComboBox *listYM = c.listYM, *listHi = c.listHi;
+    QObject::connect(c.cmdTuk3, &QPushButton::clicked, owner, guard([month, listYM] {
+        if (listYM->currentIndex() < 0)
+            msgbox::show(NoMonth);
+        else
+            month(monthOfChoice(listYM->currentText()));
+    }));
+    QObject::connect(c.cmdJmp3, &QPushButton::clicked, owner, guard([day, listHi] {
+        if (listHi->currentIndex() < 0)
+            msgbox::show(NoDay);
+        else
+            day(listHi->currentText());
+    }));
+}
+
 } // namespace
 
 void ViewerControls::fillChoices()
@@ -177,26 +204,8 @@ void ResultsViewer::start()
         form->optN2->setChecked(true);
     form->fillChoices();
     form->cmdESC->setText(backCaption(QStringLiteral("TAVZT10")));
-    connect(form->cmdTuk0, &QPushButton::clicked, this, guard([this] { showMonth(monthByOffset(0)); }));
-    connect(form->cmdTuk1, &QPushButton::clicked, this, guard([this] { showMonth(monthByOffset(-1)); }));
-    connect(form->cmdTuk2, &QPushButton::clicked, this, guard([this] { showMonth(monthByOffset(-2)); }));
-    connect(form->cmdTuk3, &QPushButton::clicked, this, guard([this] {
-        if (form->listYM->currentIndex() < 0)
-            msgbox::show(NoMonth);
-        else
-            showMonth(monthOfChoice(form->listYM->currentText()));
-    }));
+    wireChoices(*form, this, [this](const QString &m) { showMonth(m); }, [this](const QString &d) { showDay(d); });
     connect(form->cmdAll, &QPushButton::clicked, this, guard([this] { SP_ShowCollectionUnfiltered(); }));
-    const QDate today = QDate::currentDate();
-    connect(form->cmdJmp0, &QPushButton::clicked, this, guard([this, today] { showDay(today.toString("dd")); }));
-    connect(form->cmdJmp1, &QPushButton::clicked, this, guard([this, today] { showDay(today.addDays(-1).toString("dd")); }));
-    connect(form->cmdJmp2, &QPushButton::clicked, this, guard([this, today] { showDay(today.addDays(-2).toString("dd")); }));
-    connect(form->cmdJmp3, &QPushButton::clicked, this, guard([this] {
-        if (form->listHi->currentIndex() < 0)
-            msgbox::show(NoDay);
-        else
-            showDay(form->listHi->currentText());
-    }));
     connect(form->cmdOut, &QPushButton::clicked, this, guard([this] { SP_ExportCollectionList(); }));
     connect(form->cmdESC, &QPushButton::clicked, this, guard([this] { SP_ExitTAVZT10(); }));
     form->show();
@@ -254,25 +263,7 @@ void LogViewer::start()
     widgets::placeFormOnLoad(form, true);
     form->fillChoices();
     form->cmdESC->setText(backCaption(QStringLiteral("TAVZT20")));
-    connect(form->cmdTuk0, &QPushButton::clicked, this, guard([this] { showMonth(monthByOffset(0)); }));
-    connect(form->cmdTuk1, &QPushButton::clicked, this, guard([this] { showMonth(monthByOffset(-1)); }));
-    connect(form->cmdTuk2, &QPushButton::clicked, this, guard([this] { showMonth(monthByOffset(-2)); }));
-    connect(form->cmdTuk3, &QPushButton::clicked, this, guard([this] {
-        if (form->listYM->currentIndex() < 0)
-            msgbox::show(NoMonth);
-        else
-            showMonth(monthOfChoice(form->listYM->currentText()));
-    }));
-    const QDate today = QDate::currentDate();
-    connect(form->cmdJmp0, &QPushButton::clicked, this, guard([this, today] { showDay(today.toString("dd")); }));
-    connect(form->cmdJmp1, &QPushButton::clicked, this, guard([this, today] { showDay(today.addDays(-1).toString("dd")); }));
-    connect(form->cmdJmp2, &QPushButton::clicked, this, guard([this, today] { showDay(today.addDays(-2).toString("dd")); }));
-    connect(form->cmdJmp3, &QPushButton::clicked, this, guard([this] {
-        if (form->listHi->currentIndex() < 0)
-            msgbox::show(NoDay);
-        else
-            showDay(form->listHi->currentText());
-    }));
+    wireChoices(*form, this, [this](const QString &m) { showMonth(m); }, [this](const QString &d) { showDay(d); });
     connect(form->cmdOut, &QPushButton::clicked, this, guard([this] { SP_ExportCollectorLog(); }));
     connect(form->cmdESC, &QPushButton::clicked, this, guard([this] { SP_ExitTAVZT20(); }));
     form->show();
