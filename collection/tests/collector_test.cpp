@@ -1,5 +1,9 @@
 #include "collection/collector.h"
+#include "collection/collectorflag.h"
+#include "collection/collectorform.h"
 #include "collection/collectorlog.h"
+#include "common/endprogram.h"
+#include "common/msgbox.h"
 #include "collection/tests/collectfixture.h"
 #include "collection/tests/servers.h"
 #include "common/installer.h"
@@ -10,6 +14,9 @@
 #include "data/reception.h"
 
 #include <QDeadlineTimer>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -129,4 +136,50 @@ TEST(Collector, ProductionRunOfTheRealCollector)
     EXPECT_EQ(latestReceptionNumber("A"), "0002");
     EXPECT_EQ(textfile::readLines(tav::ctx().settings.workFolder + "TAVZRUN.PRM").value_or(QStringList()).value(0).left(3),
               "RUN");
+}
+
+TEST(Collector, StatusListAndEndRequest)
+{
+    CollectInstallation inst;
+    tav::MailPackSettings pack = packFor(110, 25);
+    pack.checkInterval = 0; // no polling in this test
+    ASSERT_TRUE(tav::SP_SaveMailPackSettings(pack));
+    msgbox::Recorder boxes(msgbox::Answer::Ok);
+    Collector col(false);
+    col.start();
+    ASSERT_NE(col.form, nullptr);
+    EXPECT_TRUE(col.form->isVisible());
+    EXPECT_EQ(col.form->lblStsUkeno->text(), "0000");
+    EXPECT_EQ(col.form->lblNowE->text(), "shop@example.jp");
+
+    // A run that moved nothing: hidden while Chk0noDisp is checked, shown with zeros otherwise.
+    MailSessionControl &c = mailSessionControl();
+    c = MailSessionControl{};
+    c.Status = "OK";
+    col.busy = 1;
+    col.SP_OnCollectorResultTimer();
+    EXPECT_EQ(col.form->List2->count(), 1);
+    EXPECT_EQ(col.busy, 0);
+    col.form->Chk0noDisp->setChecked(false);
+    col.SP_OnCollectorResultTimer();
+    ASSERT_EQ(col.form->List2->count(), 2);
+    EXPECT_TRUE(col.form->List2->item(1)->text().endsWith(",受信:     0,送信:     0"));
+    for (int i = col.form->List2->count(); i < 2000; ++i)
+        col.form->List2->addItem("x");
+    c.Status = "NG";
+    c.ErrorText = "Time Out Err（受信時）";
+    col.SP_OnCollectorResultTimer();
+    ASSERT_EQ(col.form->List2->count(), 2);
+    EXPECT_EQ(col.form->List2->item(0)->text(), "表示クリア");
+    EXPECT_TRUE(col.form->List2->item(1)->text().endsWith(",接続のエラー(自動回復),Time Out Err（受信時）"));
+    EXPECT_EQ(SP_ReadCollectorLog(QDate::currentDate().toString("yyyyMM"))->lines.size(), 2); // start line, no-tray line
+
+    col.busy = 1;
+    col.SP_ConfirmCollectorEnd();
+    EXPECT_EQ(boxes.shown.last().text, "現在送受信処理中で終了できません。しばらくたってから行ってください");
+    col.busy = 0;
+    EXPECT_THROW(col.SP_ConfirmCollectorEnd(), EndProgram);
+    EXPECT_EQ(boxes.shown.last().text, "メール収集処理を中止します。よろしいですか？");
+    EXPECT_EQ(SP_IsCollectorRunning(), 0);
+    delete col.form;
 }

@@ -1,6 +1,7 @@
 #include "collection/mailsession.h"
 #include "collection/tests/collectfixture.h"
 #include "collection/tests/servers.h"
+#include "common/msgbox.h"
 #include "data/reception.h"
 
 #include <QProcess>
@@ -242,4 +243,42 @@ TEST(CollectionTls, Pop3sAndStlsCheckTheCertificate)
         EXPECT_EQ(c.Status, k.status) << k.security.toStdString() << " " << c.ErrorText.toStdString();
     }
     QSslConfiguration::setDefaultConfiguration(plain);
+}
+
+TEST_F(Collection, DebugModeAsksAndTraces)
+{
+    pop.add(mail("taro@example.com", ""));
+    QStringList traced;
+    int shown = 0;
+    mailSession().traceSink = [&](const QStringList &l) { traced << l; };
+    mailSession().showTraceWindow = [&] { ++shown; };
+    msgbox::Recorder boxes(msgbox::Answer::Cancel); // "as if sent", "as if deleted"
+    MailSessionControl &c = mailSessionControl();
+    c.CollectionId = "A";
+    c.DebugFlag = 1;
+    Sp_GatRcvSnd_Main("HON", c);
+    QElapsedTimer t;
+    t.start();
+    while (c.Status == "TYU" && t.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        Sp_GatRcvSnd_Main("END", c);
+    }
+    mailSession().traceSink = nullptr;
+    mailSession().showTraceWindow = nullptr;
+    c.DebugFlag = 0;
+    EXPECT_EQ(c.Status, "OK");
+    EXPECT_GE(shown, 2);
+    EXPECT_EQ(c.SentCount, 1);
+    EXPECT_EQ(c.AcceptedCount, 1);
+    EXPECT_EQ(c.DeletedCount, 1);
+    EXPECT_EQ(smtpd.recipients().size(), 0); // nothing really sent
+    EXPECT_EQ(pop.messagesLeft(), 1);        // nor deleted
+    ASSERT_GE(boxes.shown.size(), 2);
+    EXPECT_EQ(boxes.shown[0].text, "1件目　キャンセルすると送信したつもりになります：taro@example.com");
+    EXPECT_EQ(boxes.shown[1].text, "1件目　キャンセルすると削除したつもりになります：taro@example.com");
+    EXPECT_TRUE(traced.filter("全ての処理終了 ").size() == 1) << traced.join('\n').toStdString();
+    EXPECT_FALSE(traced.join('\n').contains("pw-Secret1"));
+    // Read again, the mail keeps its number.
+    c = runSession("HON");
+    EXPECT_EQ(SP_GetMailSessionResults().value(0).number, "0001");
 }
