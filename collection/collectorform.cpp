@@ -233,8 +233,11 @@ void Collector::start()
     if (!collectionIdUsable(pack.collectionId)) {
         FRM_TAVZA102 dialog;
         dialog.exec();
-        if (dialog.answer != QLatin1String("CAN"))
+        if (dialog.answer != QLatin1String("CAN")) {
+            if (logonStart) // started by the desktop: the settings program still needs its token
+                tav::SP_WriteLaunchToken(QStringLiteral("TAVZA10"));
             tav::SP_StartProgram(QStringLiteral("TAVZS10"));
+        }
         throw EndProgram();
     }
     startedAt = QDateTime::currentDateTime();

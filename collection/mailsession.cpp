@@ -388,7 +388,9 @@ void MailSession::handleReply(const QByteArray &reply)
     case Step::Retr: {
         if (!ok)
             return fail(stepName);
-        const QString text = fromWire(reply);
+        // Lines the server stuffed with a leading dot get it back off; the
+        // terminating line stays.
+        const QString text = fromWire(QByteArray(reply).replace("\r\n..", "\r\n."));
         if (deletePass) {
             // Without unique ids the mail is read again: it must be the very mail we handled.
             if (text != m_results[m_deleteIndex].MailText) {

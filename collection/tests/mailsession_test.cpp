@@ -55,7 +55,7 @@ TEST_F(Collection, ProductionRunAnswersForwardsAndDeletes)
 {
     pop.add(mail("taro@example.com", ""));
     pop.add(mail("hanako@example.com", QString(), "Reply-To: Hanako <hanako.k@example.net>\r\n"));
-    pop.add(mail("jiro@example.com", "質問です"));
+    pop.add(mail("jiro@example.com", "質問です", {}, "一行目\r\n.\r\n.終わり"));
     MailSessionControl c = runSession("HON");
     ASSERT_EQ(c.Status, "OK") << c.ErrorText.toStdString();
     EXPECT_EQ(c.ReceivedCount, 3);
@@ -76,6 +76,7 @@ TEST_F(Collection, ProductionRunAnswersForwardsAndDeletes)
     EXPECT_EQ(r[1].ReturnPath, "hanako@example.com");
     EXPECT_EQ(r[2].SendFlag, "TA");
     EXPECT_EQ(r[2].AcceptFlag, "NS");
+    EXPECT_TRUE(r[2].MailText.endsWith("一行目\r\n.\r\n.終わり\r\n.\r\n")); // read whole, dots as written
     const QStringList listed = reception::SP_ListReceptionNumbers("A", "011", "20000101", "29991231", "ASC");
     ASSERT_EQ(listed.size(), 2);
     EXPECT_TRUE(listed[1].contains("hanako.k@example.net"));
