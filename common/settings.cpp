@@ -311,7 +311,8 @@ bool SP_SaveMailPackSettings(const MailPackSettings &m)
         put(RepeatOption, m.repeatOption);
         put(RepeatBody, m.repeatBody);
         put(RepeatSubject, m.repeatSubject);
-        put(Pop3Security, m.pop3Security);
+        if (!m.pop3Security.isEmpty()) // older records keep what they hold there
+            put(Pop3Security, m.pop3Security);
     });
 }
 
