@@ -302,12 +302,12 @@ FRM_TAVZS103::FRM_TAVZS103(QWidget *parent) : QWidget(parent)
     };
     lab(QStringLiteral("送信ポート番号とＳＭＴＰ認証の設定は下記のようになります。"), 240, 120);
     lab(QStringLiteral("(一般的な場合です。プロバイダによっては異なる場合があります。）"), 240, 420);
-    lab(QStringLiteral("する"), 480, 840, 3600);
-    lab(QStringLiteral("ポート番号は５８７"), 4200, 840, 4000);
-    lab(QStringLiteral("する(SSL:セキュリティで保護されたパスワード認証)"), 480, 1140, 3700);
-    lab(QStringLiteral("ポート番号は４６５　または５８７"), 4200, 1140, 4000);
-    lab(QStringLiteral("しない"), 480, 1440, 3600);
-    lab(QStringLiteral("ポート番号は２５（使用できない場合が多い）"), 4200, 1440, 4000);
+    lab(QStringLiteral("する"), 480, 840, 4500);
+    lab(QStringLiteral("ポート番号は５８７"), 5160, 840, 3700);
+    lab(QStringLiteral("する(SSL:セキュリティで保護されたパスワード認証)"), 480, 1140, 4600);
+    lab(QStringLiteral("ポート番号は４６５　または５８７"), 5160, 1140, 3700);
+    lab(QStringLiteral("しない"), 480, 1440, 4500);
+    lab(QStringLiteral("ポート番号は２５（使用できない場合が多い）"), 5160, 1440, 3700);
     const struct { const char *title, *server, *account, *address; } ex[] = {
         {"例１ さくらネット", "smtp.sakura-net.example", "taro@sakura-net.example", "taro@sakura-net.example"},
         {"例２ みどりプロバイダ", "mail.midori.example", "アカウント(例  abcdefg)", "abcdefg@midori.example"},
