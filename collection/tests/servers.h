@@ -15,6 +15,8 @@
 #include <grp.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -139,6 +141,8 @@ public:
             giveAway();
         }
         m_process.setProcessChannelMode(QProcess::MergedChannels);
+        // A test that dies must not leave its server behind.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start(QStringLiteral("/usr/sbin/dovecot"), {"-F", "-c", d + "/dovecot.conf"});
         if (!m_process.waitForStarted(5000) || !waitForPort(port, 10000)) {
             m_process.waitForFinished(200);
