@@ -301,6 +301,7 @@ MailPackSettings SP_LoadMailPackSettings()
     m.repeatOption = t(RepeatOption);
     m.repeatBody = t(RepeatBody);
     m.repeatSubject = t(RepeatSubject);
+    m.pop3Security = t(Pop3Security);
     return m;
 }
 
@@ -338,6 +339,8 @@ bool SP_SaveMailPackSettings(const MailPackSettings &m)
         put(RepeatOption, m.repeatOption);
         put(RepeatBody, m.repeatBody);
         put(RepeatSubject, m.repeatSubject);
+        if (!m.pop3Security.isEmpty()) // older records keep what they hold there
+            put(Pop3Security, m.pop3Security);
     });
 }
 

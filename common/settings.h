@@ -106,6 +106,7 @@ struct MailPackSettings {
     QString repeatOption;   // "1" or "2"
     QString repeatBody;
     QString repeatSubject;
+    QString pop3Security;   // "1" STLS, "2" POP3S (TLS from the start); else plain (POP3S on port 995)
     QString companionPath;  // settings file name & "Save", for the pack settings screen
 };
 namespace mailrec {
@@ -115,7 +116,7 @@ inline constexpr Field CollectionId{0, 1}, ValidityDays{1, 3}, CheckInterval{4, 
     SmtpServer{9, 64}, Pop3Server{73, 64}, SmtpAuth{137, 1}, SmtpPort{138, 4}, Pop3Port{142, 4},
     Pop3Account{146, 64}, Pop3Password{210, 64}, SmtpAccount{274, 64}, SmtpPassword{338, 64},
     OwnAddress{402, 64}, ReplyBody{466, 1024}, ReplySubject{1490, 64}, ForwardAddress{1554, 64},
-    RepeatOption{1618, 1}, RepeatBody{1619, 1024}, RepeatSubject{2643, 64};
+    RepeatOption{1618, 1}, RepeatBody{1619, 1024}, RepeatSubject{2643, 64}, Pop3Security{2707, 1};
 } // namespace mailrec
 // Reads the mail pack settings (a missing file is created empty: blank values).
 MailPackSettings SP_LoadMailPackSettings();

@@ -1,0 +1,48 @@
+#pragma once
+// What the collector reads out of one received mail: who sent it, whether its
+// subject is empty (a customer's registration mail), and whether it was sent by
+// a machine (auto-replies, bounces, mailing lists), which must never be answered.
+#include <QString>
+
+namespace collect {
+
+struct ParsedAddress {
+    QString address;
+    QString result; // "OK" or "NG" (empty)
+};
+
+// The address between the angle brackets of the Return-Path header; "NG" when
+// there is none or it is empty ("<>", a bounce).
+ParsedAddress SP_ParseReturnPath(const QString &mailText);
+// "OK" when the subject is empty or missing (a registration mail), "AR" otherwise.
+QString SP_GetSubjectFlag(const QString &mailText);
+
+// The value of the first header field of that name (unfolded, trimmed); empty
+// when the mail has none. Only the header part of the mail is searched.
+QString headerValue(const QString &mailText, const QString &name);
+// The bare address of a From or Reply-To value ("Name <a@b>" or "a@b").
+QString bareAddress(const QString &fieldValue);
+
+// Where the customer wants the answer: Reply-To when present, else From.
+struct Sender {
+    QString replyTo;    // the address the reply goes to
+    QString from;       // the From address
+    QString returnPath; // the Return-Path address (envelope sender)
+};
+Sender senderOf(const QString &mailText);
+
+// Why a mail must not be answered: a non-empty reason for auto-submitted mail,
+// bulk or list mail, bounces (empty return path, MAILER-DAEMON) and mail from
+// the shop's own address; empty when a reply may go out.
+QString machineMailReason(const QString &mailText, const QString &ownAddress);
+
+struct FillResult {
+    QString text;
+    QString result; // "OK", or "NG" when the template holds no marker
+};
+// Reply texts: "★１★"/"★1★" become the reception number; "★２★"/"★2★" the
+// previous reception ("YYYY/MM/DD HH:MM:SS 受付番号 nnnn").
+FillResult SP_FillReceptionNumber(const QString &number, const QString &templateText);
+FillResult SP_FillPreviousReception(const QString &previous, const QString &templateText);
+
+} // namespace collect

@@ -1,0 +1,842 @@
+#include "collection/mailsession.h"
+#include "collection/mailheaders.h"
+#include "collection/mailledger.h"
+#include "common/context.h"
+#include "common/endprogram.h"
+#include "common/msgbox.h"
+#include "common/trim.h"
+#include "data/mailaddress.h"
+#include "data/reception.h"
+
+#include <QSet>
+#include <QSslSocket>
+#include <QStringDecoder>
+#include <QTime>
+#include <QTimer>
+
+namespace collect {
+
+namespace {
+
+const QString OK = QStringLiteral("OK");
+const QString NG = QStringLiteral("NG");
+
+QString fromWire(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+bool positive(const QByteArray &reply) { return reply.left(3).toUpper() == "+OK"; }
+
+QString nth(int i, const QString &text) { return QString::number(i) + QStringLiteral("件目　") + text; }
+
+} // namespace
+
+Pop3Security pop3SecurityOf(const tav::MailPackSettings &s)
+{
+    const QString v = SP_TrimAll(s.pop3Security);
+    if (v == QLatin1String("2") || (v != QLatin1String("1") && s.pop3Port == 995))
+        return Pop3Security::Implicit;
+    return v == QLatin1String("1") ? Pop3Security::StartTls : Pop3Security::Plain;
+}
+
+MailSession::MailSession() = default;
+MailSession::~MailSession() = default;
+
+MailSession &mailSession()
+{
+    static MailSession engine;
+    return engine;
+}
+
+MailSessionControl &mailSessionControl() { return mailSession().m_control; }
+
+bool MailSession::debug() const { return m_control.DebugFlag == 1; }
+
+void MailSession::trace(const QStringList &lines)
+{
+    if (!debug() || !traceSink)
+        return;
+    const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    QStringList out;
+    for (const QString &l : lines)
+        out << time + QLatin1Char(' ') + l;
+    traceSink(out);
+}
+
+void MailSession::tracePerMail(const QString &heading)
+{
+    QStringList lines{heading};
+    for (const MailResult &r : m_results)
+        lines << QStringLiteral("アドレス = ") + r.SenderAddress << QStringLiteral("受信ＯＫフラグ = ") + r.ReceiveFlag
+              << QStringLiteral("送信ＯＫフラグ = ") + r.SendFlag << QStringLiteral("受付ＯＫフラグ = ") + r.AcceptFlag
+              << QStringLiteral("削除ＯＫフラグ = ") + r.DeleteFlag;
+    trace(lines);
+}
+
+void Sp_GatRcvSnd_Main(const QString &strFunc, MailSessionControl &control)
+{
+    MailSession &e = mailSession();
+    if (&control != &e.m_control) {
+        e.m_control.CollectionId = control.CollectionId;
+        e.m_control.DebugFlag = control.DebugFlag;
+    }
+    if (control.DebugFlag == 1 && e.showTraceWindow)
+        e.showTraceWindow();
+    e.start(strFunc, e.m_control);
+    if (&control != &e.m_control)
+        control = e.m_control;
+}
+
+QList<MailResult> SP_GetMailSessionResults() { return mailSession().results(); }
+
+void MailSession::start(const QString &strFunc, MailSessionControl &control)
+{
+    if (strFunc == QLatin1String("HON"))
+        startProduction();
+    else if (strFunc == QLatin1String("TS1"))
+        startSendTest();
+    else if (strFunc == QLatin1String("TS2"))
+        startReceiveTest();
+    else if (strFunc == QLatin1String("TS4"))
+        startPurge();
+    else if (strFunc != QLatin1String("END")) {
+        msgbox::show(QStringLiteral("Sp_GatRcvSnd_Main で strFunc が不正 (") + strFunc + QLatin1Char(')'));
+        throw EndProgram();
+    }
+    if (control.Status.isEmpty())
+        control.Status = QStringLiteral("TYU");
+}
+
+void MailSession::startProduction()
+{
+    m_runKind = QStringLiteral("RET");
+    m_control.Status.clear();
+    m_control.ErrorText.clear();
+    m_control.ReceivedCount = m_control.SentCount = m_control.AcceptedCount = m_control.DeletedCount = 0;
+    m_sent = m_accepted = m_deleted = 0;
+    m_pendingError.clear();
+    m_results.clear();
+    m_replySubject = pack.replySubject;
+    if (SP_FillReceptionNumber(QStringLiteral("0001"), pack.replyBody).result != OK) {
+        m_control.Status = NG;
+        m_control.ErrorText = QStringLiteral("本文エラー");
+        if (debug())
+            msgbox::show(QStringLiteral("本文エラー！Ｅｘｉｔします"));
+        return;
+    }
+    m_endCode.clear();
+    connectMailbox();
+}
+
+void MailSession::startReceiveTest()
+{
+    m_runKind = QStringLiteral("TES");
+    m_control.Status.clear();
+    m_control.ErrorText.clear();
+    m_endCode.clear();
+    m_pendingError.clear();
+    connectMailbox();
+}
+
+void MailSession::startPurge()
+{
+    m_runKind = QStringLiteral("ALL");
+    m_control.Status.clear();
+    m_control.ErrorText.clear();
+    m_endCode.clear();
+    m_pendingError.clear();
+    m_sent = m_accepted = m_deleted = 0;
+    m_results.clear();
+    connectMailbox();
+}
+
+void MailSession::startSendTest()
+{
+    m_runKind = QStringLiteral("TES");
+    m_control.Status.clear();
+    m_control.ErrorText.clear();
+    const QString own = SP_TrimAll(pack.ownAddress);
+    if (SP_CheckMailAddressSyntax(own) != OK) {
+        m_control.Status = NG;
+        m_control.ErrorText = QStringLiteral("アドレスに不備があります（") + own + QStringLiteral("）");
+        if (debug())
+            msgbox::show(m_control.ErrorText);
+        return;
+    }
+    const QString rtcd = sendCollectionMail(own, QStringLiteral("0"), QString());
+    sendTrace(own, rtcd);
+    if (rtcd == OK) {
+        m_control.Status = OK;
+    } else if (m_rtcdD == NG) {
+        m_control.Status = NG;
+        m_control.ErrorText = QStringLiteral("送信時にドメインエラー発生（メールアドレスに誤りがあると思われます）");
+        if (debug())
+            msgbox::show(QStringLiteral("ドメインエラー"));
+    } else {
+        m_control.Status = NG;
+        m_control.ErrorText = QStringLiteral("送信時にエラー発生（接続に問題があると思われます）");
+        if (debug())
+            msgbox::show(QStringLiteral("送信エラー"));
+    }
+}
+
+// ---- POP3 dialogue ----
+
+void MailSession::connectMailbox()
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        m_socket.release()->deleteLater();
+    }
+    m_socket = std::make_unique<QSslSocket>();
+    connect(m_socket.get(), &QSslSocket::readyRead, this, &MailSession::onReadyRead);
+    connect(m_socket.get(), &QSslSocket::errorOccurred, this, &MailSession::onSocketError);
+    connect(m_socket.get(), &QSslSocket::encrypted, this, [this] {
+        if (m_step == Step::Stls) {
+            m_step = Step::User;
+            send("USER " + pack.pop3Account.toUtf8());
+        }
+    });
+    if (!m_timer) {
+        m_timer = std::make_unique<QTimer>();
+        m_timer->setSingleShot(true);
+        connect(m_timer.get(), &QTimer::timeout, this, &MailSession::onTimeout);
+    }
+    m_timer->start(replyTimeoutMs);
+    m_buffer.clear();
+    m_multiLine = false;
+    m_uidNumber.clear();
+    m_haveUidl = false;
+    m_step = Step::Connect;
+    const QString host = SP_TrimAll(pack.pop3Server);
+    const quint16 port = quint16(pack.pop3Port);
+    if (pop3SecurityOf(pack) == Pop3Security::Implicit)
+        m_socket->connectToHostEncrypted(host, port);
+    else
+        m_socket->connectToHost(host, port);
+}
+
+void MailSession::send(const QByteArray &command)
+{
+    if (m_socket)
+        m_socket->write(command + "\r\n");
+}
+
+bool MailSession::takeReply(QByteArray &reply)
+{
+    const int eol = m_buffer.indexOf("\r\n");
+    if (eol < 0)
+        return false;
+    int length = eol + 2;
+    if (m_multiLine && positive(m_buffer)) {
+        const int term = m_buffer.indexOf("\r\n.\r\n", eol);
+        if (term < 0)
+            return false;
+        length = term + 5;
+    }
+    reply = m_buffer.left(length);
+    m_buffer.remove(0, length);
+    return true;
+}
+
+void MailSession::onReadyRead()
+{
+    if (!m_socket)
+        return;
+    m_buffer += m_socket->readAll();
+    if (m_step == Step::Close)
+        return;
+    m_timer->start(replyTimeoutMs);
+    QByteArray reply;
+    while (m_step != Step::Close && m_step != Step::Stls && takeReply(reply))
+        handleReply(reply);
+    if (m_step == Step::Stls && takeReply(reply))
+        handleReply(reply);
+}
+
+void MailSession::fail(const QString &step)
+{
+    m_failedStep = step;
+    quit(QStringLiteral("ERR"));
+}
+
+void MailSession::quit(const QString &endCode)
+{
+    m_endCode = endCode;
+    m_multiLine = false;
+    m_step = Step::Quit;
+    send("QUIT");
+}
+
+void MailSession::retrNext()
+{
+    if (m_toRead.isEmpty()) {
+        quit(QStringLiteral("OWR"));
+        return;
+    }
+    const int n = m_toRead.takeFirst();
+    m_readNumbers << n;
+    m_multiLine = true;
+    m_step = Step::Retr;
+    send("RETR " + QByteArray::number(n));
+}
+
+void MailSession::handleReply(const QByteArray &reply)
+{
+    const bool ok = positive(reply);
+    const bool deletePass = m_runKind == QLatin1String("DEL") || m_runKind == QLatin1String("ALD");
+    QByteArray code = reply.left(4).toUpper();
+    if (code.startsWith("+OK"))
+        code = "+OK ";
+    static const char *names[] = {"Connect", "Stls", "User", "Pass", "Stat", "Uidl", "Retr", "Dele", "Quit", "Close"};
+    const QString stepName = QString::fromLatin1(names[int(m_step)]);
+    trace({QStringLiteral("strGetM_RC = ") + QString::fromLatin1(code), QStringLiteral("strMgStep = ") + stepName});
+
+    switch (m_step) {
+    case Step::Connect:
+        if (!ok)
+            return fail(stepName);
+        if (pop3SecurityOf(pack) == Pop3Security::StartTls) {
+            m_step = Step::Stls;
+            send("STLS");
+            return;
+        }
+        m_step = Step::User;
+        send("USER " + pack.pop3Account.toUtf8());
+        return;
+    case Step::Stls:
+        if (!ok)
+            return fail(stepName);
+        m_socket->startClientEncryption(); // USER follows once the channel is encrypted
+        return;
+    case Step::User:
+        if (!ok)
+            return fail(stepName);
+        m_step = Step::Pass;
+        send("PASS " + pack.pop3Password.toUtf8());
+        return;
+    case Step::Pass:
+        if (!ok)
+            return fail(stepName);
+        m_step = Step::Stat;
+        send("STAT ");
+        return;
+    case Step::Stat: {
+        if (!ok)
+            return fail(stepName);
+        bool number = false;
+        m_mailCount = reply.mid(4).trimmed().split(' ').value(0).toInt(&number);
+        if (!number) {
+            return abortConnection(QStringLiteral("On Error GoTo err1 ") + socketPrefix().mid(15)
+                                       + QStringLiteral("13;STAT の応答を解釈できません)"),
+                                   QStringLiteral("Winsock1エラー(On error goto) "));
+        }
+        if (m_mailCount <= 0)
+            return quit(QStringLiteral("NAS"));
+        m_step = Step::Uidl;
+        m_multiLine = true;
+        send("UIDL");
+        return;
+    }
+    case Step::Uidl: {
+        m_haveUidl = ok;
+        QHash<int, QString> uidOf;
+        if (ok) {
+            const QList<QByteArray> lines = reply.split('\n');
+            for (int i = 1; i < lines.size(); ++i) {
+                const QList<QByteArray> parts = lines[i].trimmed().split(' ');
+                if (parts.size() >= 2) {
+                    m_uidNumber.insert(QString::fromLatin1(parts[1]), parts[0].toInt());
+                    uidOf.insert(parts[0].toInt(), QString::fromLatin1(parts[1]));
+                }
+            }
+        }
+        if (deletePass) {
+            m_deleteIndex = -1;
+            return deleteNext();
+        }
+        m_readNumbers.clear();
+        m_toRead.clear();
+        if (m_runKind == QLatin1String("TES")) {
+            m_toRead << 1;
+        } else if (m_runKind == QLatin1String("ALL") || !m_haveUidl) {
+            const int cap = m_runKind == QLatin1String("ALL") ? purgeCap : productionCap;
+            for (int n = 1; n <= std::min(m_mailCount, cap); ++n)
+                m_toRead << n;
+        } else {
+            // New mail first; mails that failed before fill what room is left,
+            // so that they cannot hold up the mail behind them.
+            MailLedger ledger = MailLedger::load(m_control.CollectionId);
+            QSet<QString> present;
+            QList<int> fresh, failed;
+            for (int n = 1; n <= m_mailCount; ++n) {
+                const QString key = MailLedger::keyOf(pack.pop3Server, pack.pop3Account, uidOf.value(n), QString());
+                present.insert(key);
+                (ledger.failures(key) > 0 ? failed : fresh) << n;
+            }
+            ledger.keepOnly(present);
+            ledger.save();
+            m_toRead = (fresh + failed).mid(0, productionCap);
+        }
+        m_uidByNumber = uidOf;
+        return retrNext();
+    }
+    case Step::Retr: {
+        if (!ok)
+            return fail(stepName);
+        // Lines the server stuffed with a leading dot get it back off; the
+        // terminating line stays.
+        const QString text = fromWire(QByteArray(reply).replace("\r\n..", "\r\n."));
+        if (deletePass) {
+            // Without unique ids the mail is read again: it must be the very mail we handled.
+            if (text != m_results[m_deleteIndex].MailText) {
+                m_failedStep = stepName + QStringLiteral("違うアドレスはあり得ないのでＥＲＲにする");
+                return quit(QStringLiteral("ERR"));
+            }
+            m_multiLine = false;
+            m_step = Step::Dele;
+            send("DELE " + QByteArray::number(m_readNumbers.value(m_deleteIndex)));
+            return;
+        }
+        if (m_runKind == QLatin1String("TES"))
+            return quit(QStringLiteral("OWR"));
+        MailResult r;
+        r.MailText = text;
+        const Sender s = senderOf(text);
+        r.SenderAddress = s.replyTo;
+        r.ReturnPath = s.returnPath;
+        r.ReceiveFlag = SP_GetSubjectFlag(text);
+        if (!machineMailReason(text, pack.ownAddress).isEmpty())
+            r.ReceiveFlag = QStringLiteral("JD");
+        r.uid = m_uidByNumber.value(m_readNumbers.last());
+        m_results << r;
+        return retrNext();
+    }
+    case Step::Dele:
+        if (!ok) {
+            m_results[m_deleteIndex].DeleteFlag = NG;
+            return fail(stepName);
+        }
+        m_deleted += 1;
+        m_results[m_deleteIndex].DeleteFlag = OK;
+        m_removed.insert(m_deleteIndex);
+        return deleteNext();
+    case Step::Quit: {
+        static const QHash<QString, QString> finalCode{{QStringLiteral("OWR"), QStringLiteral("Owari")},
+                                                       {QStringLiteral("NAS"), QStringLiteral("Nasi")},
+                                                       {QStringLiteral("SAI"), QStringLiteral("Saigo")},
+                                                       {QStringLiteral("ERR"), QStringLiteral("Error")}};
+        m_endCode = finalCode.value(m_endCode, m_endCode);
+        m_step = Step::Close;
+        m_timer->stop();
+        m_socket->disconnect(this);
+        m_socket->disconnectFromHost();
+        m_socket.release()->deleteLater();
+        return afterQuit();
+    }
+    case Step::Close:
+        return;
+    }
+}
+
+bool MailSession::deletable(const MailResult &r) const
+{
+    if (m_runKind == QLatin1String("ALD") || m_runKind == QLatin1String("ALL"))
+        return r.SendFlag != QLatin1String("NN");
+    // Only what was answered or forwarded (or needs no forwarding) leaves the mailbox.
+    const bool done = r.SendFlag == OK || r.SendFlag == QLatin1String("TA") || r.SendFlag == QLatin1String("TN");
+    return done && r.ReceiveFlag != NG && r.AcceptFlag != NG;
+}
+
+void MailSession::deleteNext()
+{
+    while (++m_deleteIndex < m_results.size()) {
+        MailResult &r = m_results[m_deleteIndex];
+        if (!deletable(r))
+            continue;
+        if (debug()) {
+            const msgbox::Answer a = msgbox::show(
+                nth(m_deleteIndex + 1, QStringLiteral("キャンセルすると削除したつもりになります：") + r.SenderAddress),
+                msgbox::Icon::Question, msgbox::Buttons::OkCancel);
+            if (a == msgbox::Answer::Cancel) {
+                m_deleted += 1;
+                r.DeleteFlag = OK;
+                continue;
+            }
+        } else if (tav::ctx().settings.collectionDebug == QLatin1String("1")) {
+            m_deleted += 1; // the shop tests: mails stay in the mailbox
+            r.DeleteFlag = OK;
+            continue;
+        }
+        if (m_haveUidl) {
+            if (!m_uidNumber.contains(r.uid))
+                continue; // gone from the mailbox meanwhile
+            m_multiLine = false;
+            m_step = Step::Dele;
+            send("DELE " + QByteArray::number(m_uidNumber.value(r.uid)));
+        } else {
+            m_multiLine = true;
+            m_step = Step::Retr;
+            send("RETR " + QByteArray::number(m_readNumbers.value(m_deleteIndex)));
+        }
+        return;
+    }
+    quit(QStringLiteral("SAI"));
+}
+
+void MailSession::abortConnection(const QString &errorText, const QString &traceText)
+{
+    m_control.Status = NG;
+    m_control.ErrorText = errorText;
+    m_step = Step::Close;
+    if (m_timer)
+        m_timer->stop();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        m_socket.release()->deleteLater();
+    }
+    trace({traceText + errorText});
+}
+
+void MailSession::onSocketError()
+{
+    if (m_step == Step::Close || !m_socket)
+        return;
+    const QString text = socketPrefix() + QString::number(int(m_socket->error())) + QLatin1Char(';')
+                         + m_socket->errorString() + QLatin1Char(')');
+    abortConnection(text, QStringLiteral("Winsock1エラー(On error goto) "));
+}
+
+void MailSession::onTimeout()
+{
+    if (m_step == Step::Close)
+        return;
+    abortConnection(timeoutText(), QStringLiteral("Time Outエラー(Time Out Err) "));
+}
+
+QString MailSession::socketPrefix() const
+{
+    static const QHash<QString, QString> p{
+        {QStringLiteral("RET"), QStringLiteral("Winsock1 Error 受信時のエラー(")},
+        {QStringLiteral("DEL"), QStringLiteral("Winsock1 Error 削除時のエラー(")},
+        {QStringLiteral("TES"), QStringLiteral("Winsock1 Error 受信テスト時のエラー(")},
+        {QStringLiteral("ALL"), QStringLiteral("Winsock1 Error ＡＬＬ削除の受信時エラー(")},
+        {QStringLiteral("ALD"), QStringLiteral("Winsock1 Error ＡＬＬ削除の削除時エラー(")}};
+    return p.value(m_runKind);
+}
+
+QString MailSession::timeoutText() const
+{
+    static const QHash<QString, QString> p{{QStringLiteral("RET"), QStringLiteral("Time Out Err（受信時）")},
+                                           {QStringLiteral("DEL"), QStringLiteral("Time Out Err（削除時）")},
+                                           {QStringLiteral("TES"), QStringLiteral("Time Out Err（受信テスト時）")},
+                                           {QStringLiteral("ALL"), QStringLiteral("Time Out Err（ＡＬＬ削除の受信時）")},
+                                           {QStringLiteral("ALD"), QStringLiteral("Time Out Err（ＡＬＬ削除の削除時）")}};
+    return p.value(m_runKind);
+}
+
+// ---- end of a connection ----
+
+void MailSession::afterQuit()
+{
+    const QString &k = m_runKind;
+    if (m_endCode == QLatin1String("Nasi")) {
+        if (k == QLatin1String("DEL") || k == QLatin1String("ALD"))
+            return finishDeletePass();
+        m_control.Status = OK;
+        m_control.ReceivedCount = 0;
+        trace({QStringLiteral("受信メール無し ")});
+    } else if (m_endCode == QLatin1String("Owari")) {
+        if (k == QLatin1String("RET"))
+            processReceivedMails();
+        else if (k == QLatin1String("ALL"))
+            forwardPurgedMails();
+        else {
+            m_control.Status = OK;
+            trace({QStringLiteral("テスト受信成功 ")});
+        }
+    } else if (m_endCode == QLatin1String("Saigo")) {
+        finishDeletePass();
+    } else if (m_endCode == QLatin1String("Error")) {
+        m_control.Status = NG;
+        QString text;
+        if (k == QLatin1String("RET"))
+            text = QStringLiteral("受信時にエラー発生"), trace({QStringLiteral("受信エラー ")});
+        else if (k == QLatin1String("DEL"))
+            text = QStringLiteral("削除時にエラー発生"), tracePerMail(QStringLiteral("削除エラー "));
+        else if (k == QLatin1String("TES"))
+            text = QStringLiteral("テスト受信時にエラー発生"), trace({QStringLiteral("テスト受信エラー ")});
+        else
+            text = QStringLiteral("ＡＬＬ削除時にエラー発生"), trace({QStringLiteral("ＡＬＬ削除エラー ")});
+        m_control.ErrorText = text + QLatin1Char(' ') + m_failedStep;
+        if (k == QLatin1String("DEL"))
+            updateLedger();
+    }
+}
+
+void MailSession::openDeletePass()
+{
+    m_runKind = m_runKind == QLatin1String("ALL") ? QStringLiteral("ALD") : QStringLiteral("DEL");
+    m_endCode.clear();
+    m_removed.clear();
+    bool any = false;
+    for (const MailResult &r : m_results)
+        any = any || deletable(r);
+    if (!any)
+        return finishDeletePass(); // nothing to delete: no second connection
+    connectMailbox();
+}
+
+void MailSession::updateLedger()
+{
+    if (m_runKind != QLatin1String("DEL"))
+        return;
+    MailLedger ledger = MailLedger::load(m_control.CollectionId);
+    for (int i = 0; i < m_results.size(); ++i) {
+        const MailResult &r = m_results[i];
+        const QString key = MailLedger::keyOf(pack.pop3Server, pack.pop3Account, r.uid, r.MailText);
+        if (m_removed.contains(i))
+            ledger.forget(key);
+        else if (!deletable(r))
+            ledger.addFailure(key);
+    }
+    ledger.save();
+}
+
+void MailSession::finishDeletePass()
+{
+    updateLedger();
+    if (m_runKind == QLatin1String("ALD")) {
+        m_control.Status = m_pendingError.isEmpty() ? OK : NG;
+        m_control.ErrorText = m_pendingError;
+        trace({m_pendingError.isEmpty() ? QStringLiteral("ＡＬＬ削除終了 ") : QStringLiteral("送信エラー ")});
+        return;
+    }
+    m_control.Status = m_pendingError.isEmpty() ? OK : NG;
+    m_control.ErrorText = m_pendingError;
+    m_control.ReceivedCount = m_results.size();
+    m_control.SentCount = m_sent;
+    m_control.AcceptedCount = m_accepted;
+    m_control.DeletedCount = m_deleted;
+    trace({QStringLiteral("全ての処理終了 "), QStringLiteral("intJyuMailsu = ") + QString::number(m_results.size()),
+           QStringLiteral("intSouMailsu = ") + QString::number(m_sent),
+           QStringLiteral("intUkeMailsu = ") + QString::number(m_accepted),
+           QStringLiteral("intSkuMailsu = ") + QString::number(m_deleted)});
+    tracePerMail(QStringLiteral("----"));
+}
+
+// ---- handling of the mails read ----
+
+bool MailSession::forward(int i)
+{
+    MailResult &r = m_results[i];
+    const QString to = SP_TrimAll(pack.forwardAddress);
+    if (to.isEmpty()) {
+        r.SendFlag = QStringLiteral("TN");
+        return true;
+    }
+    const QString rtcd = sendCollectionMail(to, QStringLiteral("1"), r.MailText + QStringLiteral("\r\n"));
+    sendTrace(to, rtcd);
+    if (rtcd == OK) {
+        r.SendFlag = QStringLiteral("TA");
+        return true;
+    }
+    r.SendFlag = QStringLiteral("NN");
+    if (m_rtcdD == NG) {
+        if (debug())
+            msgbox::show(nth(i + 1, QStringLiteral("空じゃないメール転送時の送信エラー！次に行きます")));
+        return true;
+    }
+    if (debug())
+        msgbox::show(nth(i + 1, QStringLiteral("空じゃないメール転送時の送信エラー！Ｅｘｉｔします")));
+    m_endCode = QStringLiteral("SouErr");
+    m_pendingError = QStringLiteral("空じゃないメール転送時にエラー発生");
+    return false;
+}
+
+// The number a mail read again already holds, when it still stands for this
+// sender in the reception file ("" otherwise).
+static QString earlierNumber(const QString &id, const QString &number, const QString &address, QString *status)
+{
+    if (number.isEmpty())
+        return QString();
+    std::optional<reception::ReceptionFile> file = reception::SP_OpenReceptionFile(id);
+    if (!file)
+        return QString();
+    const auto entry = reception::ReceptionEntryRecord::fromRecord(file->record(reception::receptionRecordNo(number)));
+    file->close();
+    const QString st = SP_TrimAll(entry.status);
+    const QString addr = SP_TrimAll(entry.address);
+    const bool same = (st == QLatin1String("RT") && addr.isEmpty())
+                      || ((st == QLatin1String("SS") || st == QLatin1String("OT") || st == QLatin1String("RT"))
+                          && addr.compare(address, Qt::CaseInsensitive) == 0);
+    *status = st;
+    return same ? number : QString();
+}
+
+void MailSession::processReceivedMails()
+{
+    const QString id = m_control.CollectionId;
+    MailLedger ledger = MailLedger::load(id);
+    for (int i = 0; i < m_results.size(); ++i) {
+        MailResult &r = m_results[i];
+        if (r.ReceiveFlag != OK) {
+            r.AcceptFlag = QStringLiteral("NS");
+            if (debug())
+                msgbox::show(nth(i + 1, QStringLiteral("空メールではありません！！")));
+            if (!forward(i))
+                break;
+            continue;
+        }
+        if (SP_CheckMailAddressSyntax(r.SenderAddress) != OK) {
+            r.SendFlag = NG;
+            if (debug())
+                msgbox::show(nth(i + 1, QStringLiteral("アドレスに不備があります！！次に行きます（") + r.SenderAddress
+                                            + QStringLiteral("）")));
+            continue;
+        }
+        bool pretend = false;
+        if (debug())
+            pretend = msgbox::show(nth(i + 1, QStringLiteral("キャンセルすると送信したつもりになります：") + r.SenderAddress),
+                                   msgbox::Icon::Question, msgbox::Buttons::OkCancel)
+                      == msgbox::Answer::Cancel;
+
+        const QString key = MailLedger::keyOf(pack.pop3Server, pack.pop3Account, r.uid, r.MailText);
+        QString status;
+        const QString again = earlierNumber(id, ledger.numberOf(key), r.SenderAddress, &status);
+        reception::IssueResult issued;
+        if (!again.isEmpty()) {
+            issued.result = OK;
+            issued.number = again;
+        } else {
+            issued = reception::SP_IssueReceptionNumber(id, r.SenderAddress, pack.validityDays, pack.repeatOption);
+            if (issued.result == OK) {
+                ledger.setNumber(key, issued.number);
+                ledger.save(); // a mail read again keeps this number
+            } else if (issued.previous.isEmpty()) {
+                r.SendFlag = NG;
+                r.AcceptFlag = NG;
+                m_endCode = QStringLiteral("UkeErr");
+                m_pendingError = QStringLiteral("受付番号の発行時にエラー発生");
+                tracePerMail(QStringLiteral("受付エラー "));
+                break;
+            }
+        }
+        const bool repeat = issued.result != OK && pack.repeatOption != QLatin1String("2");
+        if (repeat) {
+            m_replySubject = SP_FillPreviousReception(issued.previous, pack.repeatSubject).text;
+            m_replyBody = SP_FillPreviousReception(issued.previous, pack.repeatBody).text;
+        } else {
+            m_replySubject = SP_FillReceptionNumber(issued.number, pack.replySubject).text;
+            m_replyBody = SP_FillReceptionNumber(issued.number, pack.replyBody).text;
+            r.number = issued.number;
+        }
+        if (pretend) {
+            r.SendFlag = OK;
+            m_sent += 1;
+        } else {
+            const QString rtcd = sendCollectionMail(r.SenderAddress, QStringLiteral("0"), QString());
+            sendTrace(r.SenderAddress, rtcd);
+            if (rtcd == OK) {
+                r.SendFlag = OK;
+                m_sent += 1;
+            } else if (m_rtcdD == NG) {
+                r.SendFlag = NG;
+                if (debug())
+                    msgbox::show(nth(i + 1, QStringLiteral("送信エラー！次に行きます")));
+                continue;
+            } else {
+                r.SendFlag = NG;
+                if (debug())
+                    msgbox::show(nth(i + 1, QStringLiteral("送信時エラー！Ｅｘｉｔします")));
+                m_endCode = QStringLiteral("SouErr");
+                m_pendingError = QStringLiteral("送信時にエラー発生（接続に問題があると思われます）");
+                tracePerMail(QStringLiteral("送信エラー "));
+                break;
+            }
+        }
+        if (repeat || status == QLatin1String("OT")) {
+            r.AcceptFlag = QStringLiteral("NS");
+        } else if (reception::SP_MarkReceptionAccepted(id, issued.number, r.SenderAddress) == OK) {
+            r.AcceptFlag = OK;
+            m_accepted += 1;
+        } else {
+            r.AcceptFlag = NG;
+            if (debug())
+                msgbox::show(nth(i + 1, QStringLiteral("受付番号書き込み時エラー！Ｅｘｉｔします")));
+            m_endCode = QStringLiteral("UkeErr");
+            m_pendingError = QStringLiteral("受付番号を書き込み時にエラー発生");
+            tracePerMail(QStringLiteral("受付エラー "));
+            break;
+        }
+    }
+    // What was answered or forwarded leaves the mailbox even when the handling
+    // stopped, so that nobody gets a second reply.
+    openDeletePass();
+}
+
+void MailSession::forwardPurgedMails()
+{
+    for (int i = 0; i < m_results.size(); ++i) {
+        MailResult &r = m_results[i];
+        r.AcceptFlag = QStringLiteral("NS");
+        if (r.ReceiveFlag == OK)
+            continue;
+        if (debug())
+            msgbox::show(nth(i + 1, QStringLiteral("空メールではありません！！")));
+        if (!forward(i))
+            break;
+    }
+    openDeletePass();
+}
+
+// ---- sending ----
+
+QString MailSession::sendCollectionMail(const QString &to, const QString &kind, const QString &body)
+{
+    SmtpSenderSettings s;
+    const QString own = SP_TrimAll(pack.ownAddress);
+    s.senderAddress = own;
+    s.smtpServer = SP_TrimAll(pack.smtpServer);
+    s.accountName = SP_TrimAll(pack.smtpAccount);
+    s.password = SP_TrimAll(pack.smtpPassword);
+    s.port = smtpPortFromSetting(QString::number(pack.smtpPort));
+    s.authMode = SP_TrimAll(pack.smtpAuth);
+    QString from = own, rcpt = SP_TrimAll(to), subject = m_replySubject, text = m_replyBody;
+    if (kind != QLatin1String("0")) {
+        from = rcpt = SP_TrimAll(pack.forwardAddress);
+        subject = QStringLiteral("空メールではないメールが来ました");
+        text = body;
+    }
+    if (m_runKind == QLatin1String("TES")) {
+        from = rcpt = own;
+        subject.clear();
+        text.clear();
+    }
+    const smtp::Delivery d = smtp::deliver(s, from, rcpt, subject, text, transport);
+    m_rtcdA = m_rtcdM = m_rtcdD = OK;
+    if (d.outcome == smtp::Outcome::Accepted)
+        return OK;
+    if (d.outcome == smtp::Outcome::ConnectFailed)
+        m_rtcdM = NG;
+    else if (d.outcome == smtp::Outcome::RecipientRefused || d.outcome == smtp::Outcome::AddressError)
+        m_rtcdD = NG;
+    else
+        m_rtcdA = NG;
+    if (debug())
+        msgbox::show(d.description + QString::number(d.errorNumber));
+    return NG;
+}
+
+void MailSession::sendTrace(const QString &to, const QString &rtcd)
+{
+    trace({QStringLiteral("Mail = ") + SP_TrimAll(to), QStringLiteral("Rtcd = ") + rtcd, QStringLiteral("RtcdA = ") + m_rtcdA,
+           QStringLiteral("RtcdM = ") + m_rtcdM, QStringLiteral("RtcdD = ") + m_rtcdD});
+}
+
+} // namespace collect

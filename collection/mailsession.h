@@ -1,0 +1,142 @@
+#pragma once
+// The mail session engine of the address collection: reads the collection
+// mailbox over POP3 (our own dialogue, plain, STLS or POP3S), answers every
+// registration mail (empty subject) with its reception number, forwards other
+// mail to the shop's forward address, deletes what it has dealt with, and
+// sends the send-test mail. A run goes on in the socket's events after the
+// entry point has returned; the caller polls it with "END".
+#include "common/settings.h"
+#include "data/smtpsender.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QSslSocket;
+class QTimer;
+
+namespace collect {
+
+struct MailSessionControl {
+    QString CollectionId;
+    qint16 DebugFlag = 0; // 1: trace, message boxes and questions
+    QString Status;       // "", "TYU", "OK", "NG"
+    QString ErrorText;
+    qint32 ReceivedCount = 0;
+    qint32 SentCount = 0;
+    qint32 AcceptedCount = 0;
+    qint32 DeletedCount = 0;
+};
+
+// One mail of the last receive pass.
+struct MailResult {
+    QString MailText;      // status line, headers, body and terminating line
+    QString SenderAddress; // where a reply goes: Reply-To, else From
+    QString ReceiveFlag;   // "OK" registration mail, "AR" with a subject, "JD" sent by a machine
+    QString SendFlag;      // "OK", "NG", "TA", "TN", "NN"
+    QString AcceptFlag;    // "OK", "NG", "NS"
+    QString DeleteFlag;    // "OK", "NG"
+    QString ReturnPath;    // the envelope sender, for the log
+    QString uid;           // the mailbox's unique id; empty when the server gives none
+    QString number;        // the reception number given
+};
+
+// POP3 security: from the pack settings' field, or POP3S on port 995.
+enum class Pop3Security { Plain, StartTls, Implicit };
+Pop3Security pop3SecurityOf(const tav::MailPackSettings &s);
+
+class MailSession : public QObject {
+    Q_OBJECT
+public:
+    MailSession();
+    ~MailSession() override;
+
+    // The collection pack settings the engine reads (loaded by its caller).
+    tav::MailPackSettings pack;
+    // Limits per run (the mails beyond wait for the next run).
+    int productionCap = 10;
+    int purgeCap = 100;
+    int replyTimeoutMs = 5000;
+    smtp::Transport transport{20, 120};
+    // Debug mode: where the trace lines go, and how the trace window is brought up.
+    std::function<void(const QStringList &)> traceSink;
+    std::function<void()> showTraceWindow;
+
+    void start(const QString &strFunc, MailSessionControl &control);
+    const QList<MailResult> &results() const { return m_results; }
+    qint16 storedCount() const { return qint16(m_results.size()); }
+
+private:
+    enum class Step { Connect, Stls, User, Pass, Stat, Uidl, Retr, Dele, Quit, Close };
+    void startProduction();
+    void startSendTest();
+    void startReceiveTest();
+    void startPurge();
+    void connectMailbox();
+    void onReadyRead();
+    void onSocketError();
+    void onTimeout();
+    bool takeReply(QByteArray &reply);
+    void handleReply(const QByteArray &reply);
+    void send(const QByteArray &command);
+    void fail(const QString &step);
+    void quit(const QString &endCode);
+    void afterQuit();
+    void abortConnection(const QString &errorText, const QString &traceText);
+    void retrNext();
+    void deleteNext();
+    void processReceivedMails();
+    void forwardPurgedMails();
+    void openDeletePass();
+    void finishDeletePass();
+    bool forward(int i);
+    void updateLedger();
+    bool deletable(const MailResult &r) const;
+    QString sendCollectionMail(const QString &to, const QString &kind, const QString &body);
+    void sendTrace(const QString &to, const QString &rtcd);
+    void trace(const QStringList &lines);
+    void tracePerMail(const QString &heading);
+    bool debug() const;
+    QString socketPrefix() const;
+    QString timeoutText() const;
+
+    MailSessionControl m_control; // the engine's own instance
+    QList<MailResult> m_results;
+    std::unique_ptr<QSslSocket> m_socket;
+    std::unique_ptr<QTimer> m_timer;
+    QByteArray m_buffer;
+    Step m_step = Step::Close;
+    bool m_multiLine = false;
+    QString m_runKind, m_endCode, m_failedStep, m_pendingError;
+    QList<int> m_toRead;          // message numbers still to read in this pass
+    QList<int> m_readNumbers;     // message number of each stored entry
+    QHash<QString, int> m_uidNumber; // unique id -> message number in this connection
+    QHash<int, QString> m_uidByNumber;
+    QSet<int> m_removed;         // entries deleted by DELE in this delete pass
+    bool m_haveUidl = false;
+    int m_mailCount = 0;
+    int m_deleteIndex = -1;       // entry being dealt with in the delete pass
+    qint32 m_sent = 0, m_accepted = 0, m_deleted = 0;
+    QString m_rtcdA, m_rtcdM, m_rtcdD;
+    QString m_replySubject, m_replyBody;
+    friend void Sp_GatRcvSnd_Main(const QString &, MailSessionControl &);
+    friend MailSessionControl &mailSessionControl();
+};
+
+// The engine of the program (one run at a time).
+MailSession &mailSession();
+// The control record the engine owns.
+MailSessionControl &mailSessionControl();
+
+// Starts a run ("HON", "TS1", "TS2", "TS4") or polls it ("END"); any other
+// mode shows its message and ends the program.
+void Sp_GatRcvSnd_Main(const QString &strFunc, MailSessionControl &control);
+// The per-mail results of the last receive pass.
+QList<MailResult> SP_GetMailSessionResults();
+
+} // namespace collect

@@ -1,0 +1,82 @@
+#pragma once
+// A temporary installation for the collection tests: work, data and settings
+// folders with the installation's key file, and the engine pointed at the
+// test's servers.
+#include "collection/mailsession.h"
+#include "common/context.h"
+#include "common/frame.h"
+#include "common/installer.h"
+#include "common/secrets.h"
+#include "common/settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+struct CollectInstallation {
+    QTemporaryDir dir;
+    QString program, work, data, settings;
+
+    CollectInstallation()
+    {
+        program = dir.path() + "/bin/";
+        QDir().mkpath(program);
+        installer::createInstallation(dir.path() + "/TAV", program);
+        tav::resetContext();
+        tav::setProgramFolder(program);
+        auto &c = tav::ctx();
+        c.programFolder = program;
+        c.ownCode = "MN";
+        c.programCode = "TAVZA10";
+        tav::SP_LoadSystemSettings();
+        work = c.settings.workFolder;
+        data = c.settings.dataFolder;
+        settings = c.paths.settingsFolder;
+    }
+    ~CollectInstallation()
+    {
+        tav::setProgramFolder(QString());
+        tav::resetContext();
+    }
+};
+
+// Pack settings for a mailbox on dovecot and replies through the SMTP peer.
+inline tav::MailPackSettings packFor(int pop3Port, int smtpPort)
+{
+    tav::MailPackSettings p;
+    p.collectionId = "A";
+    p.validityDays = 30;
+    p.checkInterval = 30;
+    p.pop3Server = "127.0.0.1";
+    p.pop3Port = pop3Port;
+    p.pop3Account = "shop";
+    p.pop3Password = "pw-Secret1";
+    p.smtpServer = "127.0.0.1";
+    p.smtpPort = smtpPort;
+    p.smtpAuth = "0";
+    p.ownAddress = "shop@example.jp";
+    p.forwardAddress = "office@example.jp";
+    p.replySubject = "受付完了のお知らせ";
+    p.replyBody = "受付番号　★１★\r\nありがとうございます。";
+    p.repeatOption = "1";
+    p.repeatSubject = "メールありがとうございます";
+    p.repeatBody = "既にお送りしました(★２★)";
+    return p;
+}
+
+// Starts a run and polls it as the programs do, until it has ended.
+inline collect::MailSessionControl runSession(const QString &mode, const QString &id = "A", int ms = 30000)
+{
+    collect::MailSessionControl &c = collect::mailSessionControl();
+    c.CollectionId = id;
+    c.DebugFlag = 0;
+    collect::Sp_GatRcvSnd_Main(mode, c);
+    QElapsedTimer t;
+    t.start();
+    while ((c.Status == "TYU" || c.Status.isEmpty()) && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        collect::Sp_GatRcvSnd_Main("END", c);
+    }
+    return c;
+}

@@ -1,0 +1,185 @@
+#include "collection/collector.h"
+#include "collection/collectorflag.h"
+#include "collection/collectorform.h"
+#include "collection/collectorlog.h"
+#include "common/endprogram.h"
+#include "common/msgbox.h"
+#include "collection/tests/collectfixture.h"
+#include "collection/tests/servers.h"
+#include "common/installer.h"
+#include "common/frame.h"
+#include "common/settings.h"
+#include "common/testsupport/testsupport.h"
+#include "common/textfile.h"
+#include "data/reception.h"
+
+#include <QDeadlineTimer>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace collect;
+using testservers::mail;
+
+TEST(Collector, LinesOfARun)
+{
+    const QTime t(9, 5, 7);
+    MailSessionControl c;
+    c.Status = "OK";
+    EXPECT_EQ(runSummaryLine(c, t), "09:05:07,受信:     0,送信:     0");
+    EXPECT_FALSE(summaryShown(c, true));
+    EXPECT_TRUE(summaryShown(c, false));
+    EXPECT_FALSE(summaryLogged(c));
+    c.ReceivedCount = 1234;
+    c.SentCount = 2;
+    EXPECT_EQ(runSummaryLine(c, t), "09:05:07,受信: 1,234,送信:     2");
+    c.Status = "NG";
+    c.ErrorText = "Time Out Err（受信時）";
+    EXPECT_EQ(runSummaryLine(c, t), "09:05:07,接続のエラー(自動回復),Time Out Err（受信時）");
+
+    struct Case { MailResult r; QStringList lines; } cases[] = {
+        {{"", "a@x.jp", "AR", "TA", "NS", "OK", "a@x.jp"},
+         {"09:05:07,空メールではない：a@x.jp", "09:05:07,転送：a@x.jp", "09:05:07,受付せず： 空メールではない：a@x.jp"}},
+        {{"", "b@x.jp", "OK", "OK", "NS", "OK", "b@x.jp"}, {"09:05:07,受付せず： ２重登録：b@x.jp"}},
+        {{"", "c@x.jp", "OK", "OK", "OK", "OK", "bounce@mta.x.jp"}, {}},
+        {{"", "d@x.jp", "OK", "NG", "", "", "rp@x.jp"}, {"09:05:07,返信できず：d@x.jp (Return-Path:rp@x.jp)"}},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(perMailLines(k.r, t), k.lines);
+    EXPECT_EQ(elapsedText(QDateTime(QDate(2026, 1, 1), QTime(8, 0)), QDateTime(QDate(2026, 1, 2), QTime(9, 2, 3))),
+              "01時間02分03秒");
+}
+
+TEST(Collector, LogMonthsAndDays)
+{
+    CollectInstallation inst;
+    const QDateTime last(QDate(2026, 1, 31), QTime(23, 59, 59));
+    ASSERT_EQ(SP_WriteCollectorLog(startLine(last, true), last), LogWrite::Written);
+    ASSERT_EQ(SP_WriteCollectorLog("23:59:59,受信:     1,送信:     1", last), LogWrite::Written);
+    ASSERT_EQ(SP_WriteCollectorLog("00:00:01,受信:    12,送信:     3", last.addSecs(2)), LogWrite::Written);
+    const auto jan = SP_ReadCollectorLog("202601");
+    ASSERT_TRUE(jan.has_value());
+    EXPECT_EQ(jan->lines, QStringList({"2026/01/31 ***メール収集システム処理開始 2026/01/31 23:59:59 *** Strat Up からの起動",
+                                       "2026/01/31 23:59:59,受信:     1,送信:     1"}));
+    EXPECT_EQ(jan->received, 1);
+    EXPECT_EQ(SP_ReadCollectorLog("202602")->sent, 3);
+    EXPECT_FALSE(SP_ReadCollectorLog("202603").has_value());
+    EXPECT_EQ(tavtest::readAll(collectorLogPath("202602")).right(2), "\r\n");
+    EXPECT_EQ(findDayLine(jan->lines, "31"), 0);
+    EXPECT_EQ(findDayLine(jan->lines, "30"), -1);
+    EXPECT_EQ(findDayLine({}, "01"), -1);
+    const QStringList months = monthChoices(QDate(2026, 12, 19));
+    EXPECT_EQ(months.first(), "2026/12");
+    EXPECT_EQ(months.last(), "2008/01");
+    EXPECT_EQ(monthChoices(QDate(2030, 1, 1)).size(), 241);
+    EXPECT_EQ(dayButtonCaptions(QDate(2026, 3, 1)), QStringList({"01日", "28日", "27日"}));
+    QStringList many;
+    for (int i = 0; i < 40000; ++i)
+        many << QString::number(i);
+    EXPECT_EQ(shownLogLines(many).size(), 32001);
+    EXPECT_EQ(shownLogLines(many).first(), "7999");
+}
+
+// The real collector, started as at log-on, against dovecot and the SMTP peer.
+TEST(Collector, ProductionRunOfTheRealCollector)
+{
+    const QString bin = tavtest::binDir() + "/TAVZA10";
+    if (!QFile::exists(bin) || !QFile::exists("/usr/sbin/dovecot"))
+        GTEST_SKIP() << "TAVZA10 or dovecot missing";
+    testservers::Dovecot pop;
+    testservers::SmtpServer smtpd;
+    ASSERT_TRUE(pop.start()) << pop.error.toStdString();
+    ASSERT_TRUE(smtpd.start());
+    pop.add(mail("taro@example.com", ""));
+    pop.add(mail("hanako@example.com", ""));
+    pop.add(mail("jiro@example.com", "質問です"));
+
+    CollectInstallation inst;
+    const QString prog = inst.program;
+    ASSERT_TRUE(QFile::copy(bin, prog + "TAVZA10"));
+    tav::MailPackSettings pack = packFor(pop.port, smtpd.port);
+    pack.checkInterval = 1;
+    ASSERT_TRUE(tav::SP_SaveMailPackSettings(pack));
+    // The mailbox password is never kept in the clear.
+    EXPECT_FALSE(tavtest::readAll(tav::ctx().paths.settingsFolder + tav::MailPackFileName).contains("pw-Secret1"));
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(prog + "TAVZA10", {"FROMST"});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    const QString logPath = collectorLogPath(QDate::currentDate().toString("yyyyMM"));
+    QStringList log;
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        log = textfile::readLines(logPath).value_or(QStringList());
+        if (log.filter("受信:").size() > 0 && log.filter("転送：").size() > 0)
+            break;
+        QTest::qWait(100);
+    }
+    QTest::qWait(1500); // a second poll finds nothing new
+    p.kill();
+    p.waitForFinished(3000);
+    ASSERT_GE(log.size(), 3) << log.join('\n').toStdString() << p.readAll().toStdString();
+    EXPECT_TRUE(log[0].endsWith("*** Strat Up からの起動"));
+    EXPECT_TRUE(log.join('\n').contains("通知領域が使えないため")); // offscreen has no tray
+    EXPECT_EQ(log.filter(",受信:     3,送信:     2").size(), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(log.filter("受信:").size(), 1);
+    EXPECT_EQ(smtpd.recipients(), QStringList({"taro@example.com", "hanako@example.com", "office@example.jp"}));
+    EXPECT_EQ(pop.messagesLeft(), 0);
+    EXPECT_FALSE(log.join('\n').contains("pw-Secret1"));
+    EXPECT_EQ(latestReceptionNumber("A"), "0002");
+    EXPECT_EQ(textfile::readLines(tav::ctx().settings.workFolder + "TAVZRUN.PRM").value_or(QStringList()).value(0).left(3),
+              "RUN");
+}
+
+TEST(Collector, StatusListAndEndRequest)
+{
+    CollectInstallation inst;
+    tav::MailPackSettings pack = packFor(110, 25);
+    pack.checkInterval = 0; // no polling in this test
+    ASSERT_TRUE(tav::SP_SaveMailPackSettings(pack));
+    msgbox::Recorder boxes(msgbox::Answer::Ok);
+    Collector col(false);
+    col.start();
+    ASSERT_NE(col.form, nullptr);
+    EXPECT_TRUE(col.form->isVisible());
+    EXPECT_EQ(col.form->lblStsUkeno->text(), "0000");
+    EXPECT_EQ(col.form->lblNowE->text(), "shop@example.jp");
+
+    // A run that moved nothing: hidden while Chk0noDisp is checked, shown with zeros otherwise.
+    MailSessionControl &c = mailSessionControl();
+    c = MailSessionControl{};
+    c.Status = "OK";
+    col.busy = 1;
+    col.SP_OnCollectorResultTimer();
+    EXPECT_EQ(col.form->List2->count(), 1);
+    EXPECT_EQ(col.busy, 0);
+    col.form->Chk0noDisp->setChecked(false);
+    col.SP_OnCollectorResultTimer();
+    ASSERT_EQ(col.form->List2->count(), 2);
+    EXPECT_TRUE(col.form->List2->item(1)->text().endsWith(",受信:     0,送信:     0"));
+    for (int i = col.form->List2->count(); i < 2000; ++i)
+        col.form->List2->addItem("x");
+    c.Status = "NG";
+    c.ErrorText = "Time Out Err（受信時）";
+    col.SP_OnCollectorResultTimer();
+    ASSERT_EQ(col.form->List2->count(), 2);
+    EXPECT_EQ(col.form->List2->item(0)->text(), "表示クリア");
+    EXPECT_TRUE(col.form->List2->item(1)->text().endsWith(",接続のエラー(自動回復),Time Out Err（受信時）"));
+    EXPECT_EQ(SP_ReadCollectorLog(QDate::currentDate().toString("yyyyMM"))->lines.size(), 2); // start line, no-tray line
+
+    col.busy = 1;
+    col.SP_ConfirmCollectorEnd();
+    EXPECT_EQ(boxes.shown.last().text, "現在送受信処理中で終了できません。しばらくたってから行ってください");
+    col.busy = 0;
+    EXPECT_THROW(col.SP_ConfirmCollectorEnd(), EndProgram);
+    EXPECT_EQ(boxes.shown.last().text, "メール収集処理を中止します。よろしいですか？");
+    EXPECT_EQ(SP_IsCollectorRunning(), 0);
+    delete col.form;
+}
