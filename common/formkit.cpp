@@ -1,6 +1,10 @@
 #include "common/formkit.h"
 
+#include "common/textutil.h"
+#include "common/trim.h"
+
 #include <QCheckBox>
+#include <QEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -73,5 +77,77 @@ QComboBox *combo(QWidget *parent, const QString &name, const QRect &g, bool edit
         c->setInsertPolicy(QComboBox::NoInsert);
     return c;
 }
+
+namespace {
+
+class ChoiceFilter : public QObject {
+public:
+    ChoiceFilter(QLineEdit *field, QWidget *note, QList<QPair<QLabel *, QString>> labels)
+        : QObject(field), m_field(field), m_note(note), m_labels(std::move(labels))
+    {
+        field->installEventFilter(this);
+        for (const auto &l : m_labels)
+            l.first->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_field && m_note && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+            m_note->setVisible(event->type() == QEvent::FocusIn);
+        if (event->type() == QEvent::MouseButtonPress)
+            for (const auto &l : m_labels)
+                if (watched == l.first) {
+                    if (m_field->isEnabled()) {
+                        m_field->setText(l.second);
+                        m_field->setFocus();
+                    }
+                    return true;
+                }
+        return false;
+    }
+
+private:
+    QLineEdit *m_field;
+    QWidget *m_note;
+    QList<QPair<QLabel *, QString>> m_labels;
+};
+
+class PadFilter : public QObject {
+public:
+    PadFilter(QLineEdit *field, int digits) : QObject(field), m_field(field), m_digits(digits)
+    {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_field && event->type() == QEvent::FocusOut) {
+            const QString padded = zeroPadded(m_field->text(), m_digits);
+            if (padded != m_field->text())
+                m_field->setText(padded);
+        }
+        return false;
+    }
+
+private:
+    QLineEdit *m_field;
+    int m_digits;
+};
+
+} // namespace
+
+void choiceLabels(QLineEdit *field, QWidget *focusNote, const QList<QPair<QLabel *, QString>> &labels)
+{
+    new ChoiceFilter(field, focusNote, labels);
+}
+
+QString zeroPadded(const QString &text, int digits)
+{
+    return QString::number(SP_ToLong(SP_TrimAll(text))).rightJustified(digits, u'0');
+}
+
+void zeroPaddedOnLeave(QLineEdit *field, int digits) { new PadFilter(field, digits); }
 
 } // namespace kit

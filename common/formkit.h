@@ -3,12 +3,15 @@
 // given kind, named (objectName) as staff-facing tests and hard copies know it,
 // placed at its geometry. Geometries are written in twips as the screen
 // layouts give them (15 twips = 1 pixel) through tw().
+#include <QList>
+#include <QPair>
 #include <QRect>
 #include <QString>
 
 #include "common/widgets.h"
 
 class QCheckBox;
+class QLineEdit;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -37,5 +40,14 @@ widgets::MaskedText *input(QWidget *parent, const QString &name, int maxBytes, c
 widgets::DateEntry *date(QWidget *parent, const QString &name, const QRect &g);
 // A drop-down list; editable ones take typed text too.
 QComboBox *combo(QWidget *parent, const QString &name, const QRect &g, bool editable = false);
+
+// Labels such as "1:先頭から" that put their choice into the field when
+// clicked (while the field is enabled), and a note shown only while the field
+// has the focus.
+void choiceLabels(QLineEdit *field, QWidget *focusNote, const QList<QPair<QLabel *, QString>> &labels);
+// A number field that is rewritten as its number with that many digits
+// ("00012") when the focus leaves it; text that is no number becomes zeros.
+void zeroPaddedOnLeave(QLineEdit *field, int digits);
+QString zeroPadded(const QString &text, int digits);
 
 } // namespace kit

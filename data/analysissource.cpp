@@ -1,6 +1,7 @@
 #include "data/analysissource.h"
 
 #include "common/textfile.h"
+#include "common/trim.h"
 
 AnalysisSource SP_ReadAnalysisSourceFile(const QString &path)
 {
@@ -21,15 +22,6 @@ AnalysisSource SP_ReadAnalysisSourceFile(const QString &path)
 QString SP_WriteAnalysisSourceFile(const QString &path, const QString &workbook, const QString &sheet,
                                    const QString &column)
 {
-    // Only half-width blanks are trimmed: a full-width blank can be part of a sheet name.
-    auto trimmed = [](const QString &v) {
-        int b = 0, e = int(v.size());
-        while (b < e && v.at(b) == u' ')
-            ++b;
-        while (e > b && v.at(e - 1) == u' ')
-            --e;
-        return v.mid(b, e - b);
-    };
-    return textfile::writeLines(path, {trimmed(workbook), trimmed(sheet), trimmed(column)}) ? QStringLiteral("OK")
+    return textfile::writeLines(path, {trimHalfWidthSpaces(workbook), trimHalfWidthSpaces(sheet), trimHalfWidthSpaces(column)}) ? QStringLiteral("OK")
                                                                                              : QStringLiteral("NG");
 }

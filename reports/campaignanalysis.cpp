@@ -129,9 +129,4 @@ tav::JobRequestRecord analysisJob(CampaignKind kind, const AnalysisInputs &in, c
     return job;
 }
 
-QString campaignNumberOnLeave(const QString &text)
-{
-    return QString::asprintf("%05d", int(SP_ToLong(SP_TrimAll(text))));
-}
-
 } // namespace reports

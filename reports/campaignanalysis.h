@@ -41,7 +41,4 @@ QString SP_AnalysisReportProgram(CampaignKind kind, int report);
 // The request: slots 1-6, 10 and 11; "LPT" is replaced by the settings' port.
 tav::JobRequestRecord analysisJob(CampaignKind kind, const AnalysisInputs &in, const QString &device);
 
-// A campaign number as it is left: five digits ("00000" when not a number).
-QString campaignNumberOnLeave(const QString &text);
-
 } // namespace reports

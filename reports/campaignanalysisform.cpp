@@ -88,10 +88,11 @@ CampaignAnalysisScreen::CampaignAnalysisScreen(CampaignKind kind) : m_kind(kind)
     picHELP1 = kit::label(range, QStringLiteral("picHELP1"), QStringLiteral("内の言葉をｸﾘｯｸするとその値を入力できます"),
                           tw(5100, 2400, 4400, 330));
     picHELP1->hide();
-    for (QLabel *l : {lbl1Jyunb, lbl2Jyunb}) {
+    for (QLabel *l : {lbl1Jyunb, lbl2Jyunb})
         l->setCursor(Qt::PointingHandCursor);
-        l->installEventFilter(this);
-    }
+    kit::choiceLabels(txtJyunb, picHELP1, {{lbl1Jyunb, QStringLiteral("1")}, {lbl2Jyunb, QStringLiteral("2")}});
+    kit::zeroPaddedOnLeave(txtFirst, 5);
+    kit::zeroPaddedOnLeave(txtLast, 5);
 
     auto *reports = kit::frame(this, QStringLiteral("fraReport"), QStringLiteral("該当帳票"), tw(300, 3750, 9600, 2800));
     for (int i = 0; i < 4; ++i)
@@ -136,7 +137,6 @@ CampaignAnalysisScreen::CampaignAnalysisScreen(CampaignKind kind) : m_kind(kind)
         t->setProperty("tag", QStringLiteral("IN"));
         t->setProperty("tabIndex", tab++);
         t->setAutoTab(true);
-        t->installEventFilter(this);
     }
     for (QLabel *memo : {lblFrmmemo, lblFrmmemoA}) {
         memo->setFrameShape(QFrame::Panel);
@@ -324,27 +324,6 @@ void CampaignAnalysisScreen::run(const QString &device)
 void CampaignAnalysisScreen::exitProgram()
 {
     tav::SP_ExitProgram([this] { saveSettings(); });
-}
-
-bool CampaignAnalysisScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == txtFirst || watched == txtLast) {
-        if (event->type() == QEvent::FocusOut) {
-            auto *t = static_cast<MaskedText *>(watched);
-            const QString formatted = campaignNumberOnLeave(t->text());
-            if (formatted != t->text())
-                t->setText(formatted);
-        }
-    } else if (watched == txtJyunb && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        picHELP1->setVisible(event->type() == QEvent::FocusIn);
-    } else if ((watched == lbl1Jyunb || watched == lbl2Jyunb) && event->type() == QEvent::MouseButtonPress) {
-        if (txtJyunb->isEnabled()) {
-            txtJyunb->setText(watched == lbl1Jyunb ? QStringLiteral("1") : QStringLiteral("2"));
-            txtJyunb->setFocus();
-        }
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void CampaignAnalysisScreen::mousePressEvent(QMouseEvent *event)

@@ -44,7 +44,6 @@ public:
     [[noreturn]] void run(const QString &device);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:

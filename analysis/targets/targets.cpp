@@ -27,16 +27,6 @@ constexpr int CountedLines = 60000;
 
 bool isMail(CampaignKind k) { return k == CampaignKind::Mail; }
 
-QString halfTrim(const QString &s)
-{
-    int b = 0, e = int(s.size());
-    while (b < e && s.at(b) == u' ')
-        ++b;
-    while (e > b && s.at(e - 1) == u' ')
-        --e;
-    return s.mid(b, e - b);
-}
-
 struct Columns {
     QString table, number, plannedDate, heading, plannedCount, overflow, lastDate, lastTime, lastCount, body;
     QString history, historyNumber;
@@ -371,7 +361,7 @@ RegistrationResult SP_StoreTargetCampaign(Database &db, CampaignKind kind, const
             if (!headingOf(db, kind, number))
                 return fail(QString());
         }
-        const QString heading = PackPrefix + halfTrim(r.heading);
+        const QString heading = PackPrefix + trimHalfWidthSpaces(r.heading);
         const QString bodyPath = mail ? SP_MailBodyFilePath(number) : QString();
         if (fresh) {
             QString cols = quoteId(c.number) + u',' + quoteId(c.plannedDate) + u',' + quoteId(c.heading) + u',' +
@@ -441,7 +431,7 @@ CampaignView campaignView(Database &db, CampaignKind kind, const QString &number
         return v;
     v.number = q.text(c.number);
     v.plannedDate = q.text(c.plannedDate);
-    v.heading = halfTrim(q.text(c.heading).mid(PackPrefix.size()));
+    v.heading = trimHalfWidthSpaces(q.text(c.heading).mid(PackPrefix.size()));
     const QString d = q.text(c.lastDate), t = q.text(c.lastTime);
     if (!SP_TrimAll(d).isEmpty())
         v.lastRun = d.mid(0, 4) + u'/' + d.mid(4, 2) + u'/' + d.mid(6, 2) + u' ' + t.mid(0, 2) + u':' + t.mid(2, 2) + u' ';

@@ -52,16 +52,6 @@ void say(const QString &text, QWidget *parent)
     msgbox::show(text, msgbox::Icon::None, msgbox::Buttons::Ok, QString(), parent);
 }
 
-QString halfTrimmed(const QString &s)
-{
-    int b = 0, e = int(s.size());
-    while (b < e && s.at(b) == u' ')
-        ++b;
-    while (e > b && s.at(e - 1) == u' ')
-        --e;
-    return s.mid(b, e - b);
-}
-
 void setFieldBackground(QWidget *field, bool enabled)
 {
     QPalette p = field->palette();
@@ -153,10 +143,9 @@ TargetNumberScreen::TargetNumberScreen(TargetProgram *program)
         t->setProperty("tag", QStringLiteral("IN"));
         t->setProperty("tabIndex", tab++);
         t->setAutoTab(true);
-        t->installEventFilter(this);
     }
-    for (QLabel *l : {lbl1Jyunb, lbl2Jyunb})
-        l->installEventFilter(this);
+    kit::choiceLabels(txtJyunb, picHELP1, {{lbl1Jyunb, QStringLiteral("1")}, {lbl2Jyunb, QStringLiteral("2")}});
+    kit::zeroPaddedOnLeave(txtNumber, 5);
     connect(txtNumber, &QLineEdit::textChanged, lblFrmmemo, [this] { lblFrmmemo->clear(); });
     keys->bind(Qt::Key_F2, cmdF2);
     keys->bind(Qt::Key_F7, cmdF7);
@@ -172,24 +161,6 @@ TargetNumberScreen::TargetNumberScreen(TargetProgram *program)
     on(cmdF12, [program] { program->openForChange(); });
     on(cmdEsc, [program] { program->exitProgram(); });
     finishForm(this);
-}
-
-bool TargetNumberScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == txtNumber && event->type() == QEvent::FocusOut) {
-        const QString f = QString::asprintf("%05d", int(SP_ToLong(SP_TrimAll(txtNumber->text()))));
-        if (f != txtNumber->text())
-            txtNumber->setText(f);
-    } else if (watched == txtJyunb && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        picHELP1->setVisible(event->type() == QEvent::FocusIn);
-    } else if ((watched == lbl1Jyunb || watched == lbl2Jyunb) && event->type() == QEvent::MouseButtonPress) {
-        if (txtJyunb->isEnabled()) {
-            txtJyunb->setText(watched == lbl1Jyunb ? QStringLiteral("1") : QStringLiteral("2"));
-            txtJyunb->setFocus();
-        }
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TargetNumberScreen::mousePressEvent(QMouseEvent *event)
@@ -738,9 +709,9 @@ void TargetProgram::registerTargets()
         return refuse(QStringLiteral("省略できません。"), r->imdKihYot);
     if (all && !r->List1->currentItem())
         return refuse(QStringLiteral("シート名を選択してください"), nullptr);
-    if (mail && halfTrimmed(r->txtKihMem->text()).isEmpty())
+    if (mail && trimHalfWidthSpaces(r->txtKihMem->text()).isEmpty())
         return refuse(QStringLiteral("見出しを入力してください"), r->txtKihMem);
-    if (mail && halfTrimmed(r->txtHonBun->toPlainText()).isEmpty())
+    if (mail && trimHalfWidthSpaces(r->txtHonBun->toPlainText()).isEmpty())
         return refuse(QStringLiteral("本文を入力してください"), r->cmdBig);
     if (all && !r->List2->currentItem())
         return refuse(QStringLiteral("列を選択してください"), nullptr);

@@ -33,7 +33,6 @@ public:
     QPushButton *cmdF2, *cmdF7, *cmdF8, *cmdF10, *cmdF11, *cmdF12, *cmdEsc;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 };
 

@@ -3,6 +3,7 @@
 #include "reports/campaignreports.h"
 
 #include "common/codec.h"
+#include "common/formkit.h"
 #include "common/endprogram.h"
 #include "common/msgbox.h"
 #include "common/recordfile.h"
@@ -481,8 +482,8 @@ TEST(CampaignAnalysis, SettingsChecksAndJob)
     EXPECT_EQ(job.field(11), "5");
     EXPECT_EQ(reports::SP_AnalysisReportProgram(CampaignKind::DirectMail, 10), "TAVD010p");
     EXPECT_EQ(reports::SP_AnalysisReportProgram(CampaignKind::Mail, 9), "TAVP290P");
-    EXPECT_EQ(reports::campaignNumberOnLeave("12"), "00012");
-    EXPECT_EQ(reports::campaignNumberOnLeave("x"), "00000");
+    EXPECT_EQ(kit::zeroPadded("12", 5), "00012");
+    EXPECT_EQ(kit::zeroPadded("x", 5), "00000");
 }
 
 TEST(CampaignPrograms, EffectivenessPrintsToPdfAndAnEmptyRangeSaysSo)
