@@ -3,10 +3,49 @@
 #include "common/database.h"
 #include "common/endprogram.h"
 #include "common/switching.h"
+#include "common/waitwindow.h"
+#include "selection/memberlist.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPointer>
 
 namespace reports {
+
+namespace {
+ReportClock &clockHook()
+{
+    static ReportClock c;
+    return c;
+}
+QPointer<OMATI_LONG> &waitPointer()
+{
+    static QPointer<OMATI_LONG> w;
+    return w;
+}
+} // namespace
+
+void setReportClock(ReportClock clock) { clockHook() = std::move(clock); }
+
+QDateTime reportNow() { return clockHook() ? clockHook()() : QDateTime::currentDateTime(); }
+
+OMATI_LONG &reportWaitWindow()
+{
+    QPointer<OMATI_LONG> &w = waitPointer();
+    if (!w) {
+        w = new OMATI_LONG;
+        w->show();
+        QApplication::processEvents();
+    }
+    return *w;
+}
+
+void closeReportWaitWindow()
+{
+    if (QPointer<OMATI_LONG> &w = waitPointer())
+        delete w.data();
+    QApplication::processEvents();
+}
 
 ReportWriter programWriter()
 {
@@ -54,22 +93,33 @@ void runReportProgram(const ReportProgramSetup &setup, const std::function<void(
     QApplication::processEvents();
     printing::installReportJobHooks({setup.code, setup.formatNumber, setup.progressCaption});
     tav::ReportProgram program;
-    program.produce = [body](const tav::JobRequestRecord &job) {
+    program.produce = [body, setup](const tav::JobRequestRecord &job) {
         ReportPrintState st;
         st.job = job;
         st.linesPerPage = printing::reportWriterParm().intLineSu;
-        try {
-            body(st);
-        } catch (const DbError &e) {
-            // The pages printed so far still go out, and the option screen
-            // comes back; the user learns why the report stopped.
+        if (setup.waitWindow && job.device() != QLatin1String("LPT")) {
+            reportWaitWindow().lblMsg3->setText(QString());
+            QApplication::processEvents();
+        }
+        // The pages printed so far still go out, and the option screen comes
+        // back; the user learns why the report stopped.
+        auto fail = [&job](const QString &error) {
+            closeReportWaitWindow();
             printing::SP_EndPrintJob();
             ::SP_CloseDatabases();
             printing::SP_UnloadPrintForms();
             if (!job.caller().isEmpty())
                 tav::SP_StartProgramNoEnd(job.caller());
-            throw EndProgram(reportFailureMessage(e.message()));
+            throw EndProgram(reportFailureMessage(error));
+        };
+        try {
+            body(st);
+        } catch (const DbError &e) {
+            fail(e.message());
+        } catch (const selection::MemberListError &e) {
+            fail(e.message());
         }
+        closeReportWaitWindow();
     };
     tav::SP_ReportProgramMain(program);
 }

@@ -1,0 +1,12 @@
+// TAVP140P: the purchases of the selected point customers by day of the visit period, started by TAVP020.
+#include "common/frame.h"
+#include "reports/pointreport.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return tav::runProgram(QStringLiteral("TAVP140P"), tav::ProgramKind::Working,
+                           [] { reports::SP_StartPointReport(reports::PointReportKind::Day); });
+}
