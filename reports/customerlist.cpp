@@ -5,10 +5,8 @@
 #include "common/dates.h"
 #include "common/textutil.h"
 #include "common/trim.h"
+#include "reports/contentselection.h"
 #include "reports/jobfields.h"
-#include "selection/conditiondescription.h"
-#include "selection/conditionfile.h"
-#include "selection/memberlist.h"
 
 namespace reports {
 
@@ -147,34 +145,19 @@ QString CustomerList::SP_PrintCustomerListEntry(const CustomerRecord &c)
     return QStringLiteral("OK");
 }
 
-void CustomerList::SP_PrintCustomerList(Database &db, const QString &memberListPath)
+void CustomerList::SP_PrintCustomerList(Database &db, const QString &workFolder)
 {
-    const QString members = QStringLiteral("WorkTAVP400P_1"), rows = QStringLiteral("WorkTAVP400P_2");
-    selection::SP_LoadMemberListTable(db, memberListPath, members);
-    selection::SP_JoinMemberListWithCustomers(db, members, rows);
-    m_st.line = 999;
-    m_st.sequence = 0;
-    if (SP_PrintCustomerListHeading() != QLatin1String("OK"))
-        return;
-    Statement q = db.prepare(QStringLiteral("SELECT * FROM ") + rows + QStringLiteral(" ORDER BY ") +
-                             customerOrder(m_st.job.field(7), m_st.job.field(8)));
-    while (q.next())
-        if (SP_PrintCustomerListEntry(SP_GetCustomerRecord(q)) != QLatin1String("OK"))
-            return;
+    printContentReport(
+        db, m_st, QStringLiteral("TAVP400P"), workFolder, m_table, [this] { SP_PrintCustomerListHeading(); },
+        [this](const Statement &row) { return SP_PrintCustomerListEntry(SP_GetCustomerRecord(row)); });
 }
 
 void SP_StartCustomerListPrint()
 {
     runReportProgram({QStringLiteral("TAVP400P"), 2, QStringLiteral("ポイント顧客一覧を印刷しています。")},
                      [](ReportPrintState &st) {
-                         const ClassificationTable table = SP_ReadClassificationFile();
-                         const QString work = tav::ctx().settings.workFolder;
-                         const selection::ConditionRecord cond =
-                             selection::SP_ReadConditionFile(work + QStringLiteral("TAVP010.KQX"), QString());
-                         st.conditionLines = selection::SP_ConditionSummaryLines(
-                             selection::SP_DescribeConditions(cond, table), table);
-                         CustomerList list(st, programWriter(), table);
-                         list.SP_PrintCustomerList(SP_Db(), work + QStringLiteral("TAVP010.KEY"));
+                         CustomerList list(st, programWriter(), SP_ReadClassificationFile());
+                         list.SP_PrintCustomerList(SP_Db(), tav::ctx().settings.workFolder);
                      });
 }
 

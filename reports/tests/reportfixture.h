@@ -87,6 +87,7 @@ struct ReportInstallation : DataInstallation {
         reports::setReportClock({});
         printing::engine().pdfTarget.clear();
     }
+    QString lastMessage; // what the program said as it ended
     // Writes the job (device "FIL" writes the text file at target, "LPT" a PDF
     // there) and runs the program's start function to its end.
     void run(reports::ReportJobFields f, const QString &target, const std::function<void()> &start)
@@ -97,11 +98,13 @@ struct ReportInstallation : DataInstallation {
         else
             printing::engine().pdfTarget = target;
         ASSERT_TRUE(tav::WriteJobRequest(reports::fillReportJob(tav::JobRequestRecord(), f)));
+        SP_OpenDatabases(); // as the program's start does; the last run closed them
         bool ended = false;
         try {
             start();
-        } catch (const EndProgram &) {
+        } catch (const EndProgram &e) {
             ended = true;
+            lastMessage = e.message();
         }
         printing::engine().pdfTarget.clear();
         EXPECT_TRUE(ended);

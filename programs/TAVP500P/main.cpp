@@ -1,0 +1,11 @@
+// TAVP500P: the customers' purchase histories, started by TAVP010 through a job request.
+#include "common/frame.h"
+#include "reports/purchasehistory.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return tav::runProgram(QStringLiteral("TAVP500P"), tav::ProgramKind::Working, [] { reports::SP_StartPurchaseHistoryPrint(); });
+}

@@ -1,0 +1,12 @@
+// TAVP510P: the customers' direct-mail histories, started by TAVP010 through a job request.
+#include "common/frame.h"
+#include "reports/campaignhistory.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return tav::runProgram(QStringLiteral("TAVP510P"), tav::ProgramKind::Working,
+                           [] { reports::SP_StartCampaignHistoryPrint(reports::CampaignKind::DirectMail); });
+}

@@ -1,0 +1,12 @@
+// TAVP520P: the customers' e-mail histories, started by TAVP010 through a job request.
+#include "common/frame.h"
+#include "reports/campaignhistory.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return tav::runProgram(QStringLiteral("TAVP520P"), tav::ProgramKind::Working,
+                           [] { reports::SP_StartCampaignHistoryPrint(reports::CampaignKind::Mail); });
+}
