@@ -4,6 +4,7 @@
 #include "common/endprogram.h"
 #include "common/switching.h"
 #include "common/waitwindow.h"
+#include "printing/previewsource.h"
 #include "selection/memberlist.h"
 
 #include <QApplication>
@@ -92,6 +93,9 @@ void runReportProgram(const ReportProgramSetup &setup, const std::function<void(
     QApplication::processEvents();
     QApplication::processEvents();
     printing::installReportJobHooks({setup.code, setup.formatNumber, setup.progressCaption});
+    printing::installPrintWindows(printing::engine()); // the preview and progress windows
+    // The wait window closing must not end the program while the preview waits.
+    QApplication::setQuitOnLastWindowClosed(false);
     tav::ReportProgram program;
     program.produce = [body, setup](const tav::JobRequestRecord &job) {
         ReportPrintState st;

@@ -1,0 +1,11 @@
+// TAVP010: the print options of the customer content reports.
+#include "common/frame.h"
+#include "reports/contentoptionsform.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return tav::runProgram(QStringLiteral("TAVP010"), tav::ProgramKind::Working, reports::SP_StartContentAnalysis);
+}
