@@ -51,15 +51,10 @@ CampaignHistory::CampaignHistory(CampaignKind kind, Database &db, ReportPrintSta
 QString CampaignHistory::SP_PrintHistoryHeading()
 {
     const Twin t = twin(m_kind);
-    ++m_st.page;
-    if (m_st.page > 1 && m_w(QStringLiteral("KAI"), m_st.line, 1, 0, QString()) == QLatin1String("BR"))
-        return QStringLiteral("BR");
-    m_st.line = 1;
-    m_w(QStringLiteral("PRN"), 1, 2, 0, reportTitleLine(t.title, m_st.now, m_st.page));
     QStringList lines{m_customerLine};
     lines << conditionBlock(m_st.conditionLines) << QString() << t.header << QString();
-    for (const QString &l : lines)
-        SP_PrintReportLine(m_st, m_w, l);
+    if (SP_PrintPageHeading(m_st, m_w, t.title, lines) != QLatin1String("OK"))
+        return QStringLiteral("BR");
     if (m_st.page == 1)
         m_st.conditionLines.clear();
     return QStringLiteral("OK");

@@ -46,16 +46,8 @@ QString CustomerCards::SP_PrintConditionPage()
 
 QString CustomerCards::SP_PrintCardHeading()
 {
-    ++m_st.page;
-    if (m_st.page > 1 && m_w(QStringLiteral("KAI"), m_st.line, 1, 0, QString()) == QLatin1String("BR"))
-        return QStringLiteral("BR");
-    m_st.line = 1;
-    m_w(QStringLiteral("PRN"), 1, 2, 0,
-        QStringLiteral(" [TAVA410P] ポイント顧客内容") + sp(31) + stamp(m_st.now) + sp(4) + QString::number(m_st.page) +
-            QStringLiteral("頁"));
-    for (const QString &l : {QString(), QStringLiteral(" SEQ 会員番号 お名前（漢字） お名前（カナ）"), QString()})
-        SP_PrintReportLine(m_st, m_w, l);
-    return QStringLiteral("OK");
+    return SP_PrintPageHeading(m_st, m_w, QStringLiteral(" [TAVA410P] ポイント顧客内容") + sp(31),
+                               {QString(), QStringLiteral(" SEQ 会員番号 お名前（漢字） お名前（カナ）"), QString()});
 }
 
 QString CustomerCards::SP_PrintCustomerCardBody(const CustomerRecord &c)

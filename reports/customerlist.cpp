@@ -93,10 +93,6 @@ CustomerList::CustomerList(ReportPrintState &state, ReportWriter writer, Classif
 
 QString CustomerList::SP_PrintCustomerListHeading()
 {
-    const bool first = m_st.page == 0;
-    ++m_st.page;
-    if (!first && m_w(QStringLiteral("KAI"), m_st.line, 1, 0, QString()) == QLatin1String("BR"))
-        return QStringLiteral("BR");
     QStringList lines;
     lines << QStringLiteral("     印刷順序:") + sortColumnOf(m_st.job.field(7)).caption;
     lines << conditionBlock(m_st.conditionLines);
@@ -109,11 +105,8 @@ QString CustomerList::SP_PrintCustomerListHeading()
     if (tier(m_st.job.field(18)))
         lines << sp(21) + QStringLiteral("分類情報");
     lines << QStringLiteral(" ");
-    m_st.line = 1;
-    m_w(QStringLiteral("PRN"), 1, 2, 0,
-        reportTitleLine(QStringLiteral(" (TAVP400P) ポイント顧客一覧") + sp(70), m_st.now, m_st.page));
-    for (const QString &l : lines)
-        SP_PrintReportLine(m_st, m_w, l);
+    if (SP_PrintPageHeading(m_st, m_w, QStringLiteral(" (TAVP400P) ポイント顧客一覧") + sp(70), lines) != QLatin1String("OK"))
+        return QStringLiteral("BR");
     if (m_st.page == 1)
         m_st.conditionLines.clear();
     return QStringLiteral("OK");

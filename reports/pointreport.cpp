@@ -238,15 +238,10 @@ PointReport::PointReport(PointReportKind kind, ReportPrintState &state, ReportWr
 QString PointReport::SP_PrintPointReportHeading()
 {
     const Layout l = layoutOf(m_kind);
-    ++m_st.page;
-    if (m_st.page > 1 && m_w(QStringLiteral("KAI"), m_st.line, 1, 0, QString()) == QLatin1String("BR"))
-        return QStringLiteral("BR");
-    m_st.line = 1;
-    m_w(QStringLiteral("PRN"), 1, 2, 0, reportTitleLine(l.title, m_st.now, m_st.page));
     QStringList lines{QString()};
     lines << conditionBlock(m_st.conditionLines) << QString() << l.header << QString(l.ruler, QChar(0x2500));
-    for (const QString &line : lines)
-        SP_PrintReportLine(m_st, m_w, line);
+    if (SP_PrintPageHeading(m_st, m_w, l.title, lines) != QLatin1String("OK"))
+        return QStringLiteral("BR");
     if (m_st.page == 1)
         m_st.conditionLines.clear();
     return QStringLiteral("OK");

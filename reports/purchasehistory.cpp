@@ -38,20 +38,12 @@ PurchaseHistory::PurchaseHistory(Database &db, ReportPrintState &state, ReportWr
 
 QString PurchaseHistory::SP_PrintPurchaseHeading()
 {
-    ++m_st.page;
-    if (m_st.page > 1 && m_w(QStringLiteral("KAI"), m_st.line, 1, 0, QString()) == QLatin1String("BR"))
-        return QStringLiteral("BR");
-    m_st.line = 1;
-    m_w(QStringLiteral("PRN"), 1, 2, 0,
-        reportTitleLine(QStringLiteral(" (TAVP500P) ポイント顧客購買履歴") + sp(29), m_st.now, m_st.page));
     QStringList lines{m_customerLine};
     // this report repeats the conditions on every page
     lines << conditionBlock(m_st.conditionLines) << QString()
           << QStringLiteral(" SEQ 店番 機     購買日時     曜   状態      購買額  発行ポイント 交換ポイント 現ポイント")
           << QString();
-    for (const QString &l : lines)
-        SP_PrintReportLine(m_st, m_w, l);
-    return QStringLiteral("OK");
+    return SP_PrintPageHeading(m_st, m_w, QStringLiteral(" (TAVP500P) ポイント顧客購買履歴") + sp(29), lines);
 }
 
 QString PurchaseHistory::SP_PrintPurchaseLine(const PointHistoryRecord &h)

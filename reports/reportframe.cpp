@@ -83,6 +83,19 @@ QStringList conditionBlock(const QStringList &conditionLines)
     return out;
 }
 
+QString SP_PrintPageHeading(ReportPrintState &st, const ReportWriter &w, const QString &titleLiteral,
+                            const QStringList &lines)
+{
+    ++st.page;
+    if (st.page > 1 && w(QStringLiteral("KAI"), st.line, 1, 0, QString()) == QLatin1String("BR"))
+        return QStringLiteral("BR");
+    st.line = 1;
+    w(QStringLiteral("PRN"), 1, 2, 0, reportTitleLine(titleLiteral, st.now, st.page));
+    for (const QString &l : lines)
+        SP_PrintReportLine(st, w, l);
+    return QStringLiteral("OK");
+}
+
 QString reportFailureMessage(const QString &error)
 {
     return QStringLiteral("帳票の作成中にエラーが発生しました。\r") + error;

@@ -42,6 +42,13 @@ QString reportTitleLine(const QString &literal, const QDateTime &now, int page);
 // "     抽出条件" (or an empty line without conditions) and the lines, five blanks in front, at most 99.
 QStringList conditionBlock(const QStringList &conditionLines);
 
+// The top of a new page: the page counter raised, the page before ended
+// ("KAI"), the title line (literal, date and time, page number) on line 1 in
+// font 2, then the lines under it. "BR" when the user broke off at the page
+// end (nothing printed), else "OK"; the answers of the lines are not examined.
+QString SP_PrintPageHeading(ReportPrintState &st, const ReportWriter &w, const QString &titleLiteral,
+                            const QStringList &lines);
+
 // The message of a report that stopped on a database error.
 QString reportFailureMessage(const QString &error);
 
