@@ -89,8 +89,7 @@ TEST_F(ContentFixture, PurchaseHistoryAsATextFile)
 TEST(PurchaseHistory, LongHistoriesRepeatTheHeadingAndABreakStops)
 {
     DataInstallation inst;
-    for (int i = 1; i <= 12; ++i)
-        addHistory(inst.db(), {"0000001", QString("202401%1").arg(i, 2, 10, QChar('0')), "120000", "1", "12", "1", "", 100});
+    addJanuaryPurchases(inst.db(), "0000001");
     reports::ReportPrintState st;
     st.linesPerPage = 20;
     st.conditionLines = {"条件"};
@@ -123,12 +122,7 @@ TEST_F(ContentFixture, CampaignHistoriesOfBothKinds)
     sent("MC_お客様メール履歴", "0000001", "00002", "20240304", "101500");
     sent("MC_お客様メール履歴", "0000001", "00005", "20240305", "000000"); // campaign deleted since
     sent("MB_お客様ＤＭ履歴", "0000001", "00010", "20240306", "090000");
-    selection::ConditionRecord cond = selection::ResetConditions(selection::ConditionRecord());
-    cond[0] = selection::ConditionVersionTag;
-    cond[47] = "3";
-    cond[48] = "20240101";
-    cond[49] = "20240331";
-    selection::SP_WriteConditionFile(inst.work + "TAVP010.KQX", cond);
+    writeQuarterConditions(inst.work + "TAVP010.KQX");
     struct Case {
         reports::CampaignKind kind;
         QString file, title, header;
@@ -161,12 +155,7 @@ TEST_F(ContentFixture, CampaignHistoriesOfBothKinds)
 
 TEST_F(ContentFixture, CustomerCardsOnPaperAfterTheConditionPage)
 {
-    selection::ConditionRecord cond = selection::ResetConditions(selection::ConditionRecord());
-    cond[0] = selection::ConditionVersionTag;
-    cond[47] = "3";
-    cond[48] = "20240101";
-    cond[49] = "20240331";
-    selection::SP_WriteConditionFile(inst.work + "TAVP010.KQX", cond);
+    writeQuarterConditions(inst.work + "TAVP010.KQX");
     addHistory(inst.db(), {"0000002", "20240301", "093000", "6", "09", "1", "", 1200});
     reports::ReportJobFields f = job("01", "2");
     f.device = "LPT";
@@ -188,8 +177,7 @@ TEST_F(ContentFixture, CustomerCardsOnPaperAfterTheConditionPage)
 TEST(CustomerCards, ACardLongerThanThePageGoesOnUnderAHeading)
 {
     DataInstallation inst;
-    for (int i = 1; i <= 12; ++i)
-        addHistory(inst.db(), {"0000001", QString("202401%1").arg(i, 2, 10, QChar('0')), "120000", "1", "12", "1", "", 100});
+    addJanuaryPurchases(inst.db(), "0000001");
     reports::ReportPrintState st;
     st.linesPerPage = 30;
     Recorder rec;

@@ -78,6 +78,26 @@ void expectBins(const reports::PointAggregate &a, int count, std::initializer_li
     }
 }
 
+// What a report prints of the bins on pages of the given length.
+QList<Call> printCalls(PointReportKind kind, const reports::PointAggregate &a, qint16 linesPerPage,
+                       bool skipZeroDays = false, const QStringList &conditions = {})
+{
+    reports::ReportPrintState st;
+    st.linesPerPage = linesPerPage;
+    st.conditionLines = conditions;
+    Recorder rec;
+    reports::PointReport report(kind, st, rec.writer());
+    report.printAggregate(a, skipZeroDays);
+    return rec.calls;
+}
+
+QStringList printLines(PointReportKind kind, const reports::PointAggregate &a, qint16 linesPerPage)
+{
+    Recorder rec;
+    rec.calls = printCalls(kind, a, linesPerPage);
+    return rec.printed();
+}
+
 } // namespace
 
 TEST_F(PointFixture, EveryRowLandsInItsBinOrNowhere)
@@ -148,12 +168,7 @@ TEST(PointReport, LinesOfEveryReport)
     a.bins[1] = {2, 5, 0, 0};
     a.bins[2] = {2, -5, 0, 0};
     a.bins[9] = {0, 0, 0, 0};
-    reports::ReportPrintState st;
-    st.linesPerPage = 40;
-    Recorder rec;
-    reports::PointReport month(PointReportKind::Month, st, rec.writer());
-    month.printAggregate(a, false);
-    const QStringList out = rec.printed();
+    const QStringList out = printLines(PointReportKind::Month, a, 40);
     ASSERT_EQ(out.size(), 6 + 12 + 2);
     EXPECT_EQ(out[6], QStringLiteral("１月") + sp(1) + sp(8) + "3" + sp(1) + sp(8) + "1,000" + sp(1) + sp(7) + "333 " +
                           QString(88, '|') + " ");
@@ -183,12 +198,7 @@ TEST(PointReport, LinesOfEveryReport)
         reports::PointAggregate b;
         b.bins.resize(c.bins);
         b.bins[0] = {3, 1000, 3, 1000};
-        reports::ReportPrintState s2;
-        s2.linesPerPage = 60;
-        Recorder r2;
-        reports::PointReport report(c.kind, s2, r2.writer());
-        report.printAggregate(b, false);
-        const QStringList lines = r2.printed();
+        const QStringList lines = printLines(c.kind, b, 60);
         ASSERT_EQ(lines.size(), 6 + c.bins + 2);
         EXPECT_EQ(lines[6], c.firstLine);
         EXPECT_EQ(lines.last(), c.total);
@@ -203,12 +213,7 @@ TEST(PointReport, HourBarsScaleByVisitsAndStopAt22)
     a.bins[0] = {30, 100, 30, 100};
     a.bins[1] = {22, 50, 52, 150};
     a.bins[2] = {11, 0, 63, 150};
-    reports::ReportPrintState st;
-    st.linesPerPage = 60;
-    Recorder rec;
-    reports::PointReport hour(PointReportKind::Hour, st, rec.writer());
-    hour.printAggregate(a, false);
-    const QStringList lines = rec.printed();
+    const QStringList lines = printLines(PointReportKind::Hour, a, 60);
     // the label holds two full-width characters, so cell 69 is character 67
     auto barOf = [&](int bin, int k) { return lines[5 + bin].mid(66 + 23 * k, 22).toStdString(); };
     EXPECT_EQ(barOf(1, 0), std::string(22, '|'));      // 30 visits over a scale of 1
@@ -220,12 +225,7 @@ TEST(PointReport, HourBarsScaleByVisitsAndStopAt22)
     EXPECT_EQ(SP_ByteLength(lines[5 + 1]), 160);
     a.bins[0] = {11, 100, 11, 100}; // largest visit count 11: no visit bars at all
     a.bins[1] = a.bins[2] = {};
-    Recorder rec2;
-    reports::ReportPrintState st2;
-    st2.linesPerPage = 60;
-    reports::PointReport hour2(PointReportKind::Hour, st2, rec2.writer());
-    hour2.printAggregate(a, false);
-    EXPECT_EQ(rec2.printed()[6].mid(66, 22), sp(22));
+    EXPECT_EQ(printLines(PointReportKind::Hour, a, 60)[6].mid(66, 22), sp(22));
 }
 
 TEST(PointReport, DayLinesSkipZeroDaysAndTurnPages)
@@ -237,14 +237,9 @@ TEST(PointReport, DayLinesSkipZeroDaysAndTurnPages)
         a.bins[i] = {1, 100 * (i + 1), 0, 0};
     a.bins[1] = {2, 0, 0, 0}; // visits cancelled out: still a day without purchases
     for (bool skip : {false, true}) {
-        reports::ReportPrintState st;
-        st.linesPerPage = 20;
-        st.conditionLines = {"条件"};
-        Recorder rec;
-        reports::PointReport day(PointReportKind::Day, st, rec.writer());
-        day.printAggregate(a, skip);
+        const QList<Call> calls = printCalls(PointReportKind::Day, a, 20, skip, {"条件"});
         QStringList rows;
-        for (const Call &c : rec.calls)
+        for (const Call &c : calls)
             if (c.text.contains(":2024/03/"))
                 rows << c.text;
         ASSERT_EQ(rows.size(), skip ? 16 : 31);
@@ -253,22 +248,17 @@ TEST(PointReport, DayLinesSkipZeroDaysAndTurnPages)
         EXPECT_TRUE(rows[1].startsWith(skip ? QStringLiteral("   2:2024/03/03 日") : QStringLiteral("   2:2024/03/02 土")));
         EXPECT_TRUE(rows.last().startsWith(QString("%1:2024/03/31 日").arg(rows.size(), 4)));
         // page 1: 8 heading lines; a row goes on while line + 3 fits in 20
-        const int kai = int(std::count_if(rec.calls.begin(), rec.calls.end(), [](const Call &c) { return c.fcd == "KAI"; }));
+        const int kai = int(std::count_if(calls.begin(), calls.end(), [](const Call &c) { return c.fcd == "KAI"; }));
         EXPECT_EQ(kai, skip ? 1 : 2);
-        for (const Call &c : rec.calls)
+        for (const Call &c : calls)
             EXPECT_LE(c.line, 20);
-        EXPECT_EQ(rec.calls.last().text, sp(8) + QStringLiteral("合計") + sp(7) + sp(8) + "18" + sp(8) + "25,600 ");
+        EXPECT_EQ(calls.last().text, sp(8) + QStringLiteral("合計") + sp(7) + sp(8) + "18" + sp(8) + "25,600 ");
     }
 }
 
 TEST_F(PointFixture, TheMonthReportAsATextFile)
 {
-    selection::ConditionRecord cond = selection::ResetConditions(selection::ConditionRecord());
-    cond[0] = selection::ConditionVersionTag;
-    cond[47] = "3";
-    cond[48] = "20240101";
-    cond[49] = "20240331";
-    selection::SP_WriteConditionFile(inst.work + "TAVP020.KQX", cond);
+    writeQuarterConditions(inst.work + "TAVP020.KQX");
     reports::ReportJobFields f;
     f.device = "FIL";
     f.emptyDays = "1";

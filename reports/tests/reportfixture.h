@@ -11,6 +11,7 @@
 #include "printing/printformat.h"
 #include "reports/jobfields.h"
 #include "reports/reportframe.h"
+#include "selection/conditionfile.h"
 
 #include <QFile>
 #include <QProcess>
@@ -53,6 +54,24 @@ inline void addHistory(Database &db, const History &h)
     st.bind(1, h.member).bind(2, h.ymd).bind(3, h.weekday).bind(4, h.hms).bind(5, h.hour).bind(6, h.kind);
     st.bind(7, h.ret).bind(8, h.amount);
     st.exec();
+}
+
+// Twelve purchases of 100 in January 2024, one a day.
+inline void addJanuaryPurchases(Database &db, const QString &member)
+{
+    for (int i = 1; i <= 12; ++i)
+        addHistory(db, {member, QString("202401%1").arg(i, 2, 10, QChar('0')), "120000", "1", "12", "1", "", 100});
+}
+
+// A condition file as the option screens write it, with the last visit in the first quarter of 2024.
+inline void writeQuarterConditions(const QString &path)
+{
+    selection::ConditionRecord cond = selection::ResetConditions(selection::ConditionRecord());
+    cond[0] = selection::ConditionVersionTag;
+    cond[47] = "3";
+    cond[48] = "20240101";
+    cond[49] = "20240331";
+    selection::SP_WriteConditionFile(path, cond);
 }
 
 inline void writeMembers(const QString &path, const QStringList &members)
