@@ -8,6 +8,7 @@
 
 #include "common/frame.h"
 #include "common/msgbox.h"
+#include "common/textutil.h"
 #include "common/testsupport/testsupport.h"
 #include "common/widgets.h"
 #include "selection/conditionfile.h"
@@ -174,6 +175,25 @@ TEST(ReportOptions, TheCustomerContentScreen)
     EXPECT_FALSE(s->chk3->isEnabled());
     EXPECT_TRUE(s->chk3->isChecked()); // disabled, kept and sent all the same
     s->optPrnJyun[10]->setChecked(true);
+    {
+        // Conditions of the last run taken back, then the condition screen
+        // cancelled: the conditions from before the button return.
+        selection::ConditionRecord last = noConditions();
+        last[47] = "3";
+        last[48] = "20240301";
+        last[49] = "20240331";
+        selection::SP_WriteConditionFile(inst.work + "TAVP010.KQX", last);
+        const selection::ConditionRecord before = s->conditions;
+        QTest::mouseClick(s->cmdMae, Qt::LeftButton);
+        EXPECT_FALSE(s->isVisible());
+        EXPECT_EQ(s->conditions[48], "20240301");
+        EXPECT_EQ(s->source, QStringLiteral("前条件"));
+        selection::CancelConditionScreen();
+        EXPECT_TRUE(s->isVisible());
+        // as the condition screen gives them back (an empty date reads as 0)
+        EXPECT_EQ(SP_ToLong(s->conditions[48]), SP_ToLong(before[48]));
+        EXPECT_EQ(s->conditions[47], before[47]);
+    }
     {
         msgbox::Recorder rec(msgbox::Answer::Cancel);
         QTest::mouseClick(s->cmdF12, Qt::LeftButton);
