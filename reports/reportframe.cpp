@@ -105,7 +105,17 @@ void runReportProgram(const ReportProgramSetup &setup, const std::function<void(
 {
     QApplication::processEvents();
     QApplication::processEvents();
-    printing::installReportJobHooks({setup.code, setup.formatNumber, setup.progressCaption});
+    // The wait window goes with the preview and progress windows, after the last page.
+    tav::PrintHooks hooks;
+    const printing::ReportJobSetup job{setup.code, setup.formatNumber, setup.progressCaption};
+    hooks.openReportJob = [job](const tav::JobRequestRecord &r) { return printing::SP_OpenReportJob(r, job); };
+    hooks.endPrintJob = [] { return printing::SP_EndPrintJob(); };
+    hooks.closePrintJob = [] { return printing::reportWrite(QStringLiteral("CLS"), QString()); };
+    hooks.unloadPrintForms = [] {
+        printing::SP_UnloadPrintForms();
+        closeReportWaitWindow();
+    };
+    tav::setPrintHooks(hooks);
     printing::installPrintWindows(printing::engine()); // the preview and progress windows
     // The wait window closing must not end the program while the preview waits.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -136,7 +146,6 @@ void runReportProgram(const ReportProgramSetup &setup, const std::function<void(
         } catch (const selection::MemberListError &e) {
             fail(e.message());
         }
-        closeReportWaitWindow();
     };
     tav::SP_ReportProgramMain(program);
 }

@@ -9,6 +9,10 @@
 #include "selection/conditiondescription.h"
 #include "selection/conditionfile.h"
 #include "selection/memberlist.h"
+#include "printing/previewsource.h"
+
+#include <QApplication>
+#include <QDialog>
 
 using namespace reporttest;
 using reports::PointReportKind;
@@ -301,4 +305,24 @@ TEST_F(PointFixture, TheAgeReportOnPaper)
     EXPECT_TRUE(band->contains(QStringLiteral("８０")) && band->contains("3,400")) << band->toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("８１以上"))) << text.toStdString();
     EXPECT_FALSE(text.contains("nan"));
+}
+
+TEST_F(PointFixture, ThePreviewWaitsAtEachPageUnderTheWaitWindow)
+{
+    QStringList pages;
+    bool waiting = false;
+    printing::setPreviewRunner([&](QDialog &) {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            waiting = waiting || (w->objectName() == "OMATI_LONG" && w->isVisible());
+        pages << printing::engine().preview().pageLabel;
+        printing::engine().previewNextPage(0);
+    });
+    reports::ReportJobFields f;
+    f.device = "SCR";
+    inst.run(f, QString(), [] { reports::SP_StartPointReport(PointReportKind::Weekday); });
+    printing::setPreviewRunner({});
+    EXPECT_EQ(pages, QStringList{QStringLiteral("1頁")});
+    EXPECT_TRUE(waiting);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_NE(w->objectName(), "OMATI_LONG");
 }
