@@ -19,9 +19,9 @@ struct Twin {
     QString code, title, header, caption, select;
 };
 
-Twin twin(CampaignKind kind)
+Twin twin(CampaignHistoryKind kind)
 {
-    if (kind == CampaignKind::Mail)
+    if (kind == CampaignHistoryKind::Mail)
         return {QStringLiteral("TAVP520P"), QStringLiteral(" (TAVP520P) ポイント顧客メール履歴") + sp(29),
                 QStringLiteral(" SEQ ﾒｰﾙ番号    最終送信日時    メールマスタのメモ"),
                 QStringLiteral("ポイント顧客メール履歴を印刷しています。"),
@@ -43,7 +43,7 @@ QString campaignHistoryLine(const CampaignHistoryRow &row, const QString &memo, 
            SP_FormatTimeColon(row.time.left(4)) + sp(2) + memo;
 }
 
-CampaignHistory::CampaignHistory(CampaignKind kind, Database &db, ReportPrintState &state, ReportWriter writer)
+CampaignHistory::CampaignHistory(CampaignHistoryKind kind, Database &db, ReportPrintState &state, ReportWriter writer)
     : m_kind(kind), m_db(db), m_st(state), m_w(std::move(writer))
 {
 }
@@ -64,7 +64,7 @@ QString CampaignHistory::SP_PrintHistoryLine(const CampaignHistoryRow &row)
 {
     if (m_st.line + m_st.conditionLines.size() + 4 > m_st.linesPerPage)
         SP_PrintHistoryHeading();
-    const LookupResult memo = m_kind == CampaignKind::Mail ? SP_LookupMailMemo(m_db, row.campaign)
+    const LookupResult memo = m_kind == CampaignHistoryKind::Mail ? SP_LookupMailMemo(m_db, row.campaign)
                                                            : SP_LookupDmMemo(m_db, row.campaign);
     ++m_st.sequence;
     const QString line = campaignHistoryLine(row, memo.text, m_st.sequence);
@@ -94,7 +94,7 @@ void CampaignHistory::SP_PrintHistory(const QString &workFolder, const Classific
     });
 }
 
-void SP_StartCampaignHistoryPrint(CampaignKind kind)
+void SP_StartCampaignHistoryPrint(CampaignHistoryKind kind)
 {
     const Twin t = twin(kind);
     runReportProgram({t.code, 1, t.caption}, [kind](ReportPrintState &st) {

@@ -10,7 +10,7 @@ class Database;
 
 namespace reports {
 
-enum class CampaignKind { DirectMail, Mail };
+enum class CampaignHistoryKind { DirectMail, Mail };
 
 struct CampaignHistoryRow {
     QString campaign, date, time; // number, "YYYYMMDD", "HHMMSS"
@@ -20,20 +20,20 @@ QString campaignHistoryLine(const CampaignHistoryRow &row, const QString &memo, 
 
 class CampaignHistory {
 public:
-    CampaignHistory(CampaignKind kind, Database &db, ReportPrintState &state, ReportWriter writer);
+    CampaignHistory(CampaignHistoryKind kind, Database &db, ReportPrintState &state, ReportWriter writer);
     QString SP_PrintHistoryHeading();
     QString SP_PrintCustomerHistory(const QString &member, const QString &customerLine);
     QString SP_PrintHistoryLine(const CampaignHistoryRow &row);
     void SP_PrintHistory(const QString &workFolder, const ClassificationTable &table);
 
 private:
-    CampaignKind m_kind;
+    CampaignHistoryKind m_kind;
     Database &m_db;
     ReportPrintState &m_st;
     ReportWriter m_w;
     QString m_customerLine;
 };
 
-void SP_StartCampaignHistoryPrint(CampaignKind kind);
+void SP_StartCampaignHistoryPrint(CampaignHistoryKind kind);
 
 } // namespace reports

@@ -10,5 +10,5 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     testdrive::begin(QStringLiteral("TAVP510P"));
     return tav::runProgram(QStringLiteral("TAVP510P"), tav::ProgramKind::Working,
-                           [] { reports::SP_StartCampaignHistoryPrint(reports::CampaignKind::DirectMail); });
+                           [] { reports::SP_StartCampaignHistoryPrint(reports::CampaignHistoryKind::DirectMail); });
 }

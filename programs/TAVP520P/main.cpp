@@ -10,5 +10,5 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     testdrive::begin(QStringLiteral("TAVP520P"));
     return tav::runProgram(QStringLiteral("TAVP520P"), tav::ProgramKind::Working,
-                           [] { reports::SP_StartCampaignHistoryPrint(reports::CampaignKind::Mail); });
+                           [] { reports::SP_StartCampaignHistoryPrint(reports::CampaignHistoryKind::Mail); });
 }

@@ -124,15 +124,15 @@ TEST_F(ContentFixture, CampaignHistoriesOfBothKinds)
     sent("MB_お客様ＤＭ履歴", "0000001", "00010", "20240306", "090000");
     writeQuarterConditions(inst.work + "TAVP010.KQX");
     struct Case {
-        reports::CampaignKind kind;
+        reports::CampaignHistoryKind kind;
         QString file, title, header;
         QStringList lines;
     };
     const Case cases[] = {
-        {reports::CampaignKind::Mail, "mail.txt", QStringLiteral(" (TAVP520P) ポイント顧客メール履歴"),
+        {reports::CampaignHistoryKind::Mail, "mail.txt", QStringLiteral(" (TAVP520P) ポイント顧客メール履歴"),
          QStringLiteral(" SEQ ﾒｰﾙ番号    最終送信日時    メールマスタのメモ"),
          {QStringLiteral("   1:00005 2024/03/05 火") + sp(8) + QStringLiteral("未登録"), QStringLiteral("   2:00002 2024/03/04 月 10:15  春の案内")}},
-        {reports::CampaignKind::DirectMail, "dm.txt", QStringLiteral(" (TAVP510P) ポイント顧客ＤＭ履歴"),
+        {reports::CampaignHistoryKind::DirectMail, "dm.txt", QStringLiteral(" (TAVP510P) ポイント顧客ＤＭ履歴"),
          QStringLiteral(" SEQ DM番号    最終印刷日時     DMマスタのメモ"),
          {QStringLiteral("   1:00010 2024/03/06 水 09:00  夏のはがき")}},
     };
