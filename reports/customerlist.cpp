@@ -5,10 +5,8 @@
 #include "common/dates.h"
 #include "common/textutil.h"
 #include "common/trim.h"
+#include "reports/contentselection.h"
 #include "reports/jobfields.h"
-#include "selection/conditiondescription.h"
-#include "selection/conditionfile.h"
-#include "selection/memberlist.h"
 
 namespace reports {
 
@@ -95,10 +93,6 @@ CustomerList::CustomerList(ReportPrintState &state, ReportWriter writer, Classif
 
 QString CustomerList::SP_PrintCustomerListHeading()
 {
-    const bool first = m_st.page == 0;
-    ++m_st.page;
-    if (!first && m_w(QStringLiteral("KAI"), m_st.line, 1, 0, QString()) == QLatin1String("BR"))
-        return QStringLiteral("BR");
     QStringList lines;
     lines << QStringLiteral("     印刷順序:") + sortColumnOf(m_st.job.field(7)).caption;
     lines << conditionBlock(m_st.conditionLines);
@@ -111,11 +105,8 @@ QString CustomerList::SP_PrintCustomerListHeading()
     if (tier(m_st.job.field(18)))
         lines << sp(21) + QStringLiteral("分類情報");
     lines << QStringLiteral(" ");
-    m_st.line = 1;
-    m_w(QStringLiteral("PRN"), 1, 2, 0,
-        reportTitleLine(QStringLiteral(" (TAVP400P) ポイント顧客一覧") + sp(70), m_st.now, m_st.page));
-    for (const QString &l : lines)
-        SP_PrintReportLine(m_st, m_w, l);
+    if (SP_PrintPageHeading(m_st, m_w, QStringLiteral(" (TAVP400P) ポイント顧客一覧") + sp(70), lines) != QLatin1String("OK"))
+        return QStringLiteral("BR");
     if (m_st.page == 1)
         m_st.conditionLines.clear();
     return QStringLiteral("OK");
@@ -147,34 +138,19 @@ QString CustomerList::SP_PrintCustomerListEntry(const CustomerRecord &c)
     return QStringLiteral("OK");
 }
 
-void CustomerList::SP_PrintCustomerList(Database &db, const QString &memberListPath)
+void CustomerList::SP_PrintCustomerList(Database &db, const QString &workFolder)
 {
-    const QString members = QStringLiteral("WorkTAVP400P_1"), rows = QStringLiteral("WorkTAVP400P_2");
-    selection::SP_LoadMemberListTable(db, memberListPath, members);
-    selection::SP_JoinMemberListWithCustomers(db, members, rows);
-    m_st.line = 999;
-    m_st.sequence = 0;
-    if (SP_PrintCustomerListHeading() != QLatin1String("OK"))
-        return;
-    Statement q = db.prepare(QStringLiteral("SELECT * FROM ") + rows + QStringLiteral(" ORDER BY ") +
-                             customerOrder(m_st.job.field(7), m_st.job.field(8)));
-    while (q.next())
-        if (SP_PrintCustomerListEntry(SP_GetCustomerRecord(q)) != QLatin1String("OK"))
-            return;
+    printContentReport(
+        db, m_st, QStringLiteral("TAVP400P"), workFolder, m_table, [this] { SP_PrintCustomerListHeading(); },
+        [this](const Statement &row) { return SP_PrintCustomerListEntry(SP_GetCustomerRecord(row)); });
 }
 
 void SP_StartCustomerListPrint()
 {
     runReportProgram({QStringLiteral("TAVP400P"), 2, QStringLiteral("ポイント顧客一覧を印刷しています。")},
                      [](ReportPrintState &st) {
-                         const ClassificationTable table = SP_ReadClassificationFile();
-                         const QString work = tav::ctx().settings.workFolder;
-                         const selection::ConditionRecord cond =
-                             selection::SP_ReadConditionFile(work + QStringLiteral("TAVP010.KQX"), QString());
-                         st.conditionLines = selection::SP_ConditionSummaryLines(
-                             selection::SP_DescribeConditions(cond, table), table);
-                         CustomerList list(st, programWriter(), table);
-                         list.SP_PrintCustomerList(SP_Db(), work + QStringLiteral("TAVP010.KEY"));
+                         CustomerList list(st, programWriter(), SP_ReadClassificationFile());
+                         list.SP_PrintCustomerList(SP_Db(), tav::ctx().settings.workFolder);
                      });
 }
 

@@ -21,8 +21,8 @@ public:
     CustomerList(ReportPrintState &state, ReportWriter writer, ClassificationTable table);
     QString SP_PrintCustomerListHeading();
     QString SP_PrintCustomerListEntry(const CustomerRecord &c);
-    // The customers of the member list in the job's order.
-    void SP_PrintCustomerList(Database &db, const QString &memberListPath);
+    // The customers of TAVP010's member list in the job's order.
+    void SP_PrintCustomerList(Database &db, const QString &workFolder);
 
 private:
     bool tier(const QString &slotValue) const { return slotValue == QLatin1String("1"); }

@@ -1,6 +1,8 @@
 #include "reports/jobfields.h"
 
+#include "common/database.h"
 #include "common/textutil.h"
+#include "selection/extraction.h"
 
 namespace reports {
 
@@ -70,6 +72,33 @@ QString customerOrder(const QString &slot7, const QString &slot8)
         return QStringLiteral("M1KaiBan");
     const QString dir = slot8 == QLatin1String("1") ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
     return c.column + dir + QStringLiteral(", M1KaiBan ASC");
+}
+
+QString noCustomersMessage() { return QStringLiteral("抽出件数が０件です\r抽出条件を見直してください"); }
+
+OptionRun extractForReport(Database &db, const QString &ownCode, const QString &device,
+                           const selection::ConditionRecord &conditions, const QString &listPath,
+                           ReportJobFields fields, const QString &program)
+{
+    qint32 found = 0;
+    try {
+        found = selection::SP_RunExtraction(db, QStringLiteral("CR"), conditions, listPath, QStringLiteral("NOR"), 0).found;
+    } catch (const DbError &) {
+        found = 0;
+    } catch (const selection::MemberListError &) {
+        found = 0;
+    }
+    if (found == 0)
+        return {QStringLiteral("NG"), noCustomersMessage(), QString(), tav::JobRequestRecord()};
+    const tav::JobRequestRecord header =
+        tav::fillRequestHeader(tav::JobRequestRecord(tav::JobLayout::Report), ownCode, device);
+    fields.caller = header.field(1);
+    fields.device = header.field(2);
+    fields.outputMode = header.field(3);
+    fields.outputTarget = header.field(4);
+    fields.memberList = listPath;
+    return {QStringLiteral("OK"), QString(), program,
+            fillReportJob(tav::JobRequestRecord(tav::JobLayout::Report), fields)};
 }
 
 } // namespace reports

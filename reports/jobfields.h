@@ -2,6 +2,9 @@
 // The job fields the option screens TAVP010 and TAVP020 hand to the report
 // programs in the job request, and the sort columns of the customer reports.
 #include "common/jobrequest.h"
+#include "selection/conditionrecord.h"
+
+class Database;
 
 namespace reports {
 
@@ -26,5 +29,23 @@ SortColumn sortColumnOf(const QString &slot7);
 // ORDER BY text for the customer rows: the chosen column in the slot's
 // direction, then member number; member number alone for an unknown column.
 QString customerOrder(const QString &slot7, const QString &slot8);
+
+// The message of an option screen whose extraction found nobody.
+QString noCustomersMessage();
+
+// What an option screen's F7 or F12 leads to: "OK" with the report program
+// and the filled request, or "NG" with the message to show.
+struct OptionRun {
+    QString status, message, program;
+    tav::JobRequestRecord job;
+};
+// Extracts the customers of the conditions into the member list and, when it
+// found any, fills a new report job (what other jobs left in the request
+// file does not travel on): slots 1-4 as every launching screen fills
+// them (device "LPT" becomes the settings' output port), slot 5 the list, the
+// program's fields from the given ones. An extraction that fails finds nobody.
+OptionRun extractForReport(Database &db, const QString &ownCode, const QString &device,
+                           const selection::ConditionRecord &conditions, const QString &listPath,
+                           ReportJobFields fields, const QString &program);
 
 } // namespace reports

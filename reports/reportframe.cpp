@@ -3,10 +3,50 @@
 #include "common/database.h"
 #include "common/endprogram.h"
 #include "common/switching.h"
+#include "common/waitwindow.h"
+#include "printing/previewsource.h"
+#include "selection/memberlist.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPointer>
 
 namespace reports {
+
+namespace {
+ReportClock &clockHook()
+{
+    static ReportClock c;
+    return c;
+}
+QPointer<OMATI_LONG> &waitPointer()
+{
+    static QPointer<OMATI_LONG> w;
+    return w;
+}
+} // namespace
+
+void setReportClock(ReportClock clock) { clockHook() = std::move(clock); }
+
+QDateTime reportNow() { return clockHook() ? clockHook()() : QDateTime::currentDateTime(); }
+
+OMATI_LONG &reportWaitWindow()
+{
+    QPointer<OMATI_LONG> &w = waitPointer();
+    if (!w) {
+        w = new OMATI_LONG;
+        w->show();
+        QApplication::processEvents();
+    }
+    return *w;
+}
+
+void closeReportWaitWindow()
+{
+    if (QPointer<OMATI_LONG> &w = waitPointer())
+        delete w.data();
+    QApplication::processEvents();
+}
 
 ReportWriter programWriter()
 {
@@ -43,6 +83,19 @@ QStringList conditionBlock(const QStringList &conditionLines)
     return out;
 }
 
+QString SP_PrintPageHeading(ReportPrintState &st, const ReportWriter &w, const QString &titleLiteral,
+                            const QStringList &lines)
+{
+    ++st.page;
+    if (st.page > 1 && w(QStringLiteral("KAI"), st.line, 1, 0, QString()) == QLatin1String("BR"))
+        return QStringLiteral("BR");
+    st.line = 1;
+    w(QStringLiteral("PRN"), 1, 2, 0, reportTitleLine(titleLiteral, st.now, st.page));
+    for (const QString &l : lines)
+        SP_PrintReportLine(st, w, l);
+    return QStringLiteral("OK");
+}
+
 QString reportFailureMessage(const QString &error)
 {
     return QStringLiteral("帳票の作成中にエラーが発生しました。\r") + error;
@@ -52,23 +105,46 @@ void runReportProgram(const ReportProgramSetup &setup, const std::function<void(
 {
     QApplication::processEvents();
     QApplication::processEvents();
-    printing::installReportJobHooks({setup.code, setup.formatNumber, setup.progressCaption});
+    // The wait window goes with the preview and progress windows, after the last page.
+    tav::PrintHooks hooks;
+    const printing::ReportJobSetup job{setup.code, setup.formatNumber, setup.progressCaption};
+    hooks.openReportJob = [job](const tav::JobRequestRecord &r) { return printing::SP_OpenReportJob(r, job); };
+    hooks.endPrintJob = [] { return printing::SP_EndPrintJob(); };
+    hooks.closePrintJob = [] { return printing::reportWrite(QStringLiteral("CLS"), QString()); };
+    hooks.unloadPrintForms = [] {
+        printing::SP_UnloadPrintForms();
+        closeReportWaitWindow();
+    };
+    tav::setPrintHooks(hooks);
+    printing::installPrintWindows(printing::engine()); // the preview and progress windows
+    // The wait window closing must not end the program while the preview waits.
+    QApplication::setQuitOnLastWindowClosed(false);
     tav::ReportProgram program;
-    program.produce = [body](const tav::JobRequestRecord &job) {
+    program.produce = [body, setup](const tav::JobRequestRecord &job) {
         ReportPrintState st;
         st.job = job;
         st.linesPerPage = printing::reportWriterParm().intLineSu;
-        try {
-            body(st);
-        } catch (const DbError &e) {
-            // The pages printed so far still go out, and the option screen
-            // comes back; the user learns why the report stopped.
+        if (setup.waitWindow && job.device() != QLatin1String("LPT")) {
+            reportWaitWindow().lblMsg3->setText(QString());
+            QApplication::processEvents();
+        }
+        // The pages printed so far still go out, and the option screen comes
+        // back; the user learns why the report stopped.
+        auto fail = [&job](const QString &error) {
+            closeReportWaitWindow();
             printing::SP_EndPrintJob();
             ::SP_CloseDatabases();
             printing::SP_UnloadPrintForms();
             if (!job.caller().isEmpty())
                 tav::SP_StartProgramNoEnd(job.caller());
-            throw EndProgram(reportFailureMessage(e.message()));
+            throw EndProgram(reportFailureMessage(error));
+        };
+        try {
+            body(st);
+        } catch (const DbError &e) {
+            fail(e.message());
+        } catch (const selection::MemberListError &e) {
+            fail(e.message());
         }
     };
     tav::SP_ReportProgramMain(program);

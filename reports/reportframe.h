@@ -9,7 +9,14 @@
 #include <QStringList>
 #include <functional>
 
+class OMATI_LONG;
+
 namespace reports {
+
+// The clock of the title lines (tests fix it; the computer's clock otherwise).
+using ReportClock = std::function<QDateTime()>;
+void setReportClock(ReportClock clock);
+QDateTime reportNow();
 
 struct ReportPrintState {
     tav::JobRequestRecord job;
@@ -18,7 +25,7 @@ struct ReportPrintState {
     qint16 page = 0;
     qint32 sequence = 0;
     QStringList conditionLines; // printed under the title of page 1
-    QDateTime now = QDateTime::currentDateTime();
+    QDateTime now = reportNow();
 };
 
 // Writer call with the line number, font selector and text colour to use.
@@ -35,6 +42,13 @@ QString reportTitleLine(const QString &literal, const QDateTime &now, int page);
 // "     抽出条件" (or an empty line without conditions) and the lines, five blanks in front, at most 99.
 QStringList conditionBlock(const QStringList &conditionLines);
 
+// The top of a new page: the page counter raised, the page before ended
+// ("KAI"), the title line (literal, date and time, page number) on line 1 in
+// font 2, then the lines under it. "BR" when the user broke off at the page
+// end (nothing printed), else "OK"; the answers of the lines are not examined.
+QString SP_PrintPageHeading(ReportPrintState &st, const ReportWriter &w, const QString &titleLiteral,
+                            const QStringList &lines);
+
 // The message of a report that stopped on a database error.
 QString reportFailureMessage(const QString &error);
 
@@ -42,7 +56,13 @@ struct ReportProgramSetup {
     QString code;
     qint16 formatNumber = 1;
     QString progressCaption;
+    bool waitWindow = false; // point-customer reports: "準備中" while a preview is prepared
 };
+
+// The wait window "準備中" of the point-customer reports, shown on first use;
+// the program run removes it at the end.
+OMATI_LONG &reportWaitWindow();
+void closeReportWaitWindow();
 // The program run: settings and databases are open (program frame); reads the
 // request, opens the writer, runs the body, closes the job and starts the caller.
 // A database error in the body closes the job, starts the caller and ends the

@@ -1,5 +1,6 @@
 #include "reports/customerlist.h"
 #include "reports/jobfields.h"
+#include "reports/tests/reportfixture.h"
 
 #include "common/codec.h"
 #include "common/endprogram.h"
@@ -13,43 +14,17 @@
 #include <algorithm>
 #include <iostream>
 
+using namespace reporttest;
+
 namespace {
 
 void addCustomer(Database &db, const QString &member, const QString &name, qint32 points)
 {
-    CustomerRecord c;
-    c.M1KaiBan = member;
-    c.M1MisBan = "0001";
-    c.M1KikBan = "01";
-    c.M1KhNamZ = name;
-    c.M1KhNamH = "ﾔﾏﾀﾞ";
-    c.M1KhSeib = "2";
-    c.M1KhSraB = "20200105";
-    c.M1KhBart = "19800101";
+    CustomerRecord c = customer(member, name);
     c.M1SakPoG = points;
     c.M1SakRgk = 1234567;
     c.M1EmaAdr = "hanako@example.jp";
-    Statement st = db.prepare(tables::insertSql(tables::customerTable()));
-    SP_PutCustomerRecord(st, c);
-    st.exec();
-}
-
-void writeMembers(const QString &path, const QStringList &members)
-{
-    QByteArray bytes;
-    for (const QString &m : members)
-        bytes += (m.toLatin1() + QByteArray(41, ' ')).left(48);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start("pdftotext", {"-layout", path, "-"});
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    reporttest::addCustomer(db, c);
 }
 
 } // namespace
@@ -180,25 +155,6 @@ TEST(CustomerList, ProgramPrintsEntriesAndPageBreaks)
 }
 
 namespace {
-
-struct Call {
-    QString fcd;
-    qint16 line, font;
-    qint32 colour;
-    QString text;
-};
-
-struct Recorder {
-    QList<Call> calls;
-    int breakAfter = -1; // "BR" from this call on
-    reports::ReportWriter writer()
-    {
-        return [this](const QString &fcd, qint16 line, qint16 font, qint32 colour, const QString &text) {
-            calls.append({fcd, line, font, colour, text});
-            return breakAfter >= 0 && calls.size() > breakAfter ? QString("BR") : QString("OK");
-        };
-    }
-};
 
 CustomerRecord listed(const QString &member)
 {
