@@ -87,72 +87,25 @@ QStringList campaignConditionLines(CampaignKind kind, const QString &number)
 void SP_CampaignReportMain(const QString &code, const std::function<QStringList(const QString &)> &bodyLines)
 {
     const CampaignProgramSetup setup = campaignProgramSetup(code);
-    QApplication::processEvents();
-    QApplication::processEvents();
-    const std::optional<tav::JobRequestRecord> job = tav::SP_OpenJobRequest(tav::JobLayout::Report);
-    if (!job)
-        throw EndProgram(EndProgram::missingFileMessage(tav::jobRequestPath()));
-    auto startCaller = [&job] {
-        if (!job->caller().isEmpty())
-            tav::SP_StartProgram(job->caller());
-        throw EndProgram(QString(), false);
-    };
-    std::unique_ptr<OMATI_LONG> wait;
-    if (setup.waitWindow && job->device() != QLatin1String("LPT")) {
-        wait = std::make_unique<OMATI_LONG>();
-        wait->lblMsg3->clear();
-        wait->show();
-        QApplication::processEvents();
-    }
-    if (printing::SP_OpenReportJob(*job, {setup.code, setup.formatNumber, setup.progressCaption}) ==
-        QLatin1String("NG")) {
-        wait.reset();
-        ::SP_CloseDatabases();
-        startCaller();
-    }
-    ReportPrintState st;
-    st.job = *job;
-    st.linesPerPage = printing::reportWriterParm().intLineSu;
-    CampaignReport r{st, programWriter()};
-    auto waitText = [&wait](QLabel *OMATI_LONG::*label) {
-        return [&wait, label](const QString &text) {
-            if (!wait)
-                return;
-            ((*wait).*label)->setText(text);
-            QApplication::processEvents();
+    ReportProgramSetup frame{setup.code, setup.formatNumber, setup.progressCaption, setup.waitWindow,
+                             setup.code != QLatin1String("TAVE010P")};
+    runReportProgram(frame, [setup, bodyLines](ReportPrintState &st) {
+        CampaignReport r{st, programWriter()};
+        const bool waiting = setup.waitWindow && st.job.device() != QLatin1String("LPT");
+        auto waitText = [waiting](QLabel *OMATI_LONG::*label) {
+            return [waiting, label](const QString &text) {
+                if (!waiting)
+                    return;
+                (reportWaitWindow().*label)->setText(text);
+                QApplication::processEvents();
+            };
         };
-    };
-    r.step = waitText(&OMATI_LONG::lblMsg2);
-    r.count = waitText(&OMATI_LONG::lblMsg3);
-    r.plainRuledLines = [] { printing::reportWriterParm().strLineTag = QStringLiteral("NO"); };
-    r.idle = [] { QApplication::processEvents(); };
-    QString status;
-    try {
-        status = body(setup.code, r, SP_Db(), bodyLines);
-    } catch (const DbError &e) {
-        // What was printed so far still goes out; the calling screen comes back
-        // and the user learns why the report stopped.
-        printing::SP_EndPrintJob();
-        ::SP_CloseDatabases();
-        wait.reset();
-        printing::SP_UnloadPrintForms();
-        if (!job->caller().isEmpty())
-            tav::SP_StartProgramNoEnd(job->caller());
-        throw EndProgram(reportFailureMessage(e.message()));
-    }
-    if (status == QLatin1String("NG") && setup.code != QLatin1String("TAVE010P")) {
-        if (wait)
-            wait->hide();
-        msgbox::show(QStringLiteral("条件にあてはまるデータはありませんでした"));
-        printing::reportWrite(QStringLiteral("CLS"), QString());
-    } else {
-        printing::SP_EndPrintJob();
-    }
-    ::SP_CloseDatabases();
-    wait.reset();
-    printing::SP_UnloadPrintForms();
-    startCaller();
-    throw EndProgram(QString(), false); // not reached
+        r.step = waitText(&OMATI_LONG::lblMsg2);
+        r.count = waitText(&OMATI_LONG::lblMsg3);
+        r.plainRuledLines = [] { printing::reportWriterParm().strLineTag = QStringLiteral("NO"); };
+        r.idle = [] { QApplication::processEvents(); };
+        st.status = body(setup.code, r, SP_Db(), bodyLines);
+    });
 }
 
 } // namespace reports

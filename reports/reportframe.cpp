@@ -3,6 +3,7 @@
 #include "common/database.h"
 #include "common/endprogram.h"
 #include "common/switching.h"
+#include "common/msgbox.h"
 #include "common/waitwindow.h"
 #include "printing/previewsource.h"
 #include "selection/memberlist.h"
@@ -108,8 +109,12 @@ void runReportProgram(const ReportProgramSetup &setup, const std::function<void(
     // The wait window goes with the preview and progress windows, after the last page.
     tav::PrintHooks hooks;
     const printing::ReportJobSetup job{setup.code, setup.formatNumber, setup.progressCaption};
+    static bool closeOnly = false; // the body found nothing: no page feed at the end
+    closeOnly = false;
     hooks.openReportJob = [job](const tav::JobRequestRecord &r) { return printing::SP_OpenReportJob(r, job); };
-    hooks.endPrintJob = [] { return printing::SP_EndPrintJob(); };
+    hooks.endPrintJob = [] {
+        return closeOnly ? printing::reportWrite(QStringLiteral("CLS"), QString()) : printing::SP_EndPrintJob();
+    };
     hooks.closePrintJob = [] { return printing::reportWrite(QStringLiteral("CLS"), QString()); };
     hooks.unloadPrintForms = [] {
         printing::SP_UnloadPrintForms();
@@ -141,6 +146,14 @@ void runReportProgram(const ReportProgramSetup &setup, const std::function<void(
         };
         try {
             body(st);
+            if (st.status == QLatin1String("NG")) {
+                closeOnly = true;
+                if (setup.noDataMessage) {
+                    if (QPointer<OMATI_LONG> &w = waitPointer())
+                        w->hide();
+                    msgbox::show(QStringLiteral("条件にあてはまるデータはありませんでした"));
+                }
+            }
         } catch (const DbError &e) {
             fail(e.message());
         } catch (const selection::MemberListError &e) {

@@ -26,6 +26,9 @@ struct ReportPrintState {
     qint32 sequence = 0;
     QStringList conditionLines; // printed under the title of page 1
     QDateTime now = reportNow();
+    // "NG" from a body that found nothing to print: the job is closed without
+    // a page feed after "条件にあてはまるデータはありませんでした".
+    QString status;
 };
 
 // Writer call with the line number, font selector and text colour to use.
@@ -56,7 +59,8 @@ struct ReportProgramSetup {
     QString code;
     qint16 formatNumber = 1;
     QString progressCaption;
-    bool waitWindow = false; // point-customer reports: "準備中" while a preview is prepared
+    bool waitWindow = false; // "準備中" while a preview is prepared
+    bool noDataMessage = true; // a body's "NG" is said to the user
 };
 
 // The wait window "準備中" of the point-customer reports, shown on first use;
