@@ -9,6 +9,7 @@
 #include "common/recordfile.h"
 #include "data/analysissource.h"
 #include "data/tests/fixture.h"
+#include "reports/tests/reportfixture.h"
 #include "printing/p3keis.h"
 #include "printing/printformat.h"
 #include "printing/reportjob.h"
@@ -26,36 +27,20 @@ namespace {
 using reports::CampaignReport;
 using reports::ReportPrintState;
 
-struct Call {
-    QString fcd;
-    qint16 line, font;
-    qint32 colour;
-    QString text;
-};
-
-// Records what a body hands to the report writer.
-struct Recorder {
-    QList<Call> calls;
-    int breakAfter = -1; // "BR" from this call on
+// What a body handed to the report writer, without the page feeds.
+struct Recorder : reporttest::Recorder {
     int plainSwitches = 0;
-    reports::ReportWriter writer()
-    {
-        return [this](const QString &fcd, qint16 line, qint16 font, qint32 colour, const QString &text) {
-            calls.append({fcd, line, font, colour, text});
-            return breakAfter >= 0 && calls.size() > breakAfter ? QString("BR") : QString("OK");
-        };
-    }
     QStringList printed() const
     {
         QStringList out;
-        for (const Call &c : calls)
+        for (const reporttest::Call &c : calls)
             if (c.fcd == "PRN")
                 out << c.text;
         return out;
     }
     int feeds() const
     {
-        return int(std::count_if(calls.begin(), calls.end(), [](const Call &c) { return c.fcd == "KAI"; }));
+        return int(std::count_if(calls.begin(), calls.end(), [](const reporttest::Call &c) { return c.fcd == "KAI"; }));
     }
 };
 
@@ -292,7 +277,7 @@ TEST(CampaignReports, VisitTrendDaysLabelsAndBars)
     EXPECT_EQ(lines[9].left(32), QStringLiteral("    : 2026/01/02(金)        1    "));
     EXPECT_EQ(lines[9].mid(32).trimmed(), QString(18, '|')); // 1 / (3 / 55) = 18.33
     EXPECT_EQ(lines[8].mid(32).trimmed(), QString());
-    const Call &planned = b.rec.calls[6 + 3];
+    const reporttest::Call &planned = b.rec.calls[6 + 3];
     EXPECT_EQ(planned.font, 2);
     EXPECT_EQ(planned.colour, 0xC00000);
     EXPECT_EQ(b.rec.calls[6].colour, 0);
