@@ -53,6 +53,18 @@ bool allDigits(const QString &s)
 // invalid when the text is not a real date.
 QDate dateOf(const QString &date)
 {
+    // The stored form "YYYYMMDD" read straight (the extraction reads a date
+    // of every customer); it reads as its slashed form does.
+    if (date.size() == 8 && allDigits(date)) {
+        auto num = [&](int from, int n) {
+            int v = 0;
+            for (int i = from; i < from + n; ++i)
+                v = v * 10 + (date.at(i).unicode() - '0');
+            return v;
+        };
+        const int y = num(0, 4);
+        return y == 0 ? QDate() : QDate(y, num(4, 2), num(6, 2));
+    }
     const QStringList parts = SP_FormatDateSlash(date).split(QLatin1Char('/'));
     if (parts.size() != 3)
         return QDate();

@@ -49,10 +49,17 @@ qint32 SwapBytes32(qint32 value) { return qbswap(value); }
 
 QString BytesToHexText(const QByteArray &bytes)
 {
-    QStringList parts;
-    for (char b : bytes)
-        parts << QStringLiteral("%1").arg(uint(quint8(b)), 2, 16, QLatin1Char('0')).toUpper();
-    return parts.join(QLatin1Char(' '));
+    static const char digits[] = "0123456789ABCDEF";
+    if (bytes.isEmpty())
+        return {};
+    QString out(bytes.size() * 3 - 1, QLatin1Char(' '));
+    QChar *p = out.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i, p += 3) {
+        const uint b = quint8(bytes.at(i));
+        p[0] = QLatin1Char(digits[b >> 4]);
+        p[1] = QLatin1Char(digits[b & 15]);
+    }
+    return out;
 }
 
 qint64 numericValue(const QString &text)

@@ -64,8 +64,19 @@ QByteArray memberListBytes(const QStringList &memberNumbers, const Clock &clock)
 {
     QByteArray out;
     out.reserve(memberNumbers.size() * MemberListRecordLength);
-    for (const QString &m : memberNumbers)
-        out += packMemberListRecord(MemberListRecord{m, QStringLiteral(" "), stampOf(clock)});
+    // Each record is stamped when it is written; the system clock is read per
+    // record, its text made again only when the second changes.
+    qint64 second = -1;
+    QString stamp;
+    for (const QString &m : memberNumbers) {
+        if (clock) {
+            stamp = stampOf(clock);
+        } else if (const qint64 now = QDateTime::currentSecsSinceEpoch(); now != second) {
+            second = now;
+            stamp = QDateTime::fromSecsSinceEpoch(now).toString(QStringLiteral("yyyyMMddHHmmss"));
+        }
+        out += packMemberListRecord(MemberListRecord{m, QStringLiteral(" "), stamp});
+    }
     return out;
 }
 

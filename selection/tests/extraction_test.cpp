@@ -121,6 +121,41 @@ TEST(Extraction, ExclusionRefusersRankAndAge)
     EXPECT_FALSE(QFile::exists(list));
 }
 
+TEST(Extraction, IncludedMembersMeetExclusionsRefusalsAndRequiredItemsThatMatchNobody)
+{
+    SelectionInstallation inst;
+    addNumbered(inst, 10);
+    // Customer 10: top purchase rank, age 30, sex 2, shop 0010, refuses mail of both kinds.
+    inst.db().exec("UPDATE \"M1_お客様マスタ\" SET M1DmmOsr = '2', M1EmaOsr = '2', M1MisBan = '0010' "
+                   "WHERE M1KaiBan = '0000010'");
+    const QString list = inst.work + "I.KEY";
+    struct Case {
+        const char *what;
+        QString mode;
+        std::vector<std::pair<int, const char *>> values;
+        qint32 found;
+    };
+    const std::vector<Case> cases = {
+        {"rank include, DM refuser", "DM", {{4, "3"}, {5, "1"}, {54, "2"}, {55, "1"}, {56, "1"}}, 5},
+        {"rank include, e-mail refuser", "EL", {{4, "3"}, {5, "1"}, {54, "2"}, {55, "1"}, {56, "1"}}, 5},
+        {"age include, excluded shop", "", {{4, "3"}, {5, "1"}, {33, "2"}, {34, "30"}, {35, "30"}, {15, "4"}, {16, "0010"}}, 5},
+        {"age include, kept", "", {{4, "3"}, {5, "1"}, {33, "2"}, {34, "30"}, {35, "30"}}, 6},
+        {"required rank beyond the customers", "", {{54, "3"}, {55, "50"}, {56, "60"}}, 0},
+        {"required age nobody has", "", {{4, "3"}, {5, "1"}, {33, "3"}, {34, "90"}, {35, "95"}}, 0},
+    };
+    for (const Case &k : cases) {
+        ConditionRecord c = defaultConditions();
+        for (const auto &[n, v] : k.values)
+            c[n] = QString::fromLatin1(v);
+        const ExtractionResult r = SP_RunExtraction(inst.db(), "CR", c, list, "NOR", 0, opts(k.mode));
+        EXPECT_EQ(r.found, k.found) << k.what;
+        QStringList numbers;
+        for (const MemberListRecord &m : readMemberList(list))
+            numbers << m.memberNumber;
+        EXPECT_EQ(numbers.contains("0000010"), k.found == 6) << k.what;
+    }
+}
+
 TEST(Extraction, RandomSampleHasThePlannedCountInMemberOrder)
 {
     SelectionInstallation inst;
