@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
+#include <ctime>
 #include <sys/resource.h>
 
 namespace {
@@ -177,6 +178,15 @@ double viaBare(const QString &dbPath, const QString &card, qint32 &added)
     return s;
 }
 
+// Processor time of the process: the machine is shared, and the wall time of
+// one run swings with the other work on it.
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
 long peakKb()
 {
     rusage u{};
@@ -197,12 +207,16 @@ int main(int argc, char **argv)
     writeCard(card, records, members);
     const long before = peakKb();
     qint32 addedBare = 0, addedImport = 0;
+    double c0 = cpuSeconds();
     const double bare = viaBare(dir.path() + QStringLiteral("/bare.db"), card, addedBare);
+    double c1 = cpuSeconds();
     const double import = viaImport(dir.path() + QStringLiteral("/import.db"), card, work, addedImport);
+    double c2 = cpuSeconds();
     const long after = peakKb();
-    const double ratio = import / bare;
-    std::printf("card import of %d records for %d members: import %.2f s, bare %.2f s, ratio %.2f; "
-                "added %d / %d; peak memory %ld MB (%ld MB before the runs)\n",
-                records, members, import, bare, ratio, addedImport, addedBare, after / 1024, before / 1024);
+    const double ratio = (c2 - c1) / (c1 - c0);
+    std::printf("card import of %d records for %d members: import %.2f s (cpu %.2f s), bare %.2f s (cpu %.2f s), "
+                "cpu ratio %.2f, wall ratio %.2f; added %d / %d; peak memory %ld MB (%ld MB before the runs)\n",
+                records, members, import, c2 - c1, bare, c1 - c0, ratio, import / bare, addedImport, addedBare,
+                after / 1024, before / 1024);
     return ratio > 2.0 || addedImport != addedBare ? 1 : 0;
 }

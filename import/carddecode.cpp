@@ -85,8 +85,22 @@ qint64 numericValue(const QString &text)
 
 QString zeroPad(qint64 value, int n)
 {
-    QString digits = QString::number(value < 0 ? -value : value).rightJustified(n, QLatin1Char('0'));
-    return value < 0 ? QLatin1Char('-') + digits : digits;
+    char digits[24];
+    int len = 0;
+    quint64 v = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+    do {
+        digits[len++] = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    QString out;
+    out.reserve(std::max(len, n) + 1);
+    if (value < 0)
+        out += QLatin1Char('-');
+    for (int i = len; i < n; ++i)
+        out += QLatin1Char('0');
+    while (len)
+        out += QLatin1Char(digits[--len]);
+    return out;
 }
 
 
@@ -210,7 +224,7 @@ bool IsImportedOperation(int terminalKind, const CardTransaction &tx)
     const QString &op = tx.slot(19);
     if (op == QLatin1String("0"))
         return tx.slot(23) == QLatin1String("1") || tx.slot(23) == QLatin1String("2");
-    return QStringList{"1", "2", "3", "4", "9", "8", "6"}.contains(op);
+    return op.size() == 1 && QStringView(u"1234986").contains(op.at(0));
 }
 
 Signs SignsForOperation(int terminalKind, const CardTransaction &tx)

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <limits>
+#include <optional>
 
 namespace cardimport {
 
@@ -86,13 +87,27 @@ QString cardColumnsUpdateSql()
            sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE M1KaiBan = :M1KaiBan");
 }
 
+// Adds a history row unless its member, date and time are there already, in
+// one statement where the history's key index allows it.
+std::optional<Statement> prepareAddHistory(Database &db)
+{
+    try {
+        return db.prepare(tables::insertSql(tables::pointHistoryTable()) +
+                          QStringLiteral(" ON CONFLICT (M2CusCod, M2BuyYmd, M2BuyHks) DO NOTHING"));
+    } catch (const DbError &) {
+        return std::nullopt; // a history without its key index: seek, then insert
+    }
+}
+
 // The statements of a run, prepared once for all its records.
 struct RunStatements {
-    Statement seekHistory, insertHistory, seekCustomer, updateCustomer, insertCustomer;
+    Statement seekHistory, insertHistory;
+    std::optional<Statement> addHistory;
+    Statement seekCustomer, updateCustomer, insertCustomer;
     explicit RunStatements(Database &db)
         : seekHistory(db.prepare(QStringLiteral("SELECT 1 FROM ") + quoteId(tables::pointHistoryTable().name) +
                                  QStringLiteral(" WHERE M2CusCod = ? AND M2BuyYmd = ? AND M2BuyHks = ?"))),
-          insertHistory(db.prepare(tables::insertSql(tables::pointHistoryTable()))),
+          insertHistory(db.prepare(tables::insertSql(tables::pointHistoryTable()))), addHistory(prepareAddHistory(db)),
           seekCustomer(db.prepare(QStringLiteral("SELECT M1SakRgk, M1SakPoL, M1KhSraB, M1KhNamZ FROM ") +
                                   quoteId(tables::customerTable().name) + QStringLiteral(" WHERE M1KaiBan = ?"))),
           updateCustomer(db.prepare(cardColumnsUpdateSql())),
@@ -123,13 +138,15 @@ bool InsertPointHistory(RunContext &run, const CardTransaction &tx)
     if (tx.slot(1).size() > 7)
         throw DbError(QStringLiteral("会員番号が7桁を超えています"));
     const QString ymd = QStringLiteral("20") + tx.slot(15);
-    Statement &seek = run.st.seekHistory;
-    seek.reset();
-    seek.bind(1, tx.slot(1)).bind(2, ymd).bind(3, tx.slot(16));
-    const bool found = seek.next();
-    seek.reset();
-    if (found)
-        return false;
+    if (!run.st.addHistory) {
+        Statement &seek = run.st.seekHistory;
+        seek.reset();
+        seek.bind(1, tx.slot(1)).bind(2, ymd).bind(3, tx.slot(16));
+        const bool found = seek.next();
+        seek.reset();
+        if (found)
+            return false;
+    }
     const Signs s = SignsForOperation(run.kind, tx);
     const HistoryFlags f = historyFlagsFor(run.kind, tx);
     PointHistoryRecord p;
@@ -150,12 +167,12 @@ bool InsertPointHistory(RunContext &run, const CardTransaction &tx)
     p.M2PitLif = fit32(numericValue(tx.slot(5)), "累計ポイント");
     p.M2PitUse = QString::number(fit32(numericValue(tx.slot(6)) * s.used, "使用ポイント"));
     p.M2KetCod = QString();
-    Statement &ins = run.st.insertHistory;
+    Statement &ins = run.st.addHistory ? *run.st.addHistory : run.st.insertHistory;
     ins.reset();
     SP_PutPointHistoryRecord(ins, p);
     ins.exec();
     ins.reset();
-    return true;
+    return !run.st.addHistory || run.db.changes() > 0;
 }
 
 void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
