@@ -236,6 +236,36 @@ void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
     put.reset();
 }
 
+// What of a record went in other than the terminal wrote it: a date or time
+// that is no real one, a rank or name longer than its column (cut to fit), a
+// byte that is no CP932 character. The record is imported as the terminal gave
+// it; its line in the result list says so, for the shop to look at.
+QStringList importWarnings(const CardTransaction &tx)
+{
+    QStringList w;
+    auto number = [](const QString &digits, int from) {
+        const QString two = digits.mid(from, 2);
+        bool ok = two.size() == 2 && two.at(0).isDigit() && two.at(1).isDigit();
+        return ok ? two.toInt() : -1;
+    };
+    const QString &d = tx.slot(15), &t = tx.slot(16);
+    const bool dateOk = d.size() == 6 && QDate(2000 + number(d, 0), number(d, 2), number(d, 4)).isValid();
+    const bool timeOk = t.size() == 6 && QTime(number(t, 0), number(t, 2), number(t, 4)).isValid();
+    if (!dateOk || !timeOk)
+        w << QStringLiteral("日付・時刻が正しくありません");
+    if (tx.slot(18).size() > 1)
+        w << QStringLiteral("ランクを1桁に切り詰めました");
+    const int nameWidth = tables::pointHistoryTable().column(QStringLiteral("M2CusNam"))->width;
+    if (tx.slot(25).size() > nameWidth)
+        w << QStringLiteral("氏名を%1文字に切り詰めました").arg(nameWidth);
+    for (int n = 1; n < int(tx.values.size()); ++n)
+        if (tx.slot(n).contains(QChar(0xFFFD))) {
+            w << QStringLiteral("読めない文字があります");
+            break;
+        }
+    return w;
+}
+
 } // namespace
 
 QString companionExtension(int terminalKind)
@@ -451,11 +481,17 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
                                 e.message());
                 }
             }
+            QString line = resultLine(tx, imported, added);
+            if (added) {
+                const QStringList warnings = importWarnings(tx);
+                if (!warnings.isEmpty())
+                    line += QStringLiteral("　【注意】") + warnings.join(QStringLiteral("、"));
+            }
             if (r.toLog) {
-                if (!writeLog(resultLine(tx, imported, added)))
+                if (!writeLog(line))
                     return fail(OpenError);
             } else {
-                r.lines << resultLine(tx, imported, added);
+                r.lines << line;
             }
             if (r.toLog && req.progress && (i % 20 == 0 || i == r.records))
                 req.progress(i, r.records);
