@@ -322,6 +322,12 @@ private:
     {
         if (check(true) != QLatin1String("OK"))
             return;
+        const QString notCp932 = SP_CheckCp932TextFile(path());
+        if (!notCp932.isEmpty()) {
+            msgbox::show(notCp932, msgbox::Icon::Exclamation, msgbox::Buttons::Ok, QString(), this);
+            txtGaiFname->setFocus();
+            return;
+        }
         if (!copyToIntermediate(path())) {
             msgbox::show(copyFailedMessage(), msgbox::Icon::None, msgbox::Buttons::Ok, QString(), this);
             return;

@@ -143,6 +143,40 @@ TEST(CustImportSource, GridPreviewAndCopy)
               QStringLiteral("Excelがインスツールされていない、または\rExcelのバージョンを認識できません。\rこの処理は実行できません。"));
 }
 
+TEST(CustImportSource, FilesThatAreNotCp932AreRecognisedBeforeTheImport)
+{
+    DataInstallation inst(false);
+    const QByteArray sjis = codec::toSjis(QStringLiteral("番号,氏名\r\n1,山田　花子\r\n2,ﾔﾏﾀﾞ\r\n"));
+    const QByteArray utf8 = QStringLiteral("番号,氏名\r\n1,山田　花子\r\n").toUtf8();
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        const char *line; // the line the message names; empty when the file is fine
+    } cases[] = {
+        {"CP932", sjis, ""},
+        {"ASCII only", "1,2,3\r\n", ""},
+        {"UTF-8", utf8, "1行目"},
+        {"UTF-8 after ASCII lines", "no,name\r\n1,x\r\n" + utf8, "3行目"},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" "a,b\r\n", "1行目"},
+        {"bytes of no character", "a,b\r\n1,\x80\xFF\r\n", "2行目"},
+    };
+    for (const Case &c : cases) {
+        const QString path = inst.work + "src.csv";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        const QString m = SP_CheckCp932TextFile(path);
+        if (QByteArray(c.line).isEmpty()) {
+            EXPECT_TRUE(m.isEmpty()) << c.what << " " << m.toStdString();
+        } else {
+            EXPECT_TRUE(m.startsWith(QStringLiteral("外部データが Shift-JIS (CP932) の文字で書かれていません（") +
+                                     QString::fromUtf8(c.line)))
+                << c.what << " " << m.toStdString();
+        }
+    }
+}
+
 TEST(CustImportMapping, AssignClearAndRestore)
 {
     CsvGrid g;

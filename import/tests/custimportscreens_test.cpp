@@ -81,6 +81,25 @@ TEST(CustImportScreens, SourceChoiceShowsTheStoredKind)
     EXPECT_TRUE(f->isVisible());
 }
 
+TEST(CustImportScreens, TextFileInUtf8IsRefusedBeforeItIsCopied)
+{
+    DataInstallation inst(false);
+    Unload unload;
+    const QString src = inst.work + "utf8.csv";
+    QFile f(src);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("番号,氏名\r\n1,山田\r\n").toUtf8());
+    f.close();
+    SP_StartTAVV011();
+    ASSERT_NE(screen(QStringLiteral("FRM_TAVV0111")), nullptr);
+    control<QLineEdit>("FRM_TAVV0111", "txtGaiFname")->setText(src);
+    msgbox::Recorder rec;
+    control<QPushButton>("FRM_TAVV0111", "cmdF12")->click();
+    EXPECT_TRUE(rec.lastText().contains(QStringLiteral("UTF-8"))) << rec.lastText().toStdString();
+    EXPECT_FALSE(QFile::exists(intermediateCsvPath()));
+    EXPECT_TRUE(screen(QStringLiteral("FRM_TAVV0111"))->isVisible());
+}
+
 TEST(CustImportScreens, MappingOptionsAndImportThroughTheScreens)
 {
     DataInstallation inst;
