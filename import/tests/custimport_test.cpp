@@ -431,6 +431,40 @@ TEST(CustImportRun, SkipStopAndMemberNumbersFromTheFile)
     EXPECT_EQ(run.resultLines.mid(2), (QStringList{"追加 0000001 一郎", "合計", "追加       1件", "上書       0件"}));
 }
 
+TEST(CustImportRun, QuestionsAreAskedWithNoWriteLockAndTheSavedRowIsWhatGetsOverwritten)
+{
+    DataInstallation inst;
+    Database &db = inst.db();
+    CustomerRecord c = SP_ClearCustomerRecord();
+    c.M1KaiBan = QStringLiteral("0000002");
+    c.M1KhNamZ = QStringLiteral("元の名前");
+    Statement ins = db.prepare(tables::insertSql(tables::customerTable()));
+    SP_PutCustomerRecord(ins, c);
+    ins.exec();
+    // 1 is new, 2 exists, 1 again is a duplicate within the file.
+    writeSjis(intermediateCsvPath(), QStringLiteral("1,一郎\r\n2,二郎\r\n1,一郎二\r\n"));
+    CheckContext ctx{mapped({{"000", 1}, {"050", 2}}, false)};
+    ctx.memberNumberMaxDigits = 7;
+    auto other = Database::open(inst.master);
+    other->setBusyTimeout(0);
+    QStringList shown;
+    const ImportRun run = SP_ImportCustomerLines(
+        db, intermediateCsvPath(), ctx,
+        [&](const QString &s) {
+            shown << s;
+            EXPECT_FALSE(db.inTransaction());
+            // Another program saves the customer while the question is open.
+            other->exec(QStringLiteral("UPDATE \"M1_お客様マスタ\" SET M1KhMemo = '電話あり' WHERE M1KaiBan = '0000002'"));
+            return DuplicateAnswer{1, true, false};
+        },
+        kNow);
+    ASSERT_TRUE(run.ok) << run.failureMessage.toStdString();
+    EXPECT_EQ(shown, (QStringList{"0000002 元の名前", "0000001 一郎"}));
+    EXPECT_EQ(run.resultLines.mid(2, 3), (QStringList{"追加 0000001 一郎", "上書 0000002 二郎", "上書 0000001 一郎二"}));
+    EXPECT_EQ(stored(db, "0000002").M1KhMemo, QStringLiteral("電話あり"));
+    EXPECT_EQ(stored(db, "0000001").M1KhNamZ, QStringLiteral("一郎二"));
+}
+
 TEST(CustImportRun, DatabaseFailureTakesBackTheWholeRun)
 {
     DataInstallation inst;
