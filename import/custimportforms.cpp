@@ -14,6 +14,7 @@
 #include "common/panels.h"
 #include "common/switching.h"
 #include "common/trim.h"
+#include "common/waitwindow.h"
 #include "common/widgets.h"
 #include "printing/hardcopy.h"
 
@@ -21,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QProgressBar>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -421,6 +423,7 @@ private:
     void help();
     void redraw(int keepRow = -1);
     void toOptions();
+    KEIKADS2 &showProgress(const QString &what);
     void backToSource();
     // options screen
     void checkAndImport();
@@ -660,6 +663,21 @@ void ImportProgram::setListState(qint16 col, QLabel *status, QComboBox *a, QComb
     setControlState(b, col != 0);
 }
 
+// The progress window of a run over the file, prepared and shown.
+KEIKADS2 &ImportProgram::showProgress(const QString &what)
+{
+    KEIKADS2 &w = progressWindow();
+    w.lblKensu->clear();
+    w.proBAR->setValue(0);
+    w.proBAR->setVisible(true);
+    w.lblKey->setText(what);
+    w.lblKensu->clear();
+    resetPrintProgress();
+    w.show();
+    events();
+    return w;
+}
+
 void ImportProgram::toOptions()
 {
     m_map->hide();
@@ -669,7 +687,18 @@ void ImportProgram::toOptions()
     for (int i = 0; i < List2->count(); ++i)
         optList2->addItem(List2->item(i)->text());
     rec = storeMapping(rec, fields);
-    survey = SP_SurveyImportData(intermediateCsvPath(), rec);
+    {
+        OMATI_LONG &wait = longWaitWindow();
+        wait.lblMsg3->clear();
+        wait.setWindowTitle(QStringLiteral("対象データ調査中"));
+        wait.show();
+        events();
+        resetTickProgressCount();
+        survey = SP_SurveyImportData(intermediateCsvPath(), rec,
+                                     [&wait](qint32 count) { SP_TickProgressCount(count, 100, &wait); });
+        wait.hide();
+        events();
+    }
     for (int i = 0; i < 4; ++i) {
         cmb[2 * i]->clear();
         cmb[2 * i + 1]->clear();
@@ -724,7 +753,12 @@ void ImportProgram::checkAndImport()
     m_opt->setEnabled(false);
     events();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const CheckRun run = SP_CheckImportLines(intermediateCsvPath(), CheckContext{rec, survey.memberNumberMaxDigits});
+    KEIKADS2 &progress = showProgress(QStringLiteral("項目チェック中"));
+    const qint32 total = survey.lineCount;
+    const CheckRun run = SP_CheckImportLines(intermediateCsvPath(), CheckContext{rec, survey.memberNumberMaxDigits},
+                                             [&progress, total](qint32 done) { SP_ShowPrintProgress(done, total, &progress); });
+    progress.hide();
+    events();
     QApplication::restoreOverrideCursor();
     m_opt->setEnabled(true);
     errors = run.errors;
@@ -745,13 +779,19 @@ void ImportProgram::runImport(QWidget *from)
     if (!m_question)
         m_question = new QuestionDialog;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    KEIKADS2 &progress = showProgress(QStringLiteral("インポート中"));
+    const qint32 total = survey.lineCount;
     const ImportRun run = SP_ImportCustomerLines(
-        SP_Db(), intermediateCsvPath(), CheckContext{rec, survey.memberNumberMaxDigits}, [this](const QString &shown) {
+        SP_Db(), intermediateCsvPath(), CheckContext{rec, survey.memberNumberMaxDigits},
+        [this](const QString &shown) {
             QApplication::restoreOverrideCursor();
             const DuplicateAnswer a = m_question->ask(shown);
             QApplication::setOverrideCursor(Qt::WaitCursor);
             return a;
-        });
+        },
+        QDateTime::currentDateTime(), [&progress, total](qint32 done) { SP_ShowPrintProgress(done, total, &progress); });
+    progress.hide();
+    events();
     QApplication::restoreOverrideCursor();
     from->setEnabled(true);
     if (!run.ok)

@@ -102,7 +102,7 @@ CustomerRecord SP_FillCustomerFromLine(CustomerRecord r, const CheckContext &ctx
 }
 
 ImportRun SP_ImportCustomerLines(Database &db, const QString &csvPath, const CheckContext &ctx,
-                                 const DuplicateQuestion &ask, const QDateTime &now)
+                                 const DuplicateQuestion &ask, const QDateTime &now, const LineProgress &progress)
 {
     ImportRun run;
     const auto &rec = ctx.rec;
@@ -154,6 +154,8 @@ ImportRun SP_ImportCustomerLines(Database &db, const QString &csvPath, const Che
         for (int n = 1; n <= lines->size() && action != 3; ++n) {
             if (n == 1 && header)
                 continue;
+            if (progress)
+                progress(n - 1);
             int count = 0;
             SP_SplitCsvLine(lines->at(n - 1), fields, count);
             ImportErrorList unused;

@@ -465,6 +465,23 @@ TEST(CustImportRun, QuestionsAreAskedWithNoWriteLockAndTheSavedRowIsWhatGetsOver
     EXPECT_EQ(stored(db, "0000001").M1KhNamZ, QStringLiteral("一郎二"));
 }
 
+TEST(CustImportRun, SurveyCheckAndImportReportEveryLineAsTheyGo)
+{
+    DataInstallation inst;
+    writeSjis(intermediateCsvPath(), QStringLiteral("番号,氏名\r\n1,一郎\r\n2,二郎\r\n3,三郎\r\n"));
+    CheckContext ctx{mapped({{"000", 1}, {"050", 2}}, true)};
+    ctx.memberNumberMaxDigits = 7;
+    QList<qint32> survey, check, import;
+    EXPECT_EQ(SP_SurveyImportData(intermediateCsvPath(), ctx.rec, [&](qint32 n) { survey << n; }).lineCount, 3);
+    SP_CheckImportLines(intermediateCsvPath(), ctx, [&](qint32 n) { check << n; });
+    const ImportRun run = SP_ImportCustomerLines(inst.db(), intermediateCsvPath(), ctx, {}, kNow,
+                                                 [&](qint32 n) { import << n; });
+    ASSERT_TRUE(run.ok);
+    EXPECT_EQ(survey, (QList<qint32>{1, 2, 3}));
+    EXPECT_EQ(check, (QList<qint32>{1, 2, 3}));
+    EXPECT_EQ(import, (QList<qint32>{1, 2, 3}));
+}
+
 TEST(CustImportRun, DatabaseFailureTakesBackTheWholeRun)
 {
     DataInstallation inst;

@@ -4,6 +4,7 @@
 #include "common/codec.h"
 #include "common/frame.h"
 #include "common/msgbox.h"
+#include "common/waitwindow.h"
 #include "data/records.h"
 #include "data/tests/fixture.h"
 #include "common/testsupport/testsupport.h"
@@ -155,6 +156,10 @@ TEST(CustImportScreens, MappingOptionsAndImportThroughTheScreens)
     sex1->setCurrentText(QStringLiteral("男"));
     sex2->setCurrentText(QStringLiteral("女"));
     control<QPushButton>(opt, "cmdF12")->click();
+    // The survey showed the long wait window, the runs the progress window.
+    EXPECT_EQ(longWaitWindow().windowTitle(), QStringLiteral("対象データ調査中"));
+    EXPECT_EQ(progressWindow().lblKey->text(), QStringLiteral("インポート中"));
+    EXPECT_FALSE(progressWindow().isVisible());
 
     const QString res = QStringLiteral("FRM_TAVV0204");
     ASSERT_TRUE(screen(res) && screen(res)->isVisible());
