@@ -5,6 +5,8 @@
 #include "common/frame.h"
 #include "common/msgbox.h"
 #include "common/waitwindow.h"
+#include "common/widgets.h"
+#include "data/tables.h"
 #include "data/records.h"
 #include "data/tests/fixture.h"
 #include "common/testsupport/testsupport.h"
@@ -18,7 +20,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace custimport;
@@ -229,4 +233,66 @@ TEST(CustImportScreens, WorkbookSourceSaysTheSpreadsheetIsMissingAndGoesBack)
               QStringLiteral("Excelがインスツールされていない、または\rExcelのバージョンを認識できません。\rこの処理は実行できません。"));
     // The source choice is started next (missing here, so its message ends the program).
     EXPECT_TRUE((ended + box.lastText()).contains(QStringLiteral("TAVV010")));
+}
+
+TEST(CustImportScreens, DuplicateQuestionIsPlacedAndTitledEachTimeItAsks)
+{
+    DataInstallation inst;
+    Unload unload;
+    for (const char *n : {"0000001", "0000002"}) {
+        CustomerRecord c = SP_ClearCustomerRecord();
+        c.M1KaiBan = QString::fromLatin1(n);
+        c.M1KhNamZ = QStringLiteral("元");
+        Statement ins = inst.db().prepare(tables::insertSql(tables::customerTable()));
+        SP_PutCustomerRecord(ins, c);
+        ins.exec();
+    }
+    QFile csv(intermediateCsvPath());
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write(codec::toSjis(QStringLiteral("1,山田\r\n2,鈴木\r\n")));
+    csv.close();
+    ImportDefinitionRecord r;
+    r.SourceKind = QStringLiteral("2");
+    r.FirstRowIsHeader = QStringLiteral("0");
+    ASSERT_TRUE(SP_WriteImportDefinition(r));
+    const auto titleHook = widgets::windowTitleHook;
+    widgets::windowTitleHook = [](QWidget *f) { f->setWindowTitle(f->windowTitle() + QStringLiteral("店")); };
+    SP_ImportMappingMain();
+    const QString map = QStringLiteral("FRM_TAVV0201");
+    auto *List1 = control<QListWidget>(map, "List1");
+    auto *List2 = control<QListWidget>(map, "List2");
+    for (const auto &[col, field] : {std::pair{0, 0}, std::pair{1, 6}}) {
+        List1->setCurrentRow(col);
+        doubleClick(List2, field);
+    }
+    control<QPushButton>(map, "cmdF12")->click();
+    // Each question: where it stands and its caption, then moved away and answered "overwrite".
+    QList<QPoint> at;
+    QStringList titles;
+    std::function<void()> answer = [&] {
+        QWidget *q = screen(QStringLiteral("FRM_TAVV0205"));
+        if (!q || !q->isVisible()) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        at << q->pos();
+        titles << q->windowTitle();
+        q->move(q->pos() + QPoint(41, 29));
+        q->findChild<QRadioButton *>("opt1")->setChecked(true);
+        q->findChild<QPushButton *>("cmdF12")->click();
+        if (at.size() < 2)
+            QTimer::singleShot(10, answer);
+    };
+    QTimer::singleShot(10, answer);
+    control<QPushButton>("FRM_TAVV0202", "cmdF12")->click();
+    widgets::windowTitleHook = titleHook;
+    ASSERT_EQ(at.size(), 2);
+    const QRect s = QGuiApplication::primaryScreen()->geometry();
+    QWidget *q = screen(QStringLiteral("FRM_TAVV0205"));
+    ASSERT_NE(q, nullptr);
+    const QPoint centred(s.x() + (s.width() - q->frameGeometry().width()) / 2,
+                         s.y() + (s.height() - q->frameGeometry().height()) / 2);
+    EXPECT_EQ(at[0], centred);
+    EXPECT_EQ(at[1], centred); // placed again, not where it was moved
+    EXPECT_EQ(titles, (QStringList{"(TAVV0204) 店", "(TAVV0204) 店"}));
 }
