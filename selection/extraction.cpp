@@ -45,28 +45,37 @@ qint64 countRows(Database &db, const QString &table)
     return st.next() ? st.int64(0) : 0;
 }
 
-// A work-database page cache that holds a run's work tables, so copying the
-// selection does not spill pages to the file half-way; the connection's own
-// size comes back after the run.
-class CacheForRun {
+// For the run, a work-database page cache that holds its work tables, so
+// copying the selection does not spill pages to the file half-way, and no
+// waiting for the disk at the commit: the work database is scratch that the
+// menu makes anew at every start, and the master (attached) keeps its own
+// safety. The connection's settings come back after the run.
+class WorkTablesForRun {
 public:
-    explicit CacheForRun(Database &db) : m_db(db)
+    explicit WorkTablesForRun(Database &db) : m_db(db)
     {
-        Statement st = db.prepare(QStringLiteral("PRAGMA main.cache_size"));
-        m_old = st.next() ? st.int64(0) : -2000;
+        m_cache = value(QStringLiteral("cache_size"), -2000);
+        m_sync = value(QStringLiteral("synchronous"), 2);
         db.exec(QStringLiteral("PRAGMA main.cache_size = -65536"));
+        db.exec(QStringLiteral("PRAGMA main.synchronous = OFF"));
     }
-    ~CacheForRun()
+    ~WorkTablesForRun()
     {
         try {
-            m_db.exec(QStringLiteral("PRAGMA main.cache_size = %1").arg(m_old));
+            m_db.exec(QStringLiteral("PRAGMA main.cache_size = %1").arg(m_cache));
+            m_db.exec(QStringLiteral("PRAGMA main.synchronous = %1").arg(m_sync));
         } catch (const DbError &) {
         }
     }
 
 private:
+    qint64 value(const QString &pragma, qint64 fallback)
+    {
+        Statement st = m_db.prepare(QStringLiteral("PRAGMA main.") + pragma);
+        return st.next() ? st.int64(0) : fallback;
+    }
     Database &m_db;
-    qint64 m_old = -2000;
+    qint64 m_cache = -2000, m_sync = 2;
 };
 
 // Narrows the selection's condition by a rank or age item of the given mode,
@@ -248,7 +257,7 @@ ExtractionResult SP_RunExtraction(Database &db, const QString &action, const Con
     QStringList listed;
     bool writeList = false;
     {
-        const CacheForRun cache(db);
+        const WorkTablesForRun settings(db);
         Transaction tr(db);
         for (const QString &t : {WorkA, Work2, Work3, Work4, Work5})
             dropTable(db, t);
