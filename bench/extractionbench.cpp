@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <sqlite3.h>
@@ -86,6 +87,15 @@ QSet<QString> bareSet(sqlite3 *db, const char *sql)
     return out;
 }
 
+// Processor time of the process, in milliseconds: the machine is shared, and
+// wall times swing with the other work on it.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + t.tv_nsec / 1e6;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -147,7 +157,12 @@ int main(int argc, char **argv)
     sqlite3 *bare = nullptr;
     sqlite3_open_v2(QFile::encodeName(c.paths.masterDatabase).constData(), &bare, SQLITE_OPEN_READONLY, nullptr);
     int rc = 0;
+    // BENCH_CASE=n runs only the n-th set (from 1), for a profile of it.
+    const int only = qEnvironmentVariableIntValue("BENCH_CASE");
+    int number = 0;
     for (const Case &k : cases) {
+        if (++number != only && only > 0)
+            continue;
         ConditionRecord r = SP_ResetConditionsForMode(ConditionRecord(), QString());
         k.set(r);
         ExtractionOptions o;
@@ -159,26 +174,32 @@ int main(int argc, char **argv)
         QStringList steps;
         if (qEnvironmentVariableIsSet("BENCH_STEPS"))
             o.onStep = [&](const QString &s) { steps << QStringLiteral("%1 %2").arg(s).arg(stepClock.nsecsElapsed() / 1e6, 0, 'f', 1); };
-        std::vector<double> engine, hand;
+        std::vector<double> engine, hand, engineCpu, handCpu;
         QSet<QString> got, want;
         for (int i = 0; i < Runs; ++i) {
             QElapsedTimer t;
             t.start();
             steps.clear();
             stepClock.start();
+            double c = cpuMs();
             SP_RunExtraction(SP_Db(), QStringLiteral("CR"), r, list, QStringLiteral("NOR"), 0, o);
             engine.push_back(t.nsecsElapsed() / 1e6);
+            engineCpu.push_back(cpuMs() - c);
             t.restart();
+            c = cpuMs();
             want = bareSet(bare, k.sql);
             hand.push_back(t.nsecsElapsed() / 1e6);
+            handCpu.push_back(cpuMs() - c);
         }
         got.clear();
         for (const MemberListRecord &m : readMemberList(list))
             got.insert(m.memberNumber);
-        const double e = median(engine), h = median(hand), ratio = e / h;
+        const double e = median(engine), h = median(hand), ec = median(engineCpu), hc = median(handCpu);
+        const double ratio = ec / hc;
         const bool same = got == want;
-        std::printf("%-55s engine %7.1f ms, statement %7.1f ms, ratio %.2f, %lld members%s\n", k.name, e, h, ratio,
-                    qint64(got.size()), same ? "" : " (SETS DIFFER)");
+        std::printf("%-55s engine %7.1f ms (cpu %7.1f), statement %7.1f ms (cpu %7.1f), cpu ratio %.2f, "
+                    "wall ratio %.2f, %lld members%s\n",
+                    k.name, e, ec, h, hc, ratio, e / h, qint64(got.size()), same ? "" : " (SETS DIFFER)");
         if (!steps.isEmpty()) {
             QElapsedTimer t;
             t.start();

@@ -33,13 +33,30 @@ qint32 recordCount(qint64 length)
 }
 } // namespace
 
+namespace {
+// A field of plain ASCII as it goes in (the lists hold member numbers and
+// time stamps by the hundred thousand); anything else through the codec.
+void appendField(QByteArray &b, const QString &text, int width)
+{
+    bool ascii = text.size() <= width;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (!ascii) {
+        b += codec::fitBytes(text, width);
+        return;
+    }
+    b += text.toLatin1();
+    b += QByteArray(width - int(text.size()), ' ');
+}
+} // namespace
+
 QByteArray packMemberListRecord(const MemberListRecord &record)
 {
     QByteArray b;
     b.reserve(MemberListRecordLength);
-    b += codec::fitBytes(record.memberNumber, 7);
-    b += codec::fitBytes(record.flag, 1);
-    b += codec::fitBytes(record.timeStamp, 14);
+    appendField(b, record.memberNumber, 7);
+    appendField(b, record.flag, 1);
+    appendField(b, record.timeStamp, 14);
     b += QByteArray(26, ' ');
     return b;
 }
