@@ -258,7 +258,9 @@ QStringList importWarnings(const CardTransaction &tx)
     const int nameWidth = tables::pointHistoryTable().column(QStringLiteral("M2CusNam"))->width;
     if (tx.slot(25).size() > nameWidth)
         w << QStringLiteral("氏名を%1文字に切り詰めました").arg(nameWidth);
-    for (int n = 1; n < int(tx.values.size()); ++n)
+    // The slots that carry text of the terminal's file (the others are
+    // numbers and hex dumps the decoder writes itself).
+    for (int n : {25, 2, 3, 4, 6, 10, 13, 15, 16, 19})
         if (tx.slot(n).contains(QChar(0xFFFD))) {
             w << QStringLiteral("読めない文字があります");
             break;
