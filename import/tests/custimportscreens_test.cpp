@@ -49,6 +49,20 @@ void doubleClick(QListWidget *list, int row)
     emit list->itemDoubleClicked(list->item(row));
 }
 
+// The intermediate copy of a text file without a heading line, and the
+// definition that says so.
+bool prepareTextImport(const QString &lines)
+{
+    QFile csv(intermediateCsvPath());
+    if (!csv.open(QIODevice::WriteOnly) || csv.write(codec::toSjis(lines)) < 0)
+        return false;
+    csv.close();
+    ImportDefinitionRecord r;
+    r.SourceKind = QStringLiteral("2");
+    r.FirstRowIsHeader = QStringLiteral("0");
+    return SP_WriteImportDefinition(r);
+}
+
 struct Unload {
     ~Unload()
     {
@@ -180,14 +194,7 @@ TEST(CustImportScreens, BadLinesGoToTheErrorListAndImportOnlyWhenConfirmed)
 {
     DataInstallation inst;
     Unload unload;
-    QFile csv(intermediateCsvPath());
-    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-    csv.write(codec::toSjis(QStringLiteral("1,山田,12345\r\n2,鈴木,1\r\n")));
-    csv.close();
-    ImportDefinitionRecord r;
-    r.SourceKind = QStringLiteral("2");
-    r.FirstRowIsHeader = QStringLiteral("0");
-    ASSERT_TRUE(SP_WriteImportDefinition(r));
+    ASSERT_TRUE(prepareTextImport(QStringLiteral("1,山田,12345\r\n2,鈴木,1\r\n")));
     SP_ImportMappingMain();
     const QString map = QStringLiteral("FRM_TAVV0201");
     auto *List1 = control<QListWidget>(map, "List1");
@@ -247,14 +254,7 @@ TEST(CustImportScreens, DuplicateQuestionIsPlacedAndTitledEachTimeItAsks)
         SP_PutCustomerRecord(ins, c);
         ins.exec();
     }
-    QFile csv(intermediateCsvPath());
-    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-    csv.write(codec::toSjis(QStringLiteral("1,山田\r\n2,鈴木\r\n")));
-    csv.close();
-    ImportDefinitionRecord r;
-    r.SourceKind = QStringLiteral("2");
-    r.FirstRowIsHeader = QStringLiteral("0");
-    ASSERT_TRUE(SP_WriteImportDefinition(r));
+    ASSERT_TRUE(prepareTextImport(QStringLiteral("1,山田\r\n2,鈴木\r\n")));
     const auto titleHook = widgets::windowTitleHook;
     widgets::windowTitleHook = [](QWidget *f) { f->setWindowTitle(f->windowTitle() + QStringLiteral("店")); };
     SP_ImportMappingMain();
