@@ -89,6 +89,8 @@ void SP_ProgramStart(const QString &programCode, ProgramKind kind, bool usesData
     // for a whole file) shows a wait window instead of a frozen screen.
     Database::setBusyHook([](bool waiting) {
         static QPointer<OMATI> wait;
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return; // a program without screens just waits
         if (!waiting) {
             if (wait)
                 wait->hide();
