@@ -26,7 +26,7 @@ const char16_t KanaTable[] = {
 qint32 be32(const QByteArray &r, int off) { return qFromBigEndian<qint32>(r.constData() + off); }
 qint16 be16(const QByteArray &r, int off) { return qFromBigEndian<qint16>(r.constData() + off); }
 int u8(const QByteArray &r, int off) { return int(quint8(r.at(off))); }
-QString hex(const QByteArray &r, int off, int n) { return BytesToHexText(r.mid(off, n)); }
+QString hex(const QByteArray &r, int off, int n) { return BytesToHexText(QByteArray::fromRawData(r.constData() + off, n)); }
 QString dec(qint64 v) { return QString::number(v); }
 
 // Sunday "1" to Saturday "7"; the date rolls over like a calendar does for
@@ -106,8 +106,10 @@ QString zeroPad(qint64 value, int n)
 
 CardTransaction decodeBinaryRecord(const QByteArray &bytes)
 {
-    QByteArray r = bytes.left(CardRecordLength);
-    if (r.size() < CardRecordLength)
+    QByteArray r = bytes;
+    if (r.size() > CardRecordLength)
+        r.truncate(CardRecordLength);
+    else if (r.size() < CardRecordLength)
         r.append(QByteArray(CardRecordLength - r.size(), '\0'));
     CardTransaction t;
     t.slot(1) = zeroPad(be32(r, 0), 7);
