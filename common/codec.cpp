@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 #include <cerrno>
+#include <atomic>
 #include <mutex>
 
 namespace codec {
@@ -50,6 +51,34 @@ QByteArray encodeOne(const char16_t *units, size_t count)
     return QByteArray(out, int(sizeof(out) - outLeft));
 }
 
+// The CP932 bytes of one BMP character, remembered after the first time: the
+// card import and the list writers encode millions of characters a run.
+// Each entry holds (length << 16) | bytes, 0 while not yet known.
+std::atomic<quint32> knownCodes[0x10000];
+
+QByteArray::size_type appendCode(QByteArray &out, char16_t u)
+{
+    quint32 code = knownCodes[u].load(std::memory_order_relaxed);
+    if (code == 0) {
+        const QByteArray b = encodeOne(&u, 1);
+        code = quint32(b.size()) << 16;
+        for (char c : b)
+            code = (code & 0xFFFF0000u) | ((code & 0xFFFFu) << 8) | quint8(c);
+        if (b.size() <= 2)
+            knownCodes[u].store(code, std::memory_order_relaxed);
+        else {
+            out.append(b);
+            return b.size();
+        }
+    }
+    const int len = int(code >> 16);
+    if (len == 2)
+        out.append(char((code >> 8) & 0xFF));
+    if (len >= 1)
+        out.append(char(code & 0xFF));
+    return len;
+}
+
 } // namespace
 
 QByteArray toSjis(const QString &text)
@@ -69,8 +98,7 @@ QByteArray toSjis(const QString &text)
             ++i;
             continue;
         }
-        char16_t u = cp932Alias(ch).unicode();
-        result.append(encodeOne(&u, 1));
+        appendCode(result, cp932Alias(ch).unicode());
     }
     return result;
 }
@@ -129,8 +157,8 @@ int charWidth(QChar c)
         return 0;
     if (c.isHighSurrogate())
         return 1; // becomes "?" in the file
-    char16_t v = cp932Alias(c).unicode();
-    return encodeOne(&v, 1).size();
+    QByteArray b;
+    return int(appendCode(b, cp932Alias(c).unicode()));
 }
 
 int byteWidth(const QString &text)

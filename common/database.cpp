@@ -1,21 +1,37 @@
 #include "common/database.h"
+
 #include "common/context.h"
 #include "common/endprogram.h"
 #include "common/trim.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <algorithm>
 #include <unistd.h>
 #include <cerrno>
 
 // ---- DbError ------------------------------------------------------------------
 
+namespace {
+// What the user reads when another program held the database too long.
+QString withBusyNotice(const QString &message, int code)
+{
+    if ((code & 0xff) != SQLITE_BUSY && (code & 0xff) != SQLITE_LOCKED)
+        return message;
+    return QStringLiteral("他のプログラムがデータベースを使用中で、待ちきれませんでした。データは保存されていません。\r"
+                          "しばらくしてからもう一度行ってください（%1）")
+        .arg(message);
+}
+} // namespace
+
 DbError::DbError(const QString &message, int code)
-    : std::runtime_error(message.toStdString()), m_message(message), m_code(code)
+    : std::runtime_error(withBusyNotice(message, code).toStdString()), m_message(withBusyNotice(message, code)),
+      m_code(code)
 {
 }
 
@@ -129,6 +145,7 @@ int Statement::parameterCount() const { return sqlite3_bind_parameter_count(m_st
 bool Statement::next()
 {
     int rc = sqlite3_step(m_stmt);
+    Database::endBusyWait();
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
@@ -144,6 +161,7 @@ void Statement::exec()
     int rc;
     while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
     }
+    Database::endBusyWait();
     if (rc != SQLITE_DONE) {
         int code = sqlite3_extended_errcode(m_db);
         QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
@@ -264,6 +282,7 @@ void Database::exec(const QString &sql)
 {
     char *err = nullptr;
     int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    endBusyWait();
     if (rc != SQLITE_OK) {
         QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(err);
@@ -345,7 +364,57 @@ void Database::rollback()
 bool Database::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
 int Database::changes() const { return sqlite3_changes(m_db); }
 qint64 Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
-void Database::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(m_db, milliseconds); }
+namespace {
+std::function<void(bool)> &busyHook()
+{
+    static std::function<void(bool)> hook;
+    return hook;
+}
+bool &busyNoticed()
+{
+    static bool noticed = false;
+    return noticed;
+}
+} // namespace
+
+void Database::setBusyTimeout(int milliseconds)
+{
+    m_busyTimeoutMs = milliseconds;
+    if (milliseconds <= 0)
+        sqlite3_busy_handler(m_db, nullptr, nullptr);
+    else
+        sqlite3_busy_handler(m_db, &Database::busyWait, this);
+}
+
+void Database::setBusyHook(std::function<void(bool waiting)> hook) { busyHook() = std::move(hook); }
+
+void Database::endBusyWait()
+{
+    if (!busyNoticed())
+        return;
+    busyNoticed() = false;
+    if (busyHook())
+        busyHook()(false);
+}
+
+// Waits in small steps for another program's lock, up to the time-out; past
+// a moment the program's hook hears of it at each step.
+int Database::busyWait(void *self, int count)
+{
+    auto *db = static_cast<Database *>(self);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (count == 0)
+        db->m_busyStartedMs = now;
+    const qint64 waited = now - db->m_busyStartedMs;
+    if (waited >= db->m_busyTimeoutMs)
+        return 0;
+    if (waited >= BusyNoticeAfterMs && busyHook()) {
+        busyNoticed() = true;
+        busyHook()(true);
+    }
+    sqlite3_sleep(int(std::min<qint64>(20, db->m_busyTimeoutMs - waited)));
+    return 1;
+}
 
 // ---- Transaction --------------------------------------------------------------
 

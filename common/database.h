@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -153,11 +154,23 @@ public:
 
     // Default wait for another program's lock before a statement gives up.
     static constexpr int DefaultBusyTimeoutMs = 15000;
+    // After this long waiting for another program's lock, the program's busy
+    // hook is told (a frozen screen shows a wait window instead).
+    static constexpr int BusyNoticeAfterMs = 300;
+    // Called with true while a statement waits for another program's lock
+    // (again every few hundredths of a second, so the screen can repaint) and
+    // with false once it goes on or gives up. One hook for the program.
+    static void setBusyHook(std::function<void(bool waiting)> hook);
+    // Ends a wait the hook was told of (the statements call it when they return).
+    static void endBusyWait();
 
 private:
     Database(sqlite3 *db, const QString &path) : m_db(db), m_path(path) {}
+    static int busyWait(void *self, int count);
     sqlite3 *m_db;
     QString m_path;
+    int m_busyTimeoutMs = DefaultBusyTimeoutMs;
+    qint64 m_busyStartedMs = 0;
     std::vector<std::pair<QString, std::unique_ptr<Statement>>> m_cache;
 };
 

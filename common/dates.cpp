@@ -53,6 +53,18 @@ bool allDigits(const QString &s)
 // invalid when the text is not a real date.
 QDate dateOf(const QString &date)
 {
+    // The stored form "YYYYMMDD" read straight (the extraction reads a date
+    // of every customer); it reads as its slashed form does.
+    if (date.size() == 8 && allDigits(date)) {
+        auto num = [&](int from, int n) {
+            int v = 0;
+            for (int i = from; i < from + n; ++i)
+                v = v * 10 + (date.at(i).unicode() - '0');
+            return v;
+        };
+        const int y = num(0, 4);
+        return y == 0 ? QDate() : QDate(y, num(4, 2), num(6, 2));
+    }
     const QStringList parts = SP_FormatDateSlash(date).split(QLatin1Char('/'));
     if (parts.size() != 3)
         return QDate();
@@ -133,6 +145,31 @@ QString SP_FormatDateKanji(const QString &date)
 
 QString SP_FormatTimestamp(const QString &stamp)
 {
+    // A stored "YYYYMMDDHHMMSS" straight (the card import stamps every line
+    // of its result list); it reads as the general form below does.
+    if (stamp.size() == 14 && allDigits(stamp)) {
+        auto zeros = [&](int from, int n) {
+            for (int i = from; i < from + n; ++i)
+                if (stamp.at(i) != QLatin1Char('0'))
+                    return false;
+            return true;
+        };
+        if (zeros(0, 14))
+            return QString(19, QLatin1Char(' '));
+        QString out;
+        out.reserve(19);
+        if (zeros(0, 8)) {
+            out.append(QString(10, QLatin1Char(' ')));
+        } else {
+            out.append(zeros(0, 4) ? QStringLiteral("    ") : stamp.left(4));
+            out.append(QLatin1Char('/')).append(QStringView(stamp).mid(4, 2));
+            out.append(QLatin1Char('/')).append(QStringView(stamp).mid(6, 2));
+        }
+        out.append(QLatin1Char(' ')).append(QStringView(stamp).mid(8, 2));
+        out.append(QLatin1Char(':')).append(QStringView(stamp).mid(10, 2));
+        out.append(QLatin1Char(':')).append(QStringView(stamp).mid(12, 2));
+        return out;
+    }
     if (isZero(stamp))
         return QString(19, QLatin1Char(' '));
     return SP_FormatDateSlash(stamp.left(8)) + QLatin1Char(' ') + stamp.mid(8, 2) + QLatin1Char(':') +

@@ -7,10 +7,13 @@
 #include "common/msgbox.h"
 #include "common/settings.h"
 #include "common/switching.h"
+#include "common/waitwindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
 namespace tav {
@@ -82,6 +85,30 @@ void SP_ProgramStart(const QString &programCode, ProgramKind kind, bool usesData
     // as the program's own screens do, once the settings are known.
     widgets::placeOnScreenHalfHook = [](QWidget *form) { SP_PlaceFormOnScreenHalf(form); };
     widgets::windowTitleHook = [](QWidget *form) { SP_SetWindowTitle(form); };
+    // A save that waits for another program (a card import holds the master
+    // for a whole file) shows a wait window instead of a frozen screen.
+    Database::setBusyHook([](bool waiting) {
+        static QPointer<OMATI> wait;
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return; // a program without screens just waits
+        if (!waiting) {
+            if (wait)
+                wait->hide();
+            return;
+        }
+        if (!wait) {
+            wait = new OMATI;
+            wait->setObjectName(QStringLiteral("OMATI_BUSY"));
+            wait->setWindowTitle(QStringLiteral("書き込み待ち"));
+            wait->Label1->setText(QStringLiteral("他のプログラムがデータを書き込んでいます。しばらくお待ち下さい"));
+        }
+        if (!wait->isVisible()) {
+            wait->show();
+            // Only painting: no click may start other work while a statement waits.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        wait->repaint();
+    });
     if (usesDatabase)
         ::SP_OpenDatabases();
 }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -719,6 +720,11 @@ bool readData(Reader &reader, const Member &m, QIODevice *out, QString *error)
             break;
         crc = crc16(buf.data(), qint64(n), crc);
         total += qint64(n);
+        // Never more than the header promised, whatever the data expands to.
+        if (total > m.size) {
+            *error = QStringLiteral("damaged member ") + m.name;
+            return false;
+        }
         if (out && out->write(buf.data(), qint64(n)) != qint64(n)) {
             *error = QStringLiteral("cannot write ") + m.name;
             return false;
@@ -834,6 +840,44 @@ ExtractResult extractArchive(const QString &archivePath, const QString &targetFo
         return r;
     }
 
+    // Where each member goes, checked before anything is written: a link there
+    // (or on the folders on the way) would be written through, and the files
+    // must fit the disk.
+    qint64 needed = 0, largest = 0;
+    for (const Member &m : list.members) {
+        if (!chosen(m, options.patterns))
+            continue;
+        QStringList parts = m.name.split(QLatin1Char('/'));
+        if (!options.keepPaths)
+            parts = QStringList{parts.last()};
+        QString path = root;
+        for (const QString &p : parts) {
+            path += QLatin1Char('/') + p;
+            if (QFileInfo(path).isSymLink()) {
+                r.refused.append(m.name + QStringLiteral(" (link at the target: ") + path + QLatin1Char(')'));
+                break;
+            }
+        }
+        if (!m.isFolder) {
+            needed += m.size;
+            largest = std::max(largest, m.size);
+        }
+    }
+    if (!r.refused.isEmpty()) {
+        r.error = QStringLiteral("links where members go; nothing extracted");
+        return r;
+    }
+    const qint64 free = QStorageInfo(root.isEmpty() ? QStringLiteral("/") : root).bytesAvailable();
+    qint64 room = options.spaceLimit >= 0 ? options.spaceLimit : free;
+    if (free >= 0)
+        room = std::min(room, free);
+    if (largest > room || needed > room) {
+        r.error = QStringLiteral("the archive expands to %1 bytes, more than the %2 bytes free; nothing extracted")
+                      .arg(needed)
+                      .arg(room);
+        return r;
+    }
+
     Reader reader(archivePath);
     if (!reader.isOpen()) {
         r.error = QStringLiteral("cannot open the archive");
@@ -869,7 +913,7 @@ ExtractResult extractArchive(const QString &archivePath, const QString &targetFo
             continue;
         }
         // The new file appears under its name only once it is complete and its
-        // CRC is right; a link standing there is replaced, never followed.
+        // CRC is right.
         QSaveFile out(target);
         if (!out.open(QIODevice::WriteOnly)) {
             r.error = QStringLiteral("cannot write ") + target;

@@ -50,6 +50,7 @@ struct ExtractOptions {
     bool keepPaths = true;   // false: every file goes straight into the target folder
     bool overwrite = true;   // false: an existing file as new as the member is kept
     QStringList patterns;    // wildcards on the member name ("*.DAT"); empty: all
+    qint64 spaceLimit = -1;  // bytes the extracted files may take at most; -1: the free space of the target's disk
 };
 
 struct ExtractResult {
@@ -57,11 +58,12 @@ struct ExtractResult {
     QString error;
     QStringList extracted;   // relative names written
     QStringList kept;        // existing files left alone (overwrite false)
-    QStringList refused;     // unsafe members: absolute names, "..", links
+    QStringList refused;     // unsafe members: absolute names, "..", links in the archive or at the target
 };
-// Extracts into targetFolder. An archive with any unsafe member is refused as a
-// whole before anything is written. Each file is written to a temporary name in
-// its folder and renamed once its CRC is right.
+// Extracts into targetFolder. An archive with any unsafe member, a link standing
+// where a member goes, or members that would not fit the free space (each, and
+// all together) is refused as a whole before anything is written. Each file is
+// written to a temporary name in its folder and renamed once its CRC is right.
 ExtractResult extractArchive(const QString &archivePath, const QString &targetFolder,
                              const ExtractOptions &options = {});
 

@@ -105,11 +105,11 @@ qint16 SP_ShellExecute(QWidget *form, const QString &fileOrAddress, const QStrin
     const QFileInfo fi(fileOrAddress);
     if (!fi.exists())
         return notFound;
-    if (fi.isFile() && fi.isExecutable()) {
-        const bool ok = QProcess::startDetached(fi.absoluteFilePath(), QProcess::splitCommand(parameters),
-                                                workingFolder.isEmpty() ? fi.absolutePath() : workingFolder);
-        return ok ? started : noAssociation;
-    }
+    // Documents go to the desktop's associated program only: a file that
+    // happens to be executable (a program left in the work folder, a document
+    // copied from a card with every permission set) is never started itself.
+    Q_UNUSED(parameters);
+    Q_UNUSED(workingFolder);
     return QDesktopServices::openUrl(QUrl::fromLocalFile(fi.absoluteFilePath())) ? started : noAssociation;
 }
 

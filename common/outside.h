@@ -32,10 +32,10 @@ QString SP_CutAtNul(const QString &text);
 int SP_InStrNoCase(int start, const QString &text, const QString &sought, int compareMode = -1);
 int SP_InStrNoCase(const QString &text, const QString &sought);
 
-// Opens a document, folder or address with its associated program; an
-// executable file is started with the parameters (split like a command line,
-// no shell) in the working folder. Returns a number above 32 on success, 2 when
-// the file does not exist, 31 when nothing could open it.
+// Opens a document, folder or address with the desktop's associated program;
+// a file is never run itself, even when it is executable, so the parameters
+// and the working folder have nothing to go to. Returns a number above 32 on
+// success, 2 when the file does not exist, 31 when nothing could open it.
 qint16 SP_ShellExecute(QWidget *form, const QString &fileOrAddress, const QString &parameters,
                        const QString &workingFolder);
 

@@ -127,6 +127,20 @@ OMATI_LONG::OMATI_LONG(QWidget *parent) : QWidget(parent)
     move(waitwindow::raisedPosition(screenRect(), size()));
 }
 
+OMATI_IKOU::OMATI_IKOU(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("OMATI_IKOU"));
+    setWindowTitle(QStringLiteral("データ移行中"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFont(mincho());
+    setFixedSize(px(4800), px(1200));
+    lblMsg1 = label(this, "lblMsg1", QStringLiteral("データを移行しています。しばらくお待ちください。"),
+                    QRect(px(120), px(240), px(4560), px(720)));
+    lblMsg1->setAlignment(Qt::AlignCenter);
+    lblMsg1->setWordWrap(true);
+    move(waitwindow::centredPosition(screenRect(), size()));
+}
+
 // ---- KEIKADS2 animation -------------------------------------------------------
 
 int ProgressAnimation::kindFor(int t)
@@ -326,3 +340,43 @@ void SP_ShowPrintProgress(qint32 done, qint32 total, KEIKADS2 *window)
 }
 
 void resetPrintProgress() { printProgress().reset(); }
+
+namespace {
+QPointer<OMATI_LONG> &longWaitSlot()
+{
+    static QPointer<OMATI_LONG> w;
+    return w;
+}
+qint16 &tickCounter()
+{
+    static qint16 n = 0;
+    return n;
+}
+} // namespace
+
+OMATI_LONG &longWaitWindow()
+{
+    if (!longWaitSlot())
+        longWaitSlot() = new OMATI_LONG();
+    return *longWaitSlot();
+}
+
+void closeLongWaitWindow()
+{
+    delete longWaitSlot().data();
+    longWaitSlot() = nullptr;
+}
+
+void SP_TickProgressCount(qint32 count, qint32 step, OMATI_LONG *window)
+{
+    qint16 &n = tickCounter();
+    ++n;
+    if (n != qint16(step))
+        return;
+    n = 0;
+    OMATI_LONG &w = window ? *window : longWaitWindow();
+    w.lblMsg3->setText(waitwindow::formatCount(count, true));
+    QCoreApplication::processEvents();
+}
+
+void resetTickProgressCount() { tickCounter() = 0; }

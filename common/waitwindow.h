@@ -47,6 +47,16 @@ public:
     QLabel *lblMsg3; // count text (waitwindow::longWaitCountText)
 };
 
+// "データ移行中": shown by the start-up program while it migrates the shop's
+// data; the migration changes its one label as it goes. No close button: the
+// migration ends it.
+class OMATI_IKOU : public QWidget {
+    Q_OBJECT
+public:
+    explicit OMATI_IKOU(QWidget *parent = nullptr);
+    QLabel *lblMsg1;
+};
+
 // What the animation of KEIKADS2 does on one change of its count.
 struct AnimationStep {
     QString picture;               // objectName of the source picture kore now shows; "" = keep
@@ -123,3 +133,14 @@ void closeProgressWindow();
 void SP_ShowPrintProgress(qint32 done, qint32 total, KEIKADS2 *window = nullptr);
 // Starts the call count again (a new run; tests).
 void resetPrintProgress();
+
+// The program's long wait window, made on first use (not shown: the caller shows it).
+OMATI_LONG &longWaitWindow();
+void closeLongWaitWindow();
+// Counting display of a long survey: a counter that lives as long as the
+// program grows by one per call; each time it reaches step it starts again and
+// lblMsg3 of the long wait window (the program's own unless one is given)
+// shows count as "###,##0", and window events run.
+void SP_TickProgressCount(qint32 count, qint32 step, OMATI_LONG *window = nullptr);
+// Starts the tick counter again (a new run; tests).
+void resetTickProgressCount();

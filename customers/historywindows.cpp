@@ -33,12 +33,12 @@ Layout layoutOf(HistoryKind kind)
     }
 }
 
-void placeOnce(QWidget *w, bool &placed)
+// Placed on the screen every time it shows (a window the user moved comes
+// back where the others are); the caption is completed once.
+void placeAtShowing(QWidget *w, bool &titled)
 {
-    if (!placed) {
-        placed = true;
-        widgets::placeFormOnLoad(w, true);
-    }
+    widgets::placeFormOnLoad(w, !titled);
+    titled = true;
 }
 
 } // namespace
@@ -85,7 +85,7 @@ void HistoryWindow::showLines(const QStringList &lines)
 void HistoryWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    placeOnce(this, m_placed);
+    placeAtShowing(this, m_placed);
 }
 
 DomainHelpWindow::DomainHelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
@@ -124,7 +124,7 @@ void DomainHelpWindow::showDomains()
 void DomainHelpWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    placeOnce(this, m_placed);
+    placeAtShowing(this, m_placed);
 }
 
 } // namespace customers

@@ -26,7 +26,7 @@ const char16_t KanaTable[] = {
 qint32 be32(const QByteArray &r, int off) { return qFromBigEndian<qint32>(r.constData() + off); }
 qint16 be16(const QByteArray &r, int off) { return qFromBigEndian<qint16>(r.constData() + off); }
 int u8(const QByteArray &r, int off) { return int(quint8(r.at(off))); }
-QString hex(const QByteArray &r, int off, int n) { return BytesToHexText(r.mid(off, n)); }
+QString hex(const QByteArray &r, int off, int n) { return BytesToHexText(QByteArray::fromRawData(r.constData() + off, n)); }
 QString dec(qint64 v) { return QString::number(v); }
 
 // Sunday "1" to Saturday "7"; the date rolls over like a calendar does for
@@ -49,10 +49,17 @@ qint32 SwapBytes32(qint32 value) { return qbswap(value); }
 
 QString BytesToHexText(const QByteArray &bytes)
 {
-    QStringList parts;
-    for (char b : bytes)
-        parts << QStringLiteral("%1").arg(uint(quint8(b)), 2, 16, QLatin1Char('0')).toUpper();
-    return parts.join(QLatin1Char(' '));
+    static const char digits[] = "0123456789ABCDEF";
+    if (bytes.isEmpty())
+        return {};
+    QString out(bytes.size() * 3 - 1, QLatin1Char(' '));
+    QChar *p = out.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i, p += 3) {
+        const uint b = quint8(bytes.at(i));
+        p[0] = QLatin1Char(digits[b >> 4]);
+        p[1] = QLatin1Char(digits[b & 15]);
+    }
+    return out;
 }
 
 qint64 numericValue(const QString &text)
@@ -78,15 +85,31 @@ qint64 numericValue(const QString &text)
 
 QString zeroPad(qint64 value, int n)
 {
-    QString digits = QString::number(value < 0 ? -value : value).rightJustified(n, QLatin1Char('0'));
-    return value < 0 ? QLatin1Char('-') + digits : digits;
+    char digits[24];
+    int len = 0;
+    quint64 v = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+    do {
+        digits[len++] = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    QString out;
+    out.reserve(std::max(len, n) + 1);
+    if (value < 0)
+        out += QLatin1Char('-');
+    for (int i = len; i < n; ++i)
+        out += QLatin1Char('0');
+    while (len)
+        out += QLatin1Char(digits[--len]);
+    return out;
 }
 
 
 CardTransaction decodeBinaryRecord(const QByteArray &bytes)
 {
-    QByteArray r = bytes.left(CardRecordLength);
-    if (r.size() < CardRecordLength)
+    QByteArray r = bytes;
+    if (r.size() > CardRecordLength)
+        r.truncate(CardRecordLength);
+    else if (r.size() < CardRecordLength)
         r.append(QByteArray(CardRecordLength - r.size(), '\0'));
     CardTransaction t;
     t.slot(1) = zeroPad(be32(r, 0), 7);
@@ -203,7 +226,7 @@ bool IsImportedOperation(int terminalKind, const CardTransaction &tx)
     const QString &op = tx.slot(19);
     if (op == QLatin1String("0"))
         return tx.slot(23) == QLatin1String("1") || tx.slot(23) == QLatin1String("2");
-    return QStringList{"1", "2", "3", "4", "9", "8", "6"}.contains(op);
+    return op.size() == 1 && QStringView(u"1234986").contains(op.at(0));
 }
 
 Signs SignsForOperation(int terminalKind, const CardTransaction &tx)

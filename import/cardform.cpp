@@ -5,6 +5,7 @@
 #include "common/panels.h"
 #include "common/context.h"
 #include "common/database.h"
+#include "common/formkit.h"
 #include "common/frame.h"
 #include "common/msgbox.h"
 #include "common/outside.h"
@@ -28,14 +29,13 @@
 namespace cardform {
 
 using namespace widgets;
+using kit::tw;
 
 std::function<QStringList()> drivesHook;
 std::function<QString()> choiceHook;
 std::function<qint16(QWidget *, const QString &)> openHook;
 
 namespace {
-
-QRect tw(int x, int y, int w, int h) { return {twips(x), twips(y), twips(w), twips(h)}; }
 
 QStringList availableDrives()
 {
@@ -53,23 +53,6 @@ QStringList availableDrives()
     return roots;
 }
 
-QPushButton *button(QWidget *parent, const char *name, const QString &caption, const QRect &g)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(g);
-    return b;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &caption, const QRect &g)
-{
-    auto *l = new QLabel(caption, parent);
-    if (name)
-        l->setObjectName(QLatin1String(name));
-    l->setGeometry(g);
-    return l;
-}
-
 } // namespace
 
 QString SP_ChooseExport(QWidget *parent)
@@ -80,7 +63,7 @@ QString SP_ChooseExport(QWidget *parent)
     dlg.setObjectName(QStringLiteral("FRM_TAVT0102"));
     dlg.setWindowTitle(QStringLiteral("処理の選択"));
     dlg.setFixedSize(twips(5400), twips(3000));
-    label(&dlg, nullptr, QStringLiteral("取り出したいものを選択してください。"), tw(240, 240, 4900, 360));
+    kit::label(&dlg, QString(), QStringLiteral("取り出したいものを選択してください。"), tw(240, 240, 4900, 360));
     QString choice = QStringLiteral("CAN");
     struct B {
         const char *name;
@@ -90,7 +73,7 @@ QString SP_ChooseExport(QWidget *parent)
                    {"Command3", QStringLiteral("キャンセル"), QStringLiteral("CAN")}};
     int y = 840;
     for (const B &b : buttons) {
-        QPushButton *p = button(&dlg, b.name, b.caption, tw(600, y, 4200, 480));
+        QPushButton *p = kit::button(&dlg, QLatin1String(b.name), b.caption, tw(600, y, 4200, 480));
         QObject::connect(p, &QPushButton::clicked, &dlg, [&dlg, &choice, c = b.choice] {
             choice = c;
             dlg.accept();
@@ -112,55 +95,51 @@ CardImportForm::CardImportForm()
     band->setObjectName(QStringLiteral("Picture4"));
     band->setGeometry(tw(0, 0, 9600, 600));
     band->setStyleSheet(QStringLiteral("#Picture4 { background: #000080; } QLabel { color: white; }"));
-    label(band, "Label6", QStringLiteral("カード情報の取込"),
+    kit::label(band, QStringLiteral("Label6"), QStringLiteral("カード情報の取込"),
           tw(240, 120, 6000, 360));
     printing::addHardCopyImage(this, this, tw(9000, 660, 480, 480));
-    label(this, nullptr, QStringLiteral("ポイントデータのメモリーカードのドライブを指定してください。"),
+    kit::label(this, QString(), QStringLiteral("ポイントデータのメモリーカードのドライブを指定してください。"),
           tw(240, 720, 8000, 300));
     m_drive = new QComboBox(this);
     m_drive->setObjectName(QStringLiteral("Drive1"));
     m_drive->setGeometry(tw(240, 1080, 4000, 330));
-    m_last = label(this, "lblDownZen", QString(), tw(4440, 1080, 4500, 330));
-    m_files = new QListWidget(this);
-    m_files->setObjectName(QStringLiteral("List1"));
-    m_files->setGeometry(tw(240, 1500, 9120, 1500));
-    m_results = new QListWidget(this);
-    m_results->setObjectName(QStringLiteral("List2"));
-    m_results->setGeometry(tw(240, 3540, 9120, 3000));
-    m_out = button(this, "cmdOut", QStringLiteral("下記の内容を外部へ取り出し"), tw(240, 3090, 3600, 400));
+    m_last = kit::label(this, QStringLiteral("lblDownZen"), QString(), tw(4440, 1080, 4500, 330));
+    m_files = kit::list(this, QStringLiteral("List1"), tw(240, 1500, 9120, 1500));
+    m_results = kit::list(this, QStringLiteral("List2"), tw(240, 3540, 9120, 3000));
+    m_out = kit::button(this, QStringLiteral("cmdOut"), QStringLiteral("下記の内容を外部へ取り出し"), tw(240, 3090, 3600, 400));
     m_out->hide();
 
     m_big = new QWidget(this);
     m_big->setObjectName(QStringLiteral("picBig"));
     m_big->setGeometry(tw(240, 3540, 9120, 3000));
-    label(m_big, "Label3", QStringLiteral("処理件数"), tw(600, 600, 1500, 330));
-    m_count = label(m_big, "lblKen", QString(), tw(2200, 600, 2400, 330));
+    kit::label(m_big, QStringLiteral("Label3"), QStringLiteral("処理件数"), tw(600, 600, 1500, 330));
+    m_count = kit::label(m_big, QStringLiteral("lblKen"), QString(), tw(2200, 600, 2400, 330));
     m_bar = new QProgressBar(m_big);
     m_bar->setObjectName(QStringLiteral("proBAR"));
     m_bar->setRange(0, 100);
     m_bar->setGeometry(tw(600, 1100, 7900, 330));
-    m_out2 = button(m_big, "cmdOut2", QStringLiteral("結果のログを外部に取りだし"), tw(600, 1800, 3600, 400));
+    m_out2 = kit::button(m_big, QStringLiteral("cmdOut2"), QStringLiteral("結果のログを外部に取りだし"), tw(600, 1800, 3600, 400));
     m_out2->hide();
     m_big->hide();
 
     auto *run = new QWidget(this);
     run->setObjectName(QStringLiteral("picRUN"));
     run->setGeometry(tw(7200, 6720, 2160, 600));
-    m_f12 = button(run, "cmdF12", QStringLiteral("F12:取 込"), tw(0, 0, 2160, 600));
+    m_f12 = kit::button(run, QStringLiteral("cmdF12"), QStringLiteral("F12:取 込"), tw(0, 0, 2160, 600));
     auto *exitPanel = new QWidget(this);
     exitPanel->setObjectName(QStringLiteral("picExit"));
     exitPanel->setGeometry(tw(240, 6720, 2160, 600));
-    m_esc = button(exitPanel, "cmdEsc", QStringLiteral("ESC:メニューへ"), tw(0, 0, 2160, 600));
+    m_esc = kit::button(exitPanel, QStringLiteral("cmdEsc"), QStringLiteral("ESC:メニューへ"), tw(0, 0, 2160, 600));
 
     m_outPanel = new QWidget(this);
     m_outPanel->setObjectName(QStringLiteral("pnlOUT"));
     m_outPanel->setGeometry(tw(2640, 6720, 2200, 600));
-    label(m_outPanel, nullptr, QStringLiteral("ﾌﾟﾘﾝﾀｰ出力先"), tw(60, 30, 2000, 270));
-    m_port = label(m_outPanel, "lblOUT", QString(), tw(60, 300, 2000, 270));
+    kit::label(m_outPanel, QString(), QStringLiteral("ﾌﾟﾘﾝﾀｰ出力先"), tw(60, 30, 2000, 270));
+    m_port = kit::label(m_outPanel, QStringLiteral("lblOUT"), QString(), tw(60, 300, 2000, 270));
     m_debugPanel = new QWidget(this);
     m_debugPanel->setObjectName(QStringLiteral("pnlDEBUG"));
     m_debugPanel->setGeometry(tw(4920, 6720, 2160, 600));
-    label(m_debugPanel, "Label4", QStringLiteral("デバッグモード"), tw(60, 150, 2000, 300));
+    kit::label(m_debugPanel, QStringLiteral("Label4"), QStringLiteral("デバッグモード"), tw(60, 150, 2000, 300));
     auto *status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("stb_Guaid"));
     status->setGeometry(tw(0, 7980, 9600, 420));

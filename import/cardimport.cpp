@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <limits>
+#include <optional>
 
 namespace cardimport {
 
@@ -45,22 +47,87 @@ qint32 fit32(qint64 v, const char *what)
     return qint32(v);
 }
 
+// Copies in pieces through a temporary name, so a large card file never sits
+// in memory whole.
 bool copyReplacing(const QString &from, const QString &to)
 {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError)
+    QSaveFile out(to);
+    if (!out.open(QIODevice::WriteOnly))
         return false;
-    return textfile::writeFileAtomic(to, bytes);
+    QByteArray buf(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buf.data(), buf.size());
+        if (n < 0) {
+            out.cancelWriting();
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (out.write(buf.constData(), n) != n) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    return out.commit();
 }
+
+// The columns a card import keeps up to date on a known customer; the rest of
+// the row (what the staff typed on the customer screen) is left alone.
+QString cardColumnsUpdateSql()
+{
+    QStringList sets;
+    for (const char *c : {"M1Ct2YMD", "M1Ct2HMS", "M1KhSraB", "M1KhNamZ", "M1MisBan", "M1KikBan", "M1SakHby",
+                          "M1SakHbh", "M1SakRak", "M1SakRik", "M1SakPoG", "M1SakPoL", "M1SakGak", "M1SakRgk",
+                          "M1SakPoZ", "M1SakPoK"})
+        sets << QLatin1String(c) + QStringLiteral(" = :") + QLatin1String(c);
+    return QStringLiteral("UPDATE ") + quoteId(tables::customerTable().name) + QStringLiteral(" SET ") +
+           sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE M1KaiBan = :M1KaiBan");
+}
+
+// Adds a history row unless its member, date and time are there already, in
+// one statement where the history's key index allows it.
+std::optional<Statement> prepareAddHistory(Database &db)
+{
+    try {
+        return db.prepare(tables::insertSql(tables::pointHistoryTable()) +
+                          QStringLiteral(" ON CONFLICT (M2CusCod, M2BuyYmd, M2BuyHks) DO NOTHING"));
+    } catch (const DbError &) {
+        return std::nullopt; // a history without its key index: seek, then insert
+    }
+}
+
+// The statements of a run, prepared once for all its records.
+struct RunStatements {
+    Statement seekHistory, insertHistory;
+    std::optional<Statement> addHistory;
+    Statement seekCustomer, updateCustomer, insertCustomer;
+    explicit RunStatements(Database &db)
+        : seekHistory(db.prepare(QStringLiteral("SELECT 1 FROM ") + quoteId(tables::pointHistoryTable().name) +
+                                 QStringLiteral(" WHERE M2CusCod = ? AND M2BuyYmd = ? AND M2BuyHks = ?"))),
+          insertHistory(db.prepare(tables::insertSql(tables::pointHistoryTable()))), addHistory(prepareAddHistory(db)),
+          seekCustomer(db.prepare(QStringLiteral("SELECT M1SakRgk, M1SakPoL, M1KhSraB, M1KhNamZ FROM ") +
+                                  quoteId(tables::customerTable().name) + QStringLiteral(" WHERE M1KaiBan = ?"))),
+          updateCustomer(db.prepare(cardColumnsUpdateSql())),
+          insertCustomer(db.prepare(tables::insertSql(tables::customerTable())))
+    {
+    }
+};
 
 struct RunContext {
     Database &db;
     int kind;
     QString shop, terminal;
     QDateTime now;
+    RunStatements st;
+    QString today, nowHms;
+    RunContext(Database &d, int k, const QDateTime &n)
+        : db(d), kind(k), now(n), st(d), today(n.date().toString(QStringLiteral("yyyyMMdd"))),
+          nowHms(n.time().toString(QStringLiteral("HHmmss")))
+    {
+    }
 };
 
 // Adds the transaction's history row unless its member, date and time are
@@ -71,14 +138,15 @@ bool InsertPointHistory(RunContext &run, const CardTransaction &tx)
     if (tx.slot(1).size() > 7)
         throw DbError(QStringLiteral("会員番号が7桁を超えています"));
     const QString ymd = QStringLiteral("20") + tx.slot(15);
-    Statement &seek = run.db.cached(QStringLiteral("SELECT 1 FROM ") + quoteId(tables::pointHistoryTable().name) +
-                                    QStringLiteral(" WHERE M2CusCod = ? AND M2BuyYmd = ? AND M2BuyHks = ?"));
-    seek.reset();
-    seek.bind(1, tx.slot(1)).bind(2, ymd).bind(3, tx.slot(16));
-    const bool found = seek.next();
-    seek.reset();
-    if (found)
-        return false;
+    if (!run.st.addHistory) {
+        Statement &seek = run.st.seekHistory;
+        seek.reset();
+        seek.bind(1, tx.slot(1)).bind(2, ymd).bind(3, tx.slot(16));
+        const bool found = seek.next();
+        seek.reset();
+        if (found)
+            return false;
+    }
     const Signs s = SignsForOperation(run.kind, tx);
     const HistoryFlags f = historyFlagsFor(run.kind, tx);
     PointHistoryRecord p;
@@ -99,25 +167,31 @@ bool InsertPointHistory(RunContext &run, const CardTransaction &tx)
     p.M2PitLif = fit32(numericValue(tx.slot(5)), "累計ポイント");
     p.M2PitUse = QString::number(fit32(numericValue(tx.slot(6)) * s.used, "使用ポイント"));
     p.M2KetCod = QString();
-    Statement &ins = run.db.cached(tables::insertSql(tables::pointHistoryTable()));
+    Statement &ins = run.st.addHistory ? *run.st.addHistory : run.st.insertHistory;
     ins.reset();
     SP_PutPointHistoryRecord(ins, p);
     ins.exec();
     ins.reset();
-    return true;
+    return !run.st.addHistory || run.db.changes() > 0;
 }
 
 void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
 {
-    const tables::Table &t = tables::customerTable();
-    Statement &seek = run.db.cached(tables::selectByKeySql(t));
+    Statement &seek = run.st.seekCustomer;
     seek.reset();
-    seek.bind(QStringLiteral(":M1KaiBan"), tx.slot(1));
+    seek.bind(1, tx.slot(1));
     const bool found = seek.next();
-    CustomerRecord c = found ? SP_GetCustomerRecord(seek) : SP_ClearCustomerRecord();
+    CustomerRecord c = SP_ClearCustomerRecord();
+    if (found) {
+        c.M1KaiBan = tx.slot(1);
+        c.M1SakRgk = seek.isNull(0) ? 0 : qint32(seek.int64(0));
+        c.M1SakPoL = seek.isNull(1) ? 0 : qint32(seek.int64(1));
+        c.M1KhSraB = seek.isNull(2) ? QString() : seek.text(2);
+        c.M1KhNamZ = seek.isNull(3) ? QString() : seek.text(3);
+    }
     seek.reset();
-    const QString today = run.now.date().toString(QStringLiteral("yyyyMMdd"));
-    const QString nowHms = run.now.time().toString(QStringLiteral("HHmmss"));
+    const QString &today = run.today;
+    const QString &nowHms = run.nowHms;
     const QString visit = QStringLiteral("20") + tx.slot(15);
     qint64 prevTotal = 0, prevLife = 0;
     if (!found) {
@@ -155,11 +229,43 @@ void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
         if (c.M1SakPoL < c.M1SakPoG)
             c.M1SakPoL = c.M1SakPoG;
     }
-    Statement &put = run.db.cached(found ? tables::updateSql(t) : tables::insertSql(t));
+    Statement &put = found ? run.st.updateCustomer : run.st.insertCustomer;
     put.reset();
     SP_PutCustomerRecord(put, c);
     put.exec();
     put.reset();
+}
+
+// What of a record went in other than the terminal wrote it: a date or time
+// that is no real one, a rank or name longer than its column (cut to fit), a
+// byte that is no CP932 character. The record is imported as the terminal gave
+// it; its line in the result list says so, for the shop to look at.
+QStringList importWarnings(const CardTransaction &tx)
+{
+    QStringList w;
+    auto number = [](const QString &digits, int from) {
+        const QString two = digits.mid(from, 2);
+        bool ok = two.size() == 2 && two.at(0).isDigit() && two.at(1).isDigit();
+        return ok ? two.toInt() : -1;
+    };
+    const QString &d = tx.slot(15), &t = tx.slot(16);
+    const bool dateOk = d.size() == 6 && QDate(2000 + number(d, 0), number(d, 2), number(d, 4)).isValid();
+    const bool timeOk = t.size() == 6 && QTime(number(t, 0), number(t, 2), number(t, 4)).isValid();
+    if (!dateOk || !timeOk)
+        w << QStringLiteral("日付・時刻が正しくありません");
+    if (tx.slot(18).size() > 1)
+        w << QStringLiteral("ランクを1桁に切り詰めました");
+    const int nameWidth = tables::pointHistoryTable().column(QStringLiteral("M2CusNam"))->width;
+    if (tx.slot(25).size() > nameWidth)
+        w << QStringLiteral("氏名を%1文字に切り詰めました").arg(nameWidth);
+    // The slots that carry text of the terminal's file (the others are
+    // numbers and hex dumps the decoder writes itself).
+    for (int n : {25, 2, 3, 4, 6, 10, 13, 15, 16, 19})
+        if (tx.slot(n).contains(QChar(0xFFFD))) {
+            w << QStringLiteral("読めない文字があります");
+            break;
+        }
+    return w;
 }
 
 } // namespace
@@ -241,6 +347,58 @@ QStringList WriteOperationLegend(int terminalKind, const QString &resultText)
     return l;
 }
 
+namespace {
+
+// The records of the work copy, read one at a time: kind 1 from the file as
+// it goes, kind 2 from its lines.
+class RecordSource {
+public:
+    RecordSource(int kind, int memberMode) : m_kind(kind), m_mode(memberMode) {}
+    bool open(const QString &path, int &records)
+    {
+        m_file.setFileName(path);
+        if (!m_file.open(QIODevice::ReadOnly))
+            return false;
+        if (m_kind == 1) {
+            records = binaryRecordCount(m_file.size());
+            return true;
+        }
+        const QByteArray bytes = m_file.readAll();
+        if (m_file.error() != QFileDevice::NoError)
+            return false;
+        m_file.close();
+        for (const QByteArray &l : textfile::splitLines(bytes)) {
+            if (m_lines.size() >= MaxCsvLines)
+                break;
+            m_lines << codec::fromSjis(l);
+        }
+        records = int(m_lines.size());
+        return true;
+    }
+    // Record n (from 1), asked for in order; false when it cannot be read.
+    bool read(int n, CardTransaction &tx)
+    {
+        if (m_kind == 2) {
+            tx = ParseCsvCardRecord(m_lines.at(n - 1), m_mode);
+            return true;
+        }
+        char buf[CardRecordLength];
+        const qint64 got = m_file.read(buf, CardRecordLength);
+        if (got <= 0)
+            return false;
+        // A short last record reads its missing bytes as NUL.
+        tx = decodeBinaryRecord(QByteArray(buf, int(got)));
+        return true;
+    }
+
+private:
+    int m_kind, m_mode;
+    QFile m_file;
+    QStringList m_lines;
+};
+
+} // namespace
+
 CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
 {
     CardImportResult r;
@@ -260,50 +418,55 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
         !copyReplacing(sourceCompanion, localBase + ext))
         return fail(CopyError);
 
-    QFile in(local);
-    if (!in.open(QIODevice::ReadOnly))
+    RecordSource records(req.terminalKind, req.memberMode);
+    if (!records.open(local, r.records))
         return fail(OpenError);
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        return fail(OpenError);
-    in.close();
-    QStringList csvLines;
-    if (req.terminalKind == 2) {
-        for (const QByteArray &l : textfile::splitLines(bytes)) {
-            if (csvLines.size() >= MaxCsvLines)
-                break;
-            csvLines << codec::fromSjis(l);
-        }
-        r.records = int(csvLines.size());
-    } else {
-        r.records = binaryRecordCount(bytes.size());
-    }
 
-    RunContext run{db, req.terminalKind, {}, {}, req.now};
+    QString shop, terminal;
     if (req.terminalKind == 2) {
         const CsvCompanion comp = ReadCsvCompanion(localBase);
         if (comp.status != QLatin1String("OK"))
             return fail(ImportError);
-        run.shop = comp.shop;
-        run.terminal = comp.terminal;
+        shop = comp.shop;
+        terminal = comp.terminal;
     } else {
-        run.shop = req.fileName.left(4);
-        run.terminal = req.fileName.mid(4, 2);
+        shop = req.fileName.left(4);
+        terminal = req.fileName.mid(4, 2);
     }
     r.toLog = r.records >= LargeFileRecords;
 
+    // A large run's lines go straight to the log under a temporary name; it
+    // replaces the old log just before the commit, so a log that cannot be
+    // written leaves the database as it was.
+    QSaveFile log(req.workFolder + LogFileName);
+    QByteArray pending;
+    auto writeLog = [&](const QString &line) {
+        pending += codec::toSjis(line);
+        pending += "\r\n";
+        if (pending.size() >= (1 << 16)) {
+            if (log.write(pending) != pending.size())
+                return false;
+            pending.clear();
+        }
+        return true;
+    };
+    if (r.toLog) {
+        if (!log.open(QIODevice::WriteOnly))
+            return fail(OpenError);
+        writeLog(logHeader(req.now));
+        for (const QString &l : WriteOperationLegend(req.terminalKind, QString()))
+            writeLog(l);
+    }
+
     try {
         Transaction tr(db);
+        RunContext run(db, req.terminalKind, req.now);
+        run.shop = shop;
+        run.terminal = terminal;
+        CardTransaction tx;
         for (int i = 1; i <= r.records; ++i) {
-            CardTransaction tx;
-            if (req.terminalKind == 2) {
-                tx = ParseCsvCardRecord(csvLines.at(i - 1), req.memberMode);
-            } else {
-                DecodeResult d = ParseBinaryCardRecord(bytes, i);
-                if (d.status != QLatin1String("OK"))
-                    return fail(ImportError); // rolled back by tr
-                tx = d.tx;
-            }
+            if (!records.read(i, tx))
+                return fail(ImportError); // rolled back by tr
             const bool imported = IsImportedOperation(req.terminalKind, tx);
             bool added = false;
             if (imported) {
@@ -320,18 +483,23 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
                                 e.message());
                 }
             }
-            r.lines << resultLine(tx, imported, added);
+            QString line = resultLine(tx, imported, added);
+            if (added) {
+                const QStringList warnings = importWarnings(tx);
+                if (!warnings.isEmpty())
+                    line += QStringLiteral("　【注意】") + warnings.join(QStringLiteral("、"));
+            }
+            if (r.toLog) {
+                if (!writeLog(line))
+                    return fail(OpenError);
+            } else {
+                r.lines << line;
+            }
             if (r.toLog && req.progress && (i % 20 == 0 || i == r.records))
                 req.progress(i, r.records);
         }
-        if (r.toLog) {
-            // Written whole before the commit: a log that cannot be written
-            // leaves the database as it was.
-            QStringList log{logHeader(req.now)};
-            log << WriteOperationLegend(req.terminalKind, QString()) << r.lines;
-            if (!textfile::writeLines(req.workFolder + LogFileName, log))
-                return fail(OpenError);
-        }
+        if (r.toLog && ((!pending.isEmpty() && log.write(pending) != pending.size()) || !log.commit()))
+            return fail(OpenError);
         tr.commit();
     } catch (const DbError &e) {
         return fail(ImportError + QStringLiteral("\r") + e.message());

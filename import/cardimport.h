@@ -55,7 +55,7 @@ struct CardImportResult {
     int records = 0;
     qint32 added = 0;
     bool toLog = false;  // 3,000 records or more: the lines went to the log file
-    QStringList lines;   // the result lines, one per record
+    QStringList lines;   // the result lines, one per record; a large run's are in the log only
 };
 
 // The whole run up to the commit. The database is left unchanged unless the

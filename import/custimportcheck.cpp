@@ -299,7 +299,7 @@ QStringList lineFields(const QString &line)
 }
 } // namespace
 
-Survey SP_SurveyImportData(const QString &path, const ImportDefinitionRecord &rec)
+Survey SP_SurveyImportData(const QString &path, const ImportDefinitionRecord &rec, const LineProgress &tick)
 {
     Survey s;
     const auto lines = textfile::readLines(path, MaxLines);
@@ -312,6 +312,8 @@ Survey SP_SurveyImportData(const QString &path, const ImportDefinitionRecord &re
             continue;
         const QStringList fields = lineFields(lines->at(n - 1));
         ++s.lineCount;
+        if (tick)
+            tick(s.lineCount);
         if (const int k = rec.FieldColumn[F::f000]; k > 0) {
             const QString t = trimHalf(fields.value(k));
             if (t.size() > s.memberNumberMaxDigits)
@@ -524,7 +526,7 @@ LineValues checkLine(const CheckContext &ctx, const QStringList &fields, int lin
     return v;
 }
 
-CheckRun SP_CheckImportLines(const QString &path, const CheckContext &ctx)
+CheckRun SP_CheckImportLines(const QString &path, const CheckContext &ctx, const LineProgress &progress)
 {
     CheckRun run;
     const auto lines = textfile::readLines(path, MaxLines);
@@ -535,6 +537,8 @@ CheckRun SP_CheckImportLines(const QString &path, const CheckContext &ctx)
     for (int n = 1; n <= lines->size(); ++n) {
         if (n == 1 && header)
             continue;
+        if (progress)
+            progress(n - 1);
         checkLine(ctx, lineFields(lines->at(n - 1)), n, run.errors);
     }
     return run;

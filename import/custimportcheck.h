@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace custimport {
@@ -63,7 +64,10 @@ struct Survey {
     std::array<QStringList, 4> values;
     bool readable = false;
 };
-Survey SP_SurveyImportData(const QString &path, const ImportDefinitionRecord &rec);
+// Called with the running count of lines (survey) or the line number less one
+// (check and import), so a screen can show that a long file is being read.
+using LineProgress = std::function<void(qint32)>;
+Survey SP_SurveyImportData(const QString &path, const ImportDefinitionRecord &rec, const LineProgress &tick = {});
 // Status label text of the member-number option by the survey.
 QString memberNumberStatus(qint16 column, qint16 maxDigits);
 
@@ -97,7 +101,7 @@ struct CheckRun {
     ImportErrorList errors;
     bool readable = false;
 };
-CheckRun SP_CheckImportLines(const QString &path, const CheckContext &ctx);
+CheckRun SP_CheckImportLines(const QString &path, const CheckContext &ctx, const LineProgress &progress = {});
 QString ignoreErrorsQuestion(); // "エラーを無視して処理してもよろしいですか？"
 
 // Text helpers of the checks.

@@ -8,6 +8,7 @@
 #include "common/trim.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QFileInfo>
 
 namespace custimport {
@@ -231,6 +232,52 @@ QString SP_CheckTextFile(const QString &path)
     if (p.isEmpty() || !QFileInfo(p).isFile())
         return QStringLiteral("NG");
     return QStringLiteral("OK");
+}
+
+QString SP_CheckCp932TextFile(const QString &path)
+{
+    QFile f(SP_TrimAll(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return fileMissingMessage();
+    const QByteArray bytes = f.readAll();
+    auto message = [](int line, const QString &why) {
+        return QStringLiteral("外部データが Shift-JIS (CP932) の文字で書かれていません（%1行目%2）\r"
+                              "Shift-JIS (CP932) で保存し直してから取り込んでください")
+            .arg(line)
+            .arg(why);
+    };
+    // UTF-8: a byte-order mark, or multi-byte characters that all read as
+    // UTF-8 (CP932 Japanese text almost never does).
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    bool multiByte = false;
+    for (char c : bytes)
+        if (quint8(c) >= 0x80) {
+            multiByte = true;
+            break;
+        }
+    if (bom || multiByte) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString asUtf8 = utf8.decode(bytes);
+        if (bom || !utf8.hasError()) {
+            int line = 1;
+            for (qsizetype i = 0; i < bytes.size(); ++i) {
+                if (quint8(bytes.at(i)) >= 0x80)
+                    break;
+                if (bytes.at(i) == '\n')
+                    ++line;
+            }
+            Q_UNUSED(asUtf8);
+            return message(bom ? 1 : line, QStringLiteral("、UTF-8 と見られます"));
+        }
+    }
+    // Bytes that are no CP932 character.
+    int line = 1;
+    for (const QByteArray &l : textfile::splitLines(bytes)) {
+        if (codec::fromSjis(l).contains(QChar(0xFFFD)))
+            return message(line, QString());
+        ++line;
+    }
+    return {};
 }
 
 bool copyToIntermediate(const QString &path)

@@ -95,6 +95,10 @@ QString copyFailedMessage();  // the two lines shown when the copy cannot be mad
 QString withCsvExtension(const QString &fileName);
 // "OK" when the trimmed path names an existing file, else "NG".
 QString SP_CheckTextFile(const QString &path);
+// Empty when the file reads as CP932 text; otherwise the message that says it
+// does not and names the first line that shows it (a UTF-8 file, for one, would
+// import as garbled names).
+QString SP_CheckCp932TextFile(const QString &path);
 // Copies the file byte for byte over TAVV000.CSV (temporary file and rename,
 // so a failed copy leaves the old copy whole). False when it could not.
 bool copyToIntermediate(const QString &path);

@@ -9,12 +9,14 @@
 #include "common/database.h"
 #include "common/endprogram.h"
 #include "common/files.h"
+#include "common/formkit.h"
 #include "common/frame.h"
 #include "common/msgbox.h"
 #include "common/outside.h"
 #include "common/panels.h"
 #include "common/switching.h"
 #include "common/trim.h"
+#include "common/waitwindow.h"
 #include "common/widgets.h"
 #include "printing/hardcopy.h"
 
@@ -22,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QProgressBar>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -75,18 +78,14 @@ public:
     }
     QLabel *label(const QString &text, const QRect &g, const QString &name = {})
     {
-        auto *l = new QLabel(text, this);
-        l->setObjectName(name);
-        l->setGeometry(g);
+        auto *l = kit::label(this, name, text, g);
         l->setWordWrap(true);
         return l;
     }
     QPushButton *button(const QString &name, const QString &text, const QRect &g, const std::function<void()> &fn,
                         bool functionKey = true)
     {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setGeometry(g);
+        auto *b = kit::button(this, name, text, g);
         connect(b, &QPushButton::clicked, b, [fn] { tav::guarded(fn); });
         if (name == QLatin1String("cmdF12") && functionKey)
             m_keys->bind(Qt::Key_F12, b);
@@ -175,19 +174,15 @@ public:
 private:
     QRadioButton *radio(const QString &name, const QString &text, int y)
     {
-        auto *r = new QRadioButton(text, this);
-        r->setObjectName(name);
-        r->setGeometry(40, y, 280, 24);
+        auto *r = kit::option(this, name, text, QRect(40, y, 280, 24));
         r->setAutoExclusive(true);
         return r;
     }
     void link(const QString &name, const QString &text, int y, const QString &program)
     {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(name);
+        auto *b = kit::button(this, name, text, QRect(40, y, 360, 22));
         b->setFlat(true);
         b->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline; text-align: left;"));
-        b->setGeometry(40, y, 360, 22);
         connect(b, &QPushButton::clicked, b, [this, program] { tav::guarded([&] { callProgram(program); }); });
     }
     QString kind() const
@@ -253,15 +248,12 @@ public:
                                     QStringLiteral("お客様情報のインポート（外部データの取込）"), 760, 520)
     {
         label(QStringLiteral("外部データの指定（ＣＳＶ形式)"), QRect(20, 40, 400, 22), QStringLiteral("lblSei"));
-        txtGaiFname = new widgets::MaskedText(this);
-        txtGaiFname->setObjectName(QStringLiteral("txtGaiFname"));
-        txtGaiFname->setGeometry(20, 70, 560, 26);
+        txtGaiFname = kit::input(this, QStringLiteral("txtGaiFname"), 0, QRect(20, 70, 560, 26));
         button(QStringLiteral("cmdF9"), QStringLiteral("F9:参照"), QRect(590, 68, 100, 30), [this] { browse(); });
         bindKey(Qt::Key_F9, findChild<QPushButton *>(QStringLiteral("cmdF9")));
         button(QStringLiteral("cmdDisp100"), QStringLiteral("内容の確認（１００行分)"), QRect(20, 106, 200, 30), [this] { preview(); });
-        chkSento = new QCheckBox(QStringLiteral("先頭行をフィールド名として扱う"), this);
-        chkSento->setObjectName(QStringLiteral("chkSento"));
-        chkSento->setGeometry(240, 108, 300, 26);
+        chkSento = kit::check(this, QStringLiteral("chkSento"), QStringLiteral("先頭行をフィールド名として扱う"),
+                              QRect(240, 108, 300, 26));
         lblFname = label(QStringLiteral("表示しているファイル名"), QRect(20, 142, 700, 22), QStringLiteral("lblFname"));
         ListView1 = new QTreeWidget(this);
         ListView1->setObjectName(QStringLiteral("ListView1"));
@@ -323,6 +315,12 @@ private:
     {
         if (check(true) != QLatin1String("OK"))
             return;
+        const QString notCp932 = SP_CheckCp932TextFile(path());
+        if (!notCp932.isEmpty()) {
+            msgbox::show(notCp932, msgbox::Icon::Exclamation, msgbox::Buttons::Ok, QString(), this);
+            txtGaiFname->setFocus();
+            return;
+        }
         if (!copyToIntermediate(path())) {
             msgbox::show(copyFailedMessage(), msgbox::Icon::None, msgbox::Buttons::Ok, QString(), this);
             return;
@@ -352,30 +350,20 @@ public:
         setWindowTitle(QStringLiteral("(TAVV0204) "));
         setModal(true);
         setFixedSize(520, 300);
-        auto *t = new QLabel(duplicateHeading(), this);
-        t->setObjectName(QStringLiteral("lblTyu"));
-        t->setGeometry(16, 12, 490, 24);
-        lblData = new QLabel(QStringLiteral("データ"), this);
-        lblData->setObjectName(QStringLiteral("lblData"));
-        lblData->setGeometry(16, 42, 490, 24);
+        kit::label(this, QStringLiteral("lblTyu"), duplicateHeading(), QRect(16, 12, 490, 24));
+        lblData = kit::label(this, QStringLiteral("lblData"), QStringLiteral("データ"), QRect(16, 42, 490, 24));
         int y = 76;
         for (auto [b, name, text] : {std::tuple{&opt1, "opt1", "上書きする。（外部データ優先）"},
                                      std::tuple{&opt2, "opt2", "ＳＫＩＰする。（現在のデータ優先）"},
                                      std::tuple{&opt3, "opt3", "処理を中止する。"}}) {
-            *b = new QRadioButton(QString::fromUtf8(text), this);
-            (*b)->setObjectName(QLatin1String(name));
-            (*b)->setGeometry(30, y, 400, 24);
+            *b = kit::option(this, QLatin1String(name), QString::fromUtf8(text), QRect(30, y, 400, 24));
             y += 28;
         }
-        chk0 = new QCheckBox(QStringLiteral("指定していない項目はそのままとする。"), this);
-        chk0->setObjectName(QStringLiteral("chk0"));
-        chk0->setGeometry(30, y + 6, 400, 24);
-        chk1 = new QCheckBox(QStringLiteral("以降のデータに全て同じ処理を行う。"), this);
-        chk1->setObjectName(QStringLiteral("chk1"));
-        chk1->setGeometry(30, y + 34, 400, 24);
-        auto *ok = new QPushButton(QStringLiteral("F12:確認"), this);
-        ok->setObjectName(QStringLiteral("cmdF12"));
-        ok->setGeometry(370, 250, 130, 34);
+        chk0 = kit::check(this, QStringLiteral("chk0"), QStringLiteral("指定していない項目はそのままとする。"),
+                          QRect(30, y + 6, 400, 24));
+        chk1 = kit::check(this, QStringLiteral("chk1"), QStringLiteral("以降のデータに全て同じ処理を行う。"),
+                          QRect(30, y + 34, 400, 24));
+        auto *ok = kit::button(this, QStringLiteral("cmdF12"), QStringLiteral("F12:確認"), QRect(370, 250, 130, 34));
         auto *keys = new widgets::KeyPreview(this);
         keys->bind(Qt::Key_F12, ok);
         connect(ok, &QPushButton::clicked, this, [this] {
@@ -396,7 +384,18 @@ public:
     }
     void reject() override { QDialog::reject(); }
 
+protected:
+    // Centred and put on the program's screen half each time it asks; the
+    // caption is completed once, as the dialog lives on hidden between questions.
+    void showEvent(QShowEvent *e) override
+    {
+        QDialog::showEvent(e);
+        widgets::placeFormOnLoad(this, !m_titled);
+        m_titled = true;
+    }
+
 private:
+    bool m_titled = false;
     QLabel *lblData;
     QRadioButton *opt1, *opt2, *opt3;
     QCheckBox *chk0, *chk1;
@@ -416,6 +415,7 @@ private:
     void help();
     void redraw(int keepRow = -1);
     void toOptions();
+    KEIKADS2 &showProgress(const QString &what);
     void backToSource();
     // options screen
     void checkAndImport();
@@ -452,12 +452,8 @@ ImportProgram::ImportProgram()
                  QRect(16, 62, 820, 22));
     m_map->label(QStringLiteral("外部データ"), QRect(16, 90, 200, 20));
     m_map->label(QStringLiteral("お客様情報"), QRect(430, 90, 200, 20));
-    List1 = new QListWidget(m_map);
-    List1->setObjectName(QStringLiteral("List1"));
-    List1->setGeometry(16, 112, 400, 330);
-    List2 = new QListWidget(m_map);
-    List2->setObjectName(QStringLiteral("List2"));
-    List2->setGeometry(430, 112, 410, 330);
+    List1 = kit::list(m_map, QStringLiteral("List1"), QRect(16, 112, 400, 330));
+    List2 = kit::list(m_map, QStringLiteral("List2"), QRect(430, 112, 410, 330));
     m_map->label(QStringLiteral("上部をクリックすると該当項目設定のHELPが表示されます。"), QRect(430, 446, 410, 20));
     txtHelp = new QPlainTextEdit(QStringLiteral("該当項目設定のHELPが表示されます。"), m_map);
     txtHelp->setObjectName(QStringLiteral("txtHelp"));
@@ -476,9 +472,7 @@ ImportProgram::ImportProgram()
     m_opt = new ImportScreen(QStringLiteral("FRM_TAVV0202"), QStringLiteral("TAVV0202"),
                              QStringLiteral("お客様情報のインポート（外部データの取込）：諸元設定"), 980, 620);
     m_opt->label(QStringLiteral("下記のパラメータをセットしてください"), QRect(16, 38, 500, 22));
-    optList2 = new QListWidget(m_opt);
-    optList2->setObjectName(QStringLiteral("List2"));
-    optList2->setGeometry(16, 66, 330, 490);
+    optList2 = kit::list(m_opt, QStringLiteral("List2"), QRect(16, 66, 330, 490));
     m_opt->label(QStringLiteral("指定状況"), QRect(640, 66, 200, 20));
     const char *stsNames[8] = {"lblSts000", "lblSts010", "lblSts020", "lblSts030",
                                "lblSts060", "lblSts140", "lblSts160", "lblSts170"};
@@ -490,15 +484,10 @@ ImportProgram::ImportProgram()
         lblSts[i] = m_opt->label(QString(), QRect(640, y, 330, 44), QLatin1String(stsNames[i]));
     }
     auto text = [&](const char *name, int y) {
-        auto *t = new QLineEdit(m_opt);
-        t->setObjectName(QLatin1String(name));
-        t->setGeometry(500, y, 120, 24);
-        return t;
+        return kit::input(m_opt, QLatin1String(name), 0, QRect(500, y, 120, 24));
     };
     txtKaiBan_1 = text("txtKaiBan_1", 92);
-    imdKhSraB = new widgets::DateEntry(m_opt);
-    imdKhSraB->setObjectName(QStringLiteral("imdKhSraB"));
-    imdKhSraB->setGeometry(500, 148, 130, 24);
+    imdKhSraB = kit::date(m_opt, QStringLiteral("imdKhSraB"), QRect(500, 148, 130, 24));
     txtMisBan = text("txtMisBan", 204);
     txtKikBan = text("txtKikBan", 260);
     const char *cmbNames[8] = {"cmbKhSeib_1", "cmbKhSeib_2", "cmbEmaOsr_1", "cmbEmaOsr_2",
@@ -521,12 +510,9 @@ ImportProgram::ImportProgram()
     // ---- error list
     m_err = new ImportScreen(QStringLiteral("FRM_TAVV0203"), QStringLiteral("TAVV0203"),
                              QStringLiteral("お客様情報のインポート（外部データの取込）：項目エラー"), 760, 560);
-    auto *eg = new QGroupBox(QStringLiteral("エラー状況"), m_err);
-    eg->setGeometry(16, 40, 728, 440);
+    kit::frame(m_err, QString(), QStringLiteral("エラー状況"), QRect(16, 40, 728, 440));
     m_err->label(QStringLiteral("下記エラーがありました。"), QRect(30, 62, 400, 20));
-    errList1 = new QListWidget(m_err);
-    errList1->setObjectName(QStringLiteral("List1"));
-    errList1->setGeometry(30, 86, 700, 380);
+    errList1 = kit::list(m_err, QStringLiteral("List1"), QRect(30, 86, 700, 380));
     m_err->button(QStringLiteral("cmdOut"), QStringLiteral("↓外部へ取り出し"), QRect(16, 500, 150, 34), [this] {
         QStringList l;
         for (int i = 0; i < errList1->count(); ++i)
@@ -549,12 +535,9 @@ ImportProgram::ImportProgram()
     // ---- result screen
     m_res = new ImportScreen(QStringLiteral("FRM_TAVV0204"), QStringLiteral("TAVV0204"),
                              QStringLiteral("お客様情報のインポート（外部データの取込）：処理結果"), 760, 560);
-    auto *rg = new QGroupBox(QStringLiteral("処理状況"), m_res);
-    rg->setGeometry(16, 40, 728, 440);
+    kit::frame(m_res, QString(), QStringLiteral("処理状況"), QRect(16, 40, 728, 440));
     m_res->label(QStringLiteral("インポートは終了しました。"), QRect(30, 62, 400, 20));
-    resList1 = new QListWidget(m_res);
-    resList1->setObjectName(QStringLiteral("List1"));
-    resList1->setGeometry(30, 86, 700, 380);
+    resList1 = kit::list(m_res, QStringLiteral("List1"), QRect(30, 86, 700, 380));
     m_res->button(QStringLiteral("cmdOut"), QStringLiteral("↓外部へ取り出し"), QRect(16, 500, 150, 34), [this] {
         QStringList l;
         for (int i = 0; i < resList1->count(); ++i)
@@ -655,6 +638,21 @@ void ImportProgram::setListState(qint16 col, QLabel *status, QComboBox *a, QComb
     setControlState(b, col != 0);
 }
 
+// The progress window of a run over the file, prepared and shown.
+KEIKADS2 &ImportProgram::showProgress(const QString &what)
+{
+    KEIKADS2 &w = progressWindow();
+    w.lblKensu->clear();
+    w.proBAR->setValue(0);
+    w.proBAR->setVisible(true);
+    w.lblKey->setText(what);
+    w.lblKensu->clear();
+    resetPrintProgress();
+    w.show();
+    events();
+    return w;
+}
+
 void ImportProgram::toOptions()
 {
     m_map->hide();
@@ -664,7 +662,18 @@ void ImportProgram::toOptions()
     for (int i = 0; i < List2->count(); ++i)
         optList2->addItem(List2->item(i)->text());
     rec = storeMapping(rec, fields);
-    survey = SP_SurveyImportData(intermediateCsvPath(), rec);
+    {
+        OMATI_LONG &wait = longWaitWindow();
+        wait.lblMsg3->clear();
+        wait.setWindowTitle(QStringLiteral("対象データ調査中"));
+        wait.show();
+        events();
+        resetTickProgressCount();
+        survey = SP_SurveyImportData(intermediateCsvPath(), rec,
+                                     [&wait](qint32 count) { SP_TickProgressCount(count, 100, &wait); });
+        wait.hide();
+        events();
+    }
     for (int i = 0; i < 4; ++i) {
         cmb[2 * i]->clear();
         cmb[2 * i + 1]->clear();
@@ -719,7 +728,12 @@ void ImportProgram::checkAndImport()
     m_opt->setEnabled(false);
     events();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const CheckRun run = SP_CheckImportLines(intermediateCsvPath(), CheckContext{rec, survey.memberNumberMaxDigits});
+    KEIKADS2 &progress = showProgress(QStringLiteral("項目チェック中"));
+    const qint32 total = survey.lineCount;
+    const CheckRun run = SP_CheckImportLines(intermediateCsvPath(), CheckContext{rec, survey.memberNumberMaxDigits},
+                                             [&progress, total](qint32 done) { SP_ShowPrintProgress(done, total, &progress); });
+    progress.hide();
+    events();
     QApplication::restoreOverrideCursor();
     m_opt->setEnabled(true);
     errors = run.errors;
@@ -740,13 +754,19 @@ void ImportProgram::runImport(QWidget *from)
     if (!m_question)
         m_question = new QuestionDialog;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    KEIKADS2 &progress = showProgress(QStringLiteral("インポート中"));
+    const qint32 total = survey.lineCount;
     const ImportRun run = SP_ImportCustomerLines(
-        SP_Db(), intermediateCsvPath(), CheckContext{rec, survey.memberNumberMaxDigits}, [this](const QString &shown) {
+        SP_Db(), intermediateCsvPath(), CheckContext{rec, survey.memberNumberMaxDigits},
+        [this](const QString &shown) {
             QApplication::restoreOverrideCursor();
             const DuplicateAnswer a = m_question->ask(shown);
             QApplication::setOverrideCursor(Qt::WaitCursor);
             return a;
-        });
+        },
+        QDateTime::currentDateTime(), [&progress, total](qint32 done) { SP_ShowPrintProgress(done, total, &progress); });
+    progress.hide();
+    events();
     QApplication::restoreOverrideCursor();
     from->setEnabled(true);
     if (!run.ok)

@@ -9,6 +9,9 @@
 #include "data/tables.h"
 
 #include <QDir>
+#include <QHash>
+#include <optional>
+#include <vector>
 
 namespace custimport {
 
@@ -99,7 +102,7 @@ CustomerRecord SP_FillCustomerFromLine(CustomerRecord r, const CheckContext &ctx
 }
 
 ImportRun SP_ImportCustomerLines(Database &db, const QString &csvPath, const CheckContext &ctx,
-                                 const DuplicateQuestion &ask, const QDateTime &now)
+                                 const DuplicateQuestion &ask, const QDateTime &now, const LineProgress &progress)
 {
     ImportRun run;
     const auto &rec = ctx.rec;
@@ -119,10 +122,29 @@ ImportRun SP_ImportCustomerLines(Database &db, const QString &csvPath, const Che
         if (!lines)
             throw DbError(QStringLiteral("TAVV000.CSV を読めません"));
         const auto &table = tables::customerTable();
-        Transaction t(db);
         Statement find = db.prepare(tables::selectSql(table) + QStringLiteral(" WHERE M1KaiBan = ?"));
-        Statement insert = db.prepare(tables::insertSql(table));
-        Statement update = db.prepare(tables::updateSql(table));
+        auto read = [&find](const QString &number) -> std::optional<CustomerRecord> {
+            find.reset();
+            find.clearBindings();
+            find.bind(1, number);
+            std::optional<CustomerRecord> r;
+            if (find.next())
+                r = SP_GetCustomerRecord(find);
+            find.reset();
+            return r;
+        };
+
+        // First every line is looked at and every question asked, with no write
+        // lock held: other programs save as usual while the user decides.
+        enum class Step { Note, Add, Overwrite, Skip };
+        struct Planned {
+            Step step;
+            QString number, text; // the note, or the shown data of a skip
+            LineValues values;
+            bool keep = false;
+        };
+        std::vector<Planned> plan;
+        QHash<QString, QString> planned; // numbers the run adds or overwrites, with the name they will have
         const bool header = rec.FirstRowIsHeader == QLatin1String("1");
         const QString head = QString::number(SP_ToLong(rec.MemberNumberHead)).rightJustified(2, QLatin1Char('0'));
         int action = 0;
@@ -132,6 +154,8 @@ ImportRun SP_ImportCustomerLines(Database &db, const QString &csvPath, const Che
         for (int n = 1; n <= lines->size() && action != 3; ++n) {
             if (n == 1 && header)
                 continue;
+            if (progress)
+                progress(n - 1);
             int count = 0;
             SP_SplitCsvLine(lines->at(n - 1), fields, count);
             ImportErrorList unused;
@@ -146,28 +170,20 @@ ImportRun SP_ImportCustomerLines(Database &db, const QString &csvPath, const Che
             if (number.size() > 7) {
                 // A head of more than two digits: such a number does not fit the
                 // member number and would be cut into another member's number.
-                body << QStringLiteral("会員番号が７桁を超えるため取り込みません ") + number;
+                plan.push_back({Step::Note, number, QStringLiteral("会員番号が７桁を超えるため取り込みません ") + number, {}});
                 continue;
             }
-            find.reset();
-            find.clearBindings();
-            find.bind(1, number);
-            if (!find.next()) {
-                find.reset();
-                CustomerRecord c = SP_ClearCustomerRecord();
-                c.M1CtlYMD = ymd;
-                c.M1CtlHMS = hms;
-                c.M1KaiBan = number;
-                c = SP_FillCustomerFromLine(c, ctx, values, false, now);
-                SP_PutCustomerRecord(insert, c);
-                insert.exec();
-                ++run.added;
-                body << QStringLiteral("追加 ") + number + QLatin1Char(' ') + c.M1KhNamZ;
+            std::optional<CustomerRecord> stored;
+            if (!planned.contains(number))
+                stored = read(number);
+            if (!stored && !planned.contains(number)) {
+                CustomerRecord c = SP_FillCustomerFromLine(SP_ClearCustomerRecord(), ctx, values, false, now);
+                planned.insert(number, c.M1KhNamZ);
+                plan.push_back({Step::Add, number, {}, values});
                 continue;
             }
-            CustomerRecord stored = SP_GetCustomerRecord(find);
-            find.reset();
-            const QString shown = number + QLatin1Char(' ') + SP_TrimAll(stored.M1KhNamZ);
+            const QString name = stored ? SP_TrimAll(stored->M1KhNamZ) : SP_TrimAll(planned.value(number));
+            const QString shown = number + QLatin1Char(' ') + name;
             if (action != 2 && !applyAll) {
                 const DuplicateAnswer ans = ask ? ask(shown) : DuplicateAnswer{3, false, false};
                 action = ans.action;
@@ -178,17 +194,61 @@ ImportRun SP_ImportCustomerLines(Database &db, const QString &csvPath, const Che
             if (action == 3)
                 break;
             if (action == 2) {
-                body << QStringLiteral("SKIP ") + shown;
+                plan.push_back({Step::Skip, number, shown, {}});
                 continue;
             }
-            stored.M1Ct2YMD = ymd;
-            stored.M1Ct2HMS = hms;
-            stored.M1KaiBan = number;
-            stored = SP_FillCustomerFromLine(stored, ctx, values, keepUnassigned, now);
-            SP_PutCustomerRecord(update, stored);
-            update.exec();
-            ++run.overwritten;
-            body << QStringLiteral("上書 ") + number + QLatin1Char(' ') + stored.M1KhNamZ;
+            CustomerRecord after = stored ? *stored : SP_ClearCustomerRecord();
+            if (!stored)
+                after.M1KhNamZ = planned.value(number);
+            after = SP_FillCustomerFromLine(after, ctx, values, keepUnassigned, now);
+            planned.insert(number, after.M1KhNamZ);
+            plan.push_back({Step::Overwrite, number, {}, values, keepUnassigned});
+        }
+
+        // Then the rows go in, in one short transaction that reads each row again,
+        // so what another program saved meanwhile is what gets overwritten.
+        const QString changed = QStringLiteral("取り込みの確認中に他の処理がお客様マスタを変更しました（会員番号 %1）。"
+                                               "もう一度インポートしてください");
+        Transaction t(db);
+        Statement insert = db.prepare(tables::insertSql(table));
+        Statement update = db.prepare(tables::updateSql(table));
+        for (const Planned &p : plan) {
+            switch (p.step) {
+            case Step::Note:
+                body << p.text;
+                break;
+            case Step::Skip:
+                body << QStringLiteral("SKIP ") + p.text;
+                break;
+            case Step::Add: {
+                if (read(p.number))
+                    throw DbError(changed.arg(p.number));
+                CustomerRecord c = SP_ClearCustomerRecord();
+                c.M1CtlYMD = ymd;
+                c.M1CtlHMS = hms;
+                c.M1KaiBan = p.number;
+                c = SP_FillCustomerFromLine(c, ctx, p.values, false, now);
+                SP_PutCustomerRecord(insert, c);
+                insert.exec();
+                ++run.added;
+                body << QStringLiteral("追加 ") + p.number + QLatin1Char(' ') + c.M1KhNamZ;
+                break;
+            }
+            case Step::Overwrite: {
+                std::optional<CustomerRecord> stored = read(p.number);
+                if (!stored)
+                    throw DbError(changed.arg(p.number));
+                stored->M1Ct2YMD = ymd;
+                stored->M1Ct2HMS = hms;
+                stored->M1KaiBan = p.number;
+                *stored = SP_FillCustomerFromLine(*stored, ctx, p.values, p.keep, now);
+                SP_PutCustomerRecord(update, *stored);
+                update.exec();
+                ++run.overwritten;
+                body << QStringLiteral("上書 ") + p.number + QLatin1Char(' ') + stored->M1KhNamZ;
+                break;
+            }
+            }
         }
         t.commit();
     } catch (const DbError &e) {

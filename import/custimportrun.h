@@ -39,7 +39,8 @@ CustomerRecord SP_FillCustomerFromLine(CustomerRecord rec, const CheckContext &c
 QString importStamp(const QDate &today);
 
 ImportRun SP_ImportCustomerLines(Database &db, const QString &csvPath, const CheckContext &ctx,
-                                 const DuplicateQuestion &ask, const QDateTime &now = QDateTime::currentDateTime());
+                                 const DuplicateQuestion &ask, const QDateTime &now = QDateTime::currentDateTime(),
+                                 const LineProgress &progress = {});
 
 // Writes the lines, trimmed of half-width spaces, as インポート結果.TXT.
 bool SP_WriteImportResultFile(const QStringList &lines);

@@ -93,16 +93,15 @@ UpgradeHooks programUpgradeHooks()
     h.message = [](const QString &t) { msgbox::show(t); };
     h.warning = [](const QString &t) { msgbox::show(t, msgbox::Icon::Exclamation); };
     h.progress = [](const QString &label) {
-        static QPointer<OMATI_LONG> wait;
+        static QPointer<OMATI_IKOU> wait;
         if (label.isEmpty()) {
             if (wait)
                 wait->deleteLater();
             return;
         }
         if (!wait)
-            wait = new OMATI_LONG;
-        wait->lblMsg1->setText(upgradetext::Migrating);
-        wait->lblMsg2->setText(label);
+            wait = new OMATI_IKOU;
+        wait->lblMsg1->setText(label);
         wait->show();
         processEvents();
     };

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QHash>
 #include <QSet>
 
 namespace selection {
@@ -44,38 +45,76 @@ qint64 countRows(Database &db, const QString &table)
     return st.next() ? st.int64(0) : 0;
 }
 
-// Applies a rank or age item to the current table by its mode; gives the
-// table that holds the selection afterwards.
-QString applyItemTable(Database &db, const QString &mode, const QString &current, const QString &itemTable,
-                       const QString &joinTable)
-{
-    const QString cur = quoteId(current), item = quoteId(itemTable);
-    if (mode == QLatin1String(ModeInclude)) {
-        // Members of the item come in with their number only.
-        db.exec(QStringLiteral("INSERT INTO %1 (M1KaiBan) SELECT i.TmpKaiBan FROM %2 AS i "
-                               "WHERE NOT EXISTS (SELECT 1 FROM %1 AS c WHERE c.M1KaiBan = i.TmpKaiBan)")
-                    .arg(cur, item));
-        return current;
+// For the run, a work-database page cache that holds its work tables, so
+// copying the selection does not spill pages to the file half-way, and no
+// waiting for the disk at the commit: the work database is scratch that the
+// menu makes anew at every start, and the master (attached) keeps its own
+// safety. The connection's settings come back after the run.
+class WorkTablesForRun {
+public:
+    explicit WorkTablesForRun(Database &db) : m_db(db)
+    {
+        m_cache = value(QStringLiteral("cache_size"), -2000);
+        m_sync = value(QStringLiteral("synchronous"), 2);
+        db.exec(QStringLiteral("PRAGMA main.cache_size = -65536"));
+        db.exec(QStringLiteral("PRAGMA main.synchronous = OFF"));
     }
-    if (mode == QLatin1String(ModeRequired)) {
-        // The item's columns join the customer's, except those the current table has already.
-        const QStringList have = db.columnNames(current);
-        QStringList cols{QStringLiteral("c.*")};
-        for (const QString &col : db.columnNames(itemTable))
-            if (!have.contains(col))
-                cols << QStringLiteral("i.") + quoteId(col);
-        db.exec(QStringLiteral("CREATE TABLE %1 AS SELECT %2 FROM %3 AS c INNER JOIN %4 AS i ON c.M1KaiBan = i.TmpKaiBan")
-                    .arg(quoteId(joinTable), cols.join(QStringLiteral(", ")), cur, item));
+    ~WorkTablesForRun()
+    {
         try {
-            db.exec(keyIndexSql(joinTable));
+            m_db.exec(QStringLiteral("PRAGMA main.cache_size = %1").arg(m_cache));
+            m_db.exec(QStringLiteral("PRAGMA main.synchronous = %1").arg(m_sync));
         } catch (const DbError &) {
-            // A member number twice in the selection; the table works without its key.
         }
-        return joinTable;
     }
-    if (mode == QLatin1String(ModeExclude))
-        db.exec(QStringLiteral("DELETE FROM %1 WHERE M1KaiBan IN (SELECT TmpKaiBan FROM %2)").arg(cur, item));
-    return current;
+
+private:
+    qint64 value(const QString &pragma, qint64 fallback)
+    {
+        Statement st = m_db.prepare(QStringLiteral("PRAGMA main.") + pragma);
+        return st.next() ? st.int64(0) : fallback;
+    }
+    Database &m_db;
+    qint64 m_cache = -2000, m_sync = 2;
+};
+
+// Narrows the selection's condition by a rank or age item of the given mode,
+// its members in itemTable (empty when the item table could not be built).
+void narrowByItem(QString &keep, const QString &mode, const QString &itemTable)
+{
+    if (mode == QLatin1String(ModeUnused))
+        return;
+    if (itemTable.isEmpty()) {
+        // A required item that matches nobody leaves nobody.
+        if (mode == QLatin1String(ModeRequired))
+            keep = QStringLiteral("(%1 AND 0)").arg(keep); // its values stay bound
+        return;
+    }
+    const QString in = QStringLiteral("M1KaiBan IN (SELECT TmpKaiBan FROM %1)").arg(quoteId(itemTable));
+    if (mode == QLatin1String(ModeInclude))
+        keep = QStringLiteral("(%1 OR %2)").arg(keep, in);
+    else if (mode == QLatin1String(ModeRequired))
+        keep = QStringLiteral("(%1 AND %2)").arg(keep, in);
+    else if (mode == QLatin1String(ModeExclude))
+        keep = QStringLiteral("(%1 AND NOT %2)").arg(keep, in);
+}
+
+// The rank or age item's columns joined to the current table's rows.
+QString joinItemTable(Database &db, const QString &current, const QString &itemTable, const QString &joinTable)
+{
+    const QStringList have = db.columnNames(current);
+    QStringList cols{QStringLiteral("c.*")};
+    for (const QString &col : db.columnNames(itemTable))
+        if (!have.contains(col))
+            cols << QStringLiteral("i.") + quoteId(col);
+    db.exec(QStringLiteral("CREATE TABLE %1 AS SELECT %2 FROM %3 AS c INNER JOIN %4 AS i ON c.M1KaiBan = i.TmpKaiBan")
+                .arg(quoteId(joinTable), cols.join(QStringLiteral(", ")), quoteId(current), quoteId(itemTable)));
+    try {
+        db.exec(keyIndexSql(joinTable));
+    } catch (const DbError &) {
+        // A member number twice in the selection; the table works without its key.
+    }
+    return joinTable;
 }
 
 QStringList memberNumbers(Database &db, const QString &table)
@@ -173,14 +212,24 @@ ItemStepResult BuildAgeWorkTable(Database &db, const ConditionRecord &record, co
     if (to == 0)
         to = 99;
     Statement ins = db.prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?)").arg(quoteId(table)));
+    // An age that the birth date gives alone (above 0 without a first visit)
+    // holds for every customer born that day; customers share birth dates.
+    QHash<QString, int> byBirth;
     do {
-        const QString birth = st.text(1), first = st.text(2), recorded = st.text(3);
-        const int age = SP_AgeOf(birth, first, recorded, today);
+        const QString birth = st.text(1);
+        int age = byBirth.value(birth, -1);
+        if (age < 0) {
+            age = SP_AgeOf(birth, QString(), QString(), today);
+            if (age > 0)
+                byBirth.insert(birth, age);
+            else
+                age = SP_AgeOf(birth, st.text(2), st.text(3), today);
+        }
         if (age >= from && age <= to) {
             ins.bind(1, st.text(0));
             ins.bind(2, birth);
-            ins.bind(3, first);
-            ins.bind(4, recorded);
+            ins.bind(3, st.text(2));
+            ins.bind(4, st.text(3));
             ins.bind(5, age);
             ins.exec();
             ++r.members;
@@ -208,16 +257,34 @@ ExtractionResult SP_RunExtraction(Database &db, const QString &action, const Con
     QStringList listed;
     bool writeList = false;
     {
+        const WorkTablesForRun settings(db);
         Transaction tr(db);
         for (const QString &t : {WorkA, Work2, Work3, Work4, Work5})
             dropTable(db, t);
 
+        // Every item narrows one statement over the customer master, so only the
+        // customers that stay are copied: the included ones with their whole row,
+        // and the exclusions and refusals test every row alike.
         step(1);
-        QString sql = QStringLiteral("CREATE TABLE %1 AS SELECT * FROM %2").arg(quoteId(WorkA), master());
-        if (!where.selection.isEmpty())
-            sql += QStringLiteral(" WHERE ") + where.selection.sql;
-        Statement copy = db.prepare(sql);
-        bindParams(copy, where.selection.params);
+        const QString rankMode = record[slot::RankMode], ageMode = record[slot::AgeMode];
+        const bool rankOk = BuildPurchaseRankWorkTable(db, record, Work2).status == QLatin1String("OK");
+        result.status = BuildAgeWorkTable(db, record, Work4, options.today).status;
+        const bool ageOk = result.status == QLatin1String("OK");
+        QString keep = where.selection.isEmpty() ? QStringLiteral("1") : QStringLiteral("(") + where.selection.sql + QStringLiteral(")");
+        QList<QVariant> params = where.selection.params;
+        narrowByItem(keep, rankMode, rankOk ? Work2 : QString());
+        narrowByItem(keep, ageMode, ageOk ? Work4 : QString());
+        if (!where.exclusion.isEmpty()) {
+            keep += QStringLiteral(" AND NOT ifnull((") + where.exclusion.sql + QStringLiteral("), 0)");
+            params += where.exclusion.params;
+        }
+        // Only customers who permit the mailing; a customer without a value stays.
+        if (options.screenMode == QLatin1String("DM"))
+            keep += QStringLiteral(" AND NOT ifnull(M1DmmOsr <> '1', 0)");
+        else if (options.screenMode == QLatin1String("EL"))
+            keep += QStringLiteral(" AND NOT ifnull(M1EmaOsr <> '1', 0)");
+        Statement copy = db.prepare(QStringLiteral("CREATE TABLE %1 AS SELECT * FROM %2 WHERE ").arg(quoteId(WorkA), master()) + keep);
+        bindParams(copy, params);
         copy.exec();
 
         step(2);
@@ -225,28 +292,15 @@ ExtractionResult SP_RunExtraction(Database &db, const QString &action, const Con
         QString current = WorkA;
 
         step(3);
-        if (BuildPurchaseRankWorkTable(db, record, Work2).status == QLatin1String("OK"))
-            current = applyItemTable(db, record[slot::RankMode], current, Work2, Work3);
+        if (rankOk && rankMode == QLatin1String(ModeRequired))
+            current = joinItemTable(db, current, Work2, Work3);
 
         step(4);
-        result.status = BuildAgeWorkTable(db, record, Work4, options.today).status;
-        if (result.status == QLatin1String("OK"))
-            current = applyItemTable(db, record[slot::AgeMode], current, Work4, Work5);
+        if (ageOk && ageMode == QLatin1String(ModeRequired))
+            current = joinItemTable(db, current, Work4, Work5);
 
         step(5);
-        if (!where.exclusion.isEmpty()) {
-            Statement del = db.prepare(QStringLiteral("DELETE FROM %1 WHERE ").arg(quoteId(current)) + where.exclusion.sql);
-            bindParams(del, where.exclusion.params);
-            del.exec();
-        }
-
         step(6);
-        // Only customers who permit the mailing; a customer without a value stays.
-        if (options.screenMode == QLatin1String("DM"))
-            db.exec(QStringLiteral("DELETE FROM %1 WHERE M1DmmOsr <> '1'").arg(quoteId(current)));
-        else if (options.screenMode == QLatin1String("EL"))
-            db.exec(QStringLiteral("DELETE FROM %1 WHERE M1EmaOsr <> '1'").arg(quoteId(current)));
-
         step(7);
         result.found = qint32(countRows(db, current));
         result.currentTable = current;

@@ -33,13 +33,30 @@ qint32 recordCount(qint64 length)
 }
 } // namespace
 
+namespace {
+// A field of plain ASCII as it goes in (the lists hold member numbers and
+// time stamps by the hundred thousand); anything else through the codec.
+void appendField(QByteArray &b, const QString &text, int width)
+{
+    bool ascii = text.size() <= width;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (!ascii) {
+        b += codec::fitBytes(text, width);
+        return;
+    }
+    b += text.toLatin1();
+    b += QByteArray(width - int(text.size()), ' ');
+}
+} // namespace
+
 QByteArray packMemberListRecord(const MemberListRecord &record)
 {
     QByteArray b;
     b.reserve(MemberListRecordLength);
-    b += codec::fitBytes(record.memberNumber, 7);
-    b += codec::fitBytes(record.flag, 1);
-    b += codec::fitBytes(record.timeStamp, 14);
+    appendField(b, record.memberNumber, 7);
+    appendField(b, record.flag, 1);
+    appendField(b, record.timeStamp, 14);
     b += QByteArray(26, ' ');
     return b;
 }
@@ -64,8 +81,19 @@ QByteArray memberListBytes(const QStringList &memberNumbers, const Clock &clock)
 {
     QByteArray out;
     out.reserve(memberNumbers.size() * MemberListRecordLength);
-    for (const QString &m : memberNumbers)
-        out += packMemberListRecord(MemberListRecord{m, QStringLiteral(" "), stampOf(clock)});
+    // Each record is stamped when it is written; the system clock is read per
+    // record, its text made again only when the second changes.
+    qint64 second = -1;
+    QString stamp;
+    for (const QString &m : memberNumbers) {
+        if (clock) {
+            stamp = stampOf(clock);
+        } else if (const qint64 now = QDateTime::currentSecsSinceEpoch(); now != second) {
+            second = now;
+            stamp = QDateTime::fromSecsSinceEpoch(now).toString(QStringLiteral("yyyyMMddHHmmss"));
+        }
+        out += packMemberListRecord(MemberListRecord{m, QStringLiteral(" "), stamp});
+    }
     return out;
 }
 

@@ -324,3 +324,37 @@ TEST(CompactMasterDatabase, ShrinksTheMasterAndKeepsItsRows)
     SP_CloseDatabases();
     EXPECT_LT(QFileInfo(inst.master).size(), before);
 }
+
+TEST(Database, ASaveThatWaitsForAnotherProgramTellsTheHookAndSaysItWasNotSaved)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("m.db");
+    {
+        auto d = Database::open(path, true);
+        d->exec("CREATE TABLE t (a INTEGER)");
+    }
+    auto importing = Database::open(path);
+    auto saving = Database::open(path);
+    saving->setBusyTimeout(Database::BusyNoticeAfterMs + 300);
+    QList<bool> told;
+    Database::setBusyHook([&](bool waiting) {
+        if (told.isEmpty() || told.last() != waiting)
+            told << waiting;
+    });
+    importing->beginTrans();
+    importing->exec("INSERT INTO t VALUES (1)");
+    try {
+        saving->exec("INSERT INTO t VALUES (2)");
+        ADD_FAILURE() << "the save went through while another program held the database";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.isBusy());
+        EXPECT_TRUE(e.message().contains(QStringLiteral("データは保存されていません"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(told, (QList<bool>{true, false}));
+    importing->commitTrans();
+    // Nothing to wait for: the hook hears nothing.
+    told.clear();
+    saving->exec("INSERT INTO t VALUES (3)");
+    EXPECT_TRUE(told.isEmpty());
+    Database::setBusyHook({});
+}

@@ -287,6 +287,40 @@ TEST(Lha, LinksInTheTargetAreNotFollowed)
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath("elsewhere/f.txt")));
 }
 
+TEST(Lha, LinkAtAFilesPlaceAndArchivesBeyondTheSpaceAreRefusedWhole)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tavtest::writeAll(tmp.filePath("p"), "payload"));
+    ASSERT_TRUE(tavtest::writeAll(tmp.filePath("big"), QByteArray(100000, 'x')));
+    const QString arc = tmp.filePath("a.lzh");
+    ASSERT_TRUE(lha::writeArchive(arc, {{tmp.filePath("p"), "a.txt", false, {}},
+                                        {tmp.filePath("p"), "f.txt", false, {}},
+                                        {tmp.filePath("big"), "big.dat", false, {}}}).ok);
+    const QString target = tmp.filePath("t");
+    QDir().mkpath(target);
+    ASSERT_TRUE(tavtest::writeAll(tmp.filePath("victim"), "keep me"));
+    ASSERT_TRUE(QFile::link(tmp.filePath("victim"), target + "/f.txt"));
+    lha::ExtractResult x = lha::extractArchive(arc, target);
+    EXPECT_FALSE(x.ok);
+    EXPECT_EQ(x.refused.size(), 1);
+    EXPECT_EQ(tavtest::readAll(tmp.filePath("victim")), "keep me");
+    EXPECT_FALSE(QFileInfo::exists(target + "/a.txt"));
+
+    // 100,014 bytes to write: refused below that room, written at it.
+    QFile::remove(target + "/f.txt");
+    for (qint64 room : {qint64(99999), qint64(100013)}) {
+        lha::ExtractOptions o;
+        o.spaceLimit = room;
+        x = lha::extractArchive(arc, target, o);
+        EXPECT_FALSE(x.ok) << room;
+        EXPECT_TRUE(x.error.contains("100014")) << x.error.toStdString();
+        EXPECT_TRUE(QDir(target).isEmpty()) << room;
+    }
+    lha::ExtractOptions o;
+    o.spaceLimit = 100014;
+    EXPECT_TRUE(lha::extractArchive(arc, target, o).ok);
+}
+
 TEST(Lha, DamagedArchivesReportFailure)
 {
     QTemporaryDir tmp;

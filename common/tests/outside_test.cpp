@@ -105,20 +105,20 @@ TEST(Outside, BrowserGetsTheAddressAsOneArgument)
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath("x")));
 }
 
-TEST(Outside, ShellExecuteStartsProgramsAndReportsMissingFiles)
+TEST(Outside, ShellExecuteReportsMissingFilesAndNeverRunsADocument)
 {
     QTemporaryDir tmp;
     EXPECT_EQ(SP_ShellExecute(nullptr, tmp.filePath("manual.pdf"), "", ""), 2);
+    // An executable "document" goes to the desktop's association, which has
+    // none here; it must not run.
     const QString out = tmp.filePath("ran");
-    makeExecutable(tmp.filePath("tool"), "#!/bin/sh\npwd > " + QFile::encodeName(out) + "\necho \"$1\" >> " +
-                                             QFile::encodeName(out) + "\n");
+    makeExecutable(tmp.filePath("tool"), "#!/bin/sh\ntouch " + QFile::encodeName(out) + "\n");
+    makeExecutable(tmp.filePath("list.txt"), "#!/bin/sh\ntouch " + QFile::encodeName(out) + "\n");
     QDir().mkpath(tmp.filePath("work"));
-    EXPECT_GT(SP_ShellExecute(nullptr, tmp.filePath("tool"), "\"a b\"", tmp.filePath("work")), 32);
-    QElapsedTimer t;
-    t.start();
-    while (tavtest::readAll(out).count('\n') < 2 && t.elapsed() < 5000)
-        QThread::msleep(20);
-    EXPECT_EQ(tavtest::readAll(out), QFile::encodeName(tmp.filePath("work")) + "\na b\n");
+    for (const char *name : {"tool", "list.txt"})
+        SP_ShellExecute(nullptr, tmp.filePath(name), "\"a b\"", tmp.filePath("work"));
+    QThread::msleep(300);
+    EXPECT_FALSE(QFileInfo::exists(out));
 }
 
 TEST(Outside, PerUserSettingsLiveInTheConfigFolder)

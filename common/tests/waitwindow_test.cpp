@@ -242,3 +242,33 @@ TEST(WaitWindow, TheProgramsProgressWindowIsMadeOnFirstUse)
     EXPECT_EQ(&progressWindow(), &w);
     closeProgressWindow();
 }
+
+TEST(WaitWindow, MigrationWindowAndTheSurveysTickingCount)
+{
+    OMATI_IKOU migrating;
+    EXPECT_EQ(migrating.objectName(), "OMATI_IKOU");
+    EXPECT_EQ(migrating.windowTitle(), QStringLiteral("データ移行中"));
+    ASSERT_NE(migrating.findChild<QLabel *>("lblMsg1"), nullptr);
+    EXPECT_EQ(migrating.lblMsg1->text(), QStringLiteral("データを移行しています。しばらくお待ちください。"));
+    EXPECT_FALSE(migrating.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(migrating.minimumSize(), migrating.maximumSize());
+    EXPECT_EQ(migrating.pos(), waitwindow::centredPosition(QGuiApplication::primaryScreen()->geometry(), migrating.size()));
+
+    // Every hundredth call shows the count it was given.
+    OMATI_LONG wait;
+    resetTickProgressCount();
+    for (int i = 1; i <= 99; ++i)
+        SP_TickProgressCount(i, 100, &wait);
+    EXPECT_EQ(wait.lblMsg3->text(), QString());
+    SP_TickProgressCount(1234, 100, &wait);
+    EXPECT_EQ(wait.lblMsg3->text(), QStringLiteral("1,234"));
+    for (int i = 1; i <= 100; ++i)
+        SP_TickProgressCount(2000 + i, 100, &wait);
+    EXPECT_EQ(wait.lblMsg3->text(), QStringLiteral("2,100"));
+    // The program's own window when none is given.
+    resetTickProgressCount();
+    for (int i = 1; i <= 3; ++i)
+        SP_TickProgressCount(i, 3);
+    EXPECT_EQ(longWaitWindow().lblMsg3->text(), QStringLiteral("3"));
+    closeLongWaitWindow();
+}

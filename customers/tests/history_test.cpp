@@ -114,3 +114,21 @@ TEST(HistoryScreen, ListsFilledAndEnlarged)
     e->cmdESC->click();
     EXPECT_FALSE(w->isVisible());
 }
+
+TEST(HistoryScreen, HistoryAndDomainWindowsArePlacedAtEveryShowingAndTitledOnce)
+{
+    DataInstallation inst;
+    HistoryWindow history(HistoryKind::Points);
+    DomainHelpWindow domains;
+    for (QWidget *w : {static_cast<QWidget *>(&history), static_cast<QWidget *>(&domains)}) {
+        w->show();
+        const QPoint placed = w->pos();
+        const QString title = w->windowTitle();
+        w->hide();
+        w->move(placed + QPoint(37, 23)); // the user moved it away
+        w->show();
+        EXPECT_EQ(w->pos(), placed) << w->objectName().toStdString();
+        EXPECT_EQ(w->windowTitle(), title) << w->objectName().toStdString();
+        w->hide();
+    }
+}

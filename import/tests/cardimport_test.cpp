@@ -193,6 +193,47 @@ TEST(CardImport, Kind1RunUpdatesHistoryAndCustomersOnce)
     EXPECT_FALSE(QFile::exists(inst.card + "001205.MNG"));
 }
 
+TEST(CardImport, LinesOfRecordsThatWentInAlteredCarryAWarning)
+{
+    CardInstallation inst;
+    QByteArray clean = binRecord(1, 100, 1, 1, 1, 0, 1, 0, 5, 9, "A");
+    QByteArray badDate = binRecord(2, 100, 1, 1, 1, 0, 1, 0, 5, 9, "B");
+    badDate[47] = 2; // 24-02-30
+    badDate[48] = 30;
+    QByteArray badTime = binRecord(3, 100, 1, 1, 1, 0, 1, 0, 5, 25, "C");
+    QByteArray longRank = binRecord(4, 100, 1, 1, 1, 0, 1, 0, 5, 9, "D");
+    longRank[53] = char(12);
+    QByteArray badBytes = binRecord(5, 100, 1, 1, 1, 0, 1, 0, 5, 9, "E");
+    badBytes[63] = char(0x81); // a lead byte followed by a blank
+    QByteArray notImported = binRecord(6, 100, 1, 1, 1, 0, 5, 0, 5, 9, "F");
+    notImported[47] = 2;
+    notImported[48] = 30;
+    writeFile(inst.card + "000101.DAT", clean + badDate + badTime + longRank + badBytes + notImported);
+    writeFile(inst.card + "000101.MNG", "");
+    const CardImportResult r = ImportTerminalFile(inst.db(), inst.request(1, "000101.DAT"));
+    ASSERT_EQ(r.status, "OK") << r.message.toStdString();
+    EXPECT_EQ(r.added, 5); // everything the terminal gave still goes in
+    ASSERT_EQ(r.lines.size(), 6);
+    const QString warn = QStringLiteral("　【注意】");
+    EXPECT_TRUE(r.lines[0].endsWith(QStringLiteral("取り込みました"))) << r.lines[0].toStdString();
+    EXPECT_TRUE(r.lines[1].endsWith(warn + QStringLiteral("日付・時刻が正しくありません"))) << r.lines[1].toStdString();
+    EXPECT_TRUE(r.lines[2].endsWith(warn + QStringLiteral("日付・時刻が正しくありません"))) << r.lines[2].toStdString();
+    EXPECT_TRUE(r.lines[3].endsWith(warn + QStringLiteral("ランクを1桁に切り詰めました"))) << r.lines[3].toStdString();
+    EXPECT_TRUE(r.lines[4].endsWith(warn + QStringLiteral("読めない文字があります"))) << r.lines[4].toStdString();
+    EXPECT_TRUE(r.lines[4].contains(QStringLiteral("取り込みました")));
+    EXPECT_FALSE(r.lines[5].contains(warn)) << r.lines[5].toStdString();
+
+    // A kind-2 name longer than the history's column.
+    ASSERT_TRUE(textfile::writeLines(inst.card + "R0002.csv", {"12,3,345,ﾔﾏﾀﾞﾊﾅｺﾔﾏﾀﾞﾊﾅｺﾔﾏﾀﾞﾊﾅｺ,00,1500,,,15,320,240105,143005,7"}));
+    recfile::Record comp(CompanionRecordLength, ' ');
+    comp.setText(40, 4, "0099");
+    comp.setText(44, 2, "04");
+    ASSERT_TRUE(recfile::writeRecord(inst.card + "R0002.bin", comp));
+    const CardImportResult k2 = ImportTerminalFile(inst.db(), inst.request(2, "R0002.csv", 1));
+    ASSERT_EQ(k2.lines.size(), 1);
+    EXPECT_TRUE(k2.lines[0].endsWith(warn + QStringLiteral("氏名を16文字に切り詰めました"))) << k2.lines[0].toStdString();
+}
+
 TEST(CardImport, Kind2RunWithComposedMembersAndLifetimePoints)
 {
     CardInstallation inst;

@@ -147,6 +147,40 @@ TEST(CustImportSource, GridPreviewAndCopy)
               QStringLiteral("Excelがインスツールされていない、または\rExcelのバージョンを認識できません。\rこの処理は実行できません。"));
 }
 
+TEST(CustImportSource, FilesThatAreNotCp932AreRecognisedBeforeTheImport)
+{
+    DataInstallation inst(false);
+    const QByteArray sjis = codec::toSjis(QStringLiteral("番号,氏名\r\n1,山田　花子\r\n2,ﾔﾏﾀﾞ\r\n"));
+    const QByteArray utf8 = QStringLiteral("番号,氏名\r\n1,山田　花子\r\n").toUtf8();
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        const char *line; // the line the message names; empty when the file is fine
+    } cases[] = {
+        {"CP932", sjis, ""},
+        {"ASCII only", "1,2,3\r\n", ""},
+        {"UTF-8", utf8, "1行目"},
+        {"UTF-8 after ASCII lines", "no,name\r\n1,x\r\n" + utf8, "3行目"},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" "a,b\r\n", "1行目"},
+        {"bytes of no character", "a,b\r\n1,\x80\xFF\r\n", "2行目"},
+    };
+    for (const Case &c : cases) {
+        const QString path = inst.work + "src.csv";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        const QString m = SP_CheckCp932TextFile(path);
+        if (QByteArray(c.line).isEmpty()) {
+            EXPECT_TRUE(m.isEmpty()) << c.what << " " << m.toStdString();
+        } else {
+            EXPECT_TRUE(m.startsWith(QStringLiteral("外部データが Shift-JIS (CP932) の文字で書かれていません（") +
+                                     QString::fromUtf8(c.line)))
+                << c.what << " " << m.toStdString();
+        }
+    }
+}
+
 TEST(CustImportMapping, AssignClearAndRestore)
 {
     CsvGrid g;
@@ -399,6 +433,57 @@ TEST(CustImportRun, SkipStopAndMemberNumbersFromTheFile)
     EXPECT_EQ(run.added, 1);
     EXPECT_EQ(customerCount(db), 3);
     EXPECT_EQ(run.resultLines.mid(2), (QStringList{"追加 0000001 一郎", "合計", "追加       1件", "上書       0件"}));
+}
+
+TEST(CustImportRun, QuestionsAreAskedWithNoWriteLockAndTheSavedRowIsWhatGetsOverwritten)
+{
+    DataInstallation inst;
+    Database &db = inst.db();
+    CustomerRecord c = SP_ClearCustomerRecord();
+    c.M1KaiBan = QStringLiteral("0000002");
+    c.M1KhNamZ = QStringLiteral("元の名前");
+    Statement ins = db.prepare(tables::insertSql(tables::customerTable()));
+    SP_PutCustomerRecord(ins, c);
+    ins.exec();
+    // 1 is new, 2 exists, 1 again is a duplicate within the file.
+    writeSjis(intermediateCsvPath(), QStringLiteral("1,一郎\r\n2,二郎\r\n1,一郎二\r\n"));
+    CheckContext ctx{mapped({{"000", 1}, {"050", 2}}, false)};
+    ctx.memberNumberMaxDigits = 7;
+    auto other = Database::open(inst.master);
+    other->setBusyTimeout(0);
+    QStringList shown;
+    const ImportRun run = SP_ImportCustomerLines(
+        db, intermediateCsvPath(), ctx,
+        [&](const QString &s) {
+            shown << s;
+            EXPECT_FALSE(db.inTransaction());
+            // Another program saves the customer while the question is open.
+            other->exec(QStringLiteral("UPDATE \"M1_お客様マスタ\" SET M1KhMemo = '電話あり' WHERE M1KaiBan = '0000002'"));
+            return DuplicateAnswer{1, true, false};
+        },
+        kNow);
+    ASSERT_TRUE(run.ok) << run.failureMessage.toStdString();
+    EXPECT_EQ(shown, (QStringList{"0000002 元の名前", "0000001 一郎"}));
+    EXPECT_EQ(run.resultLines.mid(2, 3), (QStringList{"追加 0000001 一郎", "上書 0000002 二郎", "上書 0000001 一郎二"}));
+    EXPECT_EQ(stored(db, "0000002").M1KhMemo, QStringLiteral("電話あり"));
+    EXPECT_EQ(stored(db, "0000001").M1KhNamZ, QStringLiteral("一郎二"));
+}
+
+TEST(CustImportRun, SurveyCheckAndImportReportEveryLineAsTheyGo)
+{
+    DataInstallation inst;
+    writeSjis(intermediateCsvPath(), QStringLiteral("番号,氏名\r\n1,一郎\r\n2,二郎\r\n3,三郎\r\n"));
+    CheckContext ctx{mapped({{"000", 1}, {"050", 2}}, true)};
+    ctx.memberNumberMaxDigits = 7;
+    QList<qint32> survey, check, import;
+    EXPECT_EQ(SP_SurveyImportData(intermediateCsvPath(), ctx.rec, [&](qint32 n) { survey << n; }).lineCount, 3);
+    SP_CheckImportLines(intermediateCsvPath(), ctx, [&](qint32 n) { check << n; });
+    const ImportRun run = SP_ImportCustomerLines(inst.db(), intermediateCsvPath(), ctx, {}, kNow,
+                                                 [&](qint32 n) { import << n; });
+    ASSERT_TRUE(run.ok);
+    EXPECT_EQ(survey, (QList<qint32>{1, 2, 3}));
+    EXPECT_EQ(check, (QList<qint32>{1, 2, 3}));
+    EXPECT_EQ(import, (QList<qint32>{1, 2, 3}));
 }
 
 TEST(CustImportRun, DatabaseFailureTakesBackTheWholeRun)

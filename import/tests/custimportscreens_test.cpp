@@ -4,6 +4,9 @@
 #include "common/codec.h"
 #include "common/frame.h"
 #include "common/msgbox.h"
+#include "common/waitwindow.h"
+#include "common/widgets.h"
+#include "data/tables.h"
 #include "data/records.h"
 #include "data/tests/fixture.h"
 #include "common/testsupport/testsupport.h"
@@ -17,7 +20,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace custimport;
@@ -42,6 +47,20 @@ void doubleClick(QListWidget *list, int row)
 {
     list->setCurrentRow(row);
     emit list->itemDoubleClicked(list->item(row));
+}
+
+// The intermediate copy of a text file without a heading line, and the
+// definition that says so.
+bool prepareTextImport(const QString &lines)
+{
+    QFile csv(intermediateCsvPath());
+    if (!csv.open(QIODevice::WriteOnly) || csv.write(codec::toSjis(lines)) < 0)
+        return false;
+    csv.close();
+    ImportDefinitionRecord r;
+    r.SourceKind = QStringLiteral("2");
+    r.FirstRowIsHeader = QStringLiteral("0");
+    return SP_WriteImportDefinition(r);
 }
 
 struct Unload {
@@ -79,6 +98,25 @@ TEST(CustImportScreens, SourceChoiceShowsTheStoredKind)
     control<QPushButton>("FRM_TAVV0101", "cmdF12")->click();
     EXPECT_EQ(rec.lastText(), QStringLiteral("データの形式を指定してください。"));
     EXPECT_TRUE(f->isVisible());
+}
+
+TEST(CustImportScreens, TextFileInUtf8IsRefusedBeforeItIsCopied)
+{
+    DataInstallation inst(false);
+    Unload unload;
+    const QString src = inst.work + "utf8.csv";
+    QFile f(src);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("番号,氏名\r\n1,山田\r\n").toUtf8());
+    f.close();
+    SP_StartTAVV011();
+    ASSERT_NE(screen(QStringLiteral("FRM_TAVV0111")), nullptr);
+    control<QLineEdit>("FRM_TAVV0111", "txtGaiFname")->setText(src);
+    msgbox::Recorder rec;
+    control<QPushButton>("FRM_TAVV0111", "cmdF12")->click();
+    EXPECT_TRUE(rec.lastText().contains(QStringLiteral("UTF-8"))) << rec.lastText().toStdString();
+    EXPECT_FALSE(QFile::exists(intermediateCsvPath()));
+    EXPECT_TRUE(screen(QStringLiteral("FRM_TAVV0111"))->isVisible());
 }
 
 TEST(CustImportScreens, MappingOptionsAndImportThroughTheScreens)
@@ -136,6 +174,10 @@ TEST(CustImportScreens, MappingOptionsAndImportThroughTheScreens)
     sex1->setCurrentText(QStringLiteral("男"));
     sex2->setCurrentText(QStringLiteral("女"));
     control<QPushButton>(opt, "cmdF12")->click();
+    // The survey showed the long wait window, the runs the progress window.
+    EXPECT_EQ(longWaitWindow().windowTitle(), QStringLiteral("対象データ調査中"));
+    EXPECT_EQ(progressWindow().lblKey->text(), QStringLiteral("インポート中"));
+    EXPECT_FALSE(progressWindow().isVisible());
 
     const QString res = QStringLiteral("FRM_TAVV0204");
     ASSERT_TRUE(screen(res) && screen(res)->isVisible());
@@ -152,14 +194,7 @@ TEST(CustImportScreens, BadLinesGoToTheErrorListAndImportOnlyWhenConfirmed)
 {
     DataInstallation inst;
     Unload unload;
-    QFile csv(intermediateCsvPath());
-    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-    csv.write(codec::toSjis(QStringLiteral("1,山田,12345\r\n2,鈴木,1\r\n")));
-    csv.close();
-    ImportDefinitionRecord r;
-    r.SourceKind = QStringLiteral("2");
-    r.FirstRowIsHeader = QStringLiteral("0");
-    ASSERT_TRUE(SP_WriteImportDefinition(r));
+    ASSERT_TRUE(prepareTextImport(QStringLiteral("1,山田,12345\r\n2,鈴木,1\r\n")));
     SP_ImportMappingMain();
     const QString map = QStringLiteral("FRM_TAVV0201");
     auto *List1 = control<QListWidget>(map, "List1");
@@ -208,4 +243,59 @@ TEST(CustImportScreens, WorkbookSourceSaysTheSpreadsheetIsMissingAndGoesBack)
               QStringLiteral("Excelがインスツールされていない、または\rExcelのバージョンを認識できません。\rこの処理は実行できません。"));
     // The source choice is started next (missing here, so its message ends the program).
     EXPECT_TRUE((ended + box.lastText()).contains(QStringLiteral("TAVV010")));
+}
+
+TEST(CustImportScreens, DuplicateQuestionIsPlacedAndTitledEachTimeItAsks)
+{
+    DataInstallation inst;
+    Unload unload;
+    for (const char *n : {"0000001", "0000002"}) {
+        CustomerRecord c = SP_ClearCustomerRecord();
+        c.M1KaiBan = QString::fromLatin1(n);
+        c.M1KhNamZ = QStringLiteral("元");
+        Statement ins = inst.db().prepare(tables::insertSql(tables::customerTable()));
+        SP_PutCustomerRecord(ins, c);
+        ins.exec();
+    }
+    ASSERT_TRUE(prepareTextImport(QStringLiteral("1,山田\r\n2,鈴木\r\n")));
+    const auto titleHook = widgets::windowTitleHook;
+    widgets::windowTitleHook = [](QWidget *f) { f->setWindowTitle(f->windowTitle() + QStringLiteral("店")); };
+    SP_ImportMappingMain();
+    const QString map = QStringLiteral("FRM_TAVV0201");
+    auto *List1 = control<QListWidget>(map, "List1");
+    auto *List2 = control<QListWidget>(map, "List2");
+    for (const auto &[col, field] : {std::pair{0, 0}, std::pair{1, 6}}) {
+        List1->setCurrentRow(col);
+        doubleClick(List2, field);
+    }
+    control<QPushButton>(map, "cmdF12")->click();
+    // Each question: where it stands and its caption, then moved away and answered "overwrite".
+    QList<QPoint> at;
+    QStringList titles;
+    std::function<void()> answer = [&] {
+        QWidget *q = screen(QStringLiteral("FRM_TAVV0205"));
+        if (!q || !q->isVisible()) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        at << q->pos();
+        titles << q->windowTitle();
+        q->move(q->pos() + QPoint(41, 29));
+        q->findChild<QRadioButton *>("opt1")->setChecked(true);
+        q->findChild<QPushButton *>("cmdF12")->click();
+        if (at.size() < 2)
+            QTimer::singleShot(10, answer);
+    };
+    QTimer::singleShot(10, answer);
+    control<QPushButton>("FRM_TAVV0202", "cmdF12")->click();
+    widgets::windowTitleHook = titleHook;
+    ASSERT_EQ(at.size(), 2);
+    const QRect s = QGuiApplication::primaryScreen()->geometry();
+    QWidget *q = screen(QStringLiteral("FRM_TAVV0205"));
+    ASSERT_NE(q, nullptr);
+    const QPoint centred(s.x() + (s.width() - q->frameGeometry().width()) / 2,
+                         s.y() + (s.height() - q->frameGeometry().height()) / 2);
+    EXPECT_EQ(at[0], centred);
+    EXPECT_EQ(at[1], centred); // placed again, not where it was moved
+    EXPECT_EQ(titles, (QStringList{"(TAVV0204) 店", "(TAVV0204) 店"}));
 }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QProcess>
 #include "common/trim.h"
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -180,4 +181,23 @@ TEST(StartupTexts, SupportPageAndInstallationSetting)
     EXPECT_EQ(installer::supportAddress(folder), QString::fromUtf8(installer::DefaultSupportAddress));
     ASSERT_TRUE(installer::saveSupportAddress(folder, "https://shop.example/support"));
     EXPECT_EQ(installer::supportAddress(folder), "https://shop.example/support");
+}
+
+TEST(Startup, MigrationShowsItsOwnWaitWindowAndEndsIt)
+{
+    const UpgradeHooks h = startup::programUpgradeHooks();
+    auto find = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("OMATI_IKOU") && w->isVisible())
+                return w;
+        return static_cast<QWidget *>(nullptr);
+    };
+    h.progress(QStringLiteral("32000超 移行しています。"));
+    QWidget *w = find();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("データ移行中"));
+    EXPECT_EQ(w->findChild<QLabel *>("lblMsg1")->text(), QStringLiteral("32000超 移行しています。"));
+    h.progress(QString());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(find(), nullptr);
 }

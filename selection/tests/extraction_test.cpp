@@ -1,6 +1,7 @@
 // The extraction's work tables and member list, sampling, condition files,
 // the record's defaults and comparison, and descriptions.
 #include "common/codec.h"
+#include "common/dates.h"
 #include "common/testsupport/testsupport.h"
 #include "selection/conditiondescription.h"
 #include "selection/conditionfile.h"
@@ -119,6 +120,76 @@ TEST(Extraction, ExclusionRefusersRankAndAge)
     r = SP_RunExtraction(inst.db(), "CR", c, list, "NOR", 0, opts());
     EXPECT_EQ(r.found, 0);
     EXPECT_FALSE(QFile::exists(list));
+}
+
+TEST(Extraction, IncludedMembersMeetExclusionsRefusalsAndRequiredItemsThatMatchNobody)
+{
+    SelectionInstallation inst;
+    addNumbered(inst, 10);
+    // Customer 10: top purchase rank, age 30, sex 2, shop 0010, refuses mail of both kinds.
+    inst.db().exec("UPDATE \"M1_お客様マスタ\" SET M1DmmOsr = '2', M1EmaOsr = '2', M1MisBan = '0010' "
+                   "WHERE M1KaiBan = '0000010'");
+    const QString list = inst.work + "I.KEY";
+    struct Case {
+        const char *what;
+        QString mode;
+        std::vector<std::pair<int, const char *>> values;
+        qint32 found;
+    };
+    const std::vector<Case> cases = {
+        {"rank include, DM refuser", "DM", {{4, "3"}, {5, "1"}, {54, "2"}, {55, "1"}, {56, "1"}}, 5},
+        {"rank include, e-mail refuser", "EL", {{4, "3"}, {5, "1"}, {54, "2"}, {55, "1"}, {56, "1"}}, 5},
+        {"age include, excluded shop", "", {{4, "3"}, {5, "1"}, {33, "2"}, {34, "30"}, {35, "30"}, {15, "4"}, {16, "0010"}}, 5},
+        {"age include, kept", "", {{4, "3"}, {5, "1"}, {33, "2"}, {34, "30"}, {35, "30"}}, 6},
+        {"required rank beyond the customers", "", {{54, "3"}, {55, "50"}, {56, "60"}}, 0},
+        {"required age nobody has", "", {{4, "3"}, {5, "1"}, {33, "3"}, {34, "90"}, {35, "95"}}, 0},
+    };
+    for (const Case &k : cases) {
+        ConditionRecord c = defaultConditions();
+        for (const auto &[n, v] : k.values)
+            c[n] = QString::fromLatin1(v);
+        const ExtractionResult r = SP_RunExtraction(inst.db(), "CR", c, list, "NOR", 0, opts(k.mode));
+        EXPECT_EQ(r.found, k.found) << k.what;
+        QStringList numbers;
+        for (const MemberListRecord &m : readMemberList(list))
+            numbers << m.memberNumber;
+        EXPECT_EQ(numbers.contains("0000010"), k.found == 6) << k.what;
+    }
+}
+
+TEST(Extraction, AgeTableHoldsEveryCustomerWhoseAgeIsInTheRange)
+{
+    SelectionInstallation inst;
+    // Birth dates plain and odd, with a first visit and recorded age to fall back on.
+    const char *births[] = {"19840715", "19840716", "19850229", "19840229", "20000100", "20000001", "00000000",
+                            "00001231", "19240101", "18990101", "20250101", "2000013",  "ABCDEFGH", "19841331",
+                            "19840731", "19840630", "19840531", "20040715", "20040716", ""};
+    int n = 0;
+    for (const char *b : births)
+        inst.addCustomer(QStringLiteral("%1").arg(++n, 7, 10, QLatin1Char('0')), [b](CustomerRecord &r) {
+            r.M1KhBart = QString::fromLatin1(b);
+            r.M1KhSraB = QStringLiteral("20100401");
+            r.M1KhNenS = QStringLiteral("25");
+        });
+    struct Range {
+        int from, to;
+    } ranges[] = {{40, 40}, {39, 41}, {20, 20}, {0, 19}, {0, 0}, {99, 99}, {30, 99}, {1, 98}, {50, 30}};
+    for (const Range &g : ranges) {
+        ConditionRecord c = defaultConditions();
+        c[33] = "3";
+        c[34] = QString::number(g.from);
+        c[35] = QString::number(g.to);
+        BuildAgeWorkTable(inst.db(), c, "AgeCheck", Today);
+        QStringList want;
+        Statement st = inst.db().prepare("SELECT M1KaiBan, M1KhBart, M1KhSraB, M1KhNenS FROM \"M1_お客様マスタ\" ORDER BY 1");
+        while (st.next()) {
+            const int age = SP_AgeOf(st.text(1), st.text(2), st.text(3), Today);
+            if (age >= g.from && age <= (g.to == 0 ? 99 : g.to))
+                want << st.text(0) + ":" + QString::number(age);
+        }
+        EXPECT_EQ(column(inst.db(), "SELECT TmpKaiBan || ':' || TmpCulkNr FROM AgeCheck ORDER BY 1"), want)
+            << g.from << "-" << g.to;
+    }
 }
 
 TEST(Extraction, RandomSampleHasThePlannedCountInMemberOrder)

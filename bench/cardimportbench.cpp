@@ -1,0 +1,222 @@
+// The card import of a kind-1 terminal file against a bare SQLite program in
+// the same run: the bare program reads the same records, decodes them, adds
+// the history rows it has not seen and upserts the customer rows, in one
+// transaction. Prints both times, the ratio and the import's peak memory;
+// exits 1 when the import takes more than twice the bare time.
+//   cardimportbench [records] [members]
+#include "common/codec.h"
+#include "common/database.h"
+#include "common/textutil.h"
+#include "data/tables.h"
+#include "import/cardimport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <cstdio>
+#include <cstring>
+#include <sqlite3.h>
+#include <ctime>
+#include <sys/resource.h>
+
+namespace {
+
+using cardimport::CardRecordLength;
+
+QByteArray record(int i, int members)
+{
+    QByteArray r(CardRecordLength, '\0');
+    const int member = i % members + 1;
+    const int visit = i / members; // each member's n-th visit, a distinct day and time
+    qToBigEndian<qint32>(member, r.data());
+    qToBigEndian<qint32>(1000 + i % 5000, r.data() + 4);
+    qToBigEndian<qint32>(10 + i % 50, r.data() + 8);
+    qToBigEndian<qint32>(i % 900, r.data() + 12);
+    qToBigEndian<qint32>(i % 90000, r.data() + 16);
+    qToBigEndian<qint32>(0, r.data() + 20);
+    qToBigEndian<qint16>(7, r.data() + 32);
+    qToBigEndian<qint16>(qint16(visit + 1), r.data() + 40);
+    const quint8 b[] = {24, quint8(1 + visit / 28 % 12), quint8(1 + visit % 28), quint8(9 + member % 10),
+                        quint8(member / 10 % 60), quint8(member / 600 % 60), 1, quint8(member % 5), 1};
+    for (int k = 0; k < 9; ++k)
+        r[46 + k] = char(b[k]);
+    r.replace(62, 16, codec::toSjis(QStringLiteral("ﾔﾏﾀﾞ ﾀﾛｳ")).leftJustified(16, ' '));
+    return r;
+}
+
+void writeCard(const QString &folder, int records, int members)
+{
+    QDir().mkpath(folder);
+    QFile f(folder + QStringLiteral("000701.DAT"));
+    f.open(QIODevice::WriteOnly);
+    for (int i = 0; i < records; ++i)
+        f.write(record(i, members));
+    QFile mng(folder + QStringLiteral("000701.MNG"));
+    mng.open(QIODevice::WriteOnly);
+    mng.write(QByteArray(256, '\0'));
+}
+
+double viaImport(const QString &dbPath, const QString &card, const QString &work, qint32 &added)
+{
+    tables::createMasterDatabase(dbPath);
+    auto db = Database::open(dbPath);
+    cardimport::CardImportRequest req;
+    req.terminalKind = 1;
+    req.sourceFolder = card;
+    req.fileName = QStringLiteral("000701.DAT");
+    req.workFolder = work;
+    QElapsedTimer t;
+    t.start();
+    const cardimport::CardImportResult r = cardimport::ImportTerminalFile(*db, req);
+    const double s = t.nsecsElapsed() / 1e9;
+    if (r.status != QLatin1String("OK"))
+        std::fprintf(stderr, "import: %s\n", qPrintable(r.message));
+    added = r.added;
+    return s;
+}
+
+// The same fields the import stores, read straight from the record.
+struct Bare {
+    char member[16], ymd[16], hms[16], hour[8], yob[8], shop[8], rank[8], name[64];
+    int amount, issued, current, lifetime, visits;
+    int op;
+};
+
+void decode(const unsigned char *r, Bare &b)
+{
+    auto be32 = [&](int o) { return qFromBigEndian<qint32>(r + o); };
+    auto be16 = [&](int o) { return qFromBigEndian<qint16>(r + o); };
+    std::snprintf(b.member, sizeof b.member, "%07d", be32(0));
+    b.amount = be32(4);
+    b.issued = be32(8);
+    b.current = be32(12);
+    b.lifetime = be32(16);
+    std::snprintf(b.shop, sizeof b.shop, "%04d", be16(32));
+    b.visits = be16(40);
+    std::snprintf(b.ymd, sizeof b.ymd, "20%02d%02d%02d", r[46], r[47], r[48]);
+    std::snprintf(b.hms, sizeof b.hms, "%02d%02d%02d", r[49], r[50], r[51]);
+    std::snprintf(b.hour, sizeof b.hour, "%02d", r[49]);
+    std::snprintf(b.rank, sizeof b.rank, "%d", r[53]);
+    b.op = r[54];
+    const QDate d(2000 + r[46], r[47], r[48]);
+    std::snprintf(b.yob, sizeof b.yob, "%d", d.dayOfWeek() % 7 + 1);
+    const QByteArray name =
+        textutil::toFullWidth(codec::fromSjis(QByteArray(reinterpret_cast<const char *>(r) + 62, 16)).trimmed())
+            .toUtf8();
+    std::snprintf(b.name, sizeof b.name, "%s", name.constData());
+}
+
+double viaBare(const QString &dbPath, const QString &card, qint32 &added)
+{
+    tables::createMasterDatabase(dbPath);
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    QElapsedTimer t;
+    t.start();
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_stmt *hist = nullptr, *cust = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT OR IGNORE INTO \"M2_ポイント履歴\" VALUES (?1, ?2, '0007', '01', ?3, ?4, ?5, ?6, ?7, "
+                       "'0', '1', ?8, ?9, ?10, ?11, '0', '')",
+                       -1, &hist, nullptr);
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO \"M1_お客様マスタ\" (M1KaiBan, M1CtlYMD, M1CtlHMS, M1Ct2YMD, M1Ct2HMS, M1KhSraB, "
+                       "M1KhNamZ, M1MisBan, M1KikBan, M1SakHby, M1SakHbh, M1SakRak, M1SakRik, M1SakPoG, M1SakPoL, "
+                       "M1SakGak, M1SakRgk, M1SakPoZ, M1SakPoK) VALUES (?1, '20240309', '101112', '20240309', "
+                       "'101112', ?2, ?3, ?4, '01', ?2, ?5, ?6, ?7, ?8, ?9, ?10, max(0, ?10), ?11, 0) "
+                       "ON CONFLICT (M1KaiBan) DO UPDATE SET M1Ct2YMD = excluded.M1Ct2YMD, M1Ct2HMS = "
+                       "excluded.M1Ct2HMS, M1MisBan = excluded.M1MisBan, M1KikBan = excluded.M1KikBan, M1SakHby = "
+                       "excluded.M1SakHby, M1SakHbh = excluded.M1SakHbh, M1SakRak = excluded.M1SakRak, M1SakRik = "
+                       "excluded.M1SakRik, M1SakPoG = excluded.M1SakPoG, M1SakPoL = excluded.M1SakPoL, M1SakGak = "
+                       "excluded.M1SakGak, M1SakRgk = max(0, M1SakRgk + excluded.M1SakGak), M1SakPoZ = "
+                       "excluded.M1SakPoZ, M1SakPoK = 0",
+                       -1, &cust, nullptr);
+    std::FILE *in = std::fopen(QFile::encodeName(card + QStringLiteral("000701.DAT")).constData(), "rb");
+    unsigned char r[CardRecordLength];
+    Bare b;
+    while (std::fread(r, 1, sizeof r, in) == sizeof r) {
+        decode(r, b);
+        sqlite3_bind_text(hist, 1, b.member, -1, SQLITE_STATIC);
+        sqlite3_bind_text(hist, 2, b.name, -1, SQLITE_STATIC);
+        sqlite3_bind_text(hist, 3, b.ymd, -1, SQLITE_STATIC);
+        sqlite3_bind_text(hist, 4, b.yob, -1, SQLITE_STATIC);
+        sqlite3_bind_text(hist, 5, b.hms, -1, SQLITE_STATIC);
+        sqlite3_bind_text(hist, 6, b.hour, -1, SQLITE_STATIC);
+        sqlite3_bind_int64(hist, 7, b.amount);
+        sqlite3_bind_text(hist, 8, b.rank, -1, SQLITE_STATIC);
+        sqlite3_bind_int64(hist, 9, b.current);
+        sqlite3_bind_int64(hist, 10, b.issued);
+        sqlite3_bind_int64(hist, 11, b.lifetime);
+        sqlite3_step(hist);
+        sqlite3_reset(hist);
+        if (sqlite3_changes(db) == 0)
+            continue;
+        ++added;
+        sqlite3_bind_text(cust, 1, b.member, -1, SQLITE_STATIC);
+        sqlite3_bind_text(cust, 2, b.ymd, -1, SQLITE_STATIC);
+        sqlite3_bind_text(cust, 3, b.name, -1, SQLITE_STATIC);
+        sqlite3_bind_text(cust, 4, b.shop, -1, SQLITE_STATIC);
+        sqlite3_bind_text(cust, 5, b.hms, -1, SQLITE_STATIC);
+        sqlite3_bind_text(cust, 6, b.rank, -1, SQLITE_STATIC);
+        sqlite3_bind_int64(cust, 7, b.visits);
+        sqlite3_bind_int64(cust, 8, b.current);
+        sqlite3_bind_int64(cust, 9, b.lifetime);
+        sqlite3_bind_int64(cust, 10, b.amount);
+        sqlite3_bind_int64(cust, 11, b.issued);
+        sqlite3_step(cust);
+        sqlite3_reset(cust);
+    }
+    std::fclose(in);
+    sqlite3_finalize(hist);
+    sqlite3_finalize(cust);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const double s = t.nsecsElapsed() / 1e9;
+    sqlite3_close(db);
+    return s;
+}
+
+// Processor time of the process: the machine is shared, and the wall time of
+// one run swings with the other work on it.
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+long peakKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int members = argc > 2 ? std::atoi(argv[2]) : 100000;
+    QTemporaryDir dir;
+    const QString card = dir.path() + QStringLiteral("/card/"), work = dir.path() + QStringLiteral("/work/");
+    QDir().mkpath(work);
+    writeCard(card, records, members);
+    const long before = peakKb();
+    qint32 addedBare = 0, addedImport = 0;
+    double c0 = cpuSeconds();
+    const double bare = viaBare(dir.path() + QStringLiteral("/bare.db"), card, addedBare);
+    double c1 = cpuSeconds();
+    const double import = viaImport(dir.path() + QStringLiteral("/import.db"), card, work, addedImport);
+    double c2 = cpuSeconds();
+    const long after = peakKb();
+    const double ratio = (c2 - c1) / (c1 - c0);
+    std::printf("card import of %d records for %d members: import %.2f s (cpu %.2f s), bare %.2f s (cpu %.2f s), "
+                "cpu ratio %.2f, wall ratio %.2f; added %d / %d; peak memory %ld MB (%ld MB before the runs)\n",
+                records, members, import, c2 - c1, bare, c1 - c0, ratio, import / bare, addedImport, addedBare,
+                after / 1024, before / 1024);
+    return ratio > 2.0 || addedImport != addedBare ? 1 : 0;
+}
