@@ -1,6 +1,7 @@
 #include "printing/datapreview.h"
 
 #include "common/widgets.h"
+#include "printing/preview.h"
 #include "printing/previewpanel.h"
 
 #include <QCheckBox>
@@ -31,20 +32,22 @@ FRM_P3keishg::FRM_P3keishg(PreviewSource &source, QWidget *parent) : QDialog(par
     panel->setObjectName(QStringLiteral("SIREI"));
     panel->setGeometry(width() - 100, 0, 100, height());
     int y = 4;
+    // Controls go down the panel, or down the tool panel once that is started.
+    QWidget *in = panel;
     auto button = [&](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, panel);
+        auto *b = new QPushButton(caption, in);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setGeometry(4, y, 92, 24);
+        b->setGeometry(in == panel ? 4 : 0, y, 92, 24);
         y += 26;
         return b;
     };
     auto check = [&](const char *name, const QString &caption) {
-        auto *c = new QCheckBox(caption, panel);
+        auto *c = new QCheckBox(caption, in);
         c->setObjectName(QString::fromLatin1(name));
         c->setChecked(true);
-        c->setGeometry(4, y, 92, 18);
+        c->setGeometry(0, y, 92, 18);
         y += 19;
         return c;
     };
@@ -61,25 +64,31 @@ FRM_P3keishg::FRM_P3keishg(PreviewSource &source, QWidget *parent) : QDialog(par
     IMAPAGE->setAlignment(Qt::AlignCenter);
     IMAPAGE->setGeometry(4, y, 92, 18);
     y += 22;
+    // The grid and margin tools, for the people who lay out the postcards.
     picDEBUG = new QWidget(panel);
     picDEBUG->setObjectName(QStringLiteral("picDEBUG"));
+    const int panelTop = y;
+    in = picDEBUG;
+    y = 0;
     cmdGRID = button("cmdGRID", QStringLiteral("グリッド"));
     chkTATE = check("chkTATE", QStringLiteral("縦線"));
     chkYOKO = check("chkYOKO", QStringLiteral("横線"));
     chkMT = check("chkMT", QStringLiteral("縦目盛"));
     chkMY = check("chkMY", QStringLiteral("横目盛"));
-    auto *interval = new QLabel(QStringLiteral("間隔(mm)"), panel);
-    interval->setGeometry(4, y, 92, 16);
+    auto *interval = new QLabel(QStringLiteral("間隔(mm)"), picDEBUG);
+    interval->setObjectName(QStringLiteral("Label1_0"));
+    interval->setGeometry(0, y, 92, 16);
     y += 17;
-    cboKANKAKU = new QComboBox(panel);
+    cboKANKAKU = new QComboBox(picDEBUG);
     cboKANKAKU->setObjectName(QStringLiteral("cboKANKAKU"));
     cboKANKAKU->setEditable(true);
     for (int i = 1; i <= 30; ++i)
         cboKANKAKU->addItem(QString::number(i));
     cboKANKAKU->setEditText(QStringLiteral("5"));
-    cboKANKAKU->setGeometry(4, y, 92, 22);
+    cboKANKAKU->setGeometry(0, y, 92, 22);
     y += 26;
     cmdMGNDSP = button("cmdMGNDSP", QStringLiteral("マージン"));
+    picDEBUG->setGeometry(4, panelTop, 92, y);
 
     connect(cmdNEXTPAGE, &QPushButton::clicked, this, [this] {
         lblZoom->setText(QStringLiteral("100"));
@@ -121,6 +130,7 @@ FRM_P3keishg::FRM_P3keishg(PreviewSource &source, QWidget *parent) : QDialog(par
         }
         return false;
     };
+    SP_SizePreviewForSmallScreen(*this, m_source);
     widgets::placeFormOnLoad(this, false);
     refreshFromSource();
 }
@@ -137,6 +147,7 @@ void FRM_P3keishg::refreshFromSource()
     cmdMAEPAGE->setVisible(s.prevPageVisible);
     cmdNEXTPAGE->setVisible(s.nextPageVisible);
     cmdBreak->setVisible(s.breakVisible);
+    picDEBUG->setVisible(s.debugVisible);
     setEnabled(s.windowEnabled);
 }
 

@@ -4,7 +4,10 @@
 #include "common/endprogram.h"
 #include "common/msgbox.h"
 #include "common/trim.h"
-#include <QCoreApplication>
+#include "printing/pdfprinter.h"
+#include "printing/previewsource.h"
+#include "printing/printersettings.h"
+#include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -80,6 +83,11 @@ QPageSize pageSizeOf(const PrintFormatRecord &f)
 
 } // namespace
 
+QString unheldPageMessage()
+{
+    return QStringLiteral("このページは記録できる量を超えたため、プレビューから印刷できません。\r印刷するときは、出力先をプリンタにしてやり直してください。");
+}
+
 QString badCodeMessage(const QString &code)
 {
     return QStringLiteral("SP_P3Keis  strFcd 不正 (") + code + QStringLiteral(")");
@@ -107,6 +115,7 @@ struct Surface {
     std::unique_ptr<QPainter> painter;
     bool pendingNewPage = false;
     bool anyPage = false;
+    QString finishedPdf; // a PDF the user printed to, opened when its document is done
 };
 
 struct P3Keis::Impl {
@@ -154,6 +163,12 @@ struct P3Keis::Impl {
         endPainter(s);
         s.printer.reset();
         s.pdf.reset();
+        if (!s.finishedPdf.isEmpty()) {
+            const QString done = s.finishedPdf;
+            s.finishedPdf.clear();
+            if (s.anyPage)
+                printers::openFinishedPdf(done);
+        }
         s.dev = nullptr;
         s.pendingNewPage = false;
         s.anyPage = false;
@@ -201,13 +216,32 @@ struct P3Keis::Impl {
         dev->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     }
 
-    // Opens the printer or the PDF target on s. False when there is no printer.
-    bool openPrinter(Surface &s)
+    // Opens the printer or the PDF target on s. False when there is no printer
+    // (or the user gave no file for the PDF printer: `cancelled` then).
+    bool openPrinter(Surface &s, bool *cancelled = nullptr)
     {
         releaseSurface(s);
         s.name = QStringLiteral("LPT");
-        if (!e.pdfTarget.isEmpty()) {
-            s.pdf = std::make_unique<QPdfWriter>(e.pdfTarget);
+        QString pdfFile = e.pdfTarget;
+        // A name that is no installed printer (a job's old port name) means the
+        // program's printer; failing that the first one, PDF output on a
+        // machine without printers.
+        const QStringList installed = printers::installedNames();
+        QString name = e.printerName;
+        if (!installed.contains(name))
+            name = printers::currentName();
+        if (!installed.contains(name))
+            name = installed.value(0);
+        if (pdfFile.isEmpty() && printers::isPdfPrinter(name)) {
+            pdfFile = printers::choosePdfFile(e.strPrnProgram);
+            if (pdfFile.isEmpty()) {
+                if (cancelled) *cancelled = true;
+                return false;
+            }
+            s.finishedPdf = pdfFile;
+        }
+        if (!pdfFile.isEmpty()) {
+            s.pdf = std::make_unique<QPdfWriter>(pdfFile);
             s.pdf->setResolution(600);
             s.pdf->setCreator(QStringLiteral("TAV"));
             setPageLayout(s.pdf.get());
@@ -218,8 +252,8 @@ struct P3Keis::Impl {
         if (printers.isEmpty())
             return false;
         s.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        if (!e.printerName.isEmpty())
-            s.printer->setPrinterName(e.printerName);
+        if (!name.isEmpty())
+            s.printer->setPrinterName(name);
         s.printer->setFullPage(true);
         setPageLayout(s.printer.get());
         s.dev = s.printer.get();
@@ -551,7 +585,13 @@ void P3Keis::Impl::opn(P3KeisParm &p, QString &result)
     e.m_currentPage = 1;
 
     if (p.strIOkbn == QLatin1String("LPT")) {
-        if (!openPrinter(main)) {
+        bool cancelled = false;
+        if (!openPrinter(main, &cancelled)) {
+            if (cancelled) { // no file for the PDF: the run ends as broken off
+                e.m_break = true;
+                result = QStringLiteral("BR");
+                return;
+            }
             message(QStringLiteral("プリンタが１つもありません\rプリンタを最低１つはつけてください\r"), msgbox::Icon::Critical);
             result = QStringLiteral("NG");
             return;
@@ -585,6 +625,8 @@ void P3Keis::Impl::opn(P3KeisParm &p, QString &result)
         resizePaper(p.intZoom / 100.0 * TwipsPerMm);
     paperAndOrientation();
     e.m_log.clear();
+    e.m_newestPage = 0;
+    e.m_newestHeld = false;
     e.m_currentPage = 1;
     if (main.name == QLatin1String("SCR")) {
         e.m_preview.windowEnabled = false;
@@ -686,7 +728,13 @@ QString P3Keis::Impl::kai(P3KeisParm &p)
         drawQueue();
     if (dev == QLatin1String("SCR")) {
         e.setupPreviewButtons();
-        e.m_preview.prevPageEnabled = e.m_currentPage != 1;
+        if (!replaying) {
+            e.m_newestPage = e.m_currentPage;
+            e.m_newestHeld = !e.m_log.full();
+        }
+        // Back only to a page the log still holds, and only from one it holds:
+        // a page past the log's limit could not be shown again.
+        e.m_preview.prevPageEnabled = e.pageHeld(e.m_currentPage - 1) && e.pageHeld(e.m_currentPage);
         e.m_preview.windowEnabled = true;
         e.m_preview.pageLabel = QString::number(e.m_currentPage + e.m_pageBase - 1) + QStringLiteral("頁");
         e.m_previewAction = 0;
@@ -798,7 +846,10 @@ void P3Keis::Impl::replay(P3KeisParm &p)
     queue.clear();
     const QList<CommandLogEntry> entries = e.m_log.entries();
     for (int page = from; page <= to; ++page) {
-        if (device == QLatin1String("LPT") && !openPrinter(rs)) {
+        bool cancelled = false;
+        if (device == QLatin1String("LPT") && !openPrinter(rs, &cancelled)) {
+            if (cancelled)
+                break;
             message(QStringLiteral("プリンタが１つもありません\rプリンタを最低１つはつけてください\r"), msgbox::Icon::Critical);
             break;
         }
@@ -933,9 +984,18 @@ QString P3Keis::call(const QString &fcd, const QString &data, P3KeisParm &p)
 
 // ---- preview operations
 
+bool P3Keis::pageHeld(int page) const
+{
+    // Until the log is full it holds every page whole.
+    return page >= 1 && (!m_log.full() || page <= m_log.pagesDone() || (page == m_newestPage && m_newestHeld));
+}
+
 void P3Keis::showPreviewPage(int page, float zoom)
 {
     m_preview.zoom = zoom;
+    // A page the log does not hold whole stays as it was drawn.
+    if (!pageHeld(page == 0 ? m_currentPage : page))
+        return;
     d->clearPaper();
     P3KeisParm r;
     r.strIOkbn = QStringLiteral("SCR");
@@ -978,9 +1038,9 @@ void P3Keis::previewNextPage(int previewKind)
 
 void P3Keis::previewPreviousPage(int previewKind)
 {
-    if (m_currentPage <= 1) return;
-    if (m_currentPage == 2) m_preview.prevPageEnabled = false;
+    if (m_currentPage <= 1 || !pageHeld(m_currentPage - 1) || !pageHeld(m_currentPage)) return;
     --m_currentPage;
+    m_preview.prevPageEnabled = pageHeld(m_currentPage - 1);
     m_preview.zoom = 100;
     replayCurrentPage(previewKind);
 }
@@ -1007,6 +1067,12 @@ void P3Keis::printPreviewPage(int page, float zoom)
     d->paperAndOrientation();
     SharedP3KeisParm.strIOkbn = QStringLiteral("SCR");
     const int p = page == 0 ? m_currentPage : page;
+    if (!pageHeld(p)) {
+        // Its commands are no longer all in the log: a reprint would be
+        // incomplete and report the newest page's keys.
+        d->message(unheldPageMessage(), msgbox::Icon::Exclamation);
+        return;
+    }
     P3KeisParm r;
     r.strIOkbn = QStringLiteral("LPT");
     r.intZoom = qint16(rnd(zoom));
@@ -1120,7 +1186,13 @@ void P3Keis::replayOnto(QPaintDevice *device, int fromPage, int toPage, int zoom
 
 P3Keis &engine()
 {
-    static P3Keis *e = new P3Keis;
+    // A program with screens gets the preview and progress windows with its engine.
+    static P3Keis *e = [] {
+        auto *made = new P3Keis;
+        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+            installPrintWindows(*made);
+        return made;
+    }();
     return *e;
 }
 

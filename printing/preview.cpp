@@ -4,6 +4,7 @@
 #include "printing/previewpanel.h"
 #include "printing/printdialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -63,6 +64,14 @@ public:
     PreviewPanel *m_panel;
 };
 } // namespace
+
+void SP_SizePreviewForSmallScreen(QWidget &window, PreviewSource &source)
+{
+    if (!source.smallScreen())
+        return;
+    window.resize(twips(12000), twips(9000));
+    QApplication::processEvents();
+}
 
 FRM_P3keis1::FRM_P3keis1(PreviewSource &source, QWidget *parent) : QDialog(parent), m_source(source)
 {
@@ -261,6 +270,7 @@ FRM_P3keis1::FRM_P3keis1(PreviewSource &source, QWidget *parent) : QDialog(paren
         return false;
     };
 
+    SP_SizePreviewForSmallScreen(*this, m_source);
     m_savedPanelWidth = SIREI->width();
     m_savedCaption = windowTitle();
     widgets::placeFormOnLoad(this, false);

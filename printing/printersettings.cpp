@@ -1,6 +1,7 @@
 #include "printing/printersettings.h"
 
 #include "common/widgets.h"
+#include "printing/pdfprinter.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -47,9 +48,10 @@ bool &currentNameKnown()
 
 QStringList installedNames()
 {
-    if (installedSource())
-        return installedSource()();
-    return QPrinterInfo::availablePrinterNames();
+    QStringList names = installedSource() ? installedSource()() : QPrinterInfo::availablePrinterNames();
+    // PDF output is one more printer, the only one on a machine without any.
+    names << pdfPrinterName();
+    return names;
 }
 
 void setInstalledSource(std::function<QStringList()> source) { installedSource() = std::move(source); }
@@ -59,7 +61,7 @@ QPrinter &current()
     auto &p = printerObject();
     if (!p) {
         p = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        if (currentNameKnown() && !currentDeviceName().isEmpty())
+        if (currentNameKnown() && !currentDeviceName().isEmpty() && !isPdfPrinter(currentDeviceName()))
             p->setPrinterName(currentDeviceName());
     }
     return *p;
@@ -96,7 +98,7 @@ bool setCurrentByName(const QString &name)
         if (n == name) {
             currentDeviceName() = n;
             currentNameKnown() = true;
-            if (printerObject())
+            if (printerObject() && !isPdfPrinter(n))
                 printerObject()->setPrinterName(n);
             if (changedListener())
                 changedListener()(n);

@@ -1,3 +1,4 @@
+#include "printing/pdfprinter.h"
 #include "common/msgbox.h"
 #include "printing/hardcopy.h"
 #include "printing/printersettings.h"
@@ -188,7 +189,8 @@ TEST_F(HardCopy, PrinterPanelChoosesTheProgramsPrinter)
     steps.push_back([&](FRM_HDCOPY &dlg) {
         click(dlg, "cmdPrnSel");
         EXPECT_TRUE(dlg.picPrnSel->isVisibleTo(&dlg));
-        ASSERT_EQ(dlg.lstPrnSel->count(), 3);
+        ASSERT_EQ(dlg.lstPrnSel->count(), 4); // the printers, then PDF output
+        EXPECT_EQ(dlg.lstPrnSel->item(3)->text(), printers::pdfPrinterName());
         EXPECT_EQ(dlg.lstPrnSel->currentRow(), -1);
         // "ｷｬﾝｾﾙ" closes the panel only.
         click(dlg, "Command1");

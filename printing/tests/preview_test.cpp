@@ -178,4 +178,27 @@ TEST_F(PreviewRun, DataPreviewPagesAndBreakCancelKeepsTheRun)
         EXPECT_EQ(r.left(2), QStringLiteral("NT"));
 }
 
+TEST_F(PreviewRun, HiddenToolPanelAndSmallScreenInBothPreviews)
+{
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        installPrintWindows(e); // fresh windows, made for this run
+        e.previewOptions.intHideDebug = 1;
+        e.SharedP3KeisParm.intScreenWidth = 800;
+        for (int page = 1; page <= 3; ++page)
+            steps.push_back([&](QDialog &d) {
+                QWidget *panel = d.findChild<QWidget *>(QStringLiteral("picDEBUG"));
+                ASSERT_NE(panel, nullptr);
+                EXPECT_FALSE(panel->isVisibleTo(&d));
+                EXPECT_EQ(d.findChild<QWidget *>(QStringLiteral("cboKANKAKU"))->isVisibleTo(&d), false);
+                EXPECT_LE(d.width(), 800);
+                EXPECT_LE(d.height(), 600);
+                d.findChild<QPushButton *>(QStringLiteral("cmdNEXTPAGE"))->click();
+            });
+        run(kind);
+        EXPECT_TRUE(steps.empty());
+        results.clear();
+    }
+}
+
 } // namespace

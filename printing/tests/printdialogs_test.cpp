@@ -1,3 +1,4 @@
+#include "printing/pdfprinter.h"
 #include "common/msgbox.h"
 #include "printing/p3keis.h"
 #include "printing/printdialogs.h"
@@ -69,7 +70,8 @@ TEST_F(PrinterChoice, ChoosingMakesThePrinterCurrent)
 {
     setPrinterChoiceRunner([](FRM_P3keis3 &dlg) {
         EXPECT_EQ(dlg.windowTitle(), QStringLiteral("プリンターの選択"));
-        ASSERT_EQ(dlg.lstPrn->count(), 2);
+        ASSERT_EQ(dlg.lstPrn->count(), 3); // the printers, then PDF output
+        EXPECT_EQ(dlg.lstPrn->item(2)->text(), printers::pdfPrinterName());
         dlg.lstPrn->setCurrentRow(1);
         dlg.cmdSen->click();
     });
