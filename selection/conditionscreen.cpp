@@ -656,7 +656,7 @@ QWidget *ConditionScreenForm::buildPage(int page)
         date(QStringLiteral("imdTosTan_F"), int(widgets::DateForm::Era), r);
         label(QStringLiteral("～"), r);
         date(QStringLiteral("imdTosTan_T"), int(widgets::DateForm::Era), r);
-        label(QStringLiteral("元号(M,T,S,H)"), f);
+        label(QStringLiteral("元号(M,T,S,H,R)"), f);
         f = itemFrame(7, QStringLiteral("誕生月"), QStringLiteral("optTosTuk"), w);
         auto *months = new QWidget(f);
         months->setObjectName(QStringLiteral("Frame24"));
