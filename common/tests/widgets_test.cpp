@@ -1,5 +1,8 @@
 #include "common/widgets.h"
 #include "common/era.h"
+#include "common/testsupport/layoutcheck.h"
+#include <QLabel>
+#include <QRadioButton>
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -291,4 +294,32 @@ TEST(UpDown, StepsItsBoxWithinBounds)
     EXPECT_EQ(box->text(), "1");
     QTest::mouseClick(upd->upButton(), Qt::LeftButton);
     EXPECT_EQ(box->text(), "2");
+}
+
+TEST(LayoutCheck, FindsCoveredCutAndOutsideControls)
+{
+    QWidget form;
+    form.resize(300, 200);
+    auto *a = new QPushButton("F1: 件数確認", &form);
+    a->setObjectName("cmdA");
+    a->setGeometry(10, 10, 120, 24);
+    auto *b = new QLabel(&form);
+    b->setObjectName("imgB");
+    b->setGeometry(100, 20, 30, 30); // over the right of cmdA
+    auto *cut = new QRadioButton(QString::fromUtf8("指定（かつ）"), &form);
+    cut->setObjectName("optCut");
+    cut->setGeometry(10, 100, 40, 20);
+    auto *out = new QLabel("x", &form);
+    out->setObjectName("lblOut");
+    out->setGeometry(280, 190, 40, 20);
+    form.show();
+    const QStringList faults = tavtest::layoutFaults(&form);
+    EXPECT_TRUE(faults.contains("overlap: cmdA / imgB")) << faults.join('\n').toStdString();
+    EXPECT_TRUE(faults.contains(QString::fromUtf8("caption cut: optCut 指定（かつ）")));
+    EXPECT_TRUE(faults.contains("outside: lblOut in "));
+    EXPECT_EQ(faults.size(), 3);
+    tavtest::LayoutCheckOptions allowed;
+    allowed.allowedOverlaps = {"imgB|cmdA"};
+    allowed.allowedClipping = {"optCut"};
+    EXPECT_EQ(tavtest::layoutFaults(&form, allowed), QStringList{"outside: lblOut in "});
 }
