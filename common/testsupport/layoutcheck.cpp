@@ -97,9 +97,16 @@ QStringList layoutFaults(QWidget *form, const LayoutCheckOptions &options)
                 faults << QStringLiteral("caption cut: %1 %2").arg(w->objectName(), caption);
         }
     }
+    const int formArea = form->width() * form->height();
+    auto background = [&](QWidget *w) {
+        const QRect r = visibleRect(w, form);
+        return qobject_cast<QLabel *>(w) && r.width() * r.height() * 10 >= formArea * 9;
+    };
     for (int i = 0; i < controls.size(); ++i) {
         for (int j = i + 1; j < controls.size(); ++j) {
             QWidget *a = controls[i], *b = controls[j];
+            if (background(a) || background(b))
+                continue;
             if (a->isAncestorOf(b) || b->isAncestorOf(a))
                 continue;
             // A group box's caption and frame hold its own controls only.
@@ -114,6 +121,11 @@ QStringList layoutFaults(QWidget *form, const LayoutCheckOptions &options)
         }
     }
     return faults;
+}
+
+std::string layoutFaultText(QWidget *form, const LayoutCheckOptions &options)
+{
+    return layoutFaults(form, options).join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace tavtest

@@ -6,6 +6,7 @@
 // not looked at.
 #include <QString>
 #include <QStringList>
+#include <string>
 
 class QWidget;
 
@@ -20,6 +21,9 @@ struct LayoutCheckOptions {
 
 // One line per fault, e.g. "overlap: cmdF1 / imgHDCopy", "outside: lblKen in Picture1",
 // "caption cut: optBun1_3 指定（かつ）". Empty when the form is clean.
+// A picture that covers the whole form is its background, not a covered control.
 QStringList layoutFaults(QWidget *form, const LayoutCheckOptions &options = {});
+// The same as one text of lines, for test output (EXPECT_EQ(layoutFaultText(f), "")).
+std::string layoutFaultText(QWidget *form, const LayoutCheckOptions &options = {});
 
 } // namespace tavtest

@@ -542,7 +542,7 @@ TEST_F(ScreenFixture, FixedWindowOfItsSizeWithEveryControlReachable)
         SCOPED_TRACE(page);
         // Every page fits the window (a tall one scrolls inside), nothing covers
         // or cuts another control, and the hard-copy picture is clear of the buttons.
-        EXPECT_EQ(tavtest::layoutFaults(form()), QStringList());
+        EXPECT_EQ(tavtest::layoutFaultText(form()), "");
         for (const char *name : {"cmdF1", "cmdF12", "cmdEsc", "imgHDCopy"}) {
             QWidget *w = c<QWidget>(QString::fromLatin1(name));
             EXPECT_TRUE(form()->rect().contains(QRect(w->mapTo(form(), QPoint(0, 0)), w->size()))) << name;
