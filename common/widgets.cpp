@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -452,8 +453,67 @@ void centreOnScreen(QWidget *form)
     form->move(s.x() + (s.width() - size.width()) / 2, s.y() + (s.height() - size.height()) / 2);
 }
 
+namespace {
+// Keeps the scrolled page of a fitted form as large as the form.
+class FitFollower : public QObject {
+public:
+    FitFollower(QWidget *form, QScrollArea *area) : QObject(form), m_area(area) { form->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_area->resize(static_cast<QWidget *>(watched)->size());
+        return false;
+    }
+
+private:
+    QScrollArea *m_area;
+};
+} // namespace
+
+bool fitFormToScreen(QWidget *form)
+{
+    QScreen *screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+    if (!screen || form->findChild<QScrollArea *>(QStringLiteral("fitArea"), Qt::FindDirectChildrenOnly))
+        return false;
+    // Only a form of fixed size: one the user can size lays itself out anew.
+    const bool fixed = form->minimumSize() == form->maximumSize();
+    if (!fixed)
+        return false;
+    // Room for the window's frame and title bar.
+    const QSize room = screen->availableGeometry().size() - QSize(4, 24);
+    const QSize design = form->size();
+    if (design.width() <= room.width() && design.height() <= room.height())
+        return false;
+    const QSize fitted = design.boundedTo(room);
+    if (!form->layout()) {
+        // The controls keep their places on a page of the design size that scrolls.
+        auto *page = new QWidget;
+        for (QWidget *child : form->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child->isWindow())
+                continue;
+            const QRect g = child->geometry();
+            const bool hidden = child->isHidden();
+            child->setParent(page);
+            child->setGeometry(g);
+            child->setVisible(!hidden);
+        }
+        page->setFixedSize(design);
+        auto *area = new QScrollArea(form);
+        area->setObjectName(QStringLiteral("fitArea"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidget(page);
+        area->viewport()->setAutoFillBackground(false);
+        page->setAutoFillBackground(false);
+        area->setGeometry(QRect(QPoint(0, 0), fitted));
+        new FitFollower(form, area);
+    }
+    form->setFixedSize(fitted);
+    return true;
+}
+
 void placeFormOnLoad(QWidget *form, bool withTitle)
 {
+    fitFormToScreen(form);
     centreOnScreen(form);
     if (placeOnScreenHalfHook)
         placeOnScreenHalfHook(form);

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QCheckBox>
 #include <QTest>
@@ -322,4 +324,30 @@ TEST(LayoutCheck, FindsCoveredCutAndOutsideControls)
     allowed.allowedOverlaps = {"imgB|cmdA"};
     allowed.allowedClipping = {"optCut"};
     EXPECT_EQ(tavtest::layoutFaults(&form, allowed), QStringList{"outside: lblOut in "});
+}
+
+TEST(FormServices, AFormLargerThanTheScreenScrollsOverItsDesignSize)
+{
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QWidget big;
+    big.setFixedSize(room.width() + 300, room.height() + 300);
+    auto *far = new QPushButton("F12", &big);
+    far->setObjectName("cmdF12");
+    far->setGeometry(big.width() - 100, big.height() - 40, 90, 30);
+    widgets::placeFormOnLoad(&big, false);
+    EXPECT_LE(big.width(), room.width());
+    EXPECT_LE(big.height(), room.height());
+    auto *area = big.findChild<QScrollArea *>("fitArea");
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(far->geometry(), QRect(room.width() + 200, room.height() + 260, 90, 30)); // its design place
+    big.show();
+    area->ensureWidgetVisible(far);
+    EXPECT_TRUE(big.rect().contains(QRect(far->mapTo(&big, QPoint(0, 0)), far->size())));
+
+    QWidget small;
+    small.resize(300, 200);
+    auto *near = new QPushButton("F1", &small);
+    widgets::placeFormOnLoad(&small, false);
+    EXPECT_EQ(near->parentWidget(), &small);
+    EXPECT_EQ(small.size(), QSize(300, 200));
 }

@@ -24,7 +24,8 @@ bool insideCompositeControl(const QWidget *w, const QWidget *form)
     for (const QWidget *p = w->parentWidget(); p && p != form; p = p->parentWidget()) {
         if (qobject_cast<const QAbstractScrollArea *>(p) && !p->inherits("QScrollArea"))
             return true;
-        if (p->inherits("QComboBox") || p->inherits("QAbstractSpinBox") || p->inherits("QCalendarWidget"))
+        if (p->inherits("QComboBox") || p->inherits("QAbstractSpinBox") || p->inherits("QCalendarWidget") ||
+            p->inherits("QTabBar"))
             return true;
     }
     return false;
