@@ -472,15 +472,22 @@ private:
 
 bool fitFormToScreen(QWidget *form)
 {
+    // The offscreen platform (tests, batch runs) has no real screen to fit.
     QScreen *screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
-    if (!screen || form->findChild<QScrollArea *>(QStringLiteral("fitArea"), Qt::FindDirectChildrenOnly))
+    if (!screen || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return false;
+    // Room for the window's frame and title bar.
+    return fitFormToArea(form, screen->availableGeometry().size() - QSize(4, 24));
+}
+
+bool fitFormToArea(QWidget *form, const QSize &room)
+{
+    if (form->findChild<QScrollArea *>(QStringLiteral("fitArea"), Qt::FindDirectChildrenOnly))
         return false;
     // Only a form of fixed size: one the user can size lays itself out anew.
     const bool fixed = form->minimumSize() == form->maximumSize();
     if (!fixed)
         return false;
-    // Room for the window's frame and title bar.
-    const QSize room = screen->availableGeometry().size() - QSize(4, 24);
     const QSize design = form->size();
     if (design.width() <= room.width() && design.height() <= room.height())
         return false;

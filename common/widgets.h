@@ -202,6 +202,8 @@ void centreOnScreen(QWidget *form);
 // placed controls scrolls over its design size (so nothing is off-screen and
 // every control can be reached), a laid-out one is squeezed. True when it changed.
 bool fitFormToScreen(QWidget *form);
+// The same for a given free area.
+bool fitFormToArea(QWidget *form, const QSize &room);
 void placeFormOnLoad(QWidget *form, bool withTitle);
 
 // Lays a screen's controls out row by row, left to right, on a simple grid:

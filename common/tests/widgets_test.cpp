@@ -328,13 +328,13 @@ TEST(LayoutCheck, FindsCoveredCutAndOutsideControls)
 
 TEST(FormServices, AFormLargerThanTheScreenScrollsOverItsDesignSize)
 {
-    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const QSize room(800, 560);
     QWidget big;
     big.setFixedSize(room.width() + 300, room.height() + 300);
     auto *far = new QPushButton("F12", &big);
     far->setObjectName("cmdF12");
     far->setGeometry(big.width() - 100, big.height() - 40, 90, 30);
-    widgets::placeFormOnLoad(&big, false);
+    EXPECT_TRUE(widgets::fitFormToArea(&big, room));
     EXPECT_LE(big.width(), room.width());
     EXPECT_LE(big.height(), room.height());
     auto *area = big.findChild<QScrollArea *>("fitArea");
@@ -347,7 +347,8 @@ TEST(FormServices, AFormLargerThanTheScreenScrollsOverItsDesignSize)
     QWidget small;
     small.resize(300, 200);
     auto *near = new QPushButton("F1", &small);
-    widgets::placeFormOnLoad(&small, false);
+    small.setFixedSize(300, 200);
+    EXPECT_FALSE(widgets::fitFormToArea(&small, room));
     EXPECT_EQ(near->parentWidget(), &small);
     EXPECT_EQ(small.size(), QSize(300, 200));
 }

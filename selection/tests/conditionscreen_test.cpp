@@ -532,9 +532,7 @@ TEST_F(ScreenFixture, HelpWindowOpensOnce)
 TEST_F(ScreenFixture, FixedWindowOfItsSizeWithEveryControlReachable)
 {
     open("", sample());
-    // Its size, or the screen's free area where that is smaller (then it is squeezed to fit).
-    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(4, 24);
-    EXPECT_EQ(form()->size(), QSize(1040, 680).boundedTo(room));
+    EXPECT_EQ(form()->size(), QSize(1040, 680));
     EXPECT_EQ(form()->minimumSize(), form()->maximumSize()); // a fixed single border
     EXPECT_TRUE(form()->windowFlags() & Qt::Tool);           // no task-bar entry of its own
     EXPECT_FALSE(form()->windowFlags() & Qt::WindowMaximizeButtonHint);
