@@ -23,14 +23,15 @@ FRM_P3keishg::FRM_P3keishg(PreviewSource &source, QWidget *parent) : QDialog(par
     resize(twips(12000), twips(9000));
     auto *area = new QScrollArea(this);
     area->setObjectName(QStringLiteral("MOTHER"));
-    area->setGeometry(4, 4, width() - 108, height() - 8);
+    area->setGeometry(4, 4, width() - 144, height() - 8);
     area->setBackgroundRole(QPalette::Dark);
     YOUSI = new QLabel;
     YOUSI->setObjectName(QStringLiteral("YOUSI"));
     area->setWidget(YOUSI);
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("SIREI"));
-    panel->setGeometry(width() - 100, 0, 100, height());
+    // Wide enough for "このデータを印刷".
+    panel->setGeometry(width() - 136, 0, 136, height());
     int y = 4;
     // Controls go down the panel, or down the tool panel once that is started.
     QWidget *in = panel;
@@ -39,7 +40,7 @@ FRM_P3keishg::FRM_P3keishg(PreviewSource &source, QWidget *parent) : QDialog(par
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setGeometry(in == panel ? 4 : 0, y, 92, 24);
+        b->setGeometry(in == panel ? 4 : 0, y, 128, 24);
         y += 26;
         return b;
     };
@@ -47,13 +48,13 @@ FRM_P3keishg::FRM_P3keishg(PreviewSource &source, QWidget *parent) : QDialog(par
         auto *c = new QCheckBox(caption, in);
         c->setObjectName(QString::fromLatin1(name));
         c->setChecked(true);
-        c->setGeometry(0, y, 92, 18);
+        c->setGeometry(0, y, 128, 18);
         y += 19;
         return c;
     };
     lblZoom = new QLabel(QStringLiteral("100"), panel);
     lblZoom->setObjectName(QStringLiteral("lblZoom"));
-    lblZoom->setGeometry(4, y, 92, 18);
+    lblZoom->setGeometry(4, y, 128, 18);
     y += 20;
     cmdPRINT = button("cmdPRINT", QStringLiteral("このデータを印刷"));
     cmdBreak = button("cmdBreak", QStringLiteral("閉じる"));
@@ -62,7 +63,7 @@ FRM_P3keishg::FRM_P3keishg(PreviewSource &source, QWidget *parent) : QDialog(par
     IMAPAGE = new QLabel(panel);
     IMAPAGE->setObjectName(QStringLiteral("IMAPAGE"));
     IMAPAGE->setAlignment(Qt::AlignCenter);
-    IMAPAGE->setGeometry(4, y, 92, 18);
+    IMAPAGE->setGeometry(4, y, 128, 18);
     y += 22;
     // The grid and margin tools, for the people who lay out the postcards.
     picDEBUG = new QWidget(panel);
@@ -77,7 +78,7 @@ FRM_P3keishg::FRM_P3keishg(PreviewSource &source, QWidget *parent) : QDialog(par
     chkMY = check("chkMY", QStringLiteral("横目盛"));
     auto *interval = new QLabel(QStringLiteral("間隔(mm)"), picDEBUG);
     interval->setObjectName(QStringLiteral("Label1_0"));
-    interval->setGeometry(0, y, 92, 16);
+    interval->setGeometry(0, y, 128, 16);
     y += 17;
     cboKANKAKU = new QComboBox(picDEBUG);
     cboKANKAKU->setObjectName(QStringLiteral("cboKANKAKU"));
@@ -85,10 +86,10 @@ FRM_P3keishg::FRM_P3keishg(PreviewSource &source, QWidget *parent) : QDialog(par
     for (int i = 1; i <= 30; ++i)
         cboKANKAKU->addItem(QString::number(i));
     cboKANKAKU->setEditText(QStringLiteral("5"));
-    cboKANKAKU->setGeometry(0, y, 92, 22);
+    cboKANKAKU->setGeometry(0, y, 128, 22);
     y += 26;
     cmdMGNDSP = button("cmdMGNDSP", QStringLiteral("マージン"));
-    picDEBUG->setGeometry(4, panelTop, 92, y);
+    picDEBUG->setGeometry(4, panelTop, 128, y);
 
     connect(cmdNEXTPAGE, &QPushButton::clicked, this, [this] {
         lblZoom->setText(QStringLiteral("100"));

@@ -88,7 +88,7 @@ QStringList layoutFaults(QWidget *form, const LayoutCheckOptions &options)
     for (QWidget *w : controls) {
         const QRect own(w->mapTo(form, QPoint(0, 0)), w->size());
         const QRect seen = visibleRect(w, form);
-        if (!inScrolledContent(w, form) && seen != own)
+        if (!inScrolledContent(w, form) && seen != own && !options.allowedOutside.contains(w->objectName()))
             faults << QStringLiteral("outside: %1 in %2")
                           .arg(w->objectName(), w->parentWidget() ? w->parentWidget()->objectName() : QString());
         const QString caption = captionOf(w);

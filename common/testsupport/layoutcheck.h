@@ -17,6 +17,8 @@ struct LayoutCheckOptions {
     QStringList allowedOverlaps;
     // Controls whose caption may be cut (a long path shown in a fixed box).
     QStringList allowedClipping;
+    // Controls larger than their container on purpose (a page the window scrolls).
+    QStringList allowedOutside;
 };
 
 // One line per fault, e.g. "overlap: cmdF1 / imgHDCopy", "outside: lblKen in Picture1",

@@ -1,3 +1,4 @@
+#include "common/testsupport/layoutcheck.h"
 #include "printing/pdfprinter.h"
 #include "common/msgbox.h"
 #include "printing/hardcopy.h"
@@ -88,6 +89,7 @@ TEST(HardCopyTexts, DateAndMessages)
 TEST_F(HardCopy, DialogShowsTheCaptureAndItsButtons)
 {
     steps.push_back([&](FRM_HDCOPY &dlg) {
+        EXPECT_EQ(tavtest::layoutFaultText(&dlg), "");
         EXPECT_EQ(dlg.objectName(), QStringLiteral("FRM_HDCOPY"));
         EXPECT_EQ(dlg.windowTitle(), QStringLiteral("ハードコピー"));
         EXPECT_EQ(dlg.size(), QSize(792, 598));

@@ -1,3 +1,4 @@
+#include "common/testsupport/layoutcheck.h"
 #include "printing/pdfprinter.h"
 #include "common/msgbox.h"
 #include "printing/p3keis.h"
@@ -22,6 +23,7 @@ TEST(ProgressDialog, ShowsTheJobAndAsksBeforeBreaking)
     hooks.openProgress(QStringLiteral(" TAVP120P "), 1, QStringLiteral("顧客一覧  "), QStringLiteral(" 全店"));
     FRM_P3keis2 *d = progressDialog();
     ASSERT_NE(d, nullptr);
+    EXPECT_EQ(tavtest::layoutFaultText(d), "");
     EXPECT_EQ(d->windowTitle(), QStringLiteral("TAVP120P"));
     EXPECT_EQ(d->size(), QSize(321, 106));
     EXPECT_EQ(d->lblTAI1->text(), QStringLiteral("顧客一覧"));
@@ -69,6 +71,7 @@ protected:
 TEST_F(PrinterChoice, ChoosingMakesThePrinterCurrent)
 {
     setPrinterChoiceRunner([](FRM_P3keis3 &dlg) {
+        EXPECT_EQ(tavtest::layoutFaultText(&dlg), "");
         EXPECT_EQ(dlg.windowTitle(), QStringLiteral("プリンターの選択"));
         ASSERT_EQ(dlg.lstPrn->count(), 3); // the printers, then PDF output
         EXPECT_EQ(dlg.lstPrn->item(2)->text(), printers::pdfPrinterName());
