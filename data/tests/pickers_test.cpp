@@ -1,3 +1,4 @@
+#include "common/testsupport/layoutcheck.h"
 #include "common/msgbox.h"
 #include "data/pickers.h"
 #include "data/pickersform.h"
@@ -203,6 +204,7 @@ TEST(PickerWindow, PagesWithArrowKeysAndChoosesWithEnter)
     QString page2, caption, font;
     whenShown(QStringLiteral("FRM_TBLBRSM1"), [&](QWidget *w) {
         caption = w->windowTitle();
+        EXPECT_EQ(tavtest::layoutFaultText(w), "");
         auto *list = w->findChild<QListWidget *>(QStringLiteral("lstITIRAN"));
         auto *page = w->findChild<QLabel *>(QStringLiteral("lblPage"));
         font = list->font().family();

@@ -516,6 +516,7 @@ TEST_F(ScreenFixture, HelpWindowOpensOnce)
     c<QAbstractButton>("cmdHelp")->click();
     QWidget *first = conditionHelpWindow();
     ASSERT_NE(first, nullptr);
+    EXPECT_EQ(tavtest::layoutFaultText(first), "");
     EXPECT_EQ(first->windowTitle(), QStringLiteral("抽出条件の説明"));
     c<QAbstractButton>("cmdHelp")->click();
     EXPECT_EQ(conditionHelpWindow(), first);
