@@ -123,7 +123,10 @@ void editPreferences(const QString &printer)
         return;
     }
     // The CUPS options of the printer through Qt's page set-up, on the
-    // program's own printer object when it is that printer.
+    // program's own printer object when it is that printer. PDF output has
+    // none: its paper comes from the print format.
+    if (isPdfPrinter(printer))
+        return;
     QPrinter &p = current();
     if (currentName() == printer) {
         QPageSetupDialog dlg(&p);
@@ -142,6 +145,9 @@ void makeDefault(const QString &printer)
         commands().makeDefault(printer);
         return;
     }
+    // PDF output is the suite's own: CUPS has no such printer to make the default.
+    if (isPdfPrinter(printer))
+        return;
     // The user's default printer of CUPS; the name goes as one argument.
     QProcess proc;
     proc.start(QStringLiteral("lpoptions"), {QStringLiteral("-d"), printer});
