@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -78,6 +79,9 @@ QString captionOf(const QWidget *w)
 
 QStringList layoutFaults(QWidget *form, const LayoutCheckOptions &options)
 {
+    // A laid-out form not yet shown has its controls placed first, as showing would.
+    if (form->layout())
+        form->layout()->activate();
     QList<QWidget *> controls;
     for (QWidget *w : form->findChildren<QWidget *>()) {
         if (internalName(w->objectName()) || !w->isVisibleTo(form) || w->isWindow() || insideCompositeControl(w, form))

@@ -408,8 +408,10 @@ TEST_F(ScreenFixture, CountShowsFullWidthNumber)
     watch.onStep = [&](const QString &step) {
         steps << step;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName() == "Tyu_OMatI" && w->isVisible())
+            if (w->objectName() == "Tyu_OMatI" && w->isVisible()) {
                 stepShown = w->findChild<QLabel *>("lblKen")->text();
+                EXPECT_EQ(tavtest::layoutFaultText(w), "");
+            }
     };
     const ExtractionResult counted = SP_RunExtractionWithWindow(inst.db(), "KN", r, QString(), QString(), 0, watch);
     EXPECT_EQ(counted.found, 1);
@@ -486,6 +488,7 @@ TEST_F(ScreenFixture, TemplateWindowReadsAndSaves)
     f.open("T01", inst.work);
     auto *list = f.findChild<QListWidget *>("List1");
     ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(tavtest::layoutFaultText(&f), "");
     auto *name = f.findChild<QLineEdit *>("txtSyosiki");
     name->setText("冬");
     f.findChild<QAbstractButton *>("cmdF6")->click();
