@@ -205,6 +205,7 @@ QString fillDemoShop(int count)
         const cardimport::CardImportResult r = cardimport::ImportTerminalFile(db, req);
         if (r.status != QLatin1String("OK"))
             return QStringLiteral("カード取込に失敗しました: ") + name + QLatin1Char(' ') + r.message;
+        cardimport::SP_SaveLastCardImport(cardimport::lastImportPath(), req.now, r.added, tav::driveC());
         if (m == 0) {
             const QString failed = fillDetails(db, members, rnd);
             if (!failed.isEmpty())
