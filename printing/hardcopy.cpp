@@ -143,6 +143,7 @@ QString printPicture(const QImage &picture)
 FRM_HDCOPY::FRM_HDCOPY(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FRM_HDCOPY"));
+    new widgets::KeyPreview(this); // Enter on a focused button clicks it
     setWindowTitle(QStringLiteral("ハードコピー"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(twips(11880), twips(8970));

@@ -41,6 +41,11 @@ TEST(ProgressDialog, ShowsTheJobAndAsksBeforeBreaking)
         EXPECT_EQ(no.shown[0].icon, msgbox::Icon::Question);
         EXPECT_EQ(breaks, 0);
         EXPECT_TRUE(d->isVisible());
+        // Enter on the focused break button asks the same.
+        d->activateWindow();
+        d->cmdBreak->setFocus();
+        QTest::keyClick(d->cmdBreak, Qt::Key_Return);
+        EXPECT_EQ(no.shown.size(), 2);
     }
     {
         msgbox::Recorder yes(msgbox::Answer::Ok);
