@@ -1,5 +1,8 @@
 #include "common/era.h"
 
+#include <QDate>
+#include <QRegularExpression>
+
 #include "common/endprogram.h"
 #include "common/textutil.h"
 
@@ -165,4 +168,52 @@ HidukeResult SP_HIDUKE(const QString &strInFcd, const QString &strInDate, const 
         throw EndProgram(QStringLiteral(" SP_HIDUKE strInFmt 不正 (") + strInFmt + QLatin1Char(')'), false);
     r.date = text;
     return r;
+}
+
+namespace {
+struct EraName {
+    QChar letter;
+    const char *name;
+};
+const EraName kEraNames[] = {{QLatin1Char('M'), "明治"}, {QLatin1Char('T'), "大正"}, {QLatin1Char('S'), "昭和"},
+                             {QLatin1Char('H'), "平成"}, {QLatin1Char('R'), "令和"}};
+} // namespace
+
+int SP_EraInputToNumber(const QString &typed)
+{
+    QString t = typed.normalized(QString::NormalizationForm_KC).trimmed().toUpper();
+    if (t.isEmpty())
+        return 0;
+    QChar letter;
+    for (const EraName &e : kEraNames) {
+        const QString name = QString::fromUtf8(e.name);
+        if (t.startsWith(name)) {
+            letter = e.letter;
+            t = t.mid(name.size());
+            break;
+        }
+        if (t.at(0) == e.letter) {
+            letter = e.letter;
+            t = t.mid(1);
+            break;
+        }
+    }
+    if (letter.isNull())
+        return 0;
+    t.replace(QStringLiteral("元"), QStringLiteral("1."));
+    static const QRegularExpression digitsOnly(QStringLiteral("^\\s*(\\d{2})(\\d{2})(\\d{2})\\s*$"));
+    static const QRegularExpression separated(QStringLiteral("^\\D*(\\d{1,2})\\D+(\\d{1,2})\\D+(\\d{1,2})\\D*$"));
+    QRegularExpressionMatch mt = digitsOnly.match(t);
+    if (!mt.hasMatch())
+        mt = separated.match(t);
+    if (!mt.hasMatch())
+        return -1;
+    const int y = mt.captured(1).toInt(), m = mt.captured(2).toInt(), d = mt.captured(3).toInt();
+    auto two = [](int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); };
+    const HidukeResult r = SP_HIDUKE(QStringLiteral("W2S"), letter + two(y) + two(m) + two(d), QStringLiteral("0"),
+                                     QStringLiteral("YMD"));
+    const QDate date(r.year, m, d);
+    if (y <= 0 || r.year == 0 || !date.isValid())
+        return -1;
+    return date.year() * 10000 + date.month() * 100 + date.day();
 }

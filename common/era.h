@@ -28,3 +28,8 @@ HidukeResult SP_HIDUKE(const QString &strInFcd, const QString &strInDate, const 
 // Full-width form of a text: ASCII characters to their full-width forms, the
 // half-width space to "　".
 QString eraToWide(const QString &text);
+
+// A typed era date ("昭和40年4月12日", "S40.4.12", "s400412", "平成元年1月8日",
+// "R6/1/31") as the number YYYYMMDD; 0 when the text is no era date, -1 when it
+// names an era but is no possible date.
+int SP_EraInputToNumber(const QString &typed);

@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
@@ -149,9 +152,27 @@ void SP_ExitProgram(const std::function<void()> &saveOwnFiles, bool keepToken)
     throw EndProgram(QString(), false);
 }
 
+bool loadJapaneseQtTranslation()
+{
+    static bool loaded = false;
+    if (loaded || !QCoreApplication::instance())
+        return loaded;
+    // Standard buttons and dialogs read as on a Japanese desktop ("キャンセル", "はい").
+    auto *t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    loaded = true;
+    return true;
+}
+
 int runProgram(const QString &programCode, ProgramKind kind, const std::function<void()> &start,
                bool usesDatabase)
 {
+    loadJapaneseQtTranslation();
     ending() = false;
     endCode() = 0;
     try {

@@ -39,6 +39,9 @@ void finishProgram(const EndProgram &e);
 // Runs a program: the start routine, then start() (which builds and shows the
 // first screen, or does the whole job), then the event loop when windows are
 // open. Returns the process exit code; an EndProgram anywhere ends it.
+// Loads Qt's Japanese translation into the program (every program does, at its
+// start). False when the translation is not installed.
+bool loadJapaneseQtTranslation();
 int runProgram(const QString &programCode, ProgramKind kind, const std::function<void()> &start,
                bool usesDatabase = true);
 

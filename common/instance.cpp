@@ -1,11 +1,16 @@
 #include "common/instance.h"
+#include "common/context.h"
 #include "common/filelock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <memory>
+#include <signal.h>
 
 namespace {
 
@@ -15,12 +20,36 @@ QHash<QString, std::shared_ptr<FileLock>> &held()
     return h;
 }
 
+// Beside the installation's settings folder (not inside it, so a backup never
+// carries the locks to another machine); the user's runtime folder only while
+// no installation is known.
 QString lockFolder()
 {
+    const QString settings = tav::ctx().paths.settingsFolder;
+    if (!settings.isEmpty())
+        return QDir::cleanPath(settings + QStringLiteral("/../.instances"));
     QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (base.isEmpty())
         base = QDir::tempPath();
     return base + QStringLiteral("/tav-instances");
+}
+
+QString executableOf(qint64 pid)
+{
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+}
+
+// The copy that took the lock is still running: its process exists and runs our program.
+bool holderAlive(const QString &pidFile)
+{
+    QFile f(pidFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return true; // taken a moment ago, the number not written yet
+    bool ok = false;
+    const qint64 pid = f.readAll().trimmed().toLongLong(&ok);
+    if (!ok || pid <= 0 || ::kill(pid_t(pid), 0) != 0)
+        return false;
+    return QFileInfo(executableOf(pid)).fileName() == QFileInfo(executableOf(QCoreApplication::applicationPid())).fileName();
 }
 
 } // namespace
@@ -29,11 +58,27 @@ bool SP_IsAnotherInstanceRunning(const QString &programCode)
 {
     if (held().contains(programCode))
         return false;
-    QDir().mkpath(lockFolder());
-    QFile::setPermissions(lockFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    auto lock = std::make_shared<FileLock>(lockFolder() + QLatin1Char('/') + programCode);
-    if (!lock->tryLock())
-        return true;
+    const QString folder = lockFolder();
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString lockPath = folder + QLatin1Char('/') + programCode;
+    const QString pidFile = lockPath + QStringLiteral(".pid");
+    auto lock = std::make_shared<FileLock>(lockPath);
+    if (!lock->tryLock()) {
+        // A lock kept by something other than a running copy (a process that
+        // inherited it from a killed one) is dropped and taken afresh.
+        if (holderAlive(pidFile))
+            return true;
+        QFile::remove(FileLock::lockPathFor(lockPath));
+        lock = std::make_shared<FileLock>(lockPath);
+        if (!lock->tryLock())
+            return true;
+    }
+    QSaveFile pid(pidFile);
+    if (pid.open(QIODevice::WriteOnly)) {
+        pid.write(QByteArray::number(QCoreApplication::applicationPid()));
+        pid.commit();
+    }
     held().insert(programCode, lock);
     return false;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // "Is another copy of this program running?" — a program takes an exclusive lock
 // named after its program code for as long as it runs; a second copy cannot take
-// it. The lock lives in the user's runtime folder, so it does not depend on the
-// installation's folders being reachable.
+// it. The locks belong to the installation (a folder beside its settings folder),
+// so another installation or anything else the user runs never blocks a start,
+// and a lock whose program is gone (killed, or a restore that ended the suite)
+// is taken over.
 #include <QString>
 
 // True when another running process holds the lock of the program code. The first

@@ -7,6 +7,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QRadioButton>
+#include <QCheckBox>
 #include <QCalendarWidget>
 #include <QDate>
 #include <QFocusEvent>
@@ -14,6 +16,7 @@
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -122,10 +125,15 @@ QString defaultDateDisplayText(int number, DateForm form)
     case DateForm::Kanji:
         return year + QStringLiteral("年") + two(m) + QStringLiteral("月") + two(d) + QStringLiteral("日");
     case DateForm::MonthDay:
-        return two(m) + QLatin1Char('/') + two(d);
-    case DateForm::Era:
-        // Era letter, era year, month and day, in the converter's full-width form.
-        return SP_HIDUKE(QStringLiteral("S2W"), year + two(m) + two(d), QStringLiteral("0"), QStringLiteral("YMD")).date;
+        return two(m) + QStringLiteral("月") + two(d) + QStringLiteral("日");
+    case DateForm::Era: {
+        // Era name, then the era year, month and day as two digits each: "昭和 40年04月12日".
+        const HidukeResult r = SP_HIDUKE(QStringLiteral("S2W"), year + two(m) + two(d), QStringLiteral("0"), QStringLiteral("YMD"));
+        if (r.year == 0)
+            return year + QLatin1Char('/') + two(m) + QLatin1Char('/') + two(d);
+        return r.date.left(2) + QLatin1Char(' ') + two(r.year) + QStringLiteral("年") + two(m) + QStringLiteral("月") +
+               two(d) + QStringLiteral("日");
+    }
     case DateForm::Slash:
         break;
     }
@@ -160,8 +168,11 @@ int parseDateInput(const QString &text)
     QRegularExpressionMatch m = digits8.match(t);
     if (!m.hasMatch())
         m = separated.match(t);
-    if (!m.hasMatch())
-        return -1;
+    if (!m.hasMatch()) {
+        // An era date: "R6/1/31", "H05.01.15", "昭和40年4月12日".
+        const int era = SP_EraInputToNumber(t);
+        return era > 0 ? era : -1;
+    }
     const int y = m.captured(1).toInt(), mo = m.captured(2).toInt(), d = m.captured(3).toInt();
     if (y < 1 || !QDate(y, mo, d).isValid())
         return -1;
@@ -170,7 +181,9 @@ int parseDateInput(const QString &text)
 
 DateEntry::DateEntry(QWidget *parent) : QLineEdit(parent)
 {
-    static const QRegularExpression allowed(QStringLiteral("[0-9/.\\-]{0,10}"));
+    // Western dates, and era dates by letter (M, T, S, H, R) or name.
+    static const QRegularExpression allowed(
+        QStringLiteral("[0-9０-９/.\\-MTSHRmtshrＭＴＳＨＲｍｔｓｈｒ明治大正昭和平成令元年月日 　]{0,16}"));
     setValidator(new QRegularExpressionValidator(allowed, this));
 }
 
@@ -202,6 +215,16 @@ void DateEntry::showDisplay() { QLineEdit::setText(dateDisplayText(m_number, m_f
 
 void DateEntry::showEditing()
 {
+    if (m_number && m_form == DateForm::Era) {
+        // The era box is typed as it reads: letter, era year, month, day ("S40.04.12").
+        const HidukeResult r = SP_HIDUKE(QStringLiteral("S2W"), QString::number(m_number), QStringLiteral("0"),
+                                         QStringLiteral("YMD"));
+        if (r.year != 0) {
+            QLineEdit::setText(r.era + two(r.year) + QLatin1Char('.') + two(m_number / 100 % 100) + QLatin1Char('.') +
+                               two(m_number % 100));
+            return;
+        }
+    }
     QLineEdit::setText(m_number ? defaultDateDisplayText(m_number, DateForm::Slash) : QString());
 }
 
@@ -395,6 +418,17 @@ bool KeyPreview::eventFilter(QObject *watched, QEvent *event)
     if (focused ? w != focused : w != m_form)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
+    // Enter on a focused command button clicks it (check and option buttons keep Enter).
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (auto *button = qobject_cast<QAbstractButton *>(focused);
+            button && !button->isCheckable() && !qobject_cast<QCheckBox *>(button) &&
+            !qobject_cast<QRadioButton *>(button)) {
+            if (button->isEnabled())
+                button->click();
+            return true;
+        }
+    }
     if (key->modifiers() == Qt::NoModifier) {
         for (const auto &b : m_bindings) {
             if (b.first == key->key() && b.second) {
@@ -419,8 +453,74 @@ void centreOnScreen(QWidget *form)
     form->move(s.x() + (s.width() - size.width()) / 2, s.y() + (s.height() - size.height()) / 2);
 }
 
+namespace {
+// Keeps the scrolled page of a fitted form as large as the form.
+class FitFollower : public QObject {
+public:
+    FitFollower(QWidget *form, QScrollArea *area) : QObject(form), m_area(area) { form->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_area->resize(static_cast<QWidget *>(watched)->size());
+        return false;
+    }
+
+private:
+    QScrollArea *m_area;
+};
+} // namespace
+
+bool fitFormToScreen(QWidget *form)
+{
+    // The offscreen platform (tests, batch runs) has no real screen to fit.
+    QScreen *screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+    if (!screen || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return false;
+    // Room for the window's frame and title bar.
+    return fitFormToArea(form, screen->availableGeometry().size() - QSize(4, 24));
+}
+
+bool fitFormToArea(QWidget *form, const QSize &room)
+{
+    if (form->findChild<QScrollArea *>(QStringLiteral("fitArea"), Qt::FindDirectChildrenOnly))
+        return false;
+    // Only a form of fixed size: one the user can size lays itself out anew.
+    const bool fixed = form->minimumSize() == form->maximumSize();
+    if (!fixed)
+        return false;
+    const QSize design = form->size();
+    if (design.width() <= room.width() && design.height() <= room.height())
+        return false;
+    const QSize fitted = design.boundedTo(room);
+    if (!form->layout()) {
+        // The controls keep their places on a page of the design size that scrolls.
+        auto *page = new QWidget;
+        for (QWidget *child : form->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child->isWindow())
+                continue;
+            const QRect g = child->geometry();
+            const bool hidden = child->isHidden();
+            child->setParent(page);
+            child->setGeometry(g);
+            child->setVisible(!hidden);
+        }
+        page->setFixedSize(design);
+        auto *area = new QScrollArea(form);
+        area->setObjectName(QStringLiteral("fitArea"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidget(page);
+        area->viewport()->setAutoFillBackground(false);
+        page->setAutoFillBackground(false);
+        area->setGeometry(QRect(QPoint(0, 0), fitted));
+        new FitFollower(form, area);
+    }
+    form->setFixedSize(fitted);
+    return true;
+}
+
 void placeFormOnLoad(QWidget *form, bool withTitle)
 {
+    fitFormToScreen(form);
     centreOnScreen(form);
     if (placeOnScreenHalfHook)
         placeOnScreenHalfHook(form);

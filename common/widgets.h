@@ -198,6 +198,12 @@ private:
 extern std::function<void(QWidget *)> placeOnScreenHalfHook;
 extern std::function<void(QWidget *)> windowTitleHook;
 void centreOnScreen(QWidget *form);
+// A fixed-size form larger than the screen's free area is made to fit it: a form of
+// placed controls scrolls over its design size (so nothing is off-screen and
+// every control can be reached), a laid-out one is squeezed. True when it changed.
+bool fitFormToScreen(QWidget *form);
+// The same for a given free area.
+bool fitFormToArea(QWidget *form, const QSize &room);
 void placeFormOnLoad(QWidget *form, bool withTitle);
 
 // Lays a screen's controls out row by row, left to right, on a simple grid:

@@ -249,6 +249,7 @@ void SP_BulkDeletionMain()
     selection::SP_RunConditionScreen(QStringLiteral("SR"), QString(), s->conditions);
     s->showConditions();
     hostConditionScreen(s);
+    selection::SP_ShowConditionPage(2); // "ポイント情報" in front
     widgets::placeFormOnLoad(s, true);
     panels::applyPanels(s);
     s->show();

@@ -238,7 +238,7 @@ EditScreen::EditScreen(CustomerEditor *editor) : m_editor(editor)
     txtKhSeib = g.text(QStringLiteral("txtKhSeib"), 1);
     lbl1KhSeib = g.put(new QLabel(QStringLiteral("1:男"), this), QStringLiteral("lbl1KhSeib"), 40);
     lbl2KhSeib = g.put(new QLabel(QStringLiteral("2:女"), this), QStringLiteral("lbl2KhSeib"), 40);
-    g.label(QStringLiteral("生年月日(M,T,S,H)"), 130);
+    g.label(QStringLiteral("生年月日(M,T,S,H,R)"), 130);
     txtKhBart_gg = g.text(QStringLiteral("txtKhBart_gg"), 1);
     txtKhBart_yy = g.text(QStringLiteral("txtKhBart_yy"), 2);
     g.label(QStringLiteral("年"), 20);

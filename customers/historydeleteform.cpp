@@ -230,7 +230,7 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     b.label(QStringLiteral("1:男"), 36);
     b.label(QStringLiteral("2:女"), 36);
     b.row();
-    b.label(QStringLiteral("生年月日(M,T,S,H)"), 120);
+    b.label(QStringLiteral("生年月日(M,T,S,H,R)"), 120);
     txtKhBart_gg = b.text(QStringLiteral("txtKhBart_gg"), 1);
     txtKhBart_yy = b.text(QStringLiteral("txtKhBart_yy"), 2);
     b.label(QStringLiteral("年"), 16);

@@ -212,7 +212,7 @@ MergeConfirmScreen::MergeConfirmScreen(CustomerMerge *merge)
         g.label(QStringLiteral("1:男"), 40);
         g.label(QStringLiteral("2:女"), 40);
         g.row();
-        imdKhBart[i] = date(QStringLiteral("生年月日(M,T,S,H)"), QStringLiteral("imdKhBart"));
+        imdKhBart[i] = date(QStringLiteral("生年月日(M,T,S,H,R)"), QStringLiteral("imdKhBart"));
         g.row();
         txtKhNenS[i] = field(QStringLiteral("年齢層"), QStringLiteral("txtKhNenS"), 2);
         g.label(QStringLiteral("歳位"), 40);

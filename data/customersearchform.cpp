@@ -64,7 +64,7 @@ ConditionWindow::ConditionWindow(QWidget *parent)
     // Full-width fields hold 16 (or 64, 60) characters: twice as many CP932 bytes.
     txtKhNamH = field(grid, 0, QStringLiteral("お名前（カナ）"), QStringLiteral("txtKhNamH"), 32, K::FullWidthOnly, this);
     txtKhNamZ = field(grid, 1, QStringLiteral("お名前（漢字）"), QStringLiteral("txtKhNamZ"), 32, K::FullWidthOnly, this);
-    grid->addWidget(new QLabel(QStringLiteral("生年月日(M,T,S,H)"), this), 2, 0);
+    grid->addWidget(new QLabel(QStringLiteral("生年月日(M,T,S,H,R)"), this), 2, 0);
     imdKhBart = new widgets::DateEntry(this);
     imdKhBart->setObjectName(QStringLiteral("imdKhBart"));
     imdKhBart->setDisplayForm(widgets::DateForm::Era);
@@ -72,7 +72,7 @@ ConditionWindow::ConditionWindow(QWidget *parent)
     imdKhBart->installEventFilter(this);
     // Birth dates are typed in their era form as well as the western one.
     static const QRegularExpression typed(
-        QStringLiteral("[0-9０-９/.\\-MTSHmtshＭＴＳＨｍｔｓｈ明治大正昭和平成元年月日 　]{0,16}"));
+        QStringLiteral("[0-9０-９/.\\-MTSHRmtshrＭＴＳＨＲｍｔｓｈｒ明治大正昭和平成令元年月日 　]{0,16}"));
     imdKhBart->setValidator(new QRegularExpressionValidator(typed, imdKhBart));
     grid->addWidget(imdKhBart, 2, 1);
     grid->addWidget(new QLabel(QStringLiteral("郵便番号"), this), 3, 0);

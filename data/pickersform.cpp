@@ -85,22 +85,26 @@ ListWindow::ListWindow(const ListLayout &layout, QWidget *parent)
 
     auto *outer = new QHBoxLayout(this);
     auto *left = new QVBoxLayout;
-    auto *heads = new QHBoxLayout;
+    // The headings stand over their columns: a list line is fixed-pitch text.
     const QFontMetrics fm(listFont);
     const int cell = fm.horizontalAdvance(QLatin1Char('0'));
-    lblSyoriTuki = new QLabel(layout.dateHeading, this);
-    lblSyoriTuki->setObjectName(QStringLiteral("lblSyoriTuki"));
-    for (int i = 0; i < layout.headings.size(); ++i) {
-        auto *h = new QLabel(layout.headings.at(i), this);
-        h->setObjectName(i == 0 ? QStringLiteral("lblSEQ") : QStringLiteral("lblHead%1").arg(i));
+    auto *heads = new QWidget(this);
+    heads->setFixedHeight(fm.height() + 2);
+    auto place = [&](QLabel *h, int column) {
         h->setFont(listFont);
-        h->setMinimumWidth(cell * 12);
-        heads->addWidget(h);
+        h->adjustSize();
+        h->move(3 + column * cell, 0);
+    };
+    lblSyoriTuki = new QLabel(layout.dateHeading, heads);
+    lblSyoriTuki->setObjectName(QStringLiteral("lblSyoriTuki"));
+    place(lblSyoriTuki, layout.dateColumn);
+    lblSyoriTuki->setVisible(!layout.dateHeading.isEmpty());
+    for (int i = 0; i < layout.headings.size(); ++i) {
+        auto *h = new QLabel(layout.headings.at(i), heads);
+        h->setObjectName(i == 0 ? QStringLiteral("lblSEQ") : QStringLiteral("lblHead%1").arg(i));
+        place(h, layout.columns.value(i, i == 0 ? 0 : 15 + 11 * (i - 1)));
     }
-    lblSyoriTuki->setFont(listFont);
-    heads->addWidget(lblSyoriTuki);
-    heads->addStretch(1);
-    left->addLayout(heads);
+    left->addWidget(heads);
 
     lstITIRAN = new QListWidget(this);
     lstITIRAN->setObjectName(QStringLiteral("lstITIRAN"));
@@ -110,6 +114,7 @@ ListWindow::ListWindow(const ListLayout &layout, QWidget *parent)
     lstITIRAN->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstITIRAN->setUniformItemSizes(true);
     const int lineH = fm.lineSpacing() + 2;
+    heads->setFixedWidth(cell * 100 + 8);
     lstITIRAN->setFixedSize(cell * 100 + 8, lineH * layout.pageSize + 2 * lstITIRAN->frameWidth() + 4);
     lstITIRAN->installEventFilter(this);
     left->addWidget(lstITIRAN);
@@ -168,6 +173,11 @@ void ListWindow::showPage()
     lblPage->setText(pageLabel(m_pager->page()));
     lstITIRAN->clear();
     lstITIRAN->addItems(m_pager->lines());
+    // The first line is chosen already, so Enter takes it.
+    if (lstITIRAN->count() > 0) {
+        lstITIRAN->setCurrentRow(0);
+        lstITIRAN->item(0)->setSelected(true);
+    }
 }
 
 void ListWindow::nextPage()
@@ -264,10 +274,16 @@ ListLayout pickerLayout(Kind kind)
     l.formName = def.formName;
     l.pageSize = 16;
     l.pointSize = 12;
+    // A line: sequence "0000: ", the key, two spaces, then the dates.
+    const int afterKey = 6 + def.keyWidth + 2;
     l.headings << QStringLiteral("SEQ");
-    if (kind == Kind::Customer)
+    l.columns << 0;
+    if (kind == Kind::Customer) {
         l.headings << QStringLiteral("初回来店日") << QStringLiteral("最終来店日");
+        l.columns << afterKey << afterKey + 11;
+    }
     l.dateHeading = def.dateHeading;
+    l.dateColumn = afterKey;
     return l;
 }
 

@@ -27,7 +27,9 @@ struct ListLayout {
     int pageSize = 16;
     double pointSize = 12;
     QStringList headings;     // above the list, from the left: "SEQ", date headings
+    QList<int> columns;       // character column of each heading in a list line
     QString dateHeading;      // caption of lblSyoriTuki
+    int dateColumn = 0;       // its character column
     bool hardCopyOnBackground = false;
 };
 

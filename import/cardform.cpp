@@ -2,6 +2,7 @@
 
 #include "import/cardimport.h"
 
+#include "common/volumes.h"
 #include "common/panels.h"
 #include "common/context.h"
 #include "common/database.h"
@@ -24,7 +25,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QStorageInfo>
 
 namespace cardform {
 
@@ -42,14 +42,8 @@ QStringList availableDrives()
     if (drivesHook)
         return drivesHook();
     QStringList roots;
-    for (const QStorageInfo &v : QStorageInfo::mountedVolumes()) {
-        if (!v.isValid() || !v.isReady())
-            continue;
-        QString root = QDir::fromNativeSeparators(v.rootPath());
-        if (!root.endsWith(QLatin1Char('/')))
-            root += QLatin1Char('/');
-        roots << root;
-    }
+    for (const UserVolume &v : SP_ListUserVolumes())
+        roots << v.root;
     return roots;
 }
 

@@ -1,4 +1,5 @@
 #include "printing/hardcopy.h"
+#include "common/volumes.h"
 #include "common/panels.h"
 #include "menus/addonimport.h"
 #include "menus/menuform.h"
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QStorageInfo>
 
 namespace addon {
 namespace {
@@ -96,9 +96,8 @@ QList<Volume> mountedVolumes()
     if (lister())
         return lister()();
     QList<Volume> out;
-    for (const QStorageInfo &s : QStorageInfo::mountedVolumes())
-        if (s.isValid() && s.isReady())
-            out.append({withSlash(s.rootPath()), s.displayName() == s.rootPath() ? QString() : s.displayName()});
+    for (const UserVolume &v : SP_ListUserVolumes())
+        out.append({v.root, v.label});
     return out;
 }
 

@@ -331,7 +331,8 @@ void Form::buildPicture()
     strip->setGeometry(300, 470, 7 * 52, 44);
     for (int i = 1; i <= 7; ++i) {
         auto *thumb = new QLabel(strip);
-        thumb->setObjectName(QStringLiteral("imgN1"));
+        thumb->setObjectName(QStringLiteral("imgN1_%1").arg(i)); // one name each, as the pack menus
+
         thumb->setProperty("index", i);
         thumb->setGeometry((i - 1) * 52 + 2, 2, 48, 40);
         thumb->setPixmap(menuThumbnail(i, thumb->size()));
@@ -373,7 +374,7 @@ void Form::buildClassic()
     sei->setGeometry(10, 40, 300, 24);
 
     auto *thumb = new QLabel(this);
-    thumb->setObjectName(QStringLiteral("imgN1"));
+    thumb->setObjectName(QStringLiteral("imgN1_2"));
     thumb->setProperty("index", 2);
     thumb->setGeometry(12, 16, 56, 46);
     thumb->setPixmap(menuThumbnail(2, thumb->size()));
@@ -496,7 +497,7 @@ bool Form::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     const QString name = w->objectName();
     if (event->type() == QEvent::MouseButtonRelease) {
-        if (name == QLatin1String("imgN1")) {
+        if (name.startsWith(QLatin1String("imgN1_"))) {
             const qint16 index = qint16(w->property("index").toInt());
             tav::guarded([this, index] {
                 if (m_classic)

@@ -283,6 +283,7 @@ AboutBox::AboutBox(const QString &formName, const QString &packTitle, QWidget *p
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(0, twips(3210), twips(5955), twips(4545));
+    List1->hide(); // below the box until "詳細" makes it taller
 
     connect(Command1, &QPushButton::clicked, this, &QDialog::close);
     connect(cmdSyo, &QPushButton::clicked, this, &AboutBox::showDetails);
@@ -300,6 +301,7 @@ void AboutBox::showDetails()
     cmdSyo->hide();
     move(x(), y() - widgets::twips(2000));
     setFixedSize(width(), widgets::twips(8220));
+    List1->show();
 }
 
 bool AboutBox::eventFilter(QObject *watched, QEvent *event)

@@ -174,10 +174,11 @@ PackMenuForm::PackMenuForm(const PackDefinition &pack, bool classic, QWidget *pa
 
 void PackMenuForm::buildPicture()
 {
-    auto *l0 = label(this, QStringLiteral("Label1_0"), QStringLiteral("dezurevaviva"), QRect(0, 8, width(), 20));
+    // The titles keep clear of the hard-copy picture at the left and the mark at the right.
+    auto *l0 = label(this, QStringLiteral("Label1_0"), QStringLiteral("dezurevaviva"), QRect(40, 8, width() - 80, 20));
     l0->setAlignment(Qt::AlignHCenter);
     l0->setFont(widgets::screenFont(QStringLiteral("ＭＳ Ｐゴシック"), 11));
-    auto *l1 = label(this, QStringLiteral("Label1_1"), m_pack.title, QRect(0, 28, width(), 48));
+    auto *l1 = label(this, QStringLiteral("Label1_1"), m_pack.title, QRect(40, 28, width() - 200, 48));
     l1->setAlignment(Qt::AlignHCenter);
     l1->setFont(widgets::screenFont(QStringLiteral("ＭＳ Ｐゴシック"), 28));
     for (QLabel *l : {l0, l1}) {
@@ -275,17 +276,33 @@ void PackMenuForm::buildClassic()
             groups.append({it.group, {}});
         groups.last().second.append(it);
     }
-    int top = 120, boxNo = 0;
+    // The working boxes fill the left column down to the exit box, then the
+    // right one down to the maintenance box, so every item stays on the form.
+    int maintHeight = 0;
+    for (const auto &g : groups)
+        if (g.first == Maint)
+            maintHeight = 30 + 36 * int(g.second.size()) + 36;
+    const int columnX[2] = {20, width() / 2 + 6};
+    const int columnBottom[2] = {height() - 66, height() - maintHeight - 18};
+    const int columnWidth = width() / 2 - 32;
+    int top = 120, boxNo = 0, column = 0;
     for (const auto &g : groups) {
         const bool maint = g.first == Maint;
-        const int h = 30 + 36 * int(g.second.size()) + (maint ? 36 : 0);
+        bool withNote = false; // the reader note under the manual button
+        for (const PackItem &it : g.second)
+            withNote |= it.name == QLatin1String("cmdDispManu");
+        const int h = 30 + 36 * int(g.second.size()) + (maint || withNote ? 36 : 0);
         auto *box = new QFrame(this);
         box->setObjectName(maint ? QStringLiteral("picHosyu") : QStringLiteral("Picture3_%1").arg(boxNo++));
         box->setFrameShape(QFrame::Box);
         if (maint)
             box->setGeometry(width() - 340, height() - h - 10, 320, h);
         else {
-            box->setGeometry(60, top, 380, h);
+            if (column == 0 && top + h > columnBottom[0]) {
+                column = 1;
+                top = 120;
+            }
+            box->setGeometry(columnX[column], top, columnWidth, h);
             setColours(box, Qt::white, QColor(0, 128, 128));
             top += h + 8;
         }

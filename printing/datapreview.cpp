@@ -1,6 +1,7 @@
 #include "printing/datapreview.h"
 
 #include "common/widgets.h"
+#include "printing/preview.h"
 #include "printing/previewpanel.h"
 
 #include <QCheckBox>
@@ -22,35 +23,38 @@ FRM_P3keishg::FRM_P3keishg(PreviewSource &source, QWidget *parent) : QDialog(par
     resize(twips(12000), twips(9000));
     auto *area = new QScrollArea(this);
     area->setObjectName(QStringLiteral("MOTHER"));
-    area->setGeometry(4, 4, width() - 108, height() - 8);
+    area->setGeometry(4, 4, width() - 144, height() - 8);
     area->setBackgroundRole(QPalette::Dark);
     YOUSI = new QLabel;
     YOUSI->setObjectName(QStringLiteral("YOUSI"));
     area->setWidget(YOUSI);
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("SIREI"));
-    panel->setGeometry(width() - 100, 0, 100, height());
+    // Wide enough for "このデータを印刷".
+    panel->setGeometry(width() - 136, 0, 136, height());
     int y = 4;
+    // Controls go down the panel, or down the tool panel once that is started.
+    QWidget *in = panel;
     auto button = [&](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, panel);
+        auto *b = new QPushButton(caption, in);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setGeometry(4, y, 92, 24);
+        b->setGeometry(in == panel ? 4 : 0, y, 128, 24);
         y += 26;
         return b;
     };
     auto check = [&](const char *name, const QString &caption) {
-        auto *c = new QCheckBox(caption, panel);
+        auto *c = new QCheckBox(caption, in);
         c->setObjectName(QString::fromLatin1(name));
         c->setChecked(true);
-        c->setGeometry(4, y, 92, 18);
+        c->setGeometry(0, y, 128, 18);
         y += 19;
         return c;
     };
     lblZoom = new QLabel(QStringLiteral("100"), panel);
     lblZoom->setObjectName(QStringLiteral("lblZoom"));
-    lblZoom->setGeometry(4, y, 92, 18);
+    lblZoom->setGeometry(4, y, 128, 18);
     y += 20;
     cmdPRINT = button("cmdPRINT", QStringLiteral("このデータを印刷"));
     cmdBreak = button("cmdBreak", QStringLiteral("閉じる"));
@@ -59,27 +63,33 @@ FRM_P3keishg::FRM_P3keishg(PreviewSource &source, QWidget *parent) : QDialog(par
     IMAPAGE = new QLabel(panel);
     IMAPAGE->setObjectName(QStringLiteral("IMAPAGE"));
     IMAPAGE->setAlignment(Qt::AlignCenter);
-    IMAPAGE->setGeometry(4, y, 92, 18);
+    IMAPAGE->setGeometry(4, y, 128, 18);
     y += 22;
+    // The grid and margin tools, for the people who lay out the postcards.
     picDEBUG = new QWidget(panel);
     picDEBUG->setObjectName(QStringLiteral("picDEBUG"));
+    const int panelTop = y;
+    in = picDEBUG;
+    y = 0;
     cmdGRID = button("cmdGRID", QStringLiteral("グリッド"));
     chkTATE = check("chkTATE", QStringLiteral("縦線"));
     chkYOKO = check("chkYOKO", QStringLiteral("横線"));
     chkMT = check("chkMT", QStringLiteral("縦目盛"));
     chkMY = check("chkMY", QStringLiteral("横目盛"));
-    auto *interval = new QLabel(QStringLiteral("間隔(mm)"), panel);
-    interval->setGeometry(4, y, 92, 16);
+    auto *interval = new QLabel(QStringLiteral("間隔(mm)"), picDEBUG);
+    interval->setObjectName(QStringLiteral("Label1_0"));
+    interval->setGeometry(0, y, 128, 16);
     y += 17;
-    cboKANKAKU = new QComboBox(panel);
+    cboKANKAKU = new QComboBox(picDEBUG);
     cboKANKAKU->setObjectName(QStringLiteral("cboKANKAKU"));
     cboKANKAKU->setEditable(true);
     for (int i = 1; i <= 30; ++i)
         cboKANKAKU->addItem(QString::number(i));
     cboKANKAKU->setEditText(QStringLiteral("5"));
-    cboKANKAKU->setGeometry(4, y, 92, 22);
+    cboKANKAKU->setGeometry(0, y, 128, 22);
     y += 26;
     cmdMGNDSP = button("cmdMGNDSP", QStringLiteral("マージン"));
+    picDEBUG->setGeometry(4, panelTop, 128, y);
 
     connect(cmdNEXTPAGE, &QPushButton::clicked, this, [this] {
         lblZoom->setText(QStringLiteral("100"));
@@ -121,6 +131,7 @@ FRM_P3keishg::FRM_P3keishg(PreviewSource &source, QWidget *parent) : QDialog(par
         }
         return false;
     };
+    SP_SizePreviewForSmallScreen(*this, m_source);
     widgets::placeFormOnLoad(this, false);
     refreshFromSource();
 }
@@ -137,6 +148,7 @@ void FRM_P3keishg::refreshFromSource()
     cmdMAEPAGE->setVisible(s.prevPageVisible);
     cmdNEXTPAGE->setVisible(s.nextPageVisible);
     cmdBreak->setVisible(s.breakVisible);
+    picDEBUG->setVisible(s.debugVisible);
     setEnabled(s.windowEnabled);
 }
 

@@ -5,6 +5,7 @@
 #include "common/msgbox.h"
 #include "common/widgets.h"
 #include "common/window.h"
+#include "printing/pdfprinter.h"
 #include "printing/printersettings.h"
 
 #include <QApplication>
@@ -115,11 +116,26 @@ QString printPicture(const QImage &picture)
     QPagedPaintDevice *device = printTarget() ? printTarget()() : &printers::current();
     if (!device)
         return QStringLiteral("プリンタに出力できません");
-    if (!printTarget())
-        printers::current().setPrinterName(printers::currentName());
+    QString pdfFile;
+    if (!printTarget()) {
+        QPrinter &printer = printers::current();
+        if (printers::isPdfPrinter(printers::currentName())) {
+            pdfFile = printers::choosePdfFile(QStringLiteral("ハードコピー"));
+            if (pdfFile.isEmpty())
+                return QString(); // no file named: nothing printed
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdfFile);
+        } else {
+            printer.setOutputFormat(QPrinter::NativeFormat);
+            printer.setPrinterName(printers::currentName());
+        }
+    }
     device->setPageOrientation(QPageLayout::Landscape);
     const QImage page = composePage(picture, printedArea());
-    return printPage(*device, page, dateText(QDateTime::currentDateTime()));
+    const QString failure = printPage(*device, page, dateText(QDateTime::currentDateTime()));
+    if (failure.isEmpty() && !pdfFile.isEmpty())
+        printers::openFinishedPdf(pdfFile);
+    return failure;
 }
 
 } // namespace hardcopy
@@ -127,6 +143,7 @@ QString printPicture(const QImage &picture)
 FRM_HDCOPY::FRM_HDCOPY(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FRM_HDCOPY"));
+    new widgets::KeyPreview(this); // Enter on a focused button clicks it
     setWindowTitle(QStringLiteral("ハードコピー"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(twips(11880), twips(8970));

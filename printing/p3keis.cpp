@@ -4,7 +4,10 @@
 #include "common/endprogram.h"
 #include "common/msgbox.h"
 #include "common/trim.h"
-#include <QCoreApplication>
+#include "printing/pdfprinter.h"
+#include "printing/previewsource.h"
+#include "printing/printersettings.h"
+#include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -81,6 +84,11 @@ QPageSize pageSizeOf(const PrintFormatRecord &f)
 
 } // namespace
 
+QString unheldPageMessage()
+{
+    return QStringLiteral("このページは記録できる量を超えたため、プレビューから印刷できません。\r印刷するときは、出力先をプリンタにしてやり直してください。");
+}
+
 QString badCodeMessage(const QString &code)
 {
     return QStringLiteral("SP_P3Keis  strFcd 不正 (") + code + QStringLiteral(")");
@@ -112,6 +120,7 @@ struct Surface {
     // Keys of the pages ended on this document, told to the page hook only once
     // the document has reached the printer (or its file) whole.
     QList<QStringList> undelivered;
+    QString finishedPdf; // a PDF the user printed to, opened when its document is done
 };
 
 struct P3Keis::Impl {
@@ -162,6 +171,7 @@ struct P3Keis::Impl {
         s.printer.reset();
         s.pdf.reset();
         s.pdfFile.reset(); // never committed here: an unfinished PDF leaves no file
+        s.finishedPdf.clear(); // opened only by a document handed over whole
         s.dev = nullptr;
         s.pendingNewPage = false;
         s.anyPage = false;
@@ -189,7 +199,10 @@ struct P3Keis::Impl {
         }
         const QList<QStringList> pages = ok ? s.undelivered : QList<QStringList>();
         const QString target = s.pdfFile ? s.pdfFile->fileName() : e.printerName;
+        const QString show = ok && s.anyPage ? s.finishedPdf : QString(); // a PDF the user printed to
         releaseSurface(s);
+        if (!show.isEmpty())
+            printers::openFinishedPdf(show);
         if (!ok)
             message(QStringLiteral("印刷できませんでした。\r") + target, msgbox::Icon::Critical);
         for (const QStringList &keys : pages)
@@ -248,16 +261,37 @@ struct P3Keis::Impl {
     {
         return QStringLiteral("印刷先を開けません。\r") + target;
     }
-    // Opens the printer or the PDF target on s. Empty, or the message why not.
-    QString openPrinter(Surface &s)
+    // Opens the printer or the PDF target on s. Empty, or the message why not;
+    // empty with `cancelled` set when the user gave no file for the PDF printer.
+    QString openPrinter(Surface &s, bool *cancelled = nullptr)
     {
         releaseSurface(s);
         s.name = QStringLiteral("LPT");
-        if (!e.pdfTarget.isEmpty()) {
-            s.pdfFile = std::make_unique<QSaveFile>(e.pdfTarget);
+        QString pdfFile = e.pdfTarget;
+        // A name that is no installed printer (a job's old port name) means the
+        // program's printer; failing that the first one, PDF output on a
+        // machine without printers.
+        const QStringList installed = printers::installedNames();
+        QString name = e.printerName;
+        if (!installed.contains(name))
+            name = printers::currentName();
+        if (!installed.contains(name))
+            name = installed.value(0);
+        if (pdfFile.isEmpty() && printers::isPdfPrinter(name)) {
+            pdfFile = printers::choosePdfFile(e.strPrnProgram);
+            if (pdfFile.isEmpty()) {
+                if (cancelled)
+                    *cancelled = true;
+                return QString();
+            }
+            s.finishedPdf = pdfFile;
+        }
+        if (!pdfFile.isEmpty()) {
+            s.pdfFile = std::make_unique<QSaveFile>(pdfFile);
             if (!s.pdfFile->open(QIODevice::WriteOnly)) {
                 s.pdfFile.reset();
-                return cannotOpen(e.pdfTarget);
+                s.finishedPdf.clear();
+                return cannotOpen(pdfFile);
             }
             s.pdf = std::make_unique<QPdfWriter>(s.pdfFile.get());
             s.pdf->setResolution(600);
@@ -269,11 +303,11 @@ struct P3Keis::Impl {
         const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
         if (printers.isEmpty())
             return QStringLiteral("プリンタが１つもありません\rプリンタを最低１つはつけてください\r");
-        if (!e.printerName.isEmpty() && !QPrinterInfo::availablePrinterNames().contains(e.printerName))
-            return cannotOpen(e.printerName);
+        if (!QPrinterInfo::availablePrinterNames().contains(name))
+            return cannotOpen(name);
         s.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        if (!e.printerName.isEmpty())
-            s.printer->setPrinterName(e.printerName);
+        if (!name.isEmpty())
+            s.printer->setPrinterName(name);
         s.printer->setFullPage(true);
         setPageLayout(s.printer.get());
         s.dev = s.printer.get();
@@ -605,7 +639,13 @@ void P3Keis::Impl::opn(P3KeisParm &p, QString &result)
     e.m_currentPage = 1;
 
     if (p.strIOkbn == QLatin1String("LPT")) {
-        const QString failed = openPrinter(main);
+        bool cancelled = false;
+        const QString failed = openPrinter(main, &cancelled);
+        if (cancelled) { // no file for the PDF: the run ends as broken off
+            e.m_break = true;
+            result = QStringLiteral("BR");
+            return;
+        }
         if (!failed.isEmpty()) {
             message(failed, msgbox::Icon::Critical);
             result = QStringLiteral("NG");
@@ -649,6 +689,8 @@ void P3Keis::Impl::opn(P3KeisParm &p, QString &result)
         return;
     }
     e.m_log.clear();
+    e.m_newestPage = 0;
+    e.m_newestHeld = false;
     e.m_currentPage = 1;
     if (main.name == QLatin1String("SCR")) {
         e.m_preview.windowEnabled = false;
@@ -750,7 +792,13 @@ QString P3Keis::Impl::kai(P3KeisParm &p)
         drawQueue();
     if (dev == QLatin1String("SCR")) {
         e.setupPreviewButtons();
-        e.m_preview.prevPageEnabled = e.m_currentPage != 1;
+        if (!replaying) {
+            e.m_newestPage = e.m_currentPage;
+            e.m_newestHeld = !e.m_log.full();
+        }
+        // Back only to a page the log still holds, and only from one it holds:
+        // a page past the log's limit could not be shown again.
+        e.m_preview.prevPageEnabled = e.pageHeld(e.m_currentPage - 1) && e.pageHeld(e.m_currentPage);
         e.m_preview.windowEnabled = true;
         e.m_preview.pageLabel = QString::number(e.m_currentPage + e.m_pageBase - 1) + QStringLiteral("頁");
         e.m_previewAction = 0;
@@ -865,7 +913,13 @@ void P3Keis::Impl::replay(P3KeisParm &p)
     const QList<CommandLogEntry> entries = e.m_log.entries();
     for (int page = from; page <= to; ++page) {
         if (device == QLatin1String("LPT")) {
-            QString failed = openPrinter(rs);
+            bool cancelled = false;
+            QString failed = openPrinter(rs, &cancelled);
+            if (cancelled) {
+                releaseSurface(rs);
+                delivered = false;
+                break;
+            }
             if (failed.isEmpty() && !pt()) failed = cannotOpen(rs.pdfFile ? rs.pdfFile->fileName() : e.printerName);
             if (!failed.isEmpty()) {
                 releaseSurface(rs);
@@ -1008,9 +1062,18 @@ QString P3Keis::call(const QString &fcd, const QString &data, P3KeisParm &p)
 
 // ---- preview operations
 
+bool P3Keis::pageHeld(int page) const
+{
+    // Until the log is full it holds every page whole.
+    return page >= 1 && (!m_log.full() || page <= m_log.pagesDone() || (page == m_newestPage && m_newestHeld));
+}
+
 void P3Keis::showPreviewPage(int page, float zoom)
 {
     m_preview.zoom = zoom;
+    // A page the log does not hold whole stays as it was drawn.
+    if (!pageHeld(page == 0 ? m_currentPage : page))
+        return;
     d->clearPaper();
     P3KeisParm r;
     r.strIOkbn = QStringLiteral("SCR");
@@ -1053,9 +1116,9 @@ void P3Keis::previewNextPage(int previewKind)
 
 void P3Keis::previewPreviousPage(int previewKind)
 {
-    if (m_currentPage <= 1) return;
-    if (m_currentPage == 2) m_preview.prevPageEnabled = false;
+    if (m_currentPage <= 1 || !pageHeld(m_currentPage - 1) || !pageHeld(m_currentPage)) return;
     --m_currentPage;
+    m_preview.prevPageEnabled = pageHeld(m_currentPage - 1);
     m_preview.zoom = 100;
     replayCurrentPage(previewKind);
 }
@@ -1082,6 +1145,12 @@ void P3Keis::printPreviewPage(int page, float zoom)
     d->paperAndOrientation();
     SharedP3KeisParm.strIOkbn = QStringLiteral("SCR");
     const int p = page == 0 ? m_currentPage : page;
+    if (!pageHeld(p)) {
+        // Its commands are no longer all in the log: a reprint would be
+        // incomplete and report the newest page's keys.
+        d->message(unheldPageMessage(), msgbox::Icon::Exclamation);
+        return;
+    }
     P3KeisParm r;
     r.strIOkbn = QStringLiteral("LPT");
     r.intZoom = qint16(rnd(zoom));
@@ -1196,7 +1265,13 @@ void P3Keis::replayOnto(QPaintDevice *device, int fromPage, int toPage, int zoom
 
 P3Keis &engine()
 {
-    static P3Keis *e = new P3Keis;
+    // A program with screens gets the preview and progress windows with its engine.
+    static P3Keis *e = [] {
+        auto *made = new P3Keis;
+        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+            installPrintWindows(*made);
+        return made;
+    }();
     return *e;
 }
 

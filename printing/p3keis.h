@@ -109,6 +109,8 @@ public:
     void confirmPreviewBreak();
     void stopPreviewForDebug();
     void setupPreviewButtons();
+    // True when the log holds the whole page, so it can be shown and printed again.
+    bool pageHeld(int page) const;
     // Progress dialog's break button.
     void pressProgressBreak() { m_progressBreak = true; }
 
@@ -141,6 +143,8 @@ private:
     bool m_break = false, m_progressBreak = false, m_progressShown = false;
     bool m_pageHasContent = false, m_titlesShown = false, m_firstPreviewPrint = true;
     bool m_previewChosen = false;
+    int m_newestPage = 0;      // the page waiting in the preview
+    bool m_newestHeld = false; // its commands all went into the log
     int m_previewAction = 0, m_previewKind = 0;
     qint32 m_cellW = 0, m_cellH = 0, m_halfCell = 0;
 };
@@ -154,6 +158,8 @@ void SP_P3KeisDummy(const QStringList &keys);
 
 // The font family that stands for a name of the shop's layouts.
 QString fontFamilyFor(int fontKind, const QString &fontName);
+// The answer to printing, from the preview, a page the log no longer holds.
+QString unheldPageMessage();
 // Message texts of the engine's stops.
 QString badCodeMessage(const QString &code);
 

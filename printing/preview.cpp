@@ -4,6 +4,7 @@
 #include "printing/previewpanel.h"
 #include "printing/printdialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -63,6 +64,14 @@ public:
     PreviewPanel *m_panel;
 };
 } // namespace
+
+void SP_SizePreviewForSmallScreen(QWidget &window, PreviewSource &source)
+{
+    if (!source.smallScreen())
+        return;
+    window.resize(twips(12000), twips(9000));
+    QApplication::processEvents();
+}
 
 FRM_P3keis1::FRM_P3keis1(PreviewSource &source, QWidget *parent) : QDialog(parent), m_source(source)
 {
@@ -168,8 +177,10 @@ FRM_P3keis1::FRM_P3keis1(PreviewSource &source, QWidget *parent) : QDialog(paren
     Label3 = new QLabel(QStringLiteral("次頁ボタンををクリックすると、次頁を表示します。なお、次頁がない場合は前の画面に戻ります"), SIREI);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setWordWrap(true);
+    Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label3->setStyleSheet(QStringLiteral("color: rgb(255, 255, 192);"));
-    Label3->setGeometry(4, y + picDEBUG->height() + 4, bw, 120);
+    // Shown only while the tool panel is hidden, so it takes the panel's place.
+    Label3->setGeometry(4, y, bw, Label3->heightForWidth(bw) + 8);
     chkSYOUSAI = new QCheckBox(QStringLiteral("詳細表示"), this);
     chkSYOUSAI->setObjectName(QStringLiteral("chkSYOUSAI"));
     chkSYOUSAI->hide();
@@ -261,6 +272,7 @@ FRM_P3keis1::FRM_P3keis1(PreviewSource &source, QWidget *parent) : QDialog(paren
         return false;
     };
 
+    SP_SizePreviewForSmallScreen(*this, m_source);
     m_savedPanelWidth = SIREI->width();
     m_savedCaption = windowTitle();
     widgets::placeFormOnLoad(this, false);

@@ -30,6 +30,10 @@ ScrollTarget positionTarget(int button, int vMax, int hMax);
 // The zoom step of "縮小"/"拡大" from the figure shown; nullopt when out of range.
 std::optional<int> zoomStep(const QString &shownFigure, int delta);
 
+// SP_SizePreviewForSmallScreen: a preview of the small-screen mode is made
+// 12000 x 9000 twips, so it fits an 800 x 600 screen.
+void SP_SizePreviewForSmallScreen(QWidget &window, PreviewSource &source);
+
 class FRM_P3keis1 : public QDialog {
     Q_OBJECT
 public:

@@ -63,6 +63,8 @@ PreviewPanel::PreviewPanel(FRM_P3keis1 &window, QWidget *parent) : QWidget(paren
     setObjectName(QStringLiteral("picDEBUG"));
     resize(twips(1200), twips(4275));
     setAutoFillBackground(true);
+    // The panel is narrow: its captions take a smaller face than the window's.
+    setFont(widgets::screenFont(QStringLiteral("ＭＳ 明朝"), 8));
     const int w = twips(1200) - 4;
     int y = 2;
     auto button = [&](const char *name, const QString &caption) {

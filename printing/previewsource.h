@@ -34,6 +34,8 @@ public:
     };
     virtual Paper paperStatus() = 0;
     virtual bool toolPanelHidden() = 0;
+    // The run asks for the small-screen mode (screen width 800).
+    virtual bool smallScreen() { return false; }
 };
 
 } // namespace printing
@@ -59,6 +61,7 @@ public:
     void drawMarginFrame() override;
     Paper paperStatus() override;
     bool toolPanelHidden() override { return m_e.previewOptions.intHideDebug == 1; }
+    bool smallScreen() override { return m_e.SharedP3KeisParm.intScreenWidth == 800; }
 
 private:
     P3Keis &m_e;

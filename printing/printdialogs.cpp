@@ -41,6 +41,7 @@ FRM_P3keis2::FRM_P3keis2(QWidget *parent) : QDialog(parent)
     cmdBreak->setGeometry(twips(1380), twips(1110), twips(2145), twips(405));
     cmdBreak->setAutoDefault(false);
     connect(cmdBreak, &QPushButton::clicked, this, [this] { SP_ConfirmPrintBreak(*this); });
+    new widgets::KeyPreview(this); // Enter on a focused button clicks it
     widgets::placeFormOnLoad(this, false);
 }
 
@@ -96,6 +97,7 @@ FRM_P3keis3::FRM_P3keis3(QWidget *parent) : QDialog(parent)
         lblFunc->setText(QStringLiteral("CAN"));
         hide();
     });
+    new widgets::KeyPreview(this); // Enter on a focused button clicks it
     widgets::placeFormOnLoad(this, false);
 }
 

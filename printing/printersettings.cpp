@@ -1,6 +1,7 @@
 #include "printing/printersettings.h"
 
 #include "common/widgets.h"
+#include "printing/pdfprinter.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -47,9 +48,10 @@ bool &currentNameKnown()
 
 QStringList installedNames()
 {
-    if (installedSource())
-        return installedSource()();
-    return QPrinterInfo::availablePrinterNames();
+    QStringList names = installedSource() ? installedSource()() : QPrinterInfo::availablePrinterNames();
+    // PDF output is one more printer, the only one on a machine without any.
+    names << pdfPrinterName();
+    return names;
 }
 
 void setInstalledSource(std::function<QStringList()> source) { installedSource() = std::move(source); }
@@ -59,7 +61,7 @@ QPrinter &current()
     auto &p = printerObject();
     if (!p) {
         p = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        if (currentNameKnown() && !currentDeviceName().isEmpty())
+        if (currentNameKnown() && !currentDeviceName().isEmpty() && !isPdfPrinter(currentDeviceName()))
             p->setPrinterName(currentDeviceName());
     }
     return *p;
@@ -96,7 +98,7 @@ bool setCurrentByName(const QString &name)
         if (n == name) {
             currentDeviceName() = n;
             currentNameKnown() = true;
-            if (printerObject())
+            if (printerObject() && !isPdfPrinter(n))
                 printerObject()->setPrinterName(n);
             if (changedListener())
                 changedListener()(n);
@@ -121,7 +123,10 @@ void editPreferences(const QString &printer)
         return;
     }
     // The CUPS options of the printer through Qt's page set-up, on the
-    // program's own printer object when it is that printer.
+    // program's own printer object when it is that printer. PDF output has
+    // none: its paper comes from the print format.
+    if (isPdfPrinter(printer))
+        return;
     QPrinter &p = current();
     if (currentName() == printer) {
         QPageSetupDialog dlg(&p);
@@ -140,6 +145,9 @@ void makeDefault(const QString &printer)
         commands().makeDefault(printer);
         return;
     }
+    // PDF output is the suite's own: CUPS has no such printer to make the default.
+    if (isPdfPrinter(printer))
+        return;
     // The user's default printer of CUPS; the name goes as one argument.
     QProcess proc;
     proc.start(QStringLiteral("lpoptions"), {QStringLiteral("-d"), printer});

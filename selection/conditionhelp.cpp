@@ -45,6 +45,7 @@ public:
         close->setObjectName(QStringLiteral("Command1"));
         connect(close, &QPushButton::clicked, this, &QWidget::hide);
         resize(widgets::twips(7600), widgets::twips(9600));
+        new widgets::KeyPreview(this); // Enter on "閉じる" closes
         widgets::placeFormOnLoad(this, false);
     }
 

@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -139,6 +140,8 @@ void SP_MarkConditionsChanged()
     Suppress s;
     SP_RefreshConditionScreen();
 }
+
+void SP_ShowConditionPage(int page) { conditionScreen()->tabs()->setCurrentIndex(page); }
 
 void SP_LoadLastConditions()
 {
@@ -324,14 +327,13 @@ void CopyConditionSqlToClipboard()
     const ConditionWhere w = SP_BuildConditionWhere(state().global);
     if (QClipboard *c = QGuiApplication::clipboard()) {
         c->clear();
-        auto withValues = [](const SqlCondition &c) {
-            QStringList values;
+        auto values = [](const SqlCondition &c) {
+            QStringList out;
             for (const QVariant &v : c.params)
-                values << v.toString();
-            return values.isEmpty() ? c.sql : c.sql + QStringLiteral("  [") + values.join(QStringLiteral(", ")) +
-                                                 QStringLiteral("]");
+                out << v.toString();
+            return out;
         };
-        c->setText(conditionSqlClipText(withValues(w.selection), withValues(w.exclusion)));
+        c->setText(conditionSqlClipText(w.selection.sql, w.exclusion.sql, values(w.selection), values(w.exclusion)));
     }
     msgbox::show(QStringLiteral("クリップしました"), msgbox::Icon::None, msgbox::Buttons::Ok, QString(),
                  conditionScreen());
@@ -358,24 +360,43 @@ ConditionScreenForm::ConditionScreenForm(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FRM_DMSentk1"));
     setWindowTitle(QStringLiteral("FRM_DMSentk1 抽出条件の設定"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // A fixed window without a control box or a task-bar entry of its own.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFont(widgets::screenFont(QStringLiteral("ＭＳ ゴシック"), 9));
     auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(6, 4, 6, 4);
+    outer->setSpacing(4);
+
+    // The hard-copy picture in the top-left corner, clear of the other controls.
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(printing::addHardCopyImage(this, this, QRect(0, 0, 27, 27)));
+    top->addStretch();
+    outer->addLayout(top);
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("SSTab1"));
     const QStringList pages = {QStringLiteral("基本情報"),     QStringLiteral("年齢情報"), QStringLiteral("ポイント情報"),
                                QStringLiteral("ＤＭ情報"),     QStringLiteral("メール情報"),
                                QStringLiteral("基本情報メモ欄"), QStringLiteral("分類情報")};
-    for (int p = 0; p < pages.size(); ++p)
-        m_tabs->addTab(buildPage(p), pages[p]);
+    // A page taller than the screen's share scrolls inside the page.
+    for (int p = 0; p < pages.size(); ++p) {
+        auto *scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("scrPage_%1").arg(p));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(buildPage(p));
+        m_tabs->addTab(scroll, pages[p]);
+    }
     m_tabs->setCurrentIndex(4);
 
     auto *middle = new QHBoxLayout;
     m_summary = new QListWidget(this);
     m_summary->setObjectName(QStringLiteral("List1"));
+    // The summary is wide enough for its lines' mode column ("指定（含める）").
     middle->addWidget(m_tabs, 3);
-    middle->addWidget(m_summary, 1);
+    middle->addWidget(m_summary, 2);
     outer->addLayout(middle);
 
     auto *bar = new QWidget(this);
@@ -403,7 +424,6 @@ ConditionScreenForm::ConditionScreenForm(QWidget *parent) : QWidget(parent)
     auto *ken = new QLabel(QStringLiteral("件数"), bar);
     ken->setObjectName(QStringLiteral("lblKen"));
     barLayout->addWidget(ken);
-    printing::addHardCopyImage(bar, this, QRect(0, 0, 32, 32));
     outer->addWidget(bar);
 
     auto *help9 = new QWidget(this);
@@ -438,7 +458,7 @@ ConditionScreenForm::ConditionScreenForm(QWidget *parent) : QWidget(parent)
     keys->bind(Qt::Key_F1, findChild<QAbstractButton *>(QStringLiteral("cmdF1")));
     keys->bind(Qt::Key_F12, findChild<QAbstractButton *>(QStringLiteral("cmdF12")));
     keys->bind(Qt::Key_Escape, findChild<QAbstractButton *>(QStringLiteral("cmdEsc")));
-    resize(widgets::twips(15600), widgets::twips(10200));
+    setFixedSize(widgets::twips(15600), widgets::twips(10200));
     widgets::placeFormOnLoad(this, false);
 }
 
@@ -656,7 +676,7 @@ QWidget *ConditionScreenForm::buildPage(int page)
         date(QStringLiteral("imdTosTan_F"), int(widgets::DateForm::Era), r);
         label(QStringLiteral("～"), r);
         date(QStringLiteral("imdTosTan_T"), int(widgets::DateForm::Era), r);
-        label(QStringLiteral("元号(M,T,S,H)"), f);
+        label(QStringLiteral("元号(M,T,S,H,R)"), f);
         f = itemFrame(7, QStringLiteral("誕生月"), QStringLiteral("optTosTuk"), w);
         auto *months = new QWidget(f);
         months->setObjectName(QStringLiteral("Frame24"));

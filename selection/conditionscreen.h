@@ -57,6 +57,9 @@ void resetConditionModule();
 // mode's defaults for "CL", the record passed in otherwise.
 ConditionRecord SP_RunConditionScreen(const QString &action, const QString &mode, const ConditionRecord &record);
 
+// Brings a page of the screen to the front (0 "基本情報" ... 6 "分類情報").
+void SP_ShowConditionPage(int page);
+
 void SP_LoadLastConditions();
 void SP_SaveLastConditions();
 void SP_MarkConditionsChanged();

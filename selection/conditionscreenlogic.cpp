@@ -460,9 +460,15 @@ ConditionRecord adjustTemplateForMode(const ConditionRecord &read, const Conditi
     return r;
 }
 
-QString conditionSqlClipText(const QString &selection, const QString &exclusion)
+QString conditionSqlClipText(const QString &selection, const QString &exclusion, const QStringList &selectionValues,
+                             const QStringList &exclusionValues)
 {
-    return QStringLiteral("抽出１\r\n") + selection + QStringLiteral("\r\n抽出2(FOR DELETE)\r\n") + exclusion;
+    QString text = QStringLiteral("抽出１\r\n") + selection + QStringLiteral("\r\n抽出2(FOR DELETE)\r\n") + exclusion;
+    if (!selectionValues.isEmpty())
+        text += QStringLiteral("\r\n抽出１の値: ") + selectionValues.join(QStringLiteral(", "));
+    if (!exclusionValues.isEmpty())
+        text += QStringLiteral("\r\n抽出2の値: ") + exclusionValues.join(QStringLiteral(", "));
+    return text;
 }
 
 QString refusalNotice(const QString &screenMode)

@@ -82,7 +82,9 @@ ConditionRecord adjustTemplateForMode(const ConditionRecord &read, const Conditi
                                       const QString &screenMode);
 
 // The debug clipboard text of the selection and exclusion texts.
-QString conditionSqlClipText(const QString &selection, const QString &exclusion);
+// The bound values follow the two texts, each list on a line of its own.
+QString conditionSqlClipText(const QString &selection, const QString &exclusion,
+                             const QStringList &selectionValues = {}, const QStringList &exclusionValues = {});
 
 // The refusal notice of the screen mode ("" for modes without one).
 QString refusalNotice(const QString &screenMode);

@@ -1,4 +1,5 @@
 #include "settings/backup.h"
+#include "common/volumes.h"
 #include "common/database.h"
 #include "common/filelock.h"
 
@@ -49,19 +50,11 @@ QList<Drive> listDrives()
     if (driveLister())
         return driveLister()();
     QList<Drive> drives;
-    for (const QStorageInfo &s : QStorageInfo::mountedVolumes()) {
-        if (!s.isValid() || !s.isReady())
-            continue;
-        const QByteArray fs = s.fileSystemType();
-        // Pseudo file systems hold no backups.
-        if (fs == "proc" || fs == "sysfs" || fs == "tmpfs" || fs == "devtmpfs" || fs == "overlay" ||
-            fs.startsWith("cgroup") || fs == "squashfs")
-            if (s.rootPath() != QLatin1String("/"))
-                continue;
+    for (const UserVolume &v : SP_ListUserVolumes()) {
         Drive d;
-        d.root = withSlash(s.rootPath());
-        d.label = s.displayName();
-        d.freeBytes = s.bytesAvailable();
+        d.root = v.root;
+        d.label = v.label;
+        d.freeBytes = v.freeBytes;
         d.readable = true;
         drives.append(d);
     }

@@ -1,4 +1,11 @@
 #include "common/instance.h"
+#include "common/context.h"
+#include "common/filelock.h"
+#include "common/testsupport/testsupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -31,4 +38,28 @@ TEST(Instance, SecondCopyIsRecognised)
     EXPECT_TRUE(childSays().contains("ANOTHER=1"));
     releaseInstanceLock(code);
     EXPECT_TRUE(childSays().contains("ANOTHER=0"));
+}
+
+TEST(Instance, LockOfAGoneProgramNeverBlocksAndStaysWithTheInstallation)
+{
+    QTemporaryDir dir;
+    tav::ctx().paths.settingsFolder = dir.path() + "/TAV/INI/";
+    const QString code = QStringLiteral("TAVSTALE");
+    const QString folder = dir.path() + "/TAV/.instances/";
+    QDir().mkpath(folder);
+    // A process that inherited the lock of a killed copy still holds it; the copy's number names a finished process.
+    QProcess finished;
+    finished.start("true");
+    ASSERT_TRUE(finished.waitForFinished(5000));
+    ASSERT_TRUE(tavtest::writeAll(folder + code + ".pid", QByteArray::number(finished.processId())));
+    QProcess inheritor;
+    inheritor.start("flock", {"-n", FileLock::lockPathFor(folder + code), "sleep", "30"});
+    ASSERT_TRUE(inheritor.waitForStarted(5000));
+    QTest::qWait(300);
+    EXPECT_FALSE(SP_IsAnotherInstanceRunning(code));
+    EXPECT_EQ(tavtest::readAll(folder + code + ".pid"), QByteArray::number(QCoreApplication::applicationPid()));
+    releaseInstanceLock(code);
+    inheritor.kill();
+    inheritor.waitForFinished(5000);
+    tav::ctx().paths.settingsFolder.clear();
 }

@@ -1,12 +1,18 @@
 #include "common/widgets.h"
 #include "common/era.h"
+#include "common/testsupport/layoutcheck.h"
+#include <QLabel>
+#include <QRadioButton>
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
+#include <QCheckBox>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -125,12 +131,12 @@ TEST(DateEntry, NumberRefusalAndDisplay)
     f.date->setDisplayForm(widgets::DateForm::Kanji);
     EXPECT_EQ(f.date->text(), QString::fromUtf8("2024年02月29日"));
     f.date->setDisplayForm(widgets::DateForm::MonthDay);
-    EXPECT_EQ(f.date->text(), "02/29");
+    EXPECT_EQ(f.date->text(), QString::fromUtf8("02月29日"));
 
-    // The era form comes from the era converter; a screen may plug in its own.
+    // The era form: era name, then era year, month and day of two digits each;
+    // a screen may plug in its own.
     f.date->setDisplayForm(widgets::DateForm::Era);
-    EXPECT_EQ(f.date->text(), SP_HIDUKE("S2W", "20240229", "0", "YMD").date);
-    EXPECT_TRUE(f.date->text().contains(QString::fromUtf8("令和")));
+    EXPECT_EQ(f.date->text(), QString::fromUtf8("令和 06年02月29日"));
     widgets::setDateDisplayFunction([](int n, widgets::DateForm form) {
         return form == widgets::DateForm::Era ? QStringLiteral("ERA%1").arg(n) : widgets::defaultDateDisplayText(n, form);
     });
@@ -146,7 +152,11 @@ TEST(DateEntry, TypedDatesAndRefusal)
 {
     struct Case { const char *typed; int number; };
     const Case cases[] = {{"20240131", 20240131}, {"2024/1/31", 20240131}, {"2024-12-01", 20241201},
-                          {"", 0}, {"20240230", -1}, {"2024/13/01", -1}, {"202401", -1}, {"00000101", -1}};
+                          {"", 0}, {"20240230", -1}, {"2024/13/01", -1}, {"202401", -1}, {"00000101", -1},
+                          // era dates, 令和 with the others
+                          {"R6/1/31", 20240131}, {"r060131", 20240131}, {"令和6年1月31日", 20240131},
+                          {"H05.01.15", 19930115}, {"S40.4.12", 19650412}, {"T15.12.1", 19261201},
+                          {"M45.1.1", 19120101}, {"R6/2/30", -1}, {"X6/1/31", -1}};
     for (const Case &c : cases)
         EXPECT_EQ(widgets::parseDateInput(c.typed), c.number) << c.typed;
 
@@ -215,6 +225,43 @@ TEST(KeyPreview, FunctionKeyMovesFocusToItsButtonThenClicks)
     EXPECT_EQ(clicks, 1);
 }
 
+TEST(DateEntry, EraBoxIsTypedAndShownInItsEra)
+{
+    Form f;
+    f.date->setDisplayForm(widgets::DateForm::Era);
+    f.date->setNumber(19650412);
+    EXPECT_EQ(f.date->text(), QString::fromUtf8("昭和 40年04月12日"));
+    f.date->setFocus();
+    EXPECT_EQ(f.date->text(), "S40.04.12");
+    f.date->selectAll();
+    QTest::keyClicks(f.date, "R1.5.1");
+    f.b->setFocus();
+    EXPECT_EQ(f.date->number(), 20190501);
+    EXPECT_EQ(f.date->text(), QString::fromUtf8("令和 01年05月01日"));
+}
+
+TEST(KeyPreview, EnterOnAFocusedCommandButtonClicksIt)
+{
+    Form f;
+    auto *check = new QCheckBox("chk", &f.w);
+    check->show();
+    int clicks = 0;
+    QObject::connect(f.f12, &QPushButton::clicked, [&] { ++clicks; });
+    f.f12->setAutoDefault(false);
+    new widgets::KeyPreview(&f.w);
+    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        f.f12->setFocus();
+        QTest::keyClick(f.f12, Qt::Key(key));
+    }
+    EXPECT_EQ(clicks, 2);
+    f.f12->setEnabled(false);
+    QTest::keyClick(&f.w, Qt::Key_Return);
+    EXPECT_EQ(clicks, 2);
+    check->setFocus();
+    QTest::keyClick(check, Qt::Key_Return); // a check box does not take Enter as a click
+    EXPECT_FALSE(check->isChecked());
+}
+
 TEST(FormServices, ShownOnFormCountsHiddenTabPages)
 {
     QWidget form;
@@ -249,4 +296,59 @@ TEST(UpDown, StepsItsBoxWithinBounds)
     EXPECT_EQ(box->text(), "1");
     QTest::mouseClick(upd->upButton(), Qt::LeftButton);
     EXPECT_EQ(box->text(), "2");
+}
+
+TEST(LayoutCheck, FindsCoveredCutAndOutsideControls)
+{
+    QWidget form;
+    form.resize(300, 200);
+    auto *a = new QPushButton("F1: 件数確認", &form);
+    a->setObjectName("cmdA");
+    a->setGeometry(10, 10, 120, 24);
+    auto *b = new QLabel(&form);
+    b->setObjectName("imgB");
+    b->setGeometry(100, 20, 30, 30); // over the right of cmdA
+    auto *cut = new QRadioButton(QString::fromUtf8("指定（かつ）"), &form);
+    cut->setObjectName("optCut");
+    cut->setGeometry(10, 100, 40, 20);
+    auto *out = new QLabel("x", &form);
+    out->setObjectName("lblOut");
+    out->setGeometry(280, 190, 40, 20);
+    form.show();
+    const QStringList faults = tavtest::layoutFaults(&form);
+    EXPECT_TRUE(faults.contains("overlap: cmdA / imgB")) << faults.join('\n').toStdString();
+    EXPECT_TRUE(faults.contains(QString::fromUtf8("caption cut: optCut 指定（かつ）")));
+    EXPECT_TRUE(faults.contains("outside: lblOut in "));
+    EXPECT_EQ(faults.size(), 3);
+    tavtest::LayoutCheckOptions allowed;
+    allowed.allowedOverlaps = {"imgB|cmdA"};
+    allowed.allowedClipping = {"optCut"};
+    EXPECT_EQ(tavtest::layoutFaults(&form, allowed), QStringList{"outside: lblOut in "});
+}
+
+TEST(FormServices, AFormLargerThanTheScreenScrollsOverItsDesignSize)
+{
+    const QSize room(800, 560);
+    QWidget big;
+    big.setFixedSize(room.width() + 300, room.height() + 300);
+    auto *far = new QPushButton("F12", &big);
+    far->setObjectName("cmdF12");
+    far->setGeometry(big.width() - 100, big.height() - 40, 90, 30);
+    EXPECT_TRUE(widgets::fitFormToArea(&big, room));
+    EXPECT_LE(big.width(), room.width());
+    EXPECT_LE(big.height(), room.height());
+    auto *area = big.findChild<QScrollArea *>("fitArea");
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(far->geometry(), QRect(room.width() + 200, room.height() + 260, 90, 30)); // its design place
+    big.show();
+    area->ensureWidgetVisible(far);
+    EXPECT_TRUE(big.rect().contains(QRect(far->mapTo(&big, QPoint(0, 0)), far->size())));
+
+    QWidget small;
+    small.resize(300, 200);
+    auto *near = new QPushButton("F1", &small);
+    small.setFixedSize(300, 200);
+    EXPECT_FALSE(widgets::fitFormToArea(&small, room));
+    EXPECT_EQ(near->parentWidget(), &small);
+    EXPECT_EQ(small.size(), QSize(300, 200));
 }

@@ -2,6 +2,10 @@
 #include "common/window.h"
 #include "installation_fixture.h"
 
+#include "common/frame.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QWidget>
 
 TEST(WindowTitle, CaptionTerminalAndLogin)
@@ -54,4 +58,13 @@ TEST(WindowPlacement, HalfOfAVeryWideScreen)
     EXPECT_EQ(w.pos(), QPoint(40, 30));
     EXPECT_FALSE(w.windowFlags() & Qt::WindowStaysOnTopHint);
     tav::resetContext();
+}
+
+TEST(Frame, StandardButtonsReadInJapanese)
+{
+    ASSERT_TRUE(tav::loadJapaneseQtTranslation()) << "qt6-translations-l10n is not installed";
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove('&'), QStringLiteral("キャンセル"));
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&').left(2), QStringLiteral("はい"));
 }

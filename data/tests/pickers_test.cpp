@@ -1,3 +1,4 @@
+#include "common/testsupport/layoutcheck.h"
 #include "common/msgbox.h"
 #include "data/pickers.h"
 #include "data/pickersform.h"
@@ -203,6 +204,7 @@ TEST(PickerWindow, PagesWithArrowKeysAndChoosesWithEnter)
     QString page2, caption, font;
     whenShown(QStringLiteral("FRM_TBLBRSM1"), [&](QWidget *w) {
         caption = w->windowTitle();
+        EXPECT_EQ(tavtest::layoutFaultText(w), "");
         auto *list = w->findChild<QListWidget *>(QStringLiteral("lstITIRAN"));
         auto *page = w->findChild<QLabel *>(QStringLiteral("lblPage"));
         font = list->font().family();
@@ -233,6 +235,36 @@ TEST(PickerWindow, PagesWithArrowKeysAndChoosesWithEnter)
     EXPECT_EQ(boxes.shown.at(0).text, QStringLiteral("次ページはありません"));
 }
 
+TEST(PickerWindow, OpensOnItsFirstLineUnderHeadingsThatStandOverTheirColumns)
+{
+    MasterDbFixture f;
+    for (int i = 1; i <= 20; ++i)
+        f.add(customer(i));
+    int headingOffBy = -1;
+    QString firstOfPage2;
+    whenShown(QStringLiteral("FRM_TBLBRSM1"), [&](QWidget *w) {
+        auto *list = w->findChild<QListWidget *>(QStringLiteral("lstITIRAN"));
+        EXPECT_EQ(list->currentRow(), 0);
+        EXPECT_TRUE(list->item(0)->isSelected());
+        // "最終来店日" begins where the last-visit date begins in the line.
+        const QString line = list->item(0)->text();
+        const int column = int(line.indexOf(QLatin1Char('/'), line.indexOf(QLatin1Char('/')) + 6)) - 4;
+        const QLabel *head = w->findChild<QLabel *>(QStringLiteral("lblHead2"));
+        const int textX = list->mapTo(w, QPoint(list->visualItemRect(list->item(0)).left(), 0)).x() +
+                          QFontMetrics(list->font()).horizontalAdvance(line.left(column));
+        headingOffBy = qAbs(head->mapTo(w, QPoint(0, 0)).x() - textX);
+        QTest::keyClick(list, Qt::Key_Right);
+        EXPECT_EQ(list->currentRow(), 0);
+        firstOfPage2 = list->item(0)->text().mid(6, 7);
+        QTest::keyClick(list, Qt::Key_Return); // takes the line chosen already
+    });
+    PickerRequest out = pickers::pickFromList(Kind::Customer, *f.db, request(1));
+    EXPECT_EQ(out.result, QStringLiteral("SEN"));
+    EXPECT_EQ(out.chosenKey, firstOfPage2);
+    EXPECT_LE(headingOffBy, 6) << headingOffBy;
+    EXPECT_GE(headingOffBy, 0);
+}
+
 TEST(PickerWindow, ButtonsDoubleClickAndNoSelection)
 {
     MasterDbFixture f;
@@ -247,6 +279,7 @@ TEST(PickerWindow, ButtonsDoubleClickAndNoSelection)
     whenShown(QStringLiteral("FRM_TBLBRSM3"), [&](QWidget *w) {
         auto *list = w->findChild<QListWidget *>(QStringLiteral("lstITIRAN"));
         w->findChild<QPushButton *>(QStringLiteral("cmdLEFT"))->click(); // before page 1
+        list->clearSelection();
         w->findChild<QPushButton *>(QStringLiteral("cmdSen"))->click();  // nothing selected
         stillOpen = w->isVisible();
         w->findChild<QPushButton *>(QStringLiteral("cmdRIGHT"))->click();

@@ -1,3 +1,4 @@
+#include "common/testsupport/layoutcheck.h"
 #include "menus/addonimport.h"
 #include "menus/maintenancemenu.h"
 #include "menus/tests/menutest.h"
@@ -156,6 +157,7 @@ TEST(AddOnImport, ImportFromTheMenuStartsTheFollowUpProgramAfterACompleteImport)
         EXPECT_TRUE(f->isVisible());
         EXPECT_FALSE(menu->isVisible());
         EXPECT_EQ(f->objectName(), "FRM_TAVM9103");
+        EXPECT_EQ(tavtest::layoutFaultText(f), "");
         EXPECT_EQ(f->size(), QSize(11865 / 15, 8595 / 15));
         EXPECT_EQ(f->cmdF12->text(), "F12:取 込");
         ASSERT_EQ(f->Drive1->count(), 3);

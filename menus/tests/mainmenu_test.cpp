@@ -1,3 +1,4 @@
+#include "common/testsupport/layoutcheck.h"
 #include "common/panels.h"
 #include "menus/mainmenu.h"
 #include "menus/menuform.h"
@@ -70,12 +71,11 @@ struct MainMenuTest : ::testing::Test {
     }
     void clickThumbnail(int index)
     {
-        for (QLabel *l : form()->findChildren<QLabel *>("imgN1"))
-            if (l->property("index").toInt() == index) {
-                QTest::mouseClick(l, Qt::LeftButton);
-                return;
-            }
-        ADD_FAILURE() << "no thumbnail " << index;
+        // Each thumbnail has a name of its own.
+        QLabel *l = form()->findChild<QLabel *>(QStringLiteral("imgN1_%1").arg(index));
+        ASSERT_NE(l, nullptr) << "no thumbnail " << index;
+        EXPECT_EQ(l->property("index").toInt(), index);
+        QTest::mouseClick(l, Qt::LeftButton);
     }
     QByteArray prm() const { return tavtest::readAll(inst.work("TAVM010.PRM")); }
     void writeState(const char *file, const char *text)
@@ -107,6 +107,9 @@ TEST_F(MainMenuTest, FirstRunShowsThePictureMenuWithEveryItem)
         EXPECT_TRUE(form()->findChild<QWidget *>("imgHDCopy")->isVisible());
         EXPECT_TRUE(form()->findChild<QWidget *>("lblKaku_M")->isVisible());
         EXPECT_FALSE(form()->findChild<QWidget *>("pnlOUT")->isVisible()); // port LPT
+        for (int k = 1; k <= 7; ++k) // seven thumbnails, each with its own name
+            EXPECT_EQ(form()->findChildren<QLabel *>(QStringLiteral("imgN1_%1").arg(k)).size(), 1) << k;
+        EXPECT_EQ(tavtest::layoutFaultText(form()), "");
         QTest::keyClick(form(), Qt::Key_Escape);
     });
     EXPECT_EQ(formName, "FRM_TAVM0101");

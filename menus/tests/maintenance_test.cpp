@@ -1,3 +1,4 @@
+#include "common/testsupport/layoutcheck.h"
 #include "menus/maintenancemenu.h"
 #include "menus/maintenancetools.h"
 #include "common/widgets.h"
@@ -123,6 +124,7 @@ TEST(MaintenanceMenu, WithoutDebugTheSpecialItemIsHiddenAndEscReturns)
         EXPECT_FALSE(menuItem("cmdTAVM920")->isVisible());
         EXPECT_FALSE(f->findChild<QWidget *>("pnlDEBUG")->isVisible());
         EXPECT_FALSE(f->findChild<QWidget *>("pnlOUT")->isVisible());
+        EXPECT_EQ(tavtest::layoutFaultText(f), "");
         QTest::mouseClick(f, Qt::LeftButton, {}, QPoint(f->width() / 2, f->height() - 10));
         EXPECT_FALSE(f->findChild<QWidget *>("pnlDEBUG")->isVisible());
 
@@ -134,6 +136,7 @@ TEST(MaintenanceMenu, WithoutDebugTheSpecialItemIsHiddenAndEscReturns)
                 box = w;
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->findChild<QLabel *>("lblVer")->text(), "V1.05");
+        EXPECT_EQ(tavtest::layoutFaultText(box), "");
         EXPECT_EQ(box->findChild<QListWidget *>("List1")->count(), 1);
         EXPECT_TRUE(f->isEnabled());
         typeKey(f, Qt::Key_Escape);
@@ -213,6 +216,7 @@ TEST(MaintenanceMenu, TerminalOptionsStoreOnlyOnF12)
             auto *t = activeModal<maintenance::TerminalSettingsForm>("FRM_TAVM9104");
             ASSERT_NE(t, nullptr);
             EXPECT_EQ(t->size(), QSize(11865 / 15, 8595 / 15));
+            EXPECT_EQ(tavtest::layoutFaultText(t), "");
             EXPECT_TRUE(t->windowTitle().contains("(TAVM9104)"));
             EXPECT_TRUE(t->optKiki2->isChecked());
             EXPECT_TRUE(t->optOpt2->isChecked());

@@ -1,3 +1,4 @@
+#include "common/testsupport/layoutcheck.h"
 #include "menus/packextras.h"
 #include "menus/packmenus.h"
 #include "menus/menuparams.h"
@@ -73,6 +74,7 @@ TEST(PackMenus, EachPackShowsItsItemsAndItsAboutBoxWithTheVersion)
             for (const PackItem &it : pack->items)
                 EXPECT_EQ(textOf(f->item(it.name)), it.caption) << it.name.toStdString();
             EXPECT_EQ(textOf(f->item("cmdESC")), "Esc:前画面");
+            EXPECT_EQ(tavtest::layoutFaultText(f), "");
 
             click(f->item("cmdAboutUs"));
             auto *box = qobject_cast<AboutBox *>(topLevel(pack->docs.aboutForm));
@@ -87,6 +89,7 @@ TEST(PackMenus, EachPackShowsItsItemsAndItsAboutBoxWithTheVersion)
             box->cmdSyo->click();
             EXPECT_FALSE(box->cmdSyo->isVisible());
             EXPECT_EQ(box->height(), 8220 / 15);
+            EXPECT_EQ(tavtest::layoutFaultText(box), "");
             box->Command1->click();
             QCoreApplication::processEvents();
             EXPECT_EQ(topLevel(pack->docs.aboutForm), nullptr);
@@ -143,6 +146,7 @@ TEST(PackMenus, ClassicMenuBackgroundsAndTheStoredKind)
         EXPECT_EQ(m->menuKind(), 5);
         click(f->item("imgN1_7"));
         EXPECT_TRUE(m->current()->isClassic());
+        EXPECT_EQ(tavtest::layoutFaultText(m->current()), "");
         EXPECT_EQ(m->menuKind(), 7);
         click(m->current()->item("cmdEsc"));
     });

@@ -1,3 +1,4 @@
+#include "common/testsupport/layoutcheck.h"
 #include "menus/startup.h"
 #include "menus/tests/menufixture.h"
 
@@ -125,6 +126,7 @@ TEST_F(StartupTest, CancelledOrRefusedLoginKeepsTheWelcomeScreen)
     QPoint birdAfter;
     run([&] {
         screen->bird()->move(40, 200);
+        EXPECT_EQ(tavtest::layoutFaultText(screen), "");
         answerLogin("", "");
         // The bird flies, comes back to its place and opens the login, which is cancelled.
         QTest::mouseClick(screen->bird(), Qt::LeftButton);

@@ -1,3 +1,4 @@
+#include "common/testsupport/layoutcheck.h"
 #include "common/msgbox.h"
 #include "printing/fontchooser.h"
 
@@ -40,6 +41,7 @@ protected:
 TEST_F(FontChoice, ChooseGivesTheSelectedFontAndSEN)
 {
     setFontChooserRunner([](FRM_FontGet &dlg) {
+        EXPECT_EQ(tavtest::layoutFaultText(&dlg), "");
         EXPECT_EQ(dlg.windowTitle(), QStringLiteral("フォントの選択"));
         ASSERT_EQ(dlg.list1->count(), 3);
         EXPECT_EQ(dlg.list1->currentItem()->text(), QStringLiteral("ＭＳ 明朝")); // the font in use

@@ -1,3 +1,5 @@
+#include "common/testsupport/layoutcheck.h"
+#include "printing/pdfprinter.h"
 #include "common/msgbox.h"
 #include "printing/hardcopy.h"
 #include "printing/printersettings.h"
@@ -87,6 +89,7 @@ TEST(HardCopyTexts, DateAndMessages)
 TEST_F(HardCopy, DialogShowsTheCaptureAndItsButtons)
 {
     steps.push_back([&](FRM_HDCOPY &dlg) {
+        EXPECT_EQ(tavtest::layoutFaultText(&dlg), "");
         EXPECT_EQ(dlg.objectName(), QStringLiteral("FRM_HDCOPY"));
         EXPECT_EQ(dlg.windowTitle(), QStringLiteral("ハードコピー"));
         EXPECT_EQ(dlg.size(), QSize(792, 598));
@@ -188,7 +191,8 @@ TEST_F(HardCopy, PrinterPanelChoosesTheProgramsPrinter)
     steps.push_back([&](FRM_HDCOPY &dlg) {
         click(dlg, "cmdPrnSel");
         EXPECT_TRUE(dlg.picPrnSel->isVisibleTo(&dlg));
-        ASSERT_EQ(dlg.lstPrnSel->count(), 3);
+        ASSERT_EQ(dlg.lstPrnSel->count(), 4); // the printers, then PDF output
+        EXPECT_EQ(dlg.lstPrnSel->item(3)->text(), printers::pdfPrinterName());
         EXPECT_EQ(dlg.lstPrnSel->currentRow(), -1);
         // "ｷｬﾝｾﾙ" closes the panel only.
         click(dlg, "Command1");

@@ -2,7 +2,11 @@
 #include "common/testsupport/testsupport.h"
 #include <QRegularExpression>
 #include <QPrinterInfo>
+#include "common/files.h"
 #include "common/msgbox.h"
+#include "printing/pdfprinter.h"
+#include "printing/printersettings.h"
+#include <QStandardPaths>
 
 using namespace printing;
 
@@ -128,7 +132,7 @@ TEST_F(PrintingFixture, BarsAndScreenOnlyPicturesOnPaper)
     }
 }
 
-TEST_F(PrintingFixture, OpeningWithoutPrinterOrOutputFolderAnswersNg)
+TEST_F(PrintingFixture, OpeningWithoutOutputFolderAnswersNg)
 {
     msgbox::Recorder rec;
     P3Keis e;
@@ -140,10 +144,38 @@ TEST_F(PrintingFixture, OpeningWithoutPrinterOrOutputFolderAnswersNg)
     p.strOutFile = path("NOFOLDER/list.txt");
     EXPECT_EQ(e.call("OPN", {}, p), "NG");
     EXPECT_EQ(rec.lastText(), QStringLiteral("出力ファイルを作成できません。\r") + path("NOFOLDER/list.txt"));
-    if (!QPrinterInfo::availablePrinters().isEmpty())
-        GTEST_SKIP() << "this computer has a printer";
+}
+
+TEST_F(PrintingFixture, WithoutAPrinterPrintingGoesToAPdfTheUserNames)
+{
+    printers::setInstalledSource([] { return QStringList(); });
+    QStringList opened;
+    printers::setPdfOpener([&](const QString &file) { opened << file; });
+    EXPECT_EQ(printers::installedNames(), QStringList{printers::pdfPrinterName()});
+    filedialog::Recorder files;
+    files.answers = {std::nullopt, path("一覧")};
+    P3Keis e;
+    e.strPrnProgram = QStringLiteral("TAVP400P");
+    loadFormat(e);
+    P3KeisParm &p = e.SharedP3KeisParm;
     p.strIOkbn = "LPT";
-    EXPECT_EQ(e.call("OPN", {}, p), "NG");
-    EXPECT_EQ(rec.lastText(), QStringLiteral("プリンタが１つもありません\rプリンタを最低１つはつけてください\r"));
-    EXPECT_EQ(rec.shown.last().icon, msgbox::Icon::Critical);
+    EXPECT_EQ(e.call("OPN", {}, p), "BR"); // no file named: nothing printed, no message
+    EXPECT_EQ(e.call("CLS", {}, p), "OK");
+    ASSERT_EQ(e.call("OPN", {}, p), "OK");
+    p.strKMkubun = "MOJ";
+    p.intFontKind = 1;
+    p.sngFontSize = 12;
+    p.sngX1 = p.sngY1 = 10;
+    e.call("PRN", QStringLiteral("ＰＤＦの一覧"), p);
+    e.call("KAI", {}, p);
+    EXPECT_EQ(e.call("CLS", {}, p), "OK");
+    printers::setInstalledSource({});
+    printers::setPdfOpener({});
+    ASSERT_EQ(files.requests.size(), 2);
+    const filedialog::Request &asked = files.requests.first();
+    EXPECT_TRUE(asked.save);
+    EXPECT_EQ(asked.initDir, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    EXPECT_TRUE(asked.fileName.startsWith("TAVP400P_") && asked.fileName.endsWith(".pdf")) << asked.fileName.toStdString();
+    EXPECT_EQ(opened, QStringList{path("一覧.pdf")}); // shown once the document is done
+    EXPECT_TRUE(runTool("pdftotext", {path("一覧.pdf"), "-"}).contains(QStringLiteral("ＰＤＦの一覧")));
 }

@@ -1,4 +1,5 @@
 #include "common/msgbox.h"
+#include "common/testsupport/layoutcheck.h"
 #include "printing/datapreview.h"
 #include "printing/preview.h"
 #include "printing/previewpanel.h"
@@ -34,6 +35,14 @@ TEST(PreviewFigures, PositionButtonsAndZoomSteps)
     const PointerMm corner = pointerPosition(20 * 56.7, 15 * 56.7, 210 * 56.7, 210, 20, 15);
     EXPECT_NEAR(corner.x, 0, 1e-9);
     EXPECT_NEAR(corner.y, 0, 1e-9);
+}
+
+// The paper is larger than its frame on purpose: the window scrolls it.
+tavtest::LayoutCheckOptions pageScrolls()
+{
+    tavtest::LayoutCheckOptions o;
+    o.allowedOutside = {QStringLiteral("YOUSI")};
+    return o;
 }
 
 // A three-page run to the preview; the page ends are answered by `steps`.
@@ -83,6 +92,7 @@ TEST_F(PreviewRun, PagesBackAndForthThroughTheLog)
         auto &w = static_cast<FRM_P3keis1 &>(d);
         EXPECT_EQ(w.IMAPAGE->text().trimmed(), QStringLiteral("1頁"));
         EXPECT_FALSE(w.cmdMAEPAGE->isEnabled());
+        EXPECT_EQ(tavtest::layoutFaultText(&w, pageScrolls()), "");
         first = w.YOUSI->pixmap().toImage();
         EXPECT_FALSE(first.isNull());
         QTest::keyClick(&w, Qt::Key_PageUp); // nothing on page 1
@@ -176,6 +186,30 @@ TEST_F(PreviewRun, DataPreviewPagesAndBreakCancelKeepsTheRun)
     ASSERT_EQ(results.size(), 3);
     for (const QString &r : results)
         EXPECT_EQ(r.left(2), QStringLiteral("NT"));
+}
+
+TEST_F(PreviewRun, HiddenToolPanelAndSmallScreenInBothPreviews)
+{
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        installPrintWindows(e); // fresh windows, made for this run
+        e.previewOptions.intHideDebug = 1;
+        e.SharedP3KeisParm.intScreenWidth = 800;
+        for (int page = 1; page <= 3; ++page)
+            steps.push_back([&](QDialog &d) {
+                QWidget *panel = d.findChild<QWidget *>(QStringLiteral("picDEBUG"));
+                ASSERT_NE(panel, nullptr);
+                EXPECT_FALSE(panel->isVisibleTo(&d));
+                EXPECT_EQ(d.findChild<QWidget *>(QStringLiteral("cboKANKAKU"))->isVisibleTo(&d), false);
+                EXPECT_EQ(tavtest::layoutFaultText(&d, pageScrolls()), "");
+                EXPECT_LE(d.width(), 800);
+                EXPECT_LE(d.height(), 600);
+                d.findChild<QPushButton *>(QStringLiteral("cmdNEXTPAGE"))->click();
+            });
+        run(kind);
+        EXPECT_TRUE(steps.empty());
+        results.clear();
+    }
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "common/testsupport/layoutcheck.h"
+#include "printing/pdfprinter.h"
 #include "common/msgbox.h"
 #include "printing/p3keis.h"
 #include "printing/printdialogs.h"
@@ -21,6 +23,7 @@ TEST(ProgressDialog, ShowsTheJobAndAsksBeforeBreaking)
     hooks.openProgress(QStringLiteral(" TAVP120P "), 1, QStringLiteral("顧客一覧  "), QStringLiteral(" 全店"));
     FRM_P3keis2 *d = progressDialog();
     ASSERT_NE(d, nullptr);
+    EXPECT_EQ(tavtest::layoutFaultText(d), "");
     EXPECT_EQ(d->windowTitle(), QStringLiteral("TAVP120P"));
     EXPECT_EQ(d->size(), QSize(321, 106));
     EXPECT_EQ(d->lblTAI1->text(), QStringLiteral("顧客一覧"));
@@ -38,6 +41,11 @@ TEST(ProgressDialog, ShowsTheJobAndAsksBeforeBreaking)
         EXPECT_EQ(no.shown[0].icon, msgbox::Icon::Question);
         EXPECT_EQ(breaks, 0);
         EXPECT_TRUE(d->isVisible());
+        // Enter on the focused break button asks the same.
+        d->activateWindow();
+        d->cmdBreak->setFocus();
+        QTest::keyClick(d->cmdBreak, Qt::Key_Return);
+        EXPECT_EQ(no.shown.size(), 2);
     }
     {
         msgbox::Recorder yes(msgbox::Answer::Ok);
@@ -68,8 +76,10 @@ protected:
 TEST_F(PrinterChoice, ChoosingMakesThePrinterCurrent)
 {
     setPrinterChoiceRunner([](FRM_P3keis3 &dlg) {
+        EXPECT_EQ(tavtest::layoutFaultText(&dlg), "");
         EXPECT_EQ(dlg.windowTitle(), QStringLiteral("プリンターの選択"));
-        ASSERT_EQ(dlg.lstPrn->count(), 2);
+        ASSERT_EQ(dlg.lstPrn->count(), 3); // the printers, then PDF output
+        EXPECT_EQ(dlg.lstPrn->item(2)->text(), printers::pdfPrinterName());
         dlg.lstPrn->setCurrentRow(1);
         dlg.cmdSen->click();
     });

@@ -160,3 +160,61 @@ TEST_F(PrintingFixture, PrintingTheNewestPreviewPageReportsItsKeysOnce)
     EXPECT_TRUE(runTool("pdfinfo", {e.pdfTarget}).contains(QRegularExpression("Pages:\\s+1\\n")));
     EXPECT_TRUE(runTool("pdftotext", {"-layout", e.pdfTarget, "-"}).contains(QStringLiteral("はがき一")));
 }
+
+TEST_F(PrintingFixture, PagesPastTheLogsLimitAreNeitherShownNorPrintedAgain)
+{
+    P3Keis e;
+    e.pdfTarget = path("limit.pdf");
+    loadFormat(e);
+    msgbox::Recorder boxes;
+    QStringList reported;
+    e.hooks.pageHook = [&](const QStringList &keys) { reported << keys[0]; };
+    struct Seen {
+        int page;
+        bool backEnabled, wentBack;
+        int reports;
+    };
+    QList<Seen> seen;
+    e.hooks.showPreviewModal = [&](int) {
+        const int page = e.currentPage();
+        const bool back = e.preview().prevPageEnabled;
+        const int before = reported.size();
+        e.printPreviewPage(0, 100);
+        e.previewPreviousPage(0);
+        const bool wentBack = e.currentPage() != page;
+        if (wentBack)
+            e.previewNextPage(0);
+        seen << Seen{page, back, wentBack, int(reported.size() - before)};
+        e.previewNextPage(0);
+    };
+    P3KeisParm &p = e.SharedP3KeisParm;
+    p.strIOkbn = "SCR";
+    ASSERT_EQ(e.call("OPN", " ", p), "OK");
+    p.strKMkubun = "MOJ";
+    p.intFontKind = 1;
+    p.sngFontSize = 9;
+    // Pages 1 and 2 fit the log, page 3 fills it, page 4 comes after it.
+    for (int page = 1; page <= 4; ++page) {
+        const int items = page == 4 ? 10 : 9000;
+        for (int i = 0; i < items; ++i) {
+            p.sngY1 = float(i % 50);
+            e.call("PRN", QStringLiteral("行"), p);
+        }
+        p.strPageKey[0] = QStringLiteral("000000%1").arg(page);
+        e.call("KAI", " ", p);
+    }
+    e.call("CLS", " ", p);
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_TRUE(e.log().full());
+    // Page 2 is held whole: back, forth and a reprint with its own keys.
+    EXPECT_TRUE(seen[1].backEnabled);
+    EXPECT_TRUE(seen[1].wentBack);
+    EXPECT_EQ(seen[1].reports, 1);
+    for (int i : {2, 3}) { // pages the log holds only in part, or not at all
+        SCOPED_TRACE(seen[i].page);
+        EXPECT_FALSE(seen[i].backEnabled);
+        EXPECT_FALSE(seen[i].wentBack);
+        EXPECT_EQ(seen[i].reports, 0);
+    }
+    EXPECT_EQ(boxes.lastText(), unheldPageMessage());
+}

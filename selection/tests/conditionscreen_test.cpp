@@ -2,6 +2,7 @@
 // and Esc, checks with the focus on the input at fault, enabling by the
 // program's screen mode, the commands, and the template and help windows.
 #include "common/msgbox.h"
+#include "common/testsupport/layoutcheck.h"
 #include "common/testsupport/testsupport.h"
 #include "common/widgets.h"
 #include "selection/conditionfile.h"
@@ -17,7 +18,9 @@
 #include <QDate>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
@@ -405,8 +408,10 @@ TEST_F(ScreenFixture, CountShowsFullWidthNumber)
     watch.onStep = [&](const QString &step) {
         steps << step;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName() == "Tyu_OMatI" && w->isVisible())
+            if (w->objectName() == "Tyu_OMatI" && w->isVisible()) {
                 stepShown = w->findChild<QLabel *>("lblKen")->text();
+                EXPECT_EQ(tavtest::layoutFaultText(w), "");
+            }
     };
     const ExtractionResult counted = SP_RunExtractionWithWindow(inst.db(), "KN", r, QString(), QString(), 0, watch);
     EXPECT_EQ(counted.found, 1);
@@ -483,6 +488,7 @@ TEST_F(ScreenFixture, TemplateWindowReadsAndSaves)
     f.open("T01", inst.work);
     auto *list = f.findChild<QListWidget *>("List1");
     ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(tavtest::layoutFaultText(&f), "");
     auto *name = f.findChild<QLineEdit *>("txtSyosiki");
     name->setText("冬");
     f.findChild<QAbstractButton *>("cmdF6")->click();
@@ -513,6 +519,7 @@ TEST_F(ScreenFixture, HelpWindowOpensOnce)
     c<QAbstractButton>("cmdHelp")->click();
     QWidget *first = conditionHelpWindow();
     ASSERT_NE(first, nullptr);
+    EXPECT_EQ(tavtest::layoutFaultText(first), "");
     EXPECT_EQ(first->windowTitle(), QStringLiteral("抽出条件の説明"));
     c<QAbstractButton>("cmdHelp")->click();
     EXPECT_EQ(conditionHelpWindow(), first);
@@ -524,4 +531,76 @@ TEST_F(ScreenFixture, HelpWindowOpensOnce)
     EXPECT_EQ(first->findChild<QWidget *>("imgHDCopy")->height(), 480);
     first->findChild<QAbstractButton *>("Command1")->click();
     EXPECT_FALSE(first->isVisible());
+}
+
+TEST_F(ScreenFixture, FixedWindowOfItsSizeWithEveryControlReachable)
+{
+    open("", sample());
+    EXPECT_EQ(form()->size(), QSize(1040, 680));
+    EXPECT_EQ(form()->minimumSize(), form()->maximumSize()); // a fixed single border
+    EXPECT_TRUE(form()->windowFlags() & Qt::Tool);           // no task-bar entry of its own
+    EXPECT_FALSE(form()->windowFlags() & Qt::WindowMaximizeButtonHint);
+    auto *tabs = c<QTabWidget>("SSTab1");
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        QApplication::processEvents();
+        SCOPED_TRACE(page);
+        // Every page fits the window (a tall one scrolls inside), nothing covers
+        // or cuts another control, and the hard-copy picture is clear of the buttons.
+        EXPECT_EQ(tavtest::layoutFaultText(form()), "");
+        for (const char *name : {"cmdF1", "cmdF12", "cmdEsc", "imgHDCopy"}) {
+            QWidget *w = c<QWidget>(QString::fromLatin1(name));
+            EXPECT_TRUE(form()->rect().contains(QRect(w->mapTo(form(), QPoint(0, 0)), w->size()))) << name;
+        }
+    }
+}
+
+TEST_F(ScreenFixture, EnterOnAFocusedButtonPressesIt)
+{
+    open("", sample());
+    c<QTabWidget>("SSTab1")->setCurrentIndex(6);
+    auto *all = c<QPushButton>("cmdBunKai0_0");
+    all->setFocus();
+    QTest::keyClick(all, Qt::Key_Return);
+    for (int i = 0; i < c<QListWidget>("lstZok1")->count(); ++i)
+        EXPECT_EQ(c<QListWidget>("lstZok1")->item(i)->checkState(), Qt::Checked);
+    c<QTabWidget>("SSTab1")->setCurrentIndex(2);
+    clickOption("optPinGen_2");
+    auto *max = c<QPushButton>("cmdPinGen_T");
+    max->setFocus();
+    QTest::keyClick(max, Qt::Key_Enter);
+    EXPECT_EQ(text("txtPinGen_T")->text(), QStringLiteral("99999"));
+    msgbox::Recorder boxes(msgbox::Answer::Cancel);
+    auto *clear = c<QPushButton>("cmdAllDel");
+    clear->setFocus();
+    QTest::keyClick(clear, Qt::Key_Return);
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("すべてを指定しないにしてもよろしいですか？"));
+}
+
+TEST_F(ScreenFixture, DateBoxesShowAndTakeTheirForms)
+{
+    open("", sample());
+    EXPECT_EQ(c<widgets::DateEntry>("imdTosBar_A")->text(), QStringLiteral("02月29日"));
+    EXPECT_EQ(c<widgets::DateEntry>("imdSeiFR")->text(), QStringLiteral("2024年01月05日"));
+    c<QTabWidget>("SSTab1")->setCurrentIndex(1);
+    clickOption("optTosTan_2");
+    clickOption("optTosNen_2");
+    auto *from = c<widgets::DateEntry>("imdTosTan_F");
+    from->setFocus();
+    from->selectAll();
+    QTest::keyClicks(from, "R2.2.3");
+    text("txtTosNen_F")->setFocus();
+    EXPECT_EQ(from->number(), 20200203);
+    EXPECT_EQ(from->text(), QStringLiteral("令和 02年02月03日"));
+    bool captionSaysReiwa = false;
+    for (QLabel *l : form()->findChildren<QLabel *>())
+        captionSaysReiwa |= l->text() == QStringLiteral("元号(M,T,S,H,R)");
+    EXPECT_TRUE(captionSaysReiwa);
+}
+
+TEST_F(ScreenFixture, DebugClipKeepsItsTextAndListsTheValuesAfterIt)
+{
+    EXPECT_EQ(conditionSqlClipText("A = ?", "B = ?", {"1"}, {"x", "y"}),
+              QStringLiteral("抽出１\r\nA = ?\r\n抽出2(FOR DELETE)\r\nB = ?\r\n抽出１の値: 1\r\n抽出2の値: x, y"));
+    EXPECT_EQ(conditionSqlClipText("A", "B"), QStringLiteral("抽出１\r\nA\r\n抽出2(FOR DELETE)\r\nB"));
 }

@@ -1,0 +1,31 @@
+#pragma once
+// Finds the layout faults staff see on a screen: named controls that cover one
+// another, controls that stand partly outside their container or the form, and
+// captions that do not fit their control. Only controls shown on the form (the
+// page in front, not hidden ones) count; the insides of Qt's own widgets are
+// not looked at.
+#include <QString>
+#include <QStringList>
+#include <string>
+
+class QWidget;
+
+namespace tavtest {
+
+struct LayoutCheckOptions {
+    // Pairs "nameA|nameB" allowed to overlap (a label laid on a picture on purpose).
+    QStringList allowedOverlaps;
+    // Controls whose caption may be cut (a long path shown in a fixed box).
+    QStringList allowedClipping;
+    // Controls larger than their container on purpose (a page the window scrolls).
+    QStringList allowedOutside;
+};
+
+// One line per fault, e.g. "overlap: cmdF1 / imgHDCopy", "outside: lblKen in Picture1",
+// "caption cut: optBun1_3 指定（かつ）". Empty when the form is clean.
+// A picture that covers the whole form is its background, not a covered control.
+QStringList layoutFaults(QWidget *form, const LayoutCheckOptions &options = {});
+// The same as one text of lines, for test output (EXPECT_EQ(layoutFaultText(f), "")).
+std::string layoutFaultText(QWidget *form, const LayoutCheckOptions &options = {});
+
+} // namespace tavtest

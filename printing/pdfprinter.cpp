@@ -1,0 +1,63 @@
+#include "printing/pdfprinter.h"
+
+#include "common/files.h"
+#include "common/outside.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace printing::printers {
+
+namespace {
+std::function<void(const QString &)> &opener()
+{
+    static std::function<void(const QString &)> o;
+    return o;
+}
+QString unattendedFolder() { return qEnvironmentVariable("TAV_PDF_OUTPUT"); }
+} // namespace
+
+QString pdfPrinterName() { return QStringLiteral("PDF ファイルに出力"); }
+
+bool isPdfPrinter(const QString &name) { return name == pdfPrinterName(); }
+
+QString proposedPdfName(const QString &program)
+{
+    const QString stem = program.trimmed().isEmpty() ? QStringLiteral("印刷") : program.trimmed();
+    return stem + QDateTime::currentDateTime().toString(QStringLiteral("_yyyyMMdd_hhmmss")) + QStringLiteral(".pdf");
+}
+
+QString choosePdfFile(const QString &program, QWidget *parent)
+{
+    const QString name = proposedPdfName(program);
+    if (const QString folder = unattendedFolder(); !folder.isEmpty())
+        return QDir(folder).filePath(name);
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        documents = QDir::homePath();
+    QDir().mkpath(documents);
+    // The shared save dialog, so tests answer it like every other file question.
+    const DialogResult d = SP_ShowSaveDialog(parent, documents, name, QStringLiteral("*.pdf"), QStringLiteral("pdf"));
+    if (d.status != QLatin1String("OK") || d.fileName.isEmpty())
+        return QString();
+    QString chosen = QDir(d.folder).filePath(d.fileName);
+    if (!chosen.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        chosen += QStringLiteral(".pdf");
+    return chosen;
+}
+
+void openFinishedPdf(const QString &path)
+{
+    if (opener()) {
+        opener()(path);
+        return;
+    }
+    if (!unattendedFolder().isEmpty())
+        return;
+    SP_ShellExecute(nullptr, path, QString(), QString());
+}
+
+void setPdfOpener(std::function<void(const QString &)> o) { opener() = std::move(o); }
+
+} // namespace printing::printers

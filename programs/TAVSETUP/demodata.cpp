@@ -1,0 +1,217 @@
+#include "demodata.h"
+
+#include "common/context.h"
+#include "common/database.h"
+#include "common/files.h"
+#include "common/recordfile.h"
+#include "common/settings.h"
+#include "common/textfile.h"
+#include "customers/customerlogic.h"
+#include "data/counters.h"
+#include "data/records.h"
+#include "data/tables.h"
+#include "email/mailcampaign.h"
+#include "import/cardimport.h"
+#include "selection/conditionfile.h"
+#include "selection/extraction.h"
+#include "settings/classificationedit.h"
+
+#include <QDate>
+#include <QDir>
+#include <QRandomGenerator>
+
+namespace {
+
+// Names, places and mail domains of nobody in particular.
+const QStringList FamilyKanji = {"山田", "佐藤", "鈴木", "高橋", "田中", "伊藤", "渡辺", "中村", "小林", "加藤",
+                                 "吉田", "山本", "松本", "井上", "木村", "林", "清水", "森", "池田", "橋本"};
+const QStringList FamilyKana = {"ﾔﾏﾀﾞ", "ｻﾄｳ", "ｽｽﾞｷ", "ﾀｶﾊｼ", "ﾀﾅｶ", "ｲﾄｳ", "ﾜﾀﾅﾍﾞ", "ﾅｶﾑﾗ", "ｺﾊﾞﾔｼ", "ｶﾄｳ",
+                                "ﾖｼﾀﾞ", "ﾔﾏﾓﾄ", "ﾏﾂﾓﾄ", "ｲﾉｳｴ", "ｷﾑﾗ", "ﾊﾔｼ", "ｼﾐｽﾞ", "ﾓﾘ", "ｲｹﾀﾞ", "ﾊｼﾓﾄ"};
+const QStringList GivenKanji = {"花子", "太郎", "美咲", "健一", "由美", "大輔", "恵子", "翔太", "陽子", "誠"};
+const QStringList GivenKana = {"ﾊﾅｺ", "ﾀﾛｳ", "ﾐｻｷ", "ｹﾝｲﾁ", "ﾕﾐ", "ﾀﾞｲｽｹ", "ｹｲｺ", "ｼｮｳﾀ", "ﾖｳｺ", "ﾏｺﾄ"};
+const QStringList GivenSex = {"2", "1", "2", "1", "2", "1", "2", "1", "2", "1"};
+const QStringList Towns = {"東京都架空区見本町", "神奈川県試験市例題町", "埼玉県模擬市仮町", "千葉県想定市試作町"};
+
+struct Member {
+    QString number, kana;
+    int points = 0;
+};
+
+QString yymmdd(const QDate &d) { return d.toString(QStringLiteral("yyMMdd")); }
+
+// One terminal file of the second terminal kind: CSV lines and the companion
+// naming the shop and the terminal.
+bool writeTerminalFile(const QString &folder, const QString &name, const QStringList &lines)
+{
+    if (!textfile::writeLines(folder + name + QStringLiteral(".csv"), lines))
+        return false;
+    recfile::Record companion(cardimport::CompanionRecordLength, ' ');
+    companion.setText(40, 4, QStringLiteral("0001"));
+    companion.setText(44, 2, QStringLiteral("01"));
+    return recfile::writeRecord(folder + name + QStringLiteral(".bin"), companion);
+}
+
+// A month of visits: each customer who comes buys, earns a point per 100 yen
+// and now and then spends 100 points.
+QStringList monthOfVisits(QList<Member> &members, const QDate &month, QRandomGenerator &rnd, bool issueCards)
+{
+    QStringList lines;
+    for (Member &m : members) {
+        if (issueCards) {
+            lines << QStringLiteral("1,1,%1,%2,20,0,,,0,0,%3,100000,1")
+                         .arg(m.number.right(5), m.kana, yymmdd(month));
+            continue;
+        }
+        const int visits = int(rnd.bounded(4));
+        for (int v = 0; v < visits; ++v) {
+            const QDate day = month.addDays(int(rnd.bounded(month.daysInMonth())));
+            const QString time = QStringLiteral("%1%2%3").arg(10 + int(rnd.bounded(9)), 2, 10, QLatin1Char('0'))
+                                     .arg(int(rnd.bounded(60)), 2, 10, QLatin1Char('0')).arg(v * 7, 2, 10, QLatin1Char('0'));
+            if (m.points >= 300 && rnd.bounded(5) == 0) {
+                m.points -= 100;
+                lines << QStringLiteral("1,1,%1,%2,01,0,,,100,%3,%4,%5,1")
+                             .arg(m.number.right(5), m.kana).arg(m.points).arg(yymmdd(day), time);
+                continue;
+            }
+            const int amount = 500 + int(rnd.bounded(150)) * 100;
+            const int issued = amount / 100;
+            m.points += issued;
+            lines << QStringLiteral("1,1,%1,%2,00,%3,,,%4,%5,%6,%7,1")
+                         .arg(m.number.right(5), m.kana)
+                         .arg(amount)
+                         .arg(issued)
+                         .arg(m.points)
+                         .arg(yymmdd(day), time);
+        }
+    }
+    return lines;
+}
+
+QString fillDetails(Database &db, const QList<Member> &members, QRandomGenerator &rnd)
+{
+    Transaction all(db); // the sample shop's details go in at once
+    for (int i = 0; i < members.size(); ++i) {
+        Statement q = db.prepare(tables::selectSql(tables::customerTable()) + QStringLiteral(" WHERE M1KaiBan = ?"));
+        q.bind(1, members[i].number);
+        if (!q.next())
+            return QStringLiteral("カード取込で顧客ができていません: ") + members[i].number;
+        CustomerRecord c = SP_GetCustomerRecord(q);
+        const int f = i % FamilyKanji.size(), g = (i * 7 + i / FamilyKanji.size()) % GivenKanji.size();
+        c.M1KhNamZ = FamilyKanji[f] + QStringLiteral("　") + GivenKanji[g];
+        c.M1KhNamH = FamilyKana[f] + QLatin1Char(' ') + GivenKana[g];
+        c.M1KhSeib = GivenSex[g];
+        c.M1KhBart = QDate(1950 + int(rnd.bounded(55)), 1 + int(rnd.bounded(12)), 1 + int(rnd.bounded(28)))
+                         .toString(QStringLiteral("yyyyMMdd"));
+        c.M1KhZIPC = QStringLiteral("%1%2").arg(100 + int(rnd.bounded(800))).arg(int(rnd.bounded(10000)), 4, 10,
+                                                                                   QLatin1Char('0'));
+        c.M1KhADD1 = Towns[i % Towns.size()] + QStringLiteral("%1丁目%2番").arg(1 + i % 5).arg(1 + i % 20);
+        c.M1KhTEL1 = QStringLiteral("000-%1-%2").arg(1000 + i % 9000).arg(1000 + (i * 7) % 9000);
+        // Every fifth customer declines direct mail; about half have a mail address.
+        c.M1DmmOsr = i % 5 == 4 ? QStringLiteral("2") : QStringLiteral("1");
+        if (i % 2 == 0) {
+            c.M1EmaAdr = QStringLiteral("demo%1@example.jp").arg(i + 1, 4, 10, QLatin1Char('0'));
+            c.M1EmaOsr = i % 6 == 0 ? QStringLiteral("2") : QStringLiteral("1");
+            c.M1EmaSbt = i % 4 == 0 ? QStringLiteral("2") : QStringLiteral("1");
+        }
+        customers::saveCustomerRow(db, c);
+    }
+    all.commit();
+    return QString();
+}
+
+QString saveCampaigns(Database &db)
+{
+    const QString planned = QDate::currentDate().addDays(14).toString(QStringLiteral("yyyyMMdd"));
+    // The number comes from the counter, so the shop's own next campaign follows it.
+    DmMasterRecord dm;
+    dm.M4DmmBan = QStringLiteral("%1").arg(SP_NextNumber(db, QLatin1String(DmNumberKey)), 5, 10, QLatin1Char('0'));
+    dm.M4KihYot = planned;
+    dm.M4KihMem = QStringLiteral("デモ 春の感謝セールのご案内");
+    // Its conditions and target list, as the campaign screen keeps them.
+    selection::ExtractionOptions dmOptions;
+    dmOptions.screenMode = QStringLiteral("DM");
+    const selection::ConditionRecord dmConditions =
+        selection::SP_ResetConditionsForMode(selection::ConditionRecord(), QStringLiteral("DM"));
+    const selection::ExtractionResult targets = selection::SP_RunExtraction(
+        db, QStringLiteral("CR"), dmConditions, SP_DmTargetFilePath(dm.M4DmmBan), QStringLiteral("NOR"), 0, dmOptions);
+    dm.M4TyuYts = targets.found;
+    dm.M4TyuOvf = QStringLiteral("1");
+    selection::SP_WriteConditionFile(SP_DmConditionFilePath(dm.M4DmmBan), dmConditions);
+    Statement st = db.prepare(tables::insertSql(tables::dmMasterTable()));
+    SP_PutDmMasterRecord(st, dm);
+    st.exec();
+
+    email::MailCampaignInput mail;
+    mail.mode = QStringLiteral("追加");
+    mail.plannedDate = planned;
+    mail.subject = QStringLiteral("デモ ポイント２倍デーのお知らせ");
+    mail.rule = QStringLiteral("1");
+    mail.plannedCountText = QStringLiteral("150");
+    mail.bodyText = QStringLiteral("いつもご来店ありがとうございます。\r\n今週末はポイント２倍デーです。\r\n");
+    mail.conditions = selection::SP_ResetConditionsForMode(selection::ConditionRecord(), QStringLiteral("EL"));
+    const email::MailCampaignSaved saved = email::SP_SaveMailCampaign(db, mail);
+    if (saved.status != QLatin1String("OK"))
+        return QStringLiteral("デモのメール企画を保存できません: ") + saved.message;
+    return QString();
+}
+
+} // namespace
+
+QString fillDemoShop(int count)
+{
+    QRandomGenerator rnd(20240401); // the same sample shop every time
+    SP_RebuildWorkDatabase();
+    SP_OpenDatabases();
+    Database &db = SP_Db();
+
+    // The sample sets of the classification screen: occupations and interests.
+    ClassificationTable table = classificationedit::readTable();
+    const classificationedit::SaveResult occupations = classificationedit::save(table, 1, classificationedit::occupationSample());
+    if (occupations.status != QLatin1String("OK"))
+        return occupations.message;
+    const classificationedit::SaveResult interests =
+        classificationedit::save(occupations.table, 2, classificationedit::interestSample());
+    if (interests.status != QLatin1String("OK"))
+        return interests.message;
+
+    // The card terminal writes CSV files; its files come from the user's own folder.
+    tav::SP_SaveCardTerminalSettings(2, 0);
+    QList<Member> members;
+    for (int i = 1; i <= count; ++i)
+        members.append({QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0')),
+                        FamilyKana[(i - 1) % FamilyKana.size()], 0});
+    const QString staging = tav::ctx().settings.workFolder + QStringLiteral("demo-card/");
+    QDir().mkpath(staging);
+    const QDate first = QDate::currentDate().addMonths(-12);
+    const QDate start(first.year(), first.month(), 1);
+    for (int m = 0; m <= 12; ++m) {
+        const QDate month = start.addMonths(m);
+        QStringList lines = monthOfVisits(members, month, rnd, m == 0);
+        const QString name = QStringLiteral("R%1").arg(m + 1, 4, 10, QLatin1Char('0'));
+        if (m == 12) {
+            // This month's file waits on the user's own folder for the card import screen.
+            if (!writeTerminalFile(tav::driveC(), name, lines))
+                return QStringLiteral("端末ファイルを書けません: ") + tav::driveC();
+            break;
+        }
+        if (!writeTerminalFile(staging, name, lines))
+            return QStringLiteral("端末ファイルを書けません: ") + staging;
+        cardimport::CardImportRequest req;
+        req.terminalKind = 2;
+        req.memberMode = 0;
+        req.sourceFolder = staging;
+        req.fileName = name + QStringLiteral(".csv");
+        req.workFolder = tav::ctx().settings.workFolder;
+        const cardimport::CardImportResult r = cardimport::ImportTerminalFile(db, req);
+        if (r.status != QLatin1String("OK"))
+            return QStringLiteral("カード取込に失敗しました: ") + name + QLatin1Char(' ') + r.message;
+        cardimport::SP_SaveLastCardImport(cardimport::lastImportPath(), req.now, r.added, tav::driveC());
+        if (m == 0) {
+            const QString failed = fillDetails(db, members, rnd);
+            if (!failed.isEmpty())
+                return failed;
+        }
+    }
+    QDir(staging).removeRecursively();
+    return saveCampaigns(db);
+}
