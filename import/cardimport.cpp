@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <limits>
 #include <optional>
@@ -116,6 +117,17 @@ struct RunStatements {
     }
 };
 
+// What the run knows of a customer's row once it has written it: within the
+// run's transaction no other program changes the row, so the member's next
+// record needs no read. One entry per member of the file, not per record, and
+// never more than KnownCustomersHeld (then it starts afresh), so memory does
+// not grow with the file.
+struct KnownCustomer {
+    qint32 total = 0, life = 0;
+    QString firstVisit, name;
+};
+inline constexpr int KnownCustomersHeld = 200000;
+
 struct RunContext {
     Database &db;
     int kind;
@@ -123,6 +135,7 @@ struct RunContext {
     QDateTime now;
     RunStatements st;
     QString today, nowHms;
+    QHash<QString, KnownCustomer> known;
     RunContext(Database &d, int k, const QDateTime &n)
         : db(d), kind(k), now(n), st(d), today(n.date().toString(QStringLiteral("yyyyMMdd"))),
           nowHms(n.time().toString(QStringLiteral("HHmmss")))
@@ -177,19 +190,29 @@ bool InsertPointHistory(RunContext &run, const CardTransaction &tx)
 
 void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
 {
-    Statement &seek = run.st.seekCustomer;
-    seek.reset();
-    seek.bind(1, tx.slot(1));
-    const bool found = seek.next();
     CustomerRecord c = SP_ClearCustomerRecord();
-    if (found) {
+    bool found = false;
+    if (const auto k = run.known.constFind(tx.slot(1)); k != run.known.constEnd()) {
+        found = true;
         c.M1KaiBan = tx.slot(1);
-        c.M1SakRgk = seek.isNull(0) ? 0 : qint32(seek.int64(0));
-        c.M1SakPoL = seek.isNull(1) ? 0 : qint32(seek.int64(1));
-        c.M1KhSraB = seek.isNull(2) ? QString() : seek.text(2);
-        c.M1KhNamZ = seek.isNull(3) ? QString() : seek.text(3);
+        c.M1SakRgk = k->total;
+        c.M1SakPoL = k->life;
+        c.M1KhSraB = k->firstVisit;
+        c.M1KhNamZ = k->name;
+    } else {
+        Statement &seek = run.st.seekCustomer;
+        seek.reset();
+        seek.bind(1, tx.slot(1));
+        found = seek.next();
+        if (found) {
+            c.M1KaiBan = tx.slot(1);
+            c.M1SakRgk = seek.isNull(0) ? 0 : qint32(seek.int64(0));
+            c.M1SakPoL = seek.isNull(1) ? 0 : qint32(seek.int64(1));
+            c.M1KhSraB = seek.isNull(2) ? QString() : seek.text(2);
+            c.M1KhNamZ = seek.isNull(3) ? QString() : seek.text(3);
+        }
+        seek.reset();
     }
-    seek.reset();
     const QString &today = run.today;
     const QString &nowHms = run.nowHms;
     const QString visit = QStringLiteral("20") + tx.slot(15);
@@ -234,6 +257,13 @@ void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
     SP_PutCustomerRecord(put, c);
     put.exec();
     put.reset();
+    // As stored: the texts cut to their columns as the record routines cut them.
+    static const int visitWidth = tables::customerTable().column(QStringLiteral("M1KhSraB"))->width;
+    static const int nameWidth = tables::customerTable().column(QStringLiteral("M1KhNamZ"))->width;
+    if (run.known.size() >= KnownCustomersHeld)
+        run.known.clear();
+    run.known.insert(c.M1KaiBan,
+                     {c.M1SakRgk, c.M1SakPoL, fitColumn(c.M1KhSraB, visitWidth), fitColumn(c.M1KhNamZ, nameWidth)});
 }
 
 // What of a record went in other than the terminal wrote it: a date or time

@@ -4,12 +4,14 @@
 #include "common/recordfile.h"
 #include "common/textfile.h"
 #include "data/records.h"
+#include "data/tables.h"
 #include "data/tests/fixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace cardimport;
 
@@ -232,6 +234,49 @@ TEST(CardImport, LinesOfRecordsThatWentInAlteredCarryAWarning)
     const CardImportResult k2 = ImportTerminalFile(inst.db(), inst.request(2, "R0002.csv", 1));
     ASSERT_EQ(k2.lines.size(), 1);
     EXPECT_TRUE(k2.lines[0].endsWith(warn + QStringLiteral("氏名を16文字に切り詰めました"))) << k2.lines[0].toStdString();
+}
+
+TEST(CardImport, OneFileGivesTheCustomersThatItsRecordsOneByOneWould)
+{
+    // The same records as one file, and as one file per record.
+    QList<QByteArray> records;
+    for (int i = 0; i < 12; ++i)
+        records << binRecord(1 + i % 3, 100 * (i + 1), i, 10 * i, 20 * i, i % 2, i % 4 == 3 ? 3 : 1, 0, 1 + i, 9,
+                             i % 3 == 2 ? QStringLiteral("ｻﾄｳ") : QStringLiteral("ｽｽﾞｷ"), qint16(i + 1));
+    auto run = [&](bool oneFile) {
+        auto inst = std::make_unique<CardInstallation>();
+        // Member 3 is known already, without a name or first visit.
+        CustomerRecord known = SP_ClearCustomerRecord();
+        known.M1KaiBan = QStringLiteral("0000003");
+        known.M1SakRgk = 5000;
+        known.M1KhMemo = QStringLiteral("電話あり");
+        Statement ins = inst->db().prepare(tables::insertSql(tables::customerTable()));
+        SP_PutCustomerRecord(ins, known);
+        ins.exec();
+        const int files = oneFile ? 1 : int(records.size());
+        for (int f = 0; f < files; ++f) {
+            QByteArray bytes;
+            for (int i = 0; i < records.size(); ++i)
+                if (oneFile || i == f)
+                    bytes += records[i];
+            writeFile(inst->card + "000701.DAT", bytes);
+            writeFile(inst->card + "000701.MNG", "");
+            EXPECT_EQ(ImportTerminalFile(inst->db(), inst->request(1, "000701.DAT")).status, "OK");
+        }
+        QStringList rows;
+        Statement st = inst->db().prepare(tables::selectSql(tables::customerTable()) + " ORDER BY M1KaiBan");
+        while (st.next()) {
+            QStringList cols;
+            for (int c = 0; c < st.columnCount(); ++c)
+                cols << st.text(c);
+            rows << cols.join('|');
+        }
+        return rows;
+    };
+    const QStringList together = run(true), apart = run(false);
+    ASSERT_EQ(together.size(), 3);
+    EXPECT_EQ(together, apart);
+    EXPECT_TRUE(together[2].contains(QStringLiteral("電話あり")));
 }
 
 TEST(CardImport, Kind2RunWithComposedMembersAndLifetimePoints)
