@@ -57,13 +57,18 @@ public:
         m_cache = value(QStringLiteral("cache_size"), -2000);
         m_sync = value(QStringLiteral("synchronous"), 2);
         db.exec(QStringLiteral("PRAGMA main.cache_size = -65536"));
-        db.exec(QStringLiteral("PRAGMA main.synchronous = OFF"));
+        // A caller that runs the extraction inside its own transaction (a
+        // campaign saved with its list) keeps the safety level it has.
+        m_syncChanged = !db.inTransaction();
+        if (m_syncChanged)
+            db.exec(QStringLiteral("PRAGMA main.synchronous = OFF"));
     }
     ~WorkTablesForRun()
     {
         try {
             m_db.exec(QStringLiteral("PRAGMA main.cache_size = %1").arg(m_cache));
-            m_db.exec(QStringLiteral("PRAGMA main.synchronous = %1").arg(m_sync));
+            if (m_syncChanged)
+                m_db.exec(QStringLiteral("PRAGMA main.synchronous = %1").arg(m_sync));
         } catch (const DbError &) {
         }
     }
@@ -76,6 +81,7 @@ private:
     }
     Database &m_db;
     qint64 m_cache = -2000, m_sync = 2;
+    bool m_syncChanged = false;
 };
 
 // Narrows the selection's condition by a rank or age item of the given mode,
