@@ -546,14 +546,14 @@ public:
             return nullptr;
         });
     }
+    // The active sheet is kept here: a hidden book's view does not always
+    // follow, and the CSV save names the sheet itself.
     std::shared_ptr<Sheet> activeSheet() override
     {
-        return guarded(app, [&]() -> std::shared_ptr<Sheet> {
-            Reference<sheet::XSpreadsheetView> v(view());
-            if (!v.is())
-                return sheet(1);
-            return std::make_shared<OfficeSheet>(app, this, v->getActiveSheet());
-        });
+        const int n = sheetCount();
+        if (activeIndex >= n)
+            activeIndex = std::max(0, n - 1);
+        return sheet(activeIndex + 1);
     }
     std::shared_ptr<Sheet> addSheet(const QString &name) override
     {
@@ -639,14 +639,26 @@ public:
                 {prop("FilterName", Any(OUString::createFromAscii(filter))), prop("Overwrite", Any(true))});
             if (format == FileFormat::Csv) {
                 // comma, double quote, MS-932, from line 1; texts quoted only when they must be
+                // ... and the active sheet by its number
+                const QString options = QStringLiteral("44,34,60,1,,0,false,true,true,false,false,%1").arg(activeIndex + 1);
                 args = seq<beans::PropertyValue>({prop("FilterName", Any(OUString::createFromAscii(filter))),
-                                                  prop("FilterOptions", Any(OUString("44,34,60,1,,0,false,true,true"))),
+                                                  prop("FilterOptions", Any(ou(options))),
                                                   prop("Overwrite", Any(true))});
             }
             st->storeToURL(url, args);
         });
-        if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(full).constData()) != 0) {
-            QFile::remove(temp);
+        QString written = temp;
+        if (format == FileFormat::Csv) {
+            // A CSV of one chosen sheet comes out with the sheet's name put before the extension.
+            const QString stem = temp.left(temp.lastIndexOf(QLatin1Char('.'))) + QLatin1Char('-');
+            const QFileInfoList found = QDir(QFileInfo(temp).absolutePath())
+                                            .entryInfoList({QFileInfo(stem).fileName() + QLatin1Char('*')},
+                                                           QDir::Files | QDir::Hidden, QDir::Time);
+            if (!found.isEmpty())
+                written = found.first().absoluteFilePath();
+        }
+        if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(full).constData()) != 0) {
+            QFile::remove(written);
             throw Error(QStringLiteral("保存できません: ") + full);
         }
         if (format != FileFormat::Csv) {
@@ -717,6 +729,7 @@ public:
     Reference<sheet::XSpreadsheetDocument> sdoc;
     QString bookName;
     QString path;
+    int activeIndex = 0;
 };
 
 std::shared_ptr<Workbook> OfficeApplication::workbook(const QString &name)
@@ -819,6 +832,7 @@ int OfficeSheet::index() const
 void OfficeSheet::activate()
 {
     guarded(app, [&] {
+        book->activeIndex = sheetIndex();
         if (auto v = book->view(); v.is())
             v->setActiveSheet(s);
     });

@@ -353,6 +353,7 @@ TEST(ToolScreens, PageSetupScreenCarriesEveryValueBackAndForth)
 TEST(ToolsOnTheOffice, IndexCombineAndPrintWithRealBooks)
 {
     ToolInstallation inst(true);
+    msgbox::Recorder box; // a box would only mean an unexpected failure; it must not wait for a person
     const QString a = inst.book(QStringLiteral("1月.xls"), {QStringLiteral("A支店"), QStringLiteral("計")});
     const QString b = inst.book(QStringLiteral("2月.xls"), {QStringLiteral("A支店")});
     CombineRun run;
@@ -383,4 +384,5 @@ TEST(ToolsOnTheOffice, IndexCombineAndPrintWithRealBooks)
     const QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("2月.xls"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("シート一覧")));
+    EXPECT_TRUE(box.shown.isEmpty()) << box.lastText().toStdString();
 }
