@@ -690,13 +690,6 @@ public:
     }
 
     Reference<beans::XPropertySet> bookProps() const { return Reference<beans::XPropertySet>(doc, UNO_QUERY_THROW); }
-    Reference<sheet::XSpreadsheetView> view() const
-    {
-        Reference<frame::XModel> m(doc, UNO_QUERY);
-        if (!m.is())
-            return nullptr;
-        return Reference<sheet::XSpreadsheetView>(m->getCurrentController(), UNO_QUERY);
-    }
     QString uniqueSheetName(const QString &wanted)
     {
         Reference<container::XNameAccess> na(sdoc->getSheets(), UNO_QUERY_THROW);
@@ -775,6 +768,13 @@ std::shared_ptr<Workbook> OfficeApplication::open(const QString &path, bool read
 {
     if (!QFileInfo(path).isFile())
         throw Error(QStringLiteral("ブックを開けません: ") + path);
+    // A book already open is not loaded a second time: the open gives it again.
+    const QString full = QFileInfo(path).absoluteFilePath();
+    for (const auto &b : m_books)
+        if (b->path == full) {
+            m_active = b;
+            return b;
+        }
     return guarded(this, [&]() -> std::shared_ptr<Workbook> {
         Reference<frame::XComponentLoader> loader(m_desktop, UNO_QUERY_THROW);
         Sequence<beans::PropertyValue> args = seq<beans::PropertyValue>({prop("Hidden", Any(true)), prop("ReadOnly", Any(readOnly)),
@@ -833,7 +833,11 @@ void OfficeSheet::activate()
 {
     guarded(app, [&] {
         book->activeIndex = sheetIndex();
-        if (auto v = book->view(); v.is())
+        // The hidden view follows too: left on a sheet whose place moved, it
+        // can bring the office down when it paints.
+        Reference<frame::XModel> m(book->doc, UNO_QUERY);
+        Reference<sheet::XSpreadsheetView> v(m.is() ? m->getCurrentController() : nullptr, UNO_QUERY);
+        if (v.is())
             v->setActiveSheet(s);
     });
 }
