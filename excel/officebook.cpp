@@ -51,6 +51,8 @@
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/document/XEmbeddedObjectSupplier.hpp>
+#include <com/sun/star/document/XTypeDetection.hpp>
+#include <com/sun/star/frame/XLoadable.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController.hpp>
@@ -546,8 +548,7 @@ public:
             return nullptr;
         });
     }
-    // The active sheet is kept here: a hidden book's view does not always
-    // follow, and the CSV save names the sheet itself.
+    // The active sheet is kept here (books have no view); the CSV save names it.
     std::shared_ptr<Sheet> activeSheet() override
     {
         const int n = sheetCount();
@@ -776,10 +777,33 @@ std::shared_ptr<Workbook> OfficeApplication::open(const QString &path, bool read
             return b;
         }
     return guarded(this, [&]() -> std::shared_ptr<Workbook> {
-        Reference<frame::XComponentLoader> loader(m_desktop, UNO_QUERY_THROW);
-        Sequence<beans::PropertyValue> args = seq<beans::PropertyValue>({prop("Hidden", Any(true)), prop("ReadOnly", Any(readOnly)),
-                                            prop("MacroExecutionMode", Any(sal_Int16(0)))});
-        Reference<lang::XComponent> doc = loader->loadComponentFromURL(ou(fileUrl(path)), "_blank", 0, args);
+        // The book is loaded as a model without any view: nothing of it is
+        // ever painted, and painting hidden views is where the office is frail.
+        const OUString url = ou(fileUrl(path));
+        Reference<document::XTypeDetection> detection(
+            m_ctx->getServiceManager()->createInstanceWithContext("com.sun.star.document.TypeDetection", m_ctx), UNO_QUERY_THROW);
+        Sequence<beans::PropertyValue> descriptor = seq<beans::PropertyValue>({prop("URL", Any(url))});
+        const OUString type = detection->queryTypeByDescriptor(descriptor, true);
+        OUString filter;
+        if (!type.isEmpty()) {
+            Sequence<beans::PropertyValue> typeProps;
+            Reference<container::XNameAccess>(detection, UNO_QUERY_THROW)->getByName(type) >>= typeProps;
+            for (const beans::PropertyValue &pv : typeProps)
+                if (pv.Name == "PreferredFilter")
+                    pv.Value >>= filter;
+        }
+        if (filter.isEmpty())
+            throw Error(QStringLiteral("ブックを開けません: ") + path);
+        Reference<lang::XComponent> doc(
+            m_ctx->getServiceManager()->createInstanceWithContext("com.sun.star.sheet.SpreadsheetDocument", m_ctx), UNO_QUERY_THROW);
+        try {
+            Reference<frame::XLoadable>(doc, UNO_QUERY_THROW)
+                ->load(seq<beans::PropertyValue>({prop("URL", Any(url)), prop("FilterName", Any(filter)),
+                                                  prop("ReadOnly", Any(readOnly)), prop("MacroExecutionMode", Any(sal_Int16(0)))}));
+        } catch (const uno::Exception &) {
+            doc->dispose();
+            throw Error(QStringLiteral("ブックを開けません: ") + path);
+        }
         Reference<sheet::XSpreadsheetDocument> sd(doc, UNO_QUERY);
         if (!sd.is()) {
             if (doc.is())
@@ -796,9 +820,9 @@ std::shared_ptr<Workbook> OfficeApplication::open(const QString &path, bool read
 std::shared_ptr<Workbook> OfficeApplication::add()
 {
     return guarded(this, [&]() -> std::shared_ptr<Workbook> {
-        Reference<frame::XComponentLoader> loader(m_desktop, UNO_QUERY_THROW);
-        Reference<lang::XComponent> doc =
-            loader->loadComponentFromURL("private:factory/scalc", "_blank", 0, seq<beans::PropertyValue>({prop("Hidden", Any(true))}));
+        Reference<lang::XComponent> doc(
+            m_ctx->getServiceManager()->createInstanceWithContext("com.sun.star.sheet.SpreadsheetDocument", m_ctx), UNO_QUERY_THROW);
+        Reference<frame::XLoadable>(doc, UNO_QUERY_THROW)->initNew();
         auto b = std::make_shared<OfficeBook>(this, doc, QStringLiteral("Book") + QString::number(++m_untitled), QString());
         // A new book has one sheet, as the writers expect.
         Reference<container::XIndexAccess> ia(b->sdoc->getSheets(), UNO_QUERY_THROW);
@@ -831,15 +855,8 @@ int OfficeSheet::index() const
 
 void OfficeSheet::activate()
 {
-    guarded(app, [&] {
-        book->activeIndex = sheetIndex();
-        // The hidden view follows too: left on a sheet whose place moved, it
-        // can bring the office down when it paints.
-        Reference<frame::XModel> m(book->doc, UNO_QUERY);
-        Reference<sheet::XSpreadsheetView> v(m.is() ? m->getCurrentController() : nullptr, UNO_QUERY);
-        if (v.is())
-            v->setActiveSheet(s);
-    });
+    // Books have no view: the active sheet is the one remembered here.
+    guarded(app, [&] { book->activeIndex = sheetIndex(); });
 }
 
 void OfficeSheet::remove()

@@ -359,7 +359,6 @@ struct OfficeToolsSeen {
     QString indexLink;
     QString pdfText;
     QStringList messages;
-    bool officeLost = false;
 };
 
 OfficeToolsSeen runToolsOnTheOffice()
@@ -400,19 +399,11 @@ OfficeToolsSeen runToolsOnTheOffice()
 
 TEST(ToolsOnTheOffice, IndexCombineAndPrintWithRealBooks)
 {
-    // The office itself (7.4) now and then crashes under heavy load while it
-    // works on hidden books; the tools then stop with a clear error, which is
-    // not what this test is about: one more try on a fresh office.
     OfficeToolsSeen seen;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            seen = runToolsOnTheOffice();
-            if (seen.indexEnd == RunEnd::Done && seen.messages.isEmpty())
-                break;
-        } catch (const Error &e) {
-            if (attempt == 1)
-                FAIL() << e.what();
-        }
+    try {
+        seen = runToolsOnTheOffice();
+    } catch (const Error &e) {
+        FAIL() << e.what();
     }
     EXPECT_EQ(seen.combinedSheets, (QStringList{QStringLiteral("シート一覧"), QStringLiteral("A支店"), QStringLiteral("A支店_2")}));
     EXPECT_EQ(seen.indexRow, QStringLiteral("A支店_2|A支店"));
