@@ -51,6 +51,8 @@
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/document/XEmbeddedObjectSupplier.hpp>
+#include <com/sun/star/document/XTypeDetection.hpp>
+#include <com/sun/star/frame/XLoadable.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController.hpp>
@@ -546,14 +548,13 @@ public:
             return nullptr;
         });
     }
+    // The active sheet is kept here (books have no view); the CSV save names it.
     std::shared_ptr<Sheet> activeSheet() override
     {
-        return guarded(app, [&]() -> std::shared_ptr<Sheet> {
-            Reference<sheet::XSpreadsheetView> v(view());
-            if (!v.is())
-                return sheet(1);
-            return std::make_shared<OfficeSheet>(app, this, v->getActiveSheet());
-        });
+        const int n = sheetCount();
+        if (activeIndex >= n)
+            activeIndex = std::max(0, n - 1);
+        return sheet(activeIndex + 1);
     }
     std::shared_ptr<Sheet> addSheet(const QString &name) override
     {
@@ -639,14 +640,26 @@ public:
                 {prop("FilterName", Any(OUString::createFromAscii(filter))), prop("Overwrite", Any(true))});
             if (format == FileFormat::Csv) {
                 // comma, double quote, MS-932, from line 1; texts quoted only when they must be
+                // ... and the active sheet by its number
+                const QString options = QStringLiteral("44,34,60,1,,0,false,true,true,false,false,%1").arg(activeIndex + 1);
                 args = seq<beans::PropertyValue>({prop("FilterName", Any(OUString::createFromAscii(filter))),
-                                                  prop("FilterOptions", Any(OUString("44,34,60,1,,0,false,true,true"))),
+                                                  prop("FilterOptions", Any(ou(options))),
                                                   prop("Overwrite", Any(true))});
             }
             st->storeToURL(url, args);
         });
-        if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(full).constData()) != 0) {
-            QFile::remove(temp);
+        QString written = temp;
+        if (format == FileFormat::Csv) {
+            // A CSV of one chosen sheet comes out with the sheet's name put before the extension.
+            const QString stem = temp.left(temp.lastIndexOf(QLatin1Char('.'))) + QLatin1Char('-');
+            const QFileInfoList found = QDir(QFileInfo(temp).absolutePath())
+                                            .entryInfoList({QFileInfo(stem).fileName() + QLatin1Char('*')},
+                                                           QDir::Files | QDir::Hidden, QDir::Time);
+            if (!found.isEmpty())
+                written = found.first().absoluteFilePath();
+        }
+        if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(full).constData()) != 0) {
+            QFile::remove(written);
             throw Error(QStringLiteral("保存できません: ") + full);
         }
         if (format != FileFormat::Csv) {
@@ -678,13 +691,6 @@ public:
     }
 
     Reference<beans::XPropertySet> bookProps() const { return Reference<beans::XPropertySet>(doc, UNO_QUERY_THROW); }
-    Reference<sheet::XSpreadsheetView> view() const
-    {
-        Reference<frame::XModel> m(doc, UNO_QUERY);
-        if (!m.is())
-            return nullptr;
-        return Reference<sheet::XSpreadsheetView>(m->getCurrentController(), UNO_QUERY);
-    }
     QString uniqueSheetName(const QString &wanted)
     {
         Reference<container::XNameAccess> na(sdoc->getSheets(), UNO_QUERY_THROW);
@@ -717,6 +723,7 @@ public:
     Reference<sheet::XSpreadsheetDocument> sdoc;
     QString bookName;
     QString path;
+    int activeIndex = 0;
 };
 
 std::shared_ptr<Workbook> OfficeApplication::workbook(const QString &name)
@@ -762,11 +769,41 @@ std::shared_ptr<Workbook> OfficeApplication::open(const QString &path, bool read
 {
     if (!QFileInfo(path).isFile())
         throw Error(QStringLiteral("ブックを開けません: ") + path);
+    // A book already open is not loaded a second time: the open gives it again.
+    const QString full = QFileInfo(path).absoluteFilePath();
+    for (const auto &b : m_books)
+        if (b->path == full) {
+            m_active = b;
+            return b;
+        }
     return guarded(this, [&]() -> std::shared_ptr<Workbook> {
-        Reference<frame::XComponentLoader> loader(m_desktop, UNO_QUERY_THROW);
-        Sequence<beans::PropertyValue> args = seq<beans::PropertyValue>({prop("Hidden", Any(true)), prop("ReadOnly", Any(readOnly)),
-                                            prop("MacroExecutionMode", Any(sal_Int16(0)))});
-        Reference<lang::XComponent> doc = loader->loadComponentFromURL(ou(fileUrl(path)), "_blank", 0, args);
+        // The book is loaded as a model without any view: nothing of it is
+        // ever painted, and painting hidden views is where the office is frail.
+        const OUString url = ou(fileUrl(path));
+        Reference<document::XTypeDetection> detection(
+            m_ctx->getServiceManager()->createInstanceWithContext("com.sun.star.document.TypeDetection", m_ctx), UNO_QUERY_THROW);
+        Sequence<beans::PropertyValue> descriptor = seq<beans::PropertyValue>({prop("URL", Any(url))});
+        const OUString type = detection->queryTypeByDescriptor(descriptor, true);
+        OUString filter;
+        if (!type.isEmpty()) {
+            Sequence<beans::PropertyValue> typeProps;
+            Reference<container::XNameAccess>(detection, UNO_QUERY_THROW)->getByName(type) >>= typeProps;
+            for (const beans::PropertyValue &pv : typeProps)
+                if (pv.Name == "PreferredFilter")
+                    pv.Value >>= filter;
+        }
+        if (filter.isEmpty())
+            throw Error(QStringLiteral("ブックを開けません: ") + path);
+        Reference<lang::XComponent> doc(
+            m_ctx->getServiceManager()->createInstanceWithContext("com.sun.star.sheet.SpreadsheetDocument", m_ctx), UNO_QUERY_THROW);
+        try {
+            Reference<frame::XLoadable>(doc, UNO_QUERY_THROW)
+                ->load(seq<beans::PropertyValue>({prop("URL", Any(url)), prop("FilterName", Any(filter)),
+                                                  prop("ReadOnly", Any(readOnly)), prop("MacroExecutionMode", Any(sal_Int16(0)))}));
+        } catch (const uno::Exception &) {
+            doc->dispose();
+            throw Error(QStringLiteral("ブックを開けません: ") + path);
+        }
         Reference<sheet::XSpreadsheetDocument> sd(doc, UNO_QUERY);
         if (!sd.is()) {
             if (doc.is())
@@ -783,9 +820,9 @@ std::shared_ptr<Workbook> OfficeApplication::open(const QString &path, bool read
 std::shared_ptr<Workbook> OfficeApplication::add()
 {
     return guarded(this, [&]() -> std::shared_ptr<Workbook> {
-        Reference<frame::XComponentLoader> loader(m_desktop, UNO_QUERY_THROW);
-        Reference<lang::XComponent> doc =
-            loader->loadComponentFromURL("private:factory/scalc", "_blank", 0, seq<beans::PropertyValue>({prop("Hidden", Any(true))}));
+        Reference<lang::XComponent> doc(
+            m_ctx->getServiceManager()->createInstanceWithContext("com.sun.star.sheet.SpreadsheetDocument", m_ctx), UNO_QUERY_THROW);
+        Reference<frame::XLoadable>(doc, UNO_QUERY_THROW)->initNew();
         auto b = std::make_shared<OfficeBook>(this, doc, QStringLiteral("Book") + QString::number(++m_untitled), QString());
         // A new book has one sheet, as the writers expect.
         Reference<container::XIndexAccess> ia(b->sdoc->getSheets(), UNO_QUERY_THROW);
@@ -818,10 +855,8 @@ int OfficeSheet::index() const
 
 void OfficeSheet::activate()
 {
-    guarded(app, [&] {
-        if (auto v = book->view(); v.is())
-            v->setActiveSheet(s);
-    });
+    // Books have no view: the active sheet is the one remembered here.
+    guarded(app, [&] { book->activeIndex = sheetIndex(); });
 }
 
 void OfficeSheet::remove()

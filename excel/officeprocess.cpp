@@ -13,6 +13,7 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -170,55 +171,83 @@ void OfficeProcess::start()
     const int logFd = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 
-    const pid_t pid = ::fork();
-    if (pid < 0) {
+    // The guard is the office's parent: it holds the office's process id (and
+    // so its group id) until it has ended the whole group, so that id can
+    // never be taken by another process meanwhile. It ends the group when the
+    // control pipe closes (this program ended in any way, or asked it to) and
+    // when the office ends by itself, and reports the office's id and its end
+    // on the status pipe.
+    int control[2], status[2];
+    if (::pipe2(control, O_CLOEXEC) != 0 || ::pipe2(status, O_CLOEXEC) != 0) {
         ::close(logFd);
         ::close(nullFd);
         throw Error(QStringLiteral("表計算ソフトを起動できません"));
     }
-    if (pid == 0) {
-        ::setpgid(0, 0);
-        ::signal(SIGINT, SIG_DFL);
-        if (nullFd >= 0)
-            ::dup2(nullFd, 0);
-        if (logFd >= 0) {
-            ::dup2(logFd, 1);
-            ::dup2(logFd, 2);
-        }
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
+    const pid_t guard = ::fork();
+    if (guard < 0) {
+        for (int fd : {logFd, nullFd, control[0], control[1], status[0], status[1]})
+            ::close(fd);
+        throw Error(QStringLiteral("表計算ソフトを起動できません"));
     }
-    ::setpgid(pid, pid);
+    if (guard == 0) {
+        ::signal(SIGINT, SIG_IGN);
+        ::signal(SIGTERM, SIG_IGN);
+        ::signal(SIGHUP, SIG_IGN);
+        ::signal(SIGPIPE, SIG_IGN);
+        for (int fd = 3; fd < 4096; ++fd)
+            if (fd != control[0] && fd != status[1] && fd != logFd && fd != nullFd)
+                ::close(fd);
+        const pid_t office = ::fork();
+        if (office == 0) {
+            ::setpgid(0, 0);
+            ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGTERM, SIG_DFL);
+            ::signal(SIGHUP, SIG_DFL);
+            ::signal(SIGPIPE, SIG_DFL);
+            if (nullFd >= 0)
+                ::dup2(nullFd, 0);
+            if (logFd >= 0) {
+                ::dup2(logFd, 1);
+                ::dup2(logFd, 2);
+            }
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        if (office < 0)
+            ::_exit(1);
+        ::setpgid(office, office);
+        ::write(status[1], &office, sizeof office);
+        // Wait for the control pipe to close or the office to end, whichever first.
+        for (;;) {
+            struct pollfd pfd = {control[0], POLLIN, 0};
+            const int r = ::poll(&pfd, 1, 200);
+            if (r > 0) {
+                char c;
+                if (::read(control[0], &c, 1) <= 0)
+                    break;
+            }
+            siginfo_t info;
+            info.si_pid = 0;
+            if (::waitid(P_PID, id_t(office), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == office)
+                break;
+        }
+        ::kill(-office, SIGKILL); // the office is not reaped yet: its group id is still ours
+        ::waitpid(office, nullptr, 0);
+        ::_exit(0);
+    }
     ::close(logFd);
     ::close(nullFd);
-    m_pid = pid;
-
-    // The guard waits on a pipe that only this process holds open; when this
-    // process ends in any way the pipe closes and the guard ends the office.
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) == 0) {
-        const pid_t guard = ::fork();
-        if (guard == 0) {
-            ::signal(SIGINT, SIG_IGN);
-            ::signal(SIGTERM, SIG_IGN);
-            ::signal(SIGHUP, SIG_IGN);
-            for (int fd = 3; fd < 4096; ++fd)
-                if (fd != fds[0])
-                    ::close(fd);
-            char c;
-            while (::read(fds[0], &c, 1) != 0) {
-            }
-            ::kill(-pid, SIGKILL);
-            ::_exit(0);
-        }
-        ::close(fds[0]);
-        if (guard > 0) {
-            m_guard = guard;
-            m_guardPipe = fds[1];
-        } else {
-            ::close(fds[1]);
-        }
+    ::close(control[0]);
+    ::close(status[1]);
+    m_guard = guard;
+    m_guardPipe = control[1];
+    m_statusPipe = status[0];
+    pid_t office = -1;
+    if (::read(m_statusPipe, &office, sizeof office) != ssize_t(sizeof office) || office <= 0) {
+        end();
+        throw Error(QStringLiteral("表計算ソフトを起動できません"));
     }
+    m_pid = office;
 
     QFile reg(m_profile + QLatin1Char('/') + QLatin1String(InstanceFile));
     if (reg.open(QIODevice::WriteOnly))
@@ -232,30 +261,38 @@ QString OfficeProcess::connectUrl() const
 
 bool OfficeProcess::alive() const
 {
-    if (m_pid <= 0)
+    if (m_guard <= 0 || m_statusPipe < 0)
         return false;
-    return ::waitpid(m_pid, nullptr, WNOHANG) == 0;
+    // The guard closes its end of the status pipe when the office has ended.
+    struct pollfd pfd = {m_statusPipe, POLLIN, 0};
+    return ::poll(&pfd, 1, 0) == 0;
 }
 
 void OfficeProcess::end(int waitMs)
 {
-    if (m_pid > 0) {
-        if (waitMs > 0 && reap(m_pid, waitMs)) {
-            ::kill(-m_pid, SIGKILL); // what the wrapper left behind
-        } else {
-            ::kill(-m_pid, SIGKILL);
-            reap(m_pid, 5000);
-        }
-        m_pid = -1;
-    }
-    if (m_guardPipe >= 0) {
-        ::close(m_guardPipe);
-        m_guardPipe = -1;
-    }
     if (m_guard > 0) {
-        reap(m_guard, 2000);
+        // An office told to terminate may end by itself first; the guard then
+        // ends what is left of its group.
+        if (waitMs > 0) {
+            struct pollfd pfd = {m_statusPipe, POLLIN, 0};
+            ::poll(&pfd, 1, waitMs);
+        }
+        if (m_guardPipe >= 0) {
+            ::close(m_guardPipe);
+            m_guardPipe = -1;
+        }
+        if (!reap(m_guard, 10000)) {
+            ::kill(m_guard, SIGKILL); // not reaped yet, so still our child
+            reap(m_guard, 2000);
+        }
         m_guard = -1;
     }
+    for (int *fd : {&m_guardPipe, &m_statusPipe})
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+    m_pid = -1;
     if (!m_profile.isEmpty()) {
         QDir(m_profile).removeRecursively();
         m_profile.clear();

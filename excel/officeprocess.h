@@ -1,8 +1,8 @@
 #pragma once
 // The office process behind one application object: started headless in a
-// process group of its own with a private profile and pipe, watched by a small
-// guard process that ends the whole group when this program ends in any way
-// (also when it is killed), and ended on quit. Every instance is registered in
+// process group of its own with a private profile and pipe by a small guard
+// process that ends the whole group when this program ends in any way (also
+// when it is killed) or asks it to. Every instance is registered in
 // the instance folder, so that another program of the suite can see it running.
 #include <QString>
 #include <sys/types.h>
@@ -31,6 +31,7 @@ private:
     pid_t m_pid = -1;
     pid_t m_guard = -1;
     int m_guardPipe = -1;
+    int m_statusPipe = -1;
     QString m_profile;
     QString m_pipeName;
 };

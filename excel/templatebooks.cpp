@@ -62,16 +62,6 @@ QList<TemplateDefinition> templateDefinitions()
 
 void addTemplateDefinitions(const QList<TemplateDefinition> &definitions) { added() << definitions; }
 
-const TemplateDefinition *findTemplateDefinition(const QString &program)
-{
-    static QList<TemplateDefinition> cache;
-    cache = templateDefinitions();
-    for (const TemplateDefinition &d : cache)
-        if (d.program == program)
-            return &d;
-    return nullptr;
-}
-
 QString templateBookPath(const QString &programFolder, const QString &program)
 {
     QString folder = programFolder;

@@ -22,7 +22,6 @@ struct TemplateDefinition {
 // written (TAVSETUP does so for all).
 QList<TemplateDefinition> templateDefinitions();
 void addTemplateDefinitions(const QList<TemplateDefinition> &definitions);
-const TemplateDefinition *findTemplateDefinition(const QString &program);
 
 QString templateBookPath(const QString &programFolder, const QString &program);
 

@@ -350,9 +350,22 @@ TEST(ToolScreens, PageSetupScreenCarriesEveryValueBackAndForth)
     EXPECT_EQ(got("FirstPageNumber").toInt(), -4105);
 }
 
-TEST(ToolsOnTheOffice, IndexCombineAndPrintWithRealBooks)
+namespace {
+// What the tools made of real books on the office, read back independently.
+struct OfficeToolsSeen {
+    QStringList combinedSheets;
+    QString indexRow;
+    RunEnd indexEnd = RunEnd::Done;
+    QString indexLink;
+    QString pdfText;
+    QStringList messages;
+};
+
+OfficeToolsSeen runToolsOnTheOffice()
 {
+    OfficeToolsSeen seen;
     ToolInstallation inst(true);
+    msgbox::Recorder box; // a box would only mean an unexpected failure; it must not wait for a person
     const QString a = inst.book(QStringLiteral("1月.xls"), {QStringLiteral("A支店"), QStringLiteral("計")});
     const QString b = inst.book(QStringLiteral("2月.xls"), {QStringLiteral("A支店")});
     CombineRun run;
@@ -361,7 +374,6 @@ TEST(ToolsOnTheOffice, IndexCombineAndPrintWithRealBooks)
     run.mode = QStringLiteral("1");
     run.books = {a, b};
     const CombineResult r = CombineBookSheets(*inst.app, run);
-    ASSERT_EQ(r.end, RunEnd::Done);
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral("-c"),
@@ -370,17 +382,34 @@ TEST(ToolsOnTheOffice, IndexCombineAndPrintWithRealBooks)
              r.bookPath});
     p.waitForFinished(30000);
     const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
-    EXPECT_EQ(lines.value(0), QStringLiteral("シート一覧|A支店|A支店_2"));
-    EXPECT_EQ(lines.value(1), QStringLiteral("A支店_2|A支店"));
-
-    ASSERT_EQ(AddSheetIndex(*inst.app, b).end, RunEnd::Done);
+    seen.combinedSheets = lines.value(0).split(QLatin1Char('|'));
+    seen.indexRow = lines.value(1);
+    seen.indexEnd = AddSheetIndex(*inst.app, b).end;
     auto indexed = inst.app->open(b);
-    EXPECT_EQ(indexed->sheet(1)->hyperlink(QStringLiteral("A3")), QStringLiteral("'A支店'!A1"));
+    seen.indexLink = indexed->sheet(1)->hyperlink(QStringLiteral("A3"));
     indexed->close();
-
     const QString pdf = inst.dir.path() + QStringLiteral("/out.pdf");
     PrintBooks(*inst.app, {b}, 2, pdf);
-    const QString text = pdfText(pdf);
-    EXPECT_TRUE(text.contains(QStringLiteral("2月.xls"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("シート一覧")));
+    seen.pdfText = pdfText(pdf);
+    for (const auto &m : box.shown)
+        seen.messages << m.text;
+    return seen;
+}
+} // namespace
+
+TEST(ToolsOnTheOffice, IndexCombineAndPrintWithRealBooks)
+{
+    OfficeToolsSeen seen;
+    try {
+        seen = runToolsOnTheOffice();
+    } catch (const Error &e) {
+        FAIL() << e.what();
+    }
+    EXPECT_EQ(seen.combinedSheets, (QStringList{QStringLiteral("シート一覧"), QStringLiteral("A支店"), QStringLiteral("A支店_2")}));
+    EXPECT_EQ(seen.indexRow, QStringLiteral("A支店_2|A支店"));
+    EXPECT_EQ(seen.indexEnd, RunEnd::Done);
+    EXPECT_EQ(seen.indexLink, QStringLiteral("'A支店'!A1"));
+    EXPECT_TRUE(seen.pdfText.contains(QStringLiteral("2月.xls"))) << seen.pdfText.toStdString();
+    EXPECT_TRUE(seen.pdfText.contains(QStringLiteral("シート一覧")));
+    EXPECT_TRUE(seen.messages.isEmpty()) << seen.messages.join('\n').toStdString();
 }

@@ -209,6 +209,8 @@ TEST(WorkbookSource, OfficeListsSheetsAndSavesOneAsCsv)
     EXPECT_EQ(s.names, (QStringList{QStringLiteral("名簿"), QStringLiteral("メモ")}));
     EXPECT_EQ(SP_SaveSheetAsCsv(bookPath, QStringLiteral("名簿"), intermediateCsvPath()), QStringLiteral("OK"));
     EXPECT_TRUE(tavtest::readAll(intermediateCsvPath()).startsWith(tavtest::sjis("番号,氏名,性別")));
+    EXPECT_EQ(SP_SaveSheetAsCsv(bookPath, QStringLiteral("メモ"), intermediateCsvPath()), QStringLiteral("OK"));
+    EXPECT_EQ(tavtest::readAll(intermediateCsvPath()).trimmed(), tavtest::sjis("覚え書き"));
     EXPECT_EQ(SP_SaveSheetAsCsv(bookPath, QStringLiteral("ない"), intermediateCsvPath()), QStringLiteral("NG"));
     EXPECT_FALSE(SP_ReadWorkbookSheetNames(inst.work + QStringLiteral("none.xls")).ok);
     SP_CloseWorkbookReader();
