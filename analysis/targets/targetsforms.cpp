@@ -20,6 +20,7 @@
 #include "data/analysissource.h"
 #include "data/pickersform.h"
 #include "data/records.h"
+#include "excel/presence.h"
 #include "excel/spreadsheet.h"
 #include "printing/hardcopy.h"
 
@@ -382,33 +383,14 @@ TargetProgram::~TargetProgram()
     delete m_registration;
 }
 
-namespace {
-
-// The program's own spreadsheet session, alerts and window off.
-std::unique_ptr<excel::Application> startSpreadsheetSession()
-{
-    const QString missing = QStringLiteral("Excelがインスツールされていない、または\rExcelのバージョンを認識できません。\r"
-                                           "この処理は実行できません。");
-    if (!excel::isInstalled()) {
-        msgbox::show(missing, msgbox::Icon::Critical);
-        return nullptr;
-    }
-    try {
-        std::unique_ptr<excel::Application> app = excel::createApplication();
-        app->setDisplayAlerts(false);
-        app->setVisible(false);
-        return app;
-    } catch (const excel::Error &e) {
-        msgbox::show(missing + u'\r' + e.text(), msgbox::Icon::Critical);
-        return nullptr;
-    }
-}
-
-} // namespace
-
 bool TargetProgram::start()
 {
-    m_app = m_hooks.startSpreadsheet ? m_hooks.startSpreadsheet() : startSpreadsheetSession();
+    if (m_hooks.startSpreadsheet) {
+        m_owned = m_hooks.startSpreadsheet();
+        m_app = m_owned.get();
+    } else if (excel::SP_StartExcelApplication() == QLatin1String("OK")) {
+        m_app = excel::SP_ExcelSession(); // the check, its messages and the session of every workbook program
+    }
     if (!m_app)
         return false;
     m_number->cmdF12->setEnabled(false);
@@ -441,15 +423,25 @@ void TargetProgram::saveSettings()
 void TargetProgram::exitProgram()
 {
     tav::SP_ExitProgram([this] {
-        if (m_app) {
-            try {
-                m_app->quit();
-            } catch (const excel::Error &) {
-            }
-            m_app.reset();
-        }
+        endSpreadsheet();
         saveSettings();
     });
+}
+
+void TargetProgram::endSpreadsheet()
+{
+    if (!m_app)
+        return;
+    if (m_owned) {
+        try {
+            m_owned->quit();
+        } catch (const excel::Error &) {
+        }
+        m_owned.reset();
+    } else {
+        excel::SP_EndExcelSession();
+    }
+    m_app = nullptr;
 }
 
 void TargetProgram::showOnly(QWidget *screen)
@@ -517,13 +509,7 @@ void TargetProgram::startListPrint(const QString &device)
     job.setField(6, m_number->txtNumber->text());
     tav::WriteJobRequest(job);
     saveSettings();
-    if (m_app) {
-        try {
-            m_app->quit();
-        } catch (const excel::Error &) {
-        }
-        m_app.reset();
-    }
+    endSpreadsheet();
     ::SP_CloseDatabases();
     tav::unloadForms();
     // The launch token stays: the print program passes its start check and

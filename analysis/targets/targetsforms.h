@@ -83,8 +83,8 @@ public:
 };
 
 struct TargetProgramHooks {
-    // The spreadsheet application of the program's run; null (after its own
-    // message) when there is none.
+    // The spreadsheet application of the program's run; null when there is
+    // none. Without it the program opens the workbook programs' session.
     std::function<std::unique_ptr<excel::Application>()> startSpreadsheet;
     // The e-mail body: written through the suite's body writer, read back, edited.
     std::function<QString(const QString &path, const QStringList &lines)> writeBody;
@@ -135,7 +135,9 @@ private:
     TargetNumberScreen *m_number;
     TargetWorkbookScreen *m_workbook;
     TargetRegistrationScreen *m_registration;
-    std::unique_ptr<excel::Application> m_app;
+    void endSpreadsheet();
+    std::unique_ptr<excel::Application> m_owned; // a session the hook made
+    excel::Application *m_app = nullptr;
     QString m_mode, m_replacement;
     SheetChoice m_remembered;
     QString m_folder;
