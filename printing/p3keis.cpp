@@ -9,6 +9,7 @@
 #include "printing/printersettings.h"
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -115,7 +116,6 @@ struct Surface {
     std::unique_ptr<QPainter> painter;
     bool pendingNewPage = false;
     bool anyPage = false;
-    QString finishedPdf; // a PDF the user printed to, opened when its document is done
 };
 
 struct P3Keis::Impl {
@@ -163,12 +163,6 @@ struct P3Keis::Impl {
         endPainter(s);
         s.printer.reset();
         s.pdf.reset();
-        if (!s.finishedPdf.isEmpty()) {
-            const QString done = s.finishedPdf;
-            s.finishedPdf.clear();
-            if (s.anyPage)
-                printers::openFinishedPdf(done);
-        }
         s.dev = nullptr;
         s.pendingNewPage = false;
         s.anyPage = false;
@@ -216,32 +210,13 @@ struct P3Keis::Impl {
         dev->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     }
 
-    // Opens the printer or the PDF target on s. False when there is no printer
-    // (or the user gave no file for the PDF printer: `cancelled` then).
-    bool openPrinter(Surface &s, bool *cancelled = nullptr)
+    // Opens the printer or the PDF target on s. False when there is no printer.
+    bool openPrinter(Surface &s)
     {
         releaseSurface(s);
         s.name = QStringLiteral("LPT");
-        QString pdfFile = e.pdfTarget;
-        // A name that is no installed printer (a job's old port name) means the
-        // program's printer; failing that the first one, PDF output on a
-        // machine without printers.
-        const QStringList installed = printers::installedNames();
-        QString name = e.printerName;
-        if (!installed.contains(name))
-            name = printers::currentName();
-        if (!installed.contains(name))
-            name = installed.value(0);
-        if (pdfFile.isEmpty() && printers::isPdfPrinter(name)) {
-            pdfFile = printers::choosePdfFile(e.strPrnProgram);
-            if (pdfFile.isEmpty()) {
-                if (cancelled) *cancelled = true;
-                return false;
-            }
-            s.finishedPdf = pdfFile;
-        }
-        if (!pdfFile.isEmpty()) {
-            s.pdf = std::make_unique<QPdfWriter>(pdfFile);
+        if (!e.pdfTarget.isEmpty()) {
+            s.pdf = std::make_unique<QPdfWriter>(e.pdfTarget);
             s.pdf->setResolution(600);
             s.pdf->setCreator(QStringLiteral("TAV"));
             setPageLayout(s.pdf.get());
@@ -252,8 +227,8 @@ struct P3Keis::Impl {
         if (printers.isEmpty())
             return false;
         s.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        if (!name.isEmpty())
-            s.printer->setPrinterName(name);
+        if (!e.printerName.isEmpty())
+            s.printer->setPrinterName(e.printerName);
         s.printer->setFullPage(true);
         setPageLayout(s.printer.get());
         s.dev = s.printer.get();
@@ -573,6 +548,12 @@ void P3Keis::Impl::opn(P3KeisParm &p, QString &result)
     if (p.strIOkbn == QLatin1String("FIL") && p.strOpenMode != QLatin1String("OUT") &&
         p.strOpenMode != QLatin1String("APN"))
         throw EndProgram(QStringLiteral("POUT:strOpenMode が OUT,APN 以外 (") + p.strOpenMode + QStringLiteral(")"));
+    // The PDF printer: the user names the file first; no name, no run.
+    if (p.strIOkbn == QLatin1String("LPT") && !e.takePdfPrinterFile()) {
+        e.m_break = true;
+        result = QStringLiteral("BR");
+        return;
+    }
     e.m_preview.detailChecked = true;
     if (p.intScreenWidth != 800 && p.intPreviewKind == 0 && p.strIOkbn == QLatin1String("SCR") && e.hooks.maximisePreview)
         e.hooks.maximisePreview(p.intPreviewKind);
@@ -585,13 +566,7 @@ void P3Keis::Impl::opn(P3KeisParm &p, QString &result)
     e.m_currentPage = 1;
 
     if (p.strIOkbn == QLatin1String("LPT")) {
-        bool cancelled = false;
-        if (!openPrinter(main, &cancelled)) {
-            if (cancelled) { // no file for the PDF: the run ends as broken off
-                e.m_break = true;
-                result = QStringLiteral("BR");
-                return;
-            }
+        if (!openPrinter(main)) {
             message(QStringLiteral("プリンタが１つもありません\rプリンタを最低１つはつけてください\r"), msgbox::Icon::Critical);
             result = QStringLiteral("NG");
             return;
@@ -797,6 +772,8 @@ void P3Keis::Impl::cls()
     } else if (dev == QLatin1String("FIL")) {
         out.close();
     }
+    if (dev == QLatin1String("LPT"))
+        e.finishPdfPrinterFile();
 }
 
 void P3Keis::Impl::img(const QString &data, const P3KeisParm &p)
@@ -846,10 +823,7 @@ void P3Keis::Impl::replay(P3KeisParm &p)
     queue.clear();
     const QList<CommandLogEntry> entries = e.m_log.entries();
     for (int page = from; page <= to; ++page) {
-        bool cancelled = false;
-        if (device == QLatin1String("LPT") && !openPrinter(rs, &cancelled)) {
-            if (cancelled)
-                break;
+        if (device == QLatin1String("LPT") && !openPrinter(rs)) {
             message(QStringLiteral("プリンタが１つもありません\rプリンタを最低１つはつけてください\r"), msgbox::Icon::Critical);
             break;
         }
@@ -984,6 +958,40 @@ QString P3Keis::call(const QString &fcd, const QString &data, P3KeisParm &p)
 
 // ---- preview operations
 
+bool P3Keis::takePdfPrinterFile()
+{
+    if (!pdfTarget.isEmpty())
+        return true; // the program named the file itself
+    // A name that is no installed printer (a job's old port name) means the
+    // program's printer; failing that the first one: PDF output on a machine
+    // without printers.
+    const QStringList installed = printers::installedNames();
+    QString name = printerName;
+    if (!installed.contains(name))
+        name = printers::currentName();
+    if (!installed.contains(name))
+        name = installed.value(0);
+    if (!printers::isPdfPrinter(name))
+        return true;
+    const QString file = printers::choosePdfFile(strPrnProgram);
+    if (file.isEmpty())
+        return false;
+    pdfTarget = file;
+    m_chosenPdf = file;
+    return true;
+}
+
+void P3Keis::finishPdfPrinterFile()
+{
+    if (m_chosenPdf.isEmpty())
+        return;
+    const QString file = m_chosenPdf;
+    m_chosenPdf.clear();
+    pdfTarget.clear();
+    if (QFileInfo(file).size() > 0)
+        printers::openFinishedPdf(file);
+}
+
 bool P3Keis::pageHeld(int page) const
 {
     // Until the log is full it holds every page whole.
@@ -1073,12 +1081,16 @@ void P3Keis::printPreviewPage(int page, float zoom)
         d->message(unheldPageMessage(), msgbox::Icon::Exclamation);
         return;
     }
+    if (!takePdfPrinterFile())
+        return;
     P3KeisParm r;
     r.strIOkbn = QStringLiteral("LPT");
     r.intZoom = qint16(rnd(zoom));
     r.intFromPage = r.intToPage = qint16(p);
     r.strReplayIOkbn = QStringLiteral("LPT");
     call(QStringLiteral("SAI"), QString(), r);
+    finishPdfPrinterFile();
+
     // The newest page's end waits in the preview, not yet in the log: report it here.
     if (p > m_log.pagesDone()) {
         if (hooks.pageHook) hooks.pageHook(SharedP3KeisParm.strPageKey);
