@@ -9,6 +9,7 @@
 #include "printing/printersettings.h"
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -120,7 +121,6 @@ struct Surface {
     // Keys of the pages ended on this document, told to the page hook only once
     // the document has reached the printer (or its file) whole.
     QList<QStringList> undelivered;
-    QString finishedPdf; // a PDF the user printed to, opened when its document is done
 };
 
 struct P3Keis::Impl {
@@ -171,7 +171,6 @@ struct P3Keis::Impl {
         s.printer.reset();
         s.pdf.reset();
         s.pdfFile.reset(); // never committed here: an unfinished PDF leaves no file
-        s.finishedPdf.clear(); // opened only by a document handed over whole
         s.dev = nullptr;
         s.pendingNewPage = false;
         s.anyPage = false;
@@ -261,37 +260,24 @@ struct P3Keis::Impl {
     {
         return QStringLiteral("印刷先を開けません。\r") + target;
     }
-    // Opens the printer or the PDF target on s. Empty, or the message why not;
-    // empty with `cancelled` set when the user gave no file for the PDF printer.
-    QString openPrinter(Surface &s, bool *cancelled = nullptr)
+    // Opens the printer or the PDF target on s. Empty, or the message why not.
+    QString openPrinter(Surface &s)
     {
         releaseSurface(s);
         s.name = QStringLiteral("LPT");
-        QString pdfFile = e.pdfTarget;
         // A name that is no installed printer (a job's old port name) means the
-        // program's printer; failing that the first one, PDF output on a
-        // machine without printers.
+        // program's printer; failing that the first one.
         const QStringList installed = printers::installedNames();
         QString name = e.printerName;
         if (!installed.contains(name))
             name = printers::currentName();
         if (!installed.contains(name))
             name = installed.value(0);
-        if (pdfFile.isEmpty() && printers::isPdfPrinter(name)) {
-            pdfFile = printers::choosePdfFile(e.strPrnProgram);
-            if (pdfFile.isEmpty()) {
-                if (cancelled)
-                    *cancelled = true;
-                return QString();
-            }
-            s.finishedPdf = pdfFile;
-        }
-        if (!pdfFile.isEmpty()) {
-            s.pdfFile = std::make_unique<QSaveFile>(pdfFile);
+        if (!e.pdfTarget.isEmpty()) {
+            s.pdfFile = std::make_unique<QSaveFile>(e.pdfTarget);
             if (!s.pdfFile->open(QIODevice::WriteOnly)) {
                 s.pdfFile.reset();
-                s.finishedPdf.clear();
-                return cannotOpen(pdfFile);
+                return cannotOpen(e.pdfTarget);
             }
             s.pdf = std::make_unique<QPdfWriter>(s.pdfFile.get());
             s.pdf->setResolution(600);
@@ -306,8 +292,7 @@ struct P3Keis::Impl {
         if (!QPrinterInfo::availablePrinterNames().contains(name))
             return cannotOpen(name);
         s.printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        if (!name.isEmpty())
-            s.printer->setPrinterName(name);
+        s.printer->setPrinterName(name);
         s.printer->setFullPage(true);
         setPageLayout(s.printer.get());
         s.dev = s.printer.get();
@@ -627,6 +612,12 @@ void P3Keis::Impl::opn(P3KeisParm &p, QString &result)
     if (p.strIOkbn == QLatin1String("FIL") && p.strOpenMode != QLatin1String("OUT") &&
         p.strOpenMode != QLatin1String("APN"))
         throw EndProgram(QStringLiteral("POUT:strOpenMode が OUT,APN 以外 (") + p.strOpenMode + QStringLiteral(")"));
+    // The PDF printer: the user names the file first; no name, no run.
+    if (p.strIOkbn == QLatin1String("LPT") && !e.takePdfPrinterFile()) {
+        e.m_break = true;
+        result = QStringLiteral("BR");
+        return;
+    }
     e.m_preview.detailChecked = true;
     if (p.intScreenWidth != 800 && p.intPreviewKind == 0 && p.strIOkbn == QLatin1String("SCR") && e.hooks.maximisePreview)
         e.hooks.maximisePreview(p.intPreviewKind);
@@ -639,13 +630,7 @@ void P3Keis::Impl::opn(P3KeisParm &p, QString &result)
     e.m_currentPage = 1;
 
     if (p.strIOkbn == QLatin1String("LPT")) {
-        bool cancelled = false;
-        const QString failed = openPrinter(main, &cancelled);
-        if (cancelled) { // no file for the PDF: the run ends as broken off
-            e.m_break = true;
-            result = QStringLiteral("BR");
-            return;
-        }
+        const QString failed = openPrinter(main);
         if (!failed.isEmpty()) {
             message(failed, msgbox::Icon::Critical);
             result = QStringLiteral("NG");
@@ -862,6 +847,8 @@ void P3Keis::Impl::cls()
     } else if (dev == QLatin1String("FIL")) {
         out.close();
     }
+    if (dev == QLatin1String("LPT"))
+        e.finishPdfPrinterFile();
 }
 
 void P3Keis::Impl::img(const QString &data, const P3KeisParm &p)
@@ -913,13 +900,7 @@ void P3Keis::Impl::replay(P3KeisParm &p)
     const QList<CommandLogEntry> entries = e.m_log.entries();
     for (int page = from; page <= to; ++page) {
         if (device == QLatin1String("LPT")) {
-            bool cancelled = false;
-            QString failed = openPrinter(rs, &cancelled);
-            if (cancelled) {
-                releaseSurface(rs);
-                delivered = false;
-                break;
-            }
+            QString failed = openPrinter(rs);
             if (failed.isEmpty() && !pt()) failed = cannotOpen(rs.pdfFile ? rs.pdfFile->fileName() : e.printerName);
             if (!failed.isEmpty()) {
                 releaseSurface(rs);
@@ -1062,6 +1043,40 @@ QString P3Keis::call(const QString &fcd, const QString &data, P3KeisParm &p)
 
 // ---- preview operations
 
+bool P3Keis::takePdfPrinterFile()
+{
+    if (!pdfTarget.isEmpty())
+        return true; // the program named the file itself
+    // A name that is no installed printer (a job's old port name) means the
+    // program's printer; failing that the first one: PDF output on a machine
+    // without printers.
+    const QStringList installed = printers::installedNames();
+    QString name = printerName;
+    if (!installed.contains(name))
+        name = printers::currentName();
+    if (!installed.contains(name))
+        name = installed.value(0);
+    if (!printers::isPdfPrinter(name))
+        return true;
+    const QString file = printers::choosePdfFile(strPrnProgram);
+    if (file.isEmpty())
+        return false;
+    pdfTarget = file;
+    m_chosenPdf = file;
+    return true;
+}
+
+void P3Keis::finishPdfPrinterFile()
+{
+    if (m_chosenPdf.isEmpty())
+        return;
+    const QString file = m_chosenPdf;
+    m_chosenPdf.clear();
+    pdfTarget.clear();
+    if (QFileInfo(file).size() > 0)
+        printers::openFinishedPdf(file);
+}
+
 bool P3Keis::pageHeld(int page) const
 {
     // Until the log is full it holds every page whole.
@@ -1151,12 +1166,16 @@ void P3Keis::printPreviewPage(int page, float zoom)
         d->message(unheldPageMessage(), msgbox::Icon::Exclamation);
         return;
     }
+    if (!takePdfPrinterFile())
+        return;
     P3KeisParm r;
     r.strIOkbn = QStringLiteral("LPT");
     r.intZoom = qint16(rnd(zoom));
     r.intFromPage = r.intToPage = qint16(p);
     r.strReplayIOkbn = QStringLiteral("LPT");
     call(QStringLiteral("SAI"), QString(), r);
+    finishPdfPrinterFile();
+
     // The newest page's end waits in the preview, not yet in the log: report it here.
     if (p > m_log.pagesDone() && d->delivered)
         d->reportPage(SharedP3KeisParm.strPageKey);

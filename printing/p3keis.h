@@ -111,6 +111,10 @@ public:
     void setupPreviewButtons();
     // True when the log holds the whole page, so it can be shown and printed again.
     bool pageHeld(int page) const;
+    // Printer output to the PDF printer: asks for the file (false when the user
+    // names none) and, when the document is done, shows it.
+    bool takePdfPrinterFile();
+    void finishPdfPrinterFile();
     // Progress dialog's break button.
     void pressProgressBreak() { m_progressBreak = true; }
 
@@ -145,6 +149,7 @@ private:
     bool m_previewChosen = false;
     int m_newestPage = 0;      // the page waiting in the preview
     bool m_newestHeld = false; // its commands all went into the log
+    QString m_chosenPdf;       // the PDF file the user named for this document
     int m_previewAction = 0, m_previewKind = 0;
     qint32 m_cellW = 0, m_cellH = 0, m_halfCell = 0;
 };

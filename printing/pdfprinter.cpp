@@ -33,10 +33,10 @@ QString choosePdfFile(const QString &program, QWidget *parent)
     const QString name = proposedPdfName(program);
     if (const QString folder = unattendedFolder(); !folder.isEmpty())
         return QDir(folder).filePath(name);
+    // The documents folder, or the home folder of a user who has none.
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (documents.isEmpty())
+    if (documents.isEmpty() || !QDir(documents).exists())
         documents = QDir::homePath();
-    QDir().mkpath(documents);
     // The shared save dialog, so tests answer it like every other file question.
     const DialogResult d = SP_ShowSaveDialog(parent, documents, name, QStringLiteral("*.pdf"), QStringLiteral("pdf"));
     if (d.status != QLatin1String("OK") || d.fileName.isEmpty())

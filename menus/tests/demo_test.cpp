@@ -12,9 +12,9 @@
 
 TEST(DemoInstallation, HoldsASampleShopAndATerminalFileWaitingOnTheUsersFolder)
 {
-    const QString setup = tavtest::binDir() + "/TAVSETUP";
-    if (!QFile::exists(setup))
-        GTEST_SKIP() << "TAVSETUP not built";
+    const QString setup = tavtest::binDir() + "/TAVSETUP", demo = tavtest::binDir() + "/TAVDEMO";
+    if (!QFile::exists(setup) || !QFile::exists(demo))
+        GTEST_SKIP() << "TAVSETUP or TAVDEMO not built";
     QTemporaryDir dir;
     const QString drive = dir.path() + "/home/";
     QDir().mkpath(drive);
@@ -25,6 +25,9 @@ TEST(DemoInstallation, HoldsASampleShopAndATerminalFileWaitingOnTheUsersFolder)
     env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
     p.setProcessEnvironment(env);
     p.start(setup, {"--demo", dir.path() + "/TAV", dir.path() + "/bin"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    p.start(demo, {dir.path() + "/bin"});
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 

@@ -6,6 +6,7 @@
 #include "common/msgbox.h"
 #include "printing/pdfprinter.h"
 #include "printing/printersettings.h"
+#include <QDir>
 #include <QStandardPaths>
 
 using namespace printing;
@@ -174,7 +175,8 @@ TEST_F(PrintingFixture, WithoutAPrinterPrintingGoesToAPdfTheUserNames)
     ASSERT_EQ(files.requests.size(), 2);
     const filedialog::Request &asked = files.requests.first();
     EXPECT_TRUE(asked.save);
-    EXPECT_EQ(asked.initDir, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(asked.initDir, QDir(documents).exists() ? documents : QDir::homePath());
     EXPECT_TRUE(asked.fileName.startsWith("TAVP400P_") && asked.fileName.endsWith(".pdf")) << asked.fileName.toStdString();
     EXPECT_EQ(opened, QStringList{path("一覧.pdf")}); // shown once the document is done
     EXPECT_TRUE(runTool("pdftotext", {path("一覧.pdf"), "-"}).contains(QStringLiteral("ＰＤＦの一覧")));

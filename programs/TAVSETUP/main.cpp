@@ -4,7 +4,7 @@
 // master login code of the installation is made here and printed once: it is
 // the way in for the shop's maintenance staff before any login ID exists. With
 // --demo a login ID with the maintenance level is added, its password printed
-// once as well, and the installation gets the sample shop of demodata.h.
+// once as well.
 #include "common/context.h"
 #include "common/endprogram.h"
 #include "common/frame.h"
@@ -13,7 +13,6 @@
 #include "common/settings.h"
 #include "data/tables.h"
 #include "excel/templatebooks.h"
-#include "demodata.h"
 #include "printing/printformat.h"
 
 #include <QCoreApplication>
@@ -87,14 +86,6 @@ int main(int argc, char **argv)
         e.memo = QStringLiteral("デモ用");
         if (SP_WriteUserFile({e}) != QLatin1String("OK")) {
             std::fprintf(stderr, "ログインIDファイルを作成できません: %s\n", qPrintable(login::userFilePath()));
-            return 1;
-        }
-    }
-
-    if (demo) {
-        const QString failed = fillDemoShop(300);
-        if (!failed.isEmpty()) {
-            std::fprintf(stderr, "デモデータを作成できません: %s\n", qPrintable(failed));
             return 1;
         }
     }
