@@ -198,10 +198,7 @@ struct P3Keis::Impl {
         }
         const QList<QStringList> pages = ok ? s.undelivered : QList<QStringList>();
         const QString target = s.pdfFile ? s.pdfFile->fileName() : e.printerName;
-        const QString show = ok && s.anyPage ? s.finishedPdf : QString(); // a PDF the user printed to
         releaseSurface(s);
-        if (!show.isEmpty())
-            printers::openFinishedPdf(show);
         if (!ok)
             message(QStringLiteral("印刷できませんでした。\r") + target, msgbox::Icon::Critical);
         for (const QStringList &keys : pages)
