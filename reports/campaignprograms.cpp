@@ -104,6 +104,10 @@ void SP_CampaignReportMain(const QString &code, const std::function<QStringList(
         r.count = waitText(&OMATI_LONG::lblMsg3);
         r.plainRuledLines = [] { printing::reportWriterParm().strLineTag = QStringLiteral("NO"); };
         r.idle = [] { QApplication::processEvents(); };
+        r.firstPage = [waiting] {
+            if (waiting)
+                reportWaitWindow().hide();
+        };
         st.status = body(setup.code, r, SP_Db(), bodyLines);
     });
 }

@@ -89,6 +89,8 @@ QString printPageHeader(CampaignReport &r, const QString &titleLiteral, const QS
 {
     const bool first = r.st.page == 0;
     ++r.st.page;
+    if (first)
+        r.firstPage();
     if (!first && r.w(QStringLiteral("KAI"), r.st.line, 1, 0, QString()) == QLatin1String("BR"))
         return QStringLiteral("BR");
     r.st.line = 1;

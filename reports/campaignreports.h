@@ -27,6 +27,8 @@ struct CampaignReport {
     std::function<void(const QString &)> count = [](const QString &) {};
     std::function<void()> plainRuledLines = [] {};
     std::function<void()> idle = [] {};
+    // The first page begins: the wait window gives way to the pages.
+    std::function<void()> firstPage = [] {};
 };
 
 // One row of M4_ＤＭマスタ or M6_メールマスタ.
