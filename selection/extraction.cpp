@@ -269,8 +269,9 @@ ExtractionResult SP_RunExtraction(Database &db, const QString &action, const Con
             dropTable(db, t);
 
         // Every item narrows one statement over the customer master, so only the
-        // customers that stay are copied: the included ones with their whole row,
-        // and the exclusions and refusals test every row alike.
+        // customers that stay are copied, and of them only the member number, the
+        // one column the later steps and the list read: the exclusions and
+        // refusals test every row alike inside the statement.
         step(1);
         const QString rankMode = record[slot::RankMode], ageMode = record[slot::AgeMode];
         const bool rankOk = BuildPurchaseRankWorkTable(db, record, Work2).status == QLatin1String("OK");
@@ -289,7 +290,7 @@ ExtractionResult SP_RunExtraction(Database &db, const QString &action, const Con
             keep += QStringLiteral(" AND NOT ifnull(M1DmmOsr <> '1', 0)");
         else if (options.screenMode == QLatin1String("EL"))
             keep += QStringLiteral(" AND NOT ifnull(M1EmaOsr <> '1', 0)");
-        Statement copy = db.prepare(QStringLiteral("CREATE TABLE %1 AS SELECT * FROM %2 WHERE ").arg(quoteId(WorkA), master()) + keep);
+        Statement copy = db.prepare(QStringLiteral("CREATE TABLE %1 AS SELECT M1KaiBan FROM %2 WHERE ").arg(quoteId(WorkA), master()) + keep);
         bindParams(copy, params);
         copy.exec();
 
