@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <QHash>
 #include <QSet>
 
 namespace selection {
@@ -164,6 +163,33 @@ QStringList sampleMembersAtRandom(Database &db, const QString &current, qint32 w
     return memberNumbers(db, SortTable);
 }
 
+constexpr int NoPlainAge = -100000;
+
+// The age of a plain birth date "YYYYMMDD" (digits, a real day of a year from
+// 1), as the age routine gives it: the years since, one less before this
+// year's birthday, at most 99 (a 29 February birthday counts from 1 March in a
+// common year, which comparing month and day gives alike). NoPlainAge for any
+// other text, whose age the routine works out with its fall-backs; the
+// extraction reads every customer's birth date, and most are plain.
+int plainBirthDateAge(const QString &birth, int year, int monthDay)
+{
+    if (birth.size() != 8)
+        return NoPlainAge;
+    int digits[8];
+    for (int i = 0; i < 8; ++i) {
+        const char16_t c = birth.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return NoPlainAge;
+        digits[i] = c - u'0';
+    }
+    const int y = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+    const int m = digits[4] * 10 + digits[5], d = digits[6] * 10 + digits[7];
+    if (y == 0 || !QDate::isValid(y, m, d))
+        return NoPlainAge;
+    const int age = year - y - (m * 100 + d > monthDay ? 1 : 0);
+    return age >= 100 ? 99 : age;
+}
+
 } // namespace
 
 ItemStepResult BuildPurchaseRankWorkTable(Database &db, const ConditionRecord &record, const QString &table)
@@ -218,19 +244,12 @@ ItemStepResult BuildAgeWorkTable(Database &db, const ConditionRecord &record, co
     if (to == 0)
         to = 99;
     Statement ins = db.prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?)").arg(quoteId(table)));
-    // An age that the birth date gives alone (above 0 without a first visit)
-    // holds for every customer born that day; customers share birth dates.
-    QHash<QString, int> byBirth;
+    const int todayMonthDay = today.month() * 100 + today.day();
     do {
         const QString birth = st.text(1);
-        int age = byBirth.value(birth, -1);
-        if (age < 0) {
-            age = SP_AgeOf(birth, QString(), QString(), today);
-            if (age > 0)
-                byBirth.insert(birth, age);
-            else
-                age = SP_AgeOf(birth, st.text(2), st.text(3), today);
-        }
+        int age = plainBirthDateAge(birth, today.year(), todayMonthDay);
+        if (age == NoPlainAge)
+            age = SP_AgeOf(birth, st.text(2), st.text(3), today);
         if (age >= from && age <= to) {
             ins.bind(1, st.text(0));
             ins.bind(2, birth);
