@@ -53,9 +53,18 @@ class WorkTablesForRun {
 public:
     explicit WorkTablesForRun(Database &db) : m_db(db)
     {
-        m_cache = value(QStringLiteral("cache_size"), -2000);
-        m_sync = value(QStringLiteral("synchronous"), 2);
+        m_cache = value(QStringLiteral("main.cache_size"), -2000);
+        m_sync = value(QStringLiteral("main.synchronous"), 2);
         db.exec(QStringLiteral("PRAGMA main.cache_size = -65536"));
+        // The rank, age and selection steps each read the whole customer
+        // master; with its pages kept, only the first reads them from the file.
+        try {
+            m_masterCache = value(QStringLiteral("%1.cache_size").arg(QLatin1String(MasterSchema)), -2000);
+            db.exec(QStringLiteral("PRAGMA %1.cache_size = -65536").arg(QLatin1String(MasterSchema)));
+            m_masterCacheChanged = true;
+        } catch (const DbError &) {
+            // The master is not attached under its usual name; it keeps its cache.
+        }
         // A caller that runs the extraction inside its own transaction (a
         // campaign saved with its list) keeps the safety level it has.
         m_syncChanged = !db.inTransaction();
@@ -66,6 +75,8 @@ public:
     {
         try {
             m_db.exec(QStringLiteral("PRAGMA main.cache_size = %1").arg(m_cache));
+            if (m_masterCacheChanged)
+                m_db.exec(QStringLiteral("PRAGMA %1.cache_size = %2").arg(QLatin1String(MasterSchema)).arg(m_masterCache));
             if (m_syncChanged)
                 m_db.exec(QStringLiteral("PRAGMA main.synchronous = %1").arg(m_sync));
         } catch (const DbError &) {
@@ -75,12 +86,12 @@ public:
 private:
     qint64 value(const QString &pragma, qint64 fallback)
     {
-        Statement st = m_db.prepare(QStringLiteral("PRAGMA main.") + pragma);
+        Statement st = m_db.prepare(QStringLiteral("PRAGMA ") + pragma);
         return st.next() ? st.int64(0) : fallback;
     }
     Database &m_db;
-    qint64 m_cache = -2000, m_sync = 2;
-    bool m_syncChanged = false;
+    qint64 m_cache = -2000, m_sync = 2, m_masterCache = -2000;
+    bool m_syncChanged = false, m_masterCacheChanged = false;
 };
 
 // Narrows the selection's condition by a rank or age item of the given mode,
