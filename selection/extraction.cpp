@@ -237,16 +237,19 @@ ItemStepResult BuildPurchaseRankWorkTable(Database &db, const ConditionRecord &r
     return r;
 }
 
-ItemStepResult BuildAgeWorkTable(Database &db, const ConditionRecord &record, const QString &table, const QDate &today)
+ItemStepResult BuildAgeWorkTable(Database &db, const ConditionRecord &record, const QString &table, const QDate &today,
+                                 const SqlCondition &within)
 {
     dropTable(db, WorkN);
     dropTable(db, table);
     ItemStepResult r{QStringLiteral("NG"), 0};
     if (record[slot::AgeMode] == QLatin1String(ModeUnused))
         return r;
-    Statement st = db.prepare(QStringLiteral("SELECT M1KaiBan, M1KhBart, M1KhSraB, M1KhNenS FROM %1").arg(master()));
-    if (!st.next())
-        return r;
+    {
+        Statement any = db.prepare(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(master()));
+        if (!any.next())
+            return r;
+    }
     db.exec(QStringLiteral("CREATE TABLE %1 (TmpKaiBan CHAR(7), TmpKhBart CHAR(8), TmpKhSraB CHAR(8), "
                            "TmpKhNenS CHAR(2), TmpCulkNr INTEGER)")
                 .arg(quoteId(table)));
@@ -254,24 +257,40 @@ ItemStepResult BuildAgeWorkTable(Database &db, const ConditionRecord &record, co
     int to = SP_ToInt(record[slot::AgeTo]);
     if (to == 0)
         to = 99;
-    Statement ins = db.prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?)").arg(quoteId(table)));
     const int todayMonthDay = today.month() * 100 + today.day();
-    do {
+    auto ageOf = [&](const Statement &st) {
         const QString birth = st.text(1);
-        int age = plainBirthDateAge(birth, today.year(), todayMonthDay);
-        if (age == NoPlainAge)
-            age = SP_AgeOf(birth, st.text(2), st.text(3), today);
+        const int age = plainBirthDateAge(birth, today.year(), todayMonthDay);
+        return age == NoPlainAge ? int(SP_AgeOf(birth, st.text(2), st.text(3), today)) : age;
+    };
+    // The customers in the master's own order, as a whole read gives them.
+    const QString read = QStringLiteral("SELECT M1KaiBan, M1KhBart, M1KhSraB, M1KhNenS FROM %1").arg(master());
+    Statement st = db.prepare(within.isEmpty() ? read : read + QStringLiteral(" WHERE ") + within.sql + QStringLiteral(" ORDER BY rowid"));
+    bindParams(st, within.params);
+    Statement ins = db.prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?)").arg(quoteId(table)));
+    while (st.next()) {
+        const int age = ageOf(st);
         if (age >= from && age <= to) {
             ins.bind(1, st.text(0));
-            ins.bind(2, birth);
+            ins.bind(2, st.text(1));
             ins.bind(3, st.text(2));
             ins.bind(4, st.text(3));
             ins.bind(5, age);
             ins.exec();
             ++r.members;
         }
-    } while (st.next());
-    if (r.members > 0)
+    }
+    bool inRange = r.members > 0;
+    if (!inRange && !within.isEmpty()) {
+        // Nobody of the selection, but the item holds when anybody of the
+        // master is of those ages.
+        Statement all = db.prepare(read);
+        while (!inRange && all.next()) {
+            const int age = ageOf(all);
+            inRange = age >= from && age <= to;
+        }
+    }
+    if (inRange)
         r.status = QStringLiteral("OK");
     return r;
 }
@@ -305,21 +324,29 @@ ExtractionResult SP_RunExtraction(Database &db, const QString &action, const Con
         step(1);
         const QString rankMode = record[slot::RankMode], ageMode = record[slot::AgeMode];
         const bool rankOk = BuildPurchaseRankWorkTable(db, record, Work2).status == QLatin1String("OK");
-        result.status = BuildAgeWorkTable(db, record, Work4, options.today).status;
-        const bool ageOk = result.status == QLatin1String("OK");
         QString keep = where.selection.isEmpty() ? QStringLiteral("1") : QStringLiteral("(") + where.selection.sql + QStringLiteral(")");
         QList<QVariant> params = where.selection.params;
         narrowByItem(keep, rankMode, rankOk ? Work2 : QString());
-        narrowByItem(keep, ageMode, ageOk ? Work4 : QString());
+        QString rest;
         if (!where.exclusion.isEmpty()) {
-            keep += QStringLiteral(" AND NOT ifnull((") + where.exclusion.sql + QStringLiteral("), 0)");
+            rest += QStringLiteral(" AND NOT ifnull((") + where.exclusion.sql + QStringLiteral("), 0)");
             params += where.exclusion.params;
         }
         // Only customers who permit the mailing; a customer without a value stays.
         if (options.screenMode == QLatin1String("DM"))
-            keep += QStringLiteral(" AND NOT ifnull(M1DmmOsr <> '1', 0)");
+            rest += QStringLiteral(" AND NOT ifnull(M1DmmOsr <> '1', 0)");
         else if (options.screenMode == QLatin1String("EL"))
-            keep += QStringLiteral(" AND NOT ifnull(M1EmaOsr <> '1', 0)");
+            rest += QStringLiteral(" AND NOT ifnull(M1EmaOsr <> '1', 0)");
+        // A required or excluded age only matters for the customers the other
+        // items keep, so only their ages are worked out; an included age adds
+        // customers of its own and needs everybody's.
+        SqlCondition ageWithin;
+        if (ageMode == QLatin1String(ModeRequired) || ageMode == QLatin1String(ModeExclude))
+            ageWithin = SqlCondition{keep + rest, params};
+        result.status = BuildAgeWorkTable(db, record, Work4, options.today, ageWithin).status;
+        const bool ageOk = result.status == QLatin1String("OK");
+        narrowByItem(keep, ageMode, ageOk ? Work4 : QString());
+        keep += rest;
         Statement copy = db.prepare(QStringLiteral("CREATE TABLE %1 AS SELECT M1KaiBan FROM %2 WHERE ").arg(quoteId(WorkA), master()) + keep);
         bindParams(copy, params);
         copy.exec();
