@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <vector>
 #include <QSet>
 
 namespace selection {
@@ -133,8 +135,37 @@ QString joinItemTable(Database &db, const QString &current, const QString &itemT
     return joinTable;
 }
 
+// The member numbers of a work table in member order. Numbers of up to eight
+// ASCII characters sort here by their bytes, as the database sorts them;
+// anything else the database sorts.
 QStringList memberNumbers(Database &db, const QString &table)
 {
+    QStringList numbers;
+    std::vector<std::pair<quint64, qsizetype>> keys;
+    {
+        Statement st = db.prepare(QStringLiteral("SELECT M1KaiBan, typeof(M1KaiBan) = 'text' FROM %1").arg(quoteId(table)));
+        bool plain = true;
+        while (plain && st.next()) {
+            QString number = st.text(0);
+            plain = st.int64(1) != 0 && number.size() <= 8;
+            quint64 key = 0;
+            for (qsizetype i = 0; plain && i < 8; ++i) {
+                const char16_t c = i < number.size() ? number.at(i).unicode() : 0;
+                plain = i >= number.size() || (c > 0 && c < 0x80);
+                key = key << 8 | c;
+            }
+            keys.emplace_back(key, numbers.size());
+            numbers << std::move(number);
+        }
+        if (plain) {
+            std::sort(keys.begin(), keys.end());
+            QStringList out;
+            out.reserve(numbers.size());
+            for (const auto &k : keys)
+                out << numbers.at(k.second);
+            return out;
+        }
+    }
     QStringList out;
     Statement st = db.prepare(QStringLiteral("SELECT M1KaiBan FROM %1 ORDER BY M1KaiBan").arg(quoteId(table)));
     while (st.next())
@@ -351,9 +382,12 @@ ExtractionResult SP_RunExtraction(Database &db, const QString &action, const Con
         bindParams(copy, params);
         copy.exec();
 
+        // The key of the member numbers is made only for a join on them; the
+        // list sorts them by itself.
         step(2);
-        db.exec(keyIndexSql(WorkA));
         QString current = WorkA;
+        if ((rankOk && rankMode == QLatin1String(ModeRequired)) || (ageOk && ageMode == QLatin1String(ModeRequired)))
+            db.exec(keyIndexSql(WorkA));
 
         step(3);
         if (rankOk && rankMode == QLatin1String(ModeRequired))
