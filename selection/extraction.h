@@ -1,11 +1,11 @@
 #pragma once
 // The extraction: the customers of a ConditionRecord, with the purchase-rank
 // and age items (Work抽出2 / Work抽出4) applied and excluded and refusing
-// customers left out, copied into work tables of the work database (Work抽出A,
-// then Work抽出3 / Work抽出5 joined with the item's columns when the rank or
-// age item is required), counted, and written to a member list, whole or as a
-// random sample. The work tables stay after the run until the next run drops
-// them.
+// customers left out, their member numbers copied into work tables of the work
+// database (Work抽出A, then Work抽出3 / Work抽出5 joined with the item's columns
+// when the rank or age item is required), counted, and written to a member
+// list, whole or as a random sample. The work tables stay after the run until
+// the next run drops them.
 #include "selection/conditionquery.h"
 #include "selection/conditionrecord.h"
 #include "selection/memberlist.h"
