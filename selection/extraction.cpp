@@ -8,7 +8,8 @@
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <QHash>
+#include <algorithm>
+#include <vector>
 #include <QSet>
 
 namespace selection {
@@ -54,9 +55,18 @@ class WorkTablesForRun {
 public:
     explicit WorkTablesForRun(Database &db) : m_db(db)
     {
-        m_cache = value(QStringLiteral("cache_size"), -2000);
-        m_sync = value(QStringLiteral("synchronous"), 2);
+        m_cache = value(QStringLiteral("main.cache_size"), -2000);
+        m_sync = value(QStringLiteral("main.synchronous"), 2);
         db.exec(QStringLiteral("PRAGMA main.cache_size = -65536"));
+        // The rank, age and selection steps each read the whole customer
+        // master; with its pages kept, only the first reads them from the file.
+        try {
+            m_masterCache = value(QStringLiteral("%1.cache_size").arg(QLatin1String(MasterSchema)), -2000);
+            db.exec(QStringLiteral("PRAGMA %1.cache_size = -65536").arg(QLatin1String(MasterSchema)));
+            m_masterCacheChanged = true;
+        } catch (const DbError &) {
+            // The master is not attached under its usual name; it keeps its cache.
+        }
         // A caller that runs the extraction inside its own transaction (a
         // campaign saved with its list) keeps the safety level it has.
         m_syncChanged = !db.inTransaction();
@@ -67,6 +77,8 @@ public:
     {
         try {
             m_db.exec(QStringLiteral("PRAGMA main.cache_size = %1").arg(m_cache));
+            if (m_masterCacheChanged)
+                m_db.exec(QStringLiteral("PRAGMA %1.cache_size = %2").arg(QLatin1String(MasterSchema)).arg(m_masterCache));
             if (m_syncChanged)
                 m_db.exec(QStringLiteral("PRAGMA main.synchronous = %1").arg(m_sync));
         } catch (const DbError &) {
@@ -76,12 +88,12 @@ public:
 private:
     qint64 value(const QString &pragma, qint64 fallback)
     {
-        Statement st = m_db.prepare(QStringLiteral("PRAGMA main.") + pragma);
+        Statement st = m_db.prepare(QStringLiteral("PRAGMA ") + pragma);
         return st.next() ? st.int64(0) : fallback;
     }
     Database &m_db;
-    qint64 m_cache = -2000, m_sync = 2;
-    bool m_syncChanged = false;
+    qint64 m_cache = -2000, m_sync = 2, m_masterCache = -2000;
+    bool m_syncChanged = false, m_masterCacheChanged = false;
 };
 
 // Narrows the selection's condition by a rank or age item of the given mode,
@@ -123,8 +135,37 @@ QString joinItemTable(Database &db, const QString &current, const QString &itemT
     return joinTable;
 }
 
+// The member numbers of a work table in member order. Numbers of up to eight
+// ASCII characters sort here by their bytes, as the database sorts them;
+// anything else the database sorts.
 QStringList memberNumbers(Database &db, const QString &table)
 {
+    QStringList numbers;
+    std::vector<std::pair<quint64, qsizetype>> keys;
+    {
+        Statement st = db.prepare(QStringLiteral("SELECT M1KaiBan, typeof(M1KaiBan) = 'text' FROM %1").arg(quoteId(table)));
+        bool plain = true;
+        while (plain && st.next()) {
+            QString number = st.text(0);
+            plain = st.int64(1) != 0 && number.size() <= 8;
+            quint64 key = 0;
+            for (qsizetype i = 0; plain && i < 8; ++i) {
+                const char16_t c = i < number.size() ? number.at(i).unicode() : 0;
+                plain = i >= number.size() || (c > 0 && c < 0x80);
+                key = key << 8 | c;
+            }
+            keys.emplace_back(key, numbers.size());
+            numbers << std::move(number);
+        }
+        if (plain) {
+            std::sort(keys.begin(), keys.end());
+            QStringList out;
+            out.reserve(numbers.size());
+            for (const auto &k : keys)
+                out << numbers.at(k.second);
+            return out;
+        }
+    }
     QStringList out;
     Statement st = db.prepare(QStringLiteral("SELECT M1KaiBan FROM %1 ORDER BY M1KaiBan").arg(quoteId(table)));
     while (st.next())
@@ -164,6 +205,33 @@ QStringList sampleMembersAtRandom(Database &db, const QString &current, qint32 w
     return memberNumbers(db, SortTable);
 }
 
+constexpr int NoPlainAge = -100000;
+
+// The age of a plain birth date "YYYYMMDD" (digits, a real day of a year from
+// 1), as the age routine gives it: the years since, one less before this
+// year's birthday, at most 99 (a 29 February birthday counts from 1 March in a
+// common year, which comparing month and day gives alike). NoPlainAge for any
+// other text, whose age the routine works out with its fall-backs; the
+// extraction reads every customer's birth date, and most are plain.
+int plainBirthDateAge(const QString &birth, int year, int monthDay)
+{
+    if (birth.size() != 8)
+        return NoPlainAge;
+    int digits[8];
+    for (int i = 0; i < 8; ++i) {
+        const char16_t c = birth.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return NoPlainAge;
+        digits[i] = c - u'0';
+    }
+    const int y = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+    const int m = digits[4] * 10 + digits[5], d = digits[6] * 10 + digits[7];
+    if (y == 0 || !QDate::isValid(y, m, d))
+        return NoPlainAge;
+    const int age = year - y - (m * 100 + d > monthDay ? 1 : 0);
+    return age >= 100 ? 99 : age;
+}
+
 } // namespace
 
 ItemStepResult BuildPurchaseRankWorkTable(Database &db, const ConditionRecord &record, const QString &table)
@@ -200,16 +268,19 @@ ItemStepResult BuildPurchaseRankWorkTable(Database &db, const ConditionRecord &r
     return r;
 }
 
-ItemStepResult BuildAgeWorkTable(Database &db, const ConditionRecord &record, const QString &table, const QDate &today)
+ItemStepResult BuildAgeWorkTable(Database &db, const ConditionRecord &record, const QString &table, const QDate &today,
+                                 const SqlCondition &within)
 {
     dropTable(db, WorkN);
     dropTable(db, table);
     ItemStepResult r{QStringLiteral("NG"), 0};
     if (record[slot::AgeMode] == QLatin1String(ModeUnused))
         return r;
-    Statement st = db.prepare(QStringLiteral("SELECT M1KaiBan, M1KhBart, M1KhSraB, M1KhNenS FROM %1").arg(master()));
-    if (!st.next())
-        return r;
+    {
+        Statement any = db.prepare(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(master()));
+        if (!any.next())
+            return r;
+    }
     db.exec(QStringLiteral("CREATE TABLE %1 (TmpKaiBan CHAR(7), TmpKhBart CHAR(8), TmpKhSraB CHAR(8), "
                            "TmpKhNenS CHAR(2), TmpCulkNr INTEGER)")
                 .arg(quoteId(table)));
@@ -217,31 +288,40 @@ ItemStepResult BuildAgeWorkTable(Database &db, const ConditionRecord &record, co
     int to = SP_ToInt(record[slot::AgeTo]);
     if (to == 0)
         to = 99;
-    Statement ins = db.prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?)").arg(quoteId(table)));
-    // An age that the birth date gives alone (above 0 without a first visit)
-    // holds for every customer born that day; customers share birth dates.
-    QHash<QString, int> byBirth;
-    do {
+    const int todayMonthDay = today.month() * 100 + today.day();
+    auto ageOf = [&](const Statement &st) {
         const QString birth = st.text(1);
-        int age = byBirth.value(birth, -1);
-        if (age < 0) {
-            age = SP_AgeOf(birth, QString(), QString(), today);
-            if (age > 0)
-                byBirth.insert(birth, age);
-            else
-                age = SP_AgeOf(birth, st.text(2), st.text(3), today);
-        }
+        const int age = plainBirthDateAge(birth, today.year(), todayMonthDay);
+        return age == NoPlainAge ? int(SP_AgeOf(birth, st.text(2), st.text(3), today)) : age;
+    };
+    // The customers in the master's own order, as a whole read gives them.
+    const QString read = QStringLiteral("SELECT M1KaiBan, M1KhBart, M1KhSraB, M1KhNenS FROM %1").arg(master());
+    Statement st = db.prepare(within.isEmpty() ? read : read + QStringLiteral(" WHERE ") + within.sql + QStringLiteral(" ORDER BY rowid"));
+    bindParams(st, within.params);
+    Statement ins = db.prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?)").arg(quoteId(table)));
+    while (st.next()) {
+        const int age = ageOf(st);
         if (age >= from && age <= to) {
             ins.bind(1, st.text(0));
-            ins.bind(2, birth);
+            ins.bind(2, st.text(1));
             ins.bind(3, st.text(2));
             ins.bind(4, st.text(3));
             ins.bind(5, age);
             ins.exec();
             ++r.members;
         }
-    } while (st.next());
-    if (r.members > 0)
+    }
+    bool inRange = r.members > 0;
+    if (!inRange && !within.isEmpty()) {
+        // Nobody of the selection, but the item holds when anybody of the
+        // master is of those ages.
+        Statement all = db.prepare(read);
+        while (!inRange && all.next()) {
+            const int age = ageOf(all);
+            inRange = age >= from && age <= to;
+        }
+    }
+    if (inRange)
         r.status = QStringLiteral("OK");
     return r;
 }
@@ -269,33 +349,45 @@ ExtractionResult SP_RunExtraction(Database &db, const QString &action, const Con
             dropTable(db, t);
 
         // Every item narrows one statement over the customer master, so only the
-        // customers that stay are copied: the included ones with their whole row,
-        // and the exclusions and refusals test every row alike.
+        // customers that stay are copied, and of them only the member number, the
+        // one column the later steps and the list read: the exclusions and
+        // refusals test every row alike inside the statement.
         step(1);
         const QString rankMode = record[slot::RankMode], ageMode = record[slot::AgeMode];
         const bool rankOk = BuildPurchaseRankWorkTable(db, record, Work2).status == QLatin1String("OK");
-        result.status = BuildAgeWorkTable(db, record, Work4, options.today).status;
-        const bool ageOk = result.status == QLatin1String("OK");
         QString keep = where.selection.isEmpty() ? QStringLiteral("1") : QStringLiteral("(") + where.selection.sql + QStringLiteral(")");
         QList<QVariant> params = where.selection.params;
         narrowByItem(keep, rankMode, rankOk ? Work2 : QString());
-        narrowByItem(keep, ageMode, ageOk ? Work4 : QString());
+        QString rest;
         if (!where.exclusion.isEmpty()) {
-            keep += QStringLiteral(" AND NOT ifnull((") + where.exclusion.sql + QStringLiteral("), 0)");
+            rest += QStringLiteral(" AND NOT ifnull((") + where.exclusion.sql + QStringLiteral("), 0)");
             params += where.exclusion.params;
         }
         // Only customers who permit the mailing; a customer without a value stays.
         if (options.screenMode == QLatin1String("DM"))
-            keep += QStringLiteral(" AND NOT ifnull(M1DmmOsr <> '1', 0)");
+            rest += QStringLiteral(" AND NOT ifnull(M1DmmOsr <> '1', 0)");
         else if (options.screenMode == QLatin1String("EL"))
-            keep += QStringLiteral(" AND NOT ifnull(M1EmaOsr <> '1', 0)");
-        Statement copy = db.prepare(QStringLiteral("CREATE TABLE %1 AS SELECT * FROM %2 WHERE ").arg(quoteId(WorkA), master()) + keep);
+            rest += QStringLiteral(" AND NOT ifnull(M1EmaOsr <> '1', 0)");
+        // A required or excluded age only matters for the customers the other
+        // items keep, so only their ages are worked out; an included age adds
+        // customers of its own and needs everybody's.
+        SqlCondition ageWithin;
+        if (ageMode == QLatin1String(ModeRequired) || ageMode == QLatin1String(ModeExclude))
+            ageWithin = SqlCondition{keep + rest, params};
+        result.status = BuildAgeWorkTable(db, record, Work4, options.today, ageWithin).status;
+        const bool ageOk = result.status == QLatin1String("OK");
+        narrowByItem(keep, ageMode, ageOk ? Work4 : QString());
+        keep += rest;
+        Statement copy = db.prepare(QStringLiteral("CREATE TABLE %1 AS SELECT M1KaiBan FROM %2 WHERE ").arg(quoteId(WorkA), master()) + keep);
         bindParams(copy, params);
         copy.exec();
 
+        // The key of the member numbers is made only for a join on them; the
+        // list sorts them by itself.
         step(2);
-        db.exec(keyIndexSql(WorkA));
         QString current = WorkA;
+        if ((rankOk && rankMode == QLatin1String(ModeRequired)) || (ageOk && ageMode == QLatin1String(ModeRequired)))
+            db.exec(keyIndexSql(WorkA));
 
         step(3);
         if (rankOk && rankMode == QLatin1String(ModeRequired))

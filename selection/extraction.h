@@ -1,11 +1,12 @@
 #pragma once
 // The extraction: the customers of a ConditionRecord, with the purchase-rank
 // and age items (Work抽出2 / Work抽出4) applied and excluded and refusing
-// customers left out, copied into work tables of the work database (Work抽出A,
-// then Work抽出3 / Work抽出5 joined with the item's columns when the rank or
-// age item is required), counted, and written to a member list, whole or as a
-// random sample. The work tables stay after the run until the next run drops
-// them.
+// customers left out, their member numbers copied into work tables of the work
+// database (Work抽出A, then Work抽出3 / Work抽出5 joined with the item's columns
+// when the rank or age item is required), counted, and written to a member
+// list, whole or as a random sample. The work tables stay after the run until
+// the next run drops them.
+#include "selection/conditionquery.h"
 #include "selection/conditionrecord.h"
 #include "selection/memberlist.h"
 
@@ -40,9 +41,11 @@ struct ItemStepResult {
 // Purchase-rank members (TmpKaiBan) by position in descending purchase total
 // over the whole customer master; ties by member number.
 ItemStepResult BuildPurchaseRankWorkTable(Database &db, const ConditionRecord &record, const QString &table);
-// Age members (TmpKaiBan, TmpKhBart, TmpKhSraB, TmpKhNenS, TmpCulkNr).
+// Age members (TmpKaiBan, TmpKhBart, TmpKhSraB, TmpKhNenS, TmpCulkNr), in the
+// master's order; only those of the master that meet within when it is given,
+// the status still "OK" when anybody of the master is of those ages.
 ItemStepResult BuildAgeWorkTable(Database &db, const ConditionRecord &record, const QString &table,
-                                 const QDate &today = QDate::currentDate());
+                                 const QDate &today = QDate::currentDate(), const SqlCondition &within = {});
 
 // action "CR" writes the list at listPath, "KN" only counts; sampling "RND"
 // cuts the list to wanted members (more only when random numbers tie at the

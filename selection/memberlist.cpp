@@ -45,8 +45,17 @@ void appendField(QByteArray &b, const QString &text, int width)
         b += codec::fitBytes(text, width);
         return;
     }
-    b += text.toLatin1();
-    b += QByteArray(width - int(text.size()), ' ');
+    for (QChar c : text)
+        b += char(c.unicode());
+    b.append(width - int(text.size()), ' ');
+}
+
+void appendRecord(QByteArray &b, const QString &memberNumber, const QString &flag, const QString &timeStamp)
+{
+    appendField(b, memberNumber, 7);
+    appendField(b, flag, 1);
+    appendField(b, timeStamp, 14);
+    b.append(26, ' ');
 }
 } // namespace
 
@@ -54,10 +63,7 @@ QByteArray packMemberListRecord(const MemberListRecord &record)
 {
     QByteArray b;
     b.reserve(MemberListRecordLength);
-    appendField(b, record.memberNumber, 7);
-    appendField(b, record.flag, 1);
-    appendField(b, record.timeStamp, 14);
-    b += QByteArray(26, ' ');
+    appendRecord(b, record.memberNumber, record.flag, record.timeStamp);
     return b;
 }
 
@@ -85,6 +91,7 @@ QByteArray memberListBytes(const QStringList &memberNumbers, const Clock &clock)
     // record, its text made again only when the second changes.
     qint64 second = -1;
     QString stamp;
+    const QString flag = QStringLiteral(" ");
     for (const QString &m : memberNumbers) {
         if (clock) {
             stamp = stampOf(clock);
@@ -92,7 +99,7 @@ QByteArray memberListBytes(const QStringList &memberNumbers, const Clock &clock)
             second = now;
             stamp = QDateTime::fromSecsSinceEpoch(now).toString(QStringLiteral("yyyyMMddHHmmss"));
         }
-        out += packMemberListRecord(MemberListRecord{m, QStringLiteral(" "), stamp});
+        appendRecord(out, m, flag, stamp);
     }
     return out;
 }

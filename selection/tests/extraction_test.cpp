@@ -192,6 +192,27 @@ TEST(Extraction, AgeTableHoldsEveryCustomerWhoseAgeIsInTheRange)
     }
 }
 
+TEST(Extraction, AgeItemHoldsForTheWholeMasterWhenTheOtherItemsKeepNobodyOfThoseAges)
+{
+    SelectionInstallation inst;
+    addNumbered(inst, 10); // ages 21 to 30, odd numbers of sex 1
+    const QString list = inst.work + "A.KEY";
+    struct Case {
+        const char *mode, *from, *to;
+        qint32 found;
+        const char *status;
+    } cases[] = {{"3", "22", "22", 0, "OK"}, {"3", "21", "23", 2, "OK"}, {"4", "21", "23", 3, "OK"},
+                 {"3", "40", "50", 0, "NG"}, {"4", "40", "50", 5, "NG"}};
+    for (const Case &k : cases) {
+        ConditionRecord c = defaultConditions();
+        c[4] = "3"; c[5] = "1";
+        c[33] = k.mode; c[34] = k.from; c[35] = k.to;
+        const ExtractionResult r = SP_RunExtraction(inst.db(), "KN", c, list, "NOR", 0, opts());
+        EXPECT_EQ(r.found, k.found) << k.mode << " " << k.from;
+        EXPECT_EQ(r.status, QString::fromLatin1(k.status)) << k.mode << " " << k.from;
+    }
+}
+
 TEST(Extraction, RandomSampleHasThePlannedCountInMemberOrder)
 {
     SelectionInstallation inst;
