@@ -1,6 +1,7 @@
 #include "import/workbooksource.h"
 
 #include "import/custimportdef.h"
+#include "import/importscreen.h"
 
 #include "common/endprogram.h"
 #include "common/files.h"
@@ -113,72 +114,23 @@ QString SP_SaveSheetAsCsv(const QString &workbookPath, const QString &sheet, con
 
 namespace {
 
-void events(int n = 1)
-{
-    for (int i = 0; i < n; ++i)
-        QApplication::processEvents();
-}
 
-// A screen of the workbook source: caption, title band, panels, hard copy,
-// Esc on cmdEsc and F12 on cmdF12.
-class SourceScreen : public QWidget {
+// A screen of the workbook source: the import's frame with its heading, and F9.
+class SourceScreen : public ImportScreen {
 public:
     SourceScreen(const QString &name, const QString &code, const QString &heading)
+        : ImportScreen(name, code, QStringLiteral("お客様情報のインポート（外部データの取込）"), 760, 520)
     {
-        setObjectName(name);
-        setWindowTitle(QStringLiteral("(%1) ").arg(code));
-        setFixedSize(760, 520);
-        setFont(widgets::screenFont(QStringLiteral("ＭＳ ゴシック"), 10));
-        QLabel *title = kit::label(this, QStringLiteral("lblTitle"), QStringLiteral("お客様情報のインポート（外部データの取込）"),
-                                   QRect(10, 8, 530, 24));
-        QFont f = title->font();
-        f.setBold(true);
-        title->setFont(f);
         kit::label(this, QStringLiteral("lblSei"), heading, QRect(20, 40, 700, 22));
-        panels::addPanels(this);
-        printing::addHardCopyImage(this, this, QRect(width() - 46, height() - 46, 32, 32));
-        keys = new widgets::KeyPreview(this);
     }
     QPushButton *button(const QString &name, const QString &caption, const QRect &g, const std::function<void()> &fn)
     {
-        QPushButton *b = kit::button(this, name, caption, g);
-        connect(b, &QPushButton::clicked, b, [fn] { tav::guarded(fn); });
-        if (name == QLatin1String("cmdF12"))
-            keys->bind(Qt::Key_F12, b);
+        QPushButton *b = ImportScreen::button(name, caption, g, fn);
         if (name == QLatin1String("cmdF9"))
-            keys->bind(Qt::Key_F9, b);
-        if (name == QLatin1String("cmdEsc"))
-            keys->bind(Qt::Key_Escape, b);
+            bindKey(Qt::Key_F9, b);
         return b;
     }
-    widgets::KeyPreview *keys;
-
-protected:
-    void mousePressEvent(QMouseEvent *e) override
-    {
-        panels::togglePanels(this);
-        QWidget::mousePressEvent(e);
-    }
-    void showEvent(QShowEvent *e) override
-    {
-        QWidget::showEvent(e);
-        if (!placed) {
-            placed = true;
-            panels::applyPanels(this);
-            widgets::placeFormOnLoad(this, true);
-        }
-    }
-    bool placed = false;
 };
-
-void fillPreview(QTreeWidget *list, const CsvPreview &p)
-{
-    list->clear();
-    list->setColumnCount(qMax(1, int(p.headers.size())));
-    list->setHeaderLabels(p.headers);
-    for (const QStringList &row : p.rows)
-        list->addTopLevelItem(new QTreeWidgetItem(row));
-}
 
 class WorkbookScreen;
 
