@@ -1,0 +1,957 @@
+#include "analysis/rfm/rfmforms.h"
+
+#include "common/context.h"
+#include "common/database.h"
+#include "common/dates.h"
+#include "common/files.h"
+#include "common/focus.h"
+#include "common/formkit.h"
+#include "common/frame.h"
+#include "common/inputcheck.h"
+#include "common/msgbox.h"
+#include "common/outside.h"
+#include "common/panels.h"
+#include "common/textutil.h"
+#include "common/trim.h"
+#include "data/pickers.h"
+#include "data/pickersform.h"
+#include "excel/cells.h"
+#include "excel/progress.h"
+#include "printing/hardcopy.h"
+#include "selection/conditiondescription.h"
+#include "selection/conditionfile.h"
+#include "selection/conditionscreen.h"
+#include "selection/extraction.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+
+namespace analysis {
+using namespace excel;
+
+namespace {
+
+RfmProgram *g_program = nullptr;
+RfmWorkbookWriter g_writer;
+
+const QString Title = QStringLiteral("ポイント顧客分析（ＲＦＭ分析）");
+
+void on(QPushButton *b, const std::function<void()> &fn)
+{
+    QObject::connect(b, &QPushButton::clicked, b, [fn] { tav::guarded(fn); });
+}
+
+int today() { return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toInt(); }
+
+QString workFile(const char *name) { return tav::ctx().settings.workFolder + QString::fromLatin1(name); }
+
+// Fixed size, title, function keys, Esc on the cancel button and Enter on a
+// focused button.
+void dress(QWidget *form, const QString &name, int w, int h, QPushButton *esc, QPushButton *f9, QPushButton *f12)
+{
+    form->setObjectName(name);
+    form->setWindowTitle(QStringLiteral("(TAVFP801) "));
+    form->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    form->setFixedSize(w, h);
+    auto *keys = new widgets::KeyPreview(form);
+    if (f9)
+        keys->bind(Qt::Key_F9, f9);
+    keys->bind(Qt::Key_F12, f12);
+    keys->handler = [form, esc](QKeyEvent *e) {
+        if (e->key() == Qt::Key_Escape) {
+            widgets::pressFunctionButton(esc);
+            return true;
+        }
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            if (auto *b = qobject_cast<QPushButton *>(QApplication::focusWidget()); b && b->window() == form) {
+                b->click();
+                return true;
+            }
+        }
+        return false;
+    };
+    auto *title = kit::label(form, QStringLiteral("lblTitle"), Title, QRect(12, 6, 420, 28));
+    QFont big = title->font();
+    big.setPointSize(big.pointSize() + 5);
+    big.setBold(true);
+    title->setFont(big);
+    auto *stb = kit::label(form, QStringLiteral("stb_Guaid"), QString(), QRect(0, h - 22, w, 22));
+    stb->setFrameShape(QFrame::Panel);
+    stb->setFrameShadow(QFrame::Sunken);
+    stb->setText(QDateTime::currentDateTime().toString(QStringLiteral(" yyyy/MM/dd")));
+}
+
+void finishForm(QWidget *form)
+{
+    panels::addPanels(form);
+    printing::addHardCopyImage(form, form, QRect(form->width() - 44, 6, 32, 32));
+    widgets::placeFormOnLoad(form, true);
+    panels::applyPanels(form);
+}
+
+// Group colours; X is the button face.
+QColor groupColour(int g)
+{
+    switch (g) {
+    case 1: return QColor(0xFF, 0x00, 0x00);
+    case 2: return QColor(0xFF, 0x80, 0x00);
+    case 3: return QColor(0x00, 0xC0, 0x00);
+    case 4: return QColor(0x00, 0xFF, 0xFF);
+    case 5: return QColor(0xC0, 0xC0, 0xFF);
+    default: return QApplication::palette().color(QPalette::Button);
+    }
+}
+const QString Letters = QStringLiteral(" ABCDEX");
+
+void setBackground(QWidget *w, const QColor &c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, c);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+QString flag(const QCheckBox *b) { return flag(b->isChecked()); }
+
+template <size_t N> QString chosen(const std::array<QRadioButton *, N> &options, const QString &current)
+{
+    for (size_t i = 1; i < N; ++i)
+        if (options[i]->isChecked())
+            return QString::number(i);
+    return current;
+}
+template <size_t N> void choose(const std::array<QRadioButton *, N> &options, const QString &value)
+{
+    const int i = SP_ToInt(value);
+    if (i >= 1 && size_t(i) < N)
+        options[size_t(i)]->setChecked(true);
+}
+
+QString dateText(const widgets::DateEntry *d) { return d->number() == 0 ? QString() : QString::number(d->number()); }
+
+} // namespace
+
+// ------------------------------------------------------------ parameter screen
+
+RfmParameterScreen::RfmParameterScreen(RfmProgram *program) : m_program(program)
+{
+    const int W = 1010, H = 800;
+    cmdEsc = new QPushButton(QStringLiteral("ESC:メニューへ"), this);
+    cmdEsc->setObjectName(QStringLiteral("cmdEsc"));
+    cmdEsc->setGeometry(740, H - 64, 120, 34);
+    cmdF12 = kit::button(this, QStringLiteral("cmdF12"), QStringLiteral("F12:次画面"), QRect(870, H - 64, 128, 34));
+    dress(this, QStringLiteral("FRM_TAVFP801"), W, H, cmdEsc, nullptr, cmdF12);
+
+    // conditions
+    QGroupBox *f3 = kit::frame(this, QStringLiteral("Frame3"), QStringLiteral("抽出条件"), QRect(10, 40, 490, 255));
+    cmdNew = kit::button(f3, QStringLiteral("cmdNew"), QStringLiteral("設    定"), QRect(10, 22, 140, 30));
+    cmdMae = kit::button(f3, QStringLiteral("cmdMae"), QStringLiteral("前条件に戻す"), QRect(10, 58, 140, 30));
+    cmdDM = kit::button(f3, QStringLiteral("cmdDM"), QStringLiteral("ＤＭ設定から取得"), QRect(10, 94, 140, 30));
+    cmdEL = kit::button(f3, QStringLiteral("cmdEL"), QStringLiteral("メール設定から取得"), QRect(10, 130, 140, 30));
+    List1 = kit::list(f3, QStringLiteral("List1"), QRect(158, 22, 322, 170));
+    auto *note = kit::label(f3, QStringLiteral("Label1"),
+                            QStringLiteral("通常は来店日の範囲指定のみですが、たとえば女性だけに絞り込んで分析を行いたい場合等は詳細条件を設定できます。"),
+                            QRect(10, 196, 470, 52));
+    note->setWordWrap(true);
+
+    // last-visit range
+    QGroupBox *f10 = kit::frame(this, QStringLiteral("Frame10"), QStringLiteral("最終来店日"), QRect(510, 40, 490, 120));
+    imdPinRai_F = kit::date(f10, QStringLiteral("imdPinRai_F"), QRect(10, 22, 110, 24));
+    kit::label(f10, QStringLiteral("lblKara1"), QStringLiteral("～"), QRect(124, 22, 20, 24));
+    imdPinRai_T = kit::date(f10, QStringLiteral("imdPinRai_T"), QRect(146, 22, 110, 24));
+    const QStringList presetCaptions{QStringLiteral("前3ヵ月"), QStringLiteral("前6ヵ月"), QStringLiteral("前１年"),
+                                     QStringLiteral("前２年"), QStringLiteral("前１０年")};
+    const QStringList presetNames{QStringLiteral("A"), QStringLiteral("A1"), QStringLiteral("B"), QStringLiteral("D"), QStringLiteral("C")};
+    const int presetMonths[] = {-3, -6, -12, -24, -120};
+    auto presets = [&](QWidget *parent, const QString &prefix, int top, widgets::DateEntry *from, widgets::DateEntry *to,
+                       QList<QWidget *> *collect) {
+        for (int i = 0; i < 5; ++i) {
+            auto *b = kit::button(parent, prefix + presetNames[i], presetCaptions[i], QRect(10 + i * 78, top, 74, 26));
+            const int n = presetMonths[i];
+            on(b, [from, to, n] {
+                const Period p = SP_DefaultPeriod(int16_t(n));
+                from->setNumber(p.from.toInt());
+                to->setNumber(p.to.toInt());
+            });
+            if (collect)
+                *collect << b;
+        }
+    };
+    presets(f10, QStringLiteral("cmdSet"), 52, imdPinRai_F, imdPinRai_T, nullptr);
+    kit::label(f10, QStringLiteral("lblPinRai1"), QStringLiteral("上記の後日付に"), QRect(10, 86, 96, 24));
+    txtPinRai_X = kit::input(f10, QStringLiteral("txtPinRai_X"), 2, QRect(106, 86, 36, 24), widgets::MaskedText::Kind::DigitsOnly);
+    auto *upd = new widgets::UpDown(f10);
+    upd->setObjectName(QStringLiteral("updPinRai"));
+    upd->setGeometry(142, 86, 18, 24);
+    kit::label(f10, QStringLiteral("lblPinRai2"), QStringLiteral("ヵ月後の"), QRect(164, 86, 60, 24));
+    sldPinRai = new QSlider(Qt::Horizontal, f10);
+    sldPinRai->setObjectName(QStringLiteral("sldPinRai"));
+    sldPinRai->setRange(1, 99);
+    sldPinRai->setGeometry(224, 86, 170, 24);
+    auto *cmdPinRai = kit::button(f10, QStringLiteral("cmdPinRai"), QStringLiteral("日付設定"), QRect(400, 84, 80, 28));
+    QObject::connect(upd, &widgets::UpDown::valueChanged, this, [this](int delta) {
+        const int v = std::clamp(SP_ToInt(txtPinRai_X->text()) + (delta > 0 ? 1 : -1), 1, 99);
+        txtPinRai_X->setText(QString::number(v));
+    });
+    QObject::connect(txtPinRai_X, &QLineEdit::textChanged, this,
+                     [this](const QString &t) { sldPinRai->setValue(SP_ToInt(t)); });
+    QObject::connect(sldPinRai, &QSlider::sliderReleased, this,
+                     [this] { txtPinRai_X->setText(QString::number(sldPinRai->value())); });
+    on(cmdPinRai, [this] { SP_EndDateFromMonths(imdPinRai_T, imdPinRai_F, txtPinRai_X); });
+    for (auto *d : {imdPinRai_F, imdPinRai_T})
+        QObject::connect(d, &widgets::DateEntry::numberChanged, this, [this] {
+            tav::guarded([this] {
+                selection::SP_MarkConditionsChanged();
+                m_program->applyLastVisitRange();
+            });
+        });
+
+    // purchase-date detail
+    QGroupBox *f6 = kit::frame(this, QStringLiteral("Frame6"), QStringLiteral("購買日付詳細指定"), QRect(510, 165, 490, 130));
+    chkKs1 = kit::check(f6, QStringLiteral("chkKs1"), QStringLiteral("購買日付詳細指定をする"), QRect(10, 20, 260, 22));
+    auto *cmd8 = kit::button(f6, QStringLiteral("Command8"), QStringLiteral("説明"), QRect(400, 18, 80, 26));
+    imdPinRai_2F = kit::date(f6, QStringLiteral("imdPinRai_2F"), QRect(10, 46, 110, 24));
+    kit::label(f6, QStringLiteral("lblKara2"), QStringLiteral("～"), QRect(124, 46, 20, 24));
+    imdPinRai_2T = kit::date(f6, QStringLiteral("imdPinRai_2T"), QRect(146, 46, 110, 24));
+    presets(f6, QStringLiteral("cmdSet2"), 74, imdPinRai_2F, imdPinRai_2T, &detailControls);
+    chkKs2 = kit::check(f6, QStringLiteral("chkKs2"), QStringLiteral("最終来店日を購買日付詳細範囲の日付とする。"), QRect(10, 102, 470, 22));
+    detailControls << chkKs2 << imdPinRai_2F << imdPinRai_2T;
+    QObject::connect(chkKs1, &QCheckBox::clicked, this, [this] { syncDetailControls(); });
+    on(cmd8, [this] { m_program->openExplanation(this); });
+
+    // thresholds and base date
+    QGroupBox *f1 = kit::frame(this, QStringLiteral("Frame1"), QStringLiteral("RFＭ分析パラメータ"), QRect(10, 300, 990, 160));
+    const QStringList legends{QStringLiteral("R（recency：最終来店日時）"), QStringLiteral("F（frequency：利用回数）"),
+                              QStringLiteral("M（monetary：累計購買額）")};
+    const QStringList names{QStringLiteral("txtPrmR"), QStringLiteral("txtPrmF"), QStringLiteral("txtPrmM")};
+    const QStringList units{QStringLiteral("日以内"), QStringLiteral("回以上"), QStringLiteral("万以上")};
+    const QStringList lastUnits{QStringLiteral("日超"), QStringLiteral("回未満"), QStringLiteral("万未満")};
+    std::array<std::array<widgets::MaskedText *, 6> *, 3> arrays{&txtPrmR, &txtPrmF, &txtPrmM};
+    for (int k = 5; k >= 1; --k)
+        kit::label(f1, QStringLiteral("lblRank_%1").arg(k), QStringLiteral("ランク%1").arg(QChar(u'０' + k)),
+                   QRect(230 + (5 - k) * 110, 18, 100, 20));
+    for (int a = 0; a < 3; ++a) {
+        const int top = 40 + a * 28;
+        kit::label(f1, QStringLiteral("lblAxis_%1").arg(a), legends[a], QRect(10, top, 215, 24));
+        for (int k = 5; k >= 1; --k) {
+            const int x = 230 + (5 - k) * 110;
+            auto *t = kit::input(f1, names[a] + QStringLiteral("_%1").arg(k), 6, QRect(x, top, 50, 24));
+            t->setAlignment(Qt::AlignRight);
+            (*arrays[size_t(a)])[size_t(k)] = t;
+            kit::label(f1, names[a] + QStringLiteral("Unit_%1").arg(k), k == 1 ? lastUnits[a] : units[a],
+                       QRect(x + 52, top, 56, 24));
+            t->installEventFilter(this);
+        }
+        setBackground((*arrays[size_t(a)])[1], QColor(0xFF, 0xFF, 0xC0));
+        QPalette p = (*arrays[size_t(a)])[1]->palette();
+        p.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xC0));
+        (*arrays[size_t(a)])[1]->setPalette(p);
+    }
+    auto *cmd1 = kit::button(f1, QStringLiteral("Command1"), QStringLiteral("サンプル設定"), QRect(230, 126, 100, 26));
+    auto *tpl2 = kit::button(f1, QStringLiteral("cmdTeplate2"), QStringLiteral("テンプレート"), QRect(340, 126, 100, 26));
+    auto *cmd9 = kit::button(f1, QStringLiteral("Command9"), QStringLiteral("便利画面"), QRect(450, 126, 100, 26));
+    tpl2->setEnabled(false);
+    cmd9->setEnabled(false);
+    kit::label(f1, QStringLiteral("lblKijyun"), QStringLiteral("基準日"), QRect(790, 22, 50, 24));
+    imdKijyun = kit::date(f1, QStringLiteral("imdKijyun"), QRect(840, 22, 110, 24));
+    auto *hi1 = kit::button(f1, QStringLiteral("cmdHi1"), QStringLiteral("本日"), QRect(790, 52, 62, 26));
+    auto *hi2 = kit::button(f1, QStringLiteral("cmdHi2"), QStringLiteral("当月"), QRect(856, 52, 62, 26));
+    auto *hi3 = kit::button(f1, QStringLiteral("cmdHi3"), QStringLiteral("前月"), QRect(922, 52, 62, 26));
+    auto *cmd6 = kit::button(f1, QStringLiteral("Command6"), QStringLiteral("最終来店日から設定"), QRect(790, 84, 194, 26));
+    on(hi1, [this] { imdKijyun->setNumber(today()); });
+    on(hi2, [this] { imdKijyun->setNumber(today() / 100 * 100 + 1); });
+    on(hi3, [this] { imdKijyun->setNumber(SP_DefaultPeriod(-1).from.toInt()); });
+    on(cmd6, [this] { imdKijyun->setNumber(imdPinRai_T->number()); });
+    on(cmd1, [this] {
+        auto th = [](int t5, int t4, int t3, int t2) {
+            return Thresholds{QString(), QString::number(t2), QString::number(t2), QString::number(t3),
+                              QString::number(t4), QString::number(t5)};
+        };
+        setThresholds({th(30, 60, 90, 180), th(50, 30, 10, 2), th(100, 50, 20, 10)});
+    });
+
+    // grid
+    QGroupBox *f4 = kit::frame(this, QStringLiteral("Frame4"), QStringLiteral("RFＭ分析でのグループ分け"), QRect(10, 465, 990, 210));
+    kit::label(f4, QStringLiteral("lblGrpCap"), QStringLiteral("設定するグループ"), QRect(10, 18, 100, 22));
+    const QStringList grpCaptions{QString(), QStringLiteral("グループＡ"), QStringLiteral("グループＢ"), QStringLiteral("グループＣ"),
+                                  QStringLiteral("グループＤ"), QStringLiteral("グループＥ"), QStringLiteral("未分類")};
+    const QColor optionColours[] = {QColor(), groupColour(1), groupColour(2), groupColour(3), groupColour(4),
+                                    QColor(0x80, 0x80, 0xFF), groupColour(6)};
+    for (int g = 1; g <= 6; ++g) {
+        lblGrp[size_t(g)] = kit::option(f4, QStringLiteral("lblGrp_") + Letters.at(g), grpCaptions[g],
+                                        QRect(110 + (g - 1) * 84, 18, 82, 22));
+        setBackground(lblGrp[size_t(g)], optionColours[g]);
+    }
+    lblGrp[6]->setChecked(true);
+    auto *cmd5 = kit::button(f4, QStringLiteral("Command5"), QStringLiteral("全て設定"), QRect(620, 16, 88, 26));
+    auto *tpl = kit::button(f4, QStringLiteral("cmdTeplate"), QStringLiteral("テンプレート"), QRect(712, 16, 88, 26));
+    auto *cmd2 = kit::button(f4, QStringLiteral("Command2"), QStringLiteral("サンプル設定"), QRect(804, 16, 88, 26));
+    auto *cmd7 = kit::button(f4, QStringLiteral("Command7"), QStringLiteral("他の視点から"), QRect(896, 16, 88, 26));
+    tpl->setEnabled(false);
+    cmd7->setEnabled(false);
+    kit::label(f4, QStringLiteral("lblHint"),
+               QStringLiteral("該当部分をクリックするか　または　Ｓｈｉｆｔキーを押しながらマウスでなぞって　指定します。"),
+               QRect(10, 44, 970, 18));
+    for (int b = 0; b < 5; ++b) {
+        QGroupBox *block = kit::frame(f4, QStringLiteral("fraR%1").arg(5 - b), QStringLiteral("R%1").arg(5 - b),
+                                      QRect(4 + b * 196, 64, 192, 140));
+        for (int c = 0; c < 5; ++c)
+            kit::label(block, QStringLiteral("lblFh%1_%2").arg(5 - b).arg(5 - c), QStringLiteral("F%1").arg(5 - c),
+                       QRect(30 + c * 32, 16, 30, 16))->setAlignment(Qt::AlignCenter);
+        for (int r = 0; r < 5; ++r) {
+            kit::label(block, QStringLiteral("lblMh%1_%2").arg(5 - b).arg(5 - r), QStringLiteral("M%1").arg(5 - r),
+                       QRect(4, 34 + r * 20, 24, 18));
+            for (int c = 0; c < 5; ++c) {
+                const int i = b * 25 + r * 5 + c + 1;
+                QLabel *cell = kit::label(block, QStringLiteral("lblR54321_%1").arg(i), CellCodeAt(i),
+                                          QRect(30 + c * 32, 34 + r * 20, 30, 18));
+                cell->setAlignment(Qt::AlignCenter);
+                cell->setFrameShape(QFrame::Box);
+                cell->setMouseTracking(true);
+                cell->installEventFilter(this);
+                lblR54321[size_t(i)] = cell;
+            }
+        }
+    }
+    paintCellGroups(unclassifiedGrouping());
+    on(cmd5, [this] {
+        for (int i = 1; i <= 125; ++i)
+            paintCell(i);
+    });
+    on(cmd2, [this] { paintCellGroups(sampleGrouping()); });
+
+    // statistics
+    QGroupBox *f5 = kit::frame(this, QStringLiteral("Frame5"), QStringLiteral("参考：上部抽出条件での各値"), QRect(10, 680, 720, 62));
+    auto *cmd3 = kit::button(f5, QStringLiteral("Command3"), QStringLiteral("各値を得る"), QRect(10, 24, 90, 28));
+    cmd3->setEnabled(false);
+    const QStringList statNames{QStringLiteral("lblSgnMin"), QStringLiteral("lblSgnMax"), QStringLiteral("lblSgnSum"),
+                                QStringLiteral("lblSgnAVG"), QStringLiteral("lblSgnCnt")};
+    const QStringList statCaptions{QStringLiteral("最小購買額"), QStringLiteral("最大購買額"), QStringLiteral("購買額累計"),
+                                   QStringLiteral("平均額累計"), QStringLiteral("データ数")};
+    for (int i = 0; i < 5; ++i) {
+        kit::label(f5, statNames[i] + QStringLiteral("Cap"), statCaptions[i], QRect(110 + i * 120, 16, 116, 18));
+        kit::label(f5, statNames[i], QStringLiteral("............"), QRect(110 + i * 120, 36, 116, 18));
+    }
+
+    picHelp2 = new QFrame(this);
+    picHelp2->setObjectName(QStringLiteral("picHelp2"));
+    picHelp2->setGeometry(440, 10, 260, 24);
+    kit::label(picHelp2, QStringLiteral("Label10"), QStringLiteral("F4キーでカレンダーから入力できます"), QRect(4, 2, 252, 20));
+    setBackground(picHelp2, QColor(0xFF, 0xFF, 0xC0));
+    picHelp2->hide();
+    for (auto *d : {imdPinRai_F, imdPinRai_T, imdKijyun})
+        d->installEventFilter(this);
+
+    on(cmdNew, [program] { program->openNewConditions(); });
+    on(cmdMae, [program] { program->openPreviousConditions(); });
+    on(cmdDM, [program] { program->openCampaignConditions(false); });
+    on(cmdEL, [program] { program->openCampaignConditions(true); });
+    on(cmdF12, [program] { program->goToOutputScreen(); });
+    on(cmdEsc, [program] { program->exitProgram(); });
+    finishForm(this);
+}
+
+Grouping RfmParameterScreen::readCellGroups() const
+{
+    Grouping g = unclassifiedGrouping();
+    for (int i = 1; i <= 125; ++i) {
+        const QColor c = lblR54321[size_t(i)]->palette().color(QPalette::Window);
+        for (int k = 1; k <= 5; ++k)
+            if (c == groupColour(k))
+                g[size_t(i)] = Letters.at(k);
+    }
+    return g;
+}
+
+void RfmParameterScreen::paintCellGroups(const Grouping &g)
+{
+    for (int i = 1; i <= 125; ++i)
+        setBackground(lblR54321[size_t(i)], groupColour(std::max(1, groupIndex(g[size_t(i)])) == groupIndex(g[size_t(i)])
+                                                            ? groupIndex(g[size_t(i)])
+                                                            : 6));
+}
+
+QString RfmParameterScreen::paintLetter() const
+{
+    for (int g = 1; g <= 6; ++g)
+        if (lblGrp[size_t(g)]->isChecked())
+            return Letters.at(g);
+    return QStringLiteral("X");
+}
+
+void RfmParameterScreen::paintCell(int index)
+{
+    if (index >= 1 && index <= 125)
+        setBackground(lblR54321[size_t(index)], groupColour(groupIndex(paintLetter())));
+}
+
+ThresholdSet RfmParameterScreen::thresholds() const
+{
+    ThresholdSet t;
+    for (int k = 1; k <= 5; ++k) {
+        t.r[size_t(k)] = txtPrmR[size_t(k)]->text();
+        t.f[size_t(k)] = txtPrmF[size_t(k)]->text();
+        t.m[size_t(k)] = txtPrmM[size_t(k)]->text();
+    }
+    return t;
+}
+
+void RfmParameterScreen::setThresholds(const ThresholdSet &t)
+{
+    for (int k = 5; k >= 1; --k) {
+        txtPrmR[size_t(k)]->setText(t.r[size_t(k)]);
+        txtPrmF[size_t(k)]->setText(t.f[size_t(k)]);
+        txtPrmM[size_t(k)]->setText(t.m[size_t(k)]);
+    }
+}
+
+void RfmParameterScreen::syncDetailControls()
+{
+    for (QWidget *w : detailControls)
+        w->setEnabled(chkKs1->isChecked());
+}
+
+bool RfmParameterScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (auto *cell = qobject_cast<QLabel *>(watched); cell && cell->objectName().startsWith(QLatin1String("lblR54321_"))) {
+        const int i = cell->objectName().mid(10).toInt();
+        if (event->type() == QEvent::MouseButtonPress) {
+            paintCell(i);
+            return true;
+        }
+        if (event->type() == QEvent::MouseMove && static_cast<QMouseEvent *>(event)->modifiers() != Qt::NoModifier)
+            paintCell(i);
+        return false;
+    }
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        if (watched == imdPinRai_F || watched == imdPinRai_T || watched == imdKijyun)
+            picHelp2->setVisible(event->type() == QEvent::FocusIn);
+        else if (event->type() == QEvent::FocusOut)
+            for (auto *a : {&txtPrmR, &txtPrmF, &txtPrmM})
+                if (watched == (*a)[2])
+                    (*a)[1]->setText((*a)[2]->text());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RfmParameterScreen::mousePressEvent(QMouseEvent *event)
+{
+    panels::togglePanels(this);
+    QWidget::mousePressEvent(event);
+}
+
+// ------------------------------------------------------------ output screen
+
+RfmOutputScreen::RfmOutputScreen(RfmProgram *program) : m_program(program)
+{
+    const int W = 820, H = 640;
+    cmdEsc = new QPushButton(QStringLiteral("ESC:前画面"), this);
+    cmdEsc->setObjectName(QStringLiteral("cmdEsc"));
+    cmdEsc->setGeometry(550, H - 64, 120, 34);
+    cmdF12 = kit::button(this, QStringLiteral("cmdF12"), QStringLiteral("F12:Excel出力"), QRect(680, H - 64, 128, 34));
+    cmdF9 = new QPushButton(QStringLiteral("F9:参照"), this);
+    cmdF9->setObjectName(QStringLiteral("cmdF9"));
+    dress(this, QStringLiteral("FRM_TAVFP803"), W, H, cmdEsc, cmdF9, cmdF12);
+
+    QGroupBox *fs = kit::frame(this, QStringLiteral("fraSheets"), QStringLiteral("出力物の選択"), QRect(10, 40, 800, 190));
+    const QStringList names{QStringLiteral("chkP10"), QStringLiteral("chkP20"), QStringLiteral("chkP25"),
+                            QStringLiteral("chkP30"), QStringLiteral("chkP31"), QStringLiteral("chkP40"),
+                            QStringLiteral("chkP41"), QStringLiteral("chkP50"), QStringLiteral("chkP51")};
+    const QStringList captions{QStringLiteral("RFM解析パラメータ"), QStringLiteral("グループ値"), QStringLiteral("RFM顧客一覧"),
+                               QStringLiteral("Ｒ視点人数"), QStringLiteral("Ｒ視点金額"), QStringLiteral("Ｆ視点人数"),
+                               QStringLiteral("Ｆ視点金額"), QStringLiteral("Ｍ視点人数"), QStringLiteral("Ｍ視点金額")};
+    for (int i = 0; i < 9; ++i)
+        sheets[size_t(i)] = kit::check(fs, names[i], captions[i], QRect(10 + (i / 3) * 140, 22 + (i % 3) * 26, 136, 22));
+    auto *cmd8 = kit::button(fs, QStringLiteral("Command8"), QStringLiteral("全部解除"), QRect(10, 104, 96, 26));
+    auto *cmd9 = kit::button(fs, QStringLiteral("Command9"), QStringLiteral("全部チェック"), QRect(112, 104, 96, 26));
+    on(cmd8, [this] { for (auto *c : sheets) c->setChecked(false); });
+    on(cmd9, [this] { for (auto *c : sheets) c->setChecked(true); });
+    QGroupBox *fl = kit::frame(fs, QStringLiteral("fraG2"), QStringLiteral("グループ値のグラフの種類(左)"), QRect(430, 18, 360, 50));
+    QGroupBox *fr = kit::frame(fs, QStringLiteral("fraG3"), QStringLiteral("グループ値のグラフの種類(右)"), QRect(430, 74, 360, 110));
+    for (int k = 1; k <= 3; ++k)
+        optG2[size_t(k)] = kit::option(fl, QStringLiteral("optG2%1").arg(k), QStringLiteral("種類%1").arg(QChar(u'０' + k)),
+                                       QRect(10 + (k - 1) * 116, 20, 110, 22));
+    for (int k = 1; k <= 6; ++k)
+        optG3[size_t(k)] = kit::option(fr, QStringLiteral("optG3%1").arg(k), QStringLiteral("種類%1").arg(QChar(u'０' + k)),
+                                       QRect(10 + ((k - 1) % 3) * 116, 22 + ((k - 1) / 3) * 40, 110, 22));
+    optG2[1]->setChecked(true);
+    optG3[4]->setChecked(true);
+    for (auto *o : optG2)
+        if (o)
+            QObject::connect(o, &QRadioButton::clicked, this, [this] { sheets[1]->setChecked(true); });
+    for (auto *o : optG3)
+        if (o)
+            QObject::connect(o, &QRadioButton::clicked, this, [this] { sheets[1]->setChecked(true); });
+
+    QGroupBox *fc = kit::frame(this, QStringLiteral("fraList"), QStringLiteral("RFM顧客一覧の出力項目/順序"), QRect(10, 236, 800, 270));
+    kit::label(fc, QStringLiteral("lblList2"), QStringLiteral("出力項目"), QRect(10, 18, 200, 18));
+    List2 = kit::list(fc, QStringLiteral("List2"), QRect(10, 38, 220, 222));
+    kit::label(fc, QStringLiteral("lblList3"), QStringLiteral("出力不要項目"), QRect(336, 18, 200, 18));
+    List3 = kit::list(fc, QStringLiteral("List3"), QRect(336, 38, 220, 222));
+    List2->setSortingEnabled(true);
+    List3->setSortingEnabled(true);
+    cmdAllSet = kit::button(fc, QStringLiteral("cmdAllSet"), QStringLiteral("全不要"), QRect(238, 44, 90, 28));
+    cmdM2KSen = kit::button(fc, QStringLiteral("cmdM2KSen"), QStringLiteral("不要"), QRect(238, 78, 90, 28));
+    cmdK2MSen = kit::button(fc, QStringLiteral("cmdK2MSen"), QStringLiteral("出力"), QRect(238, 112, 90, 28));
+    cmdAllCLEAR = kit::button(fc, QStringLiteral("cmdAllCLEAR"), QStringLiteral("全出力"), QRect(238, 146, 90, 28));
+    auto *hint = kit::label(fc, QStringLiteral("lblDbl"), QStringLiteral("ダブルクリックでも指定/解除できます。"), QRect(236, 180, 96, 60));
+    hint->setWordWrap(true);
+    auto touched = [this](const std::function<void()> &fn) {
+        return [this, fn] {
+            tav::guarded([this, fn] {
+                fn();
+                sheets[2]->setChecked(true);
+            });
+        };
+    };
+    auto exclude = [this] {
+        if (!List2->currentItem() || !List2->currentItem()->isSelected()) {
+            msgbox::show(QStringLiteral("選択されていません"), msgbox::Icon::None, msgbox::Buttons::Ok, QString(), this);
+            return;
+        }
+        List3->addItem(List2->currentItem()->text());
+        rebuildOutputList();
+    };
+    auto include = [this] {
+        if (!List3->currentItem() || !List3->currentItem()->isSelected()) {
+            msgbox::show(QStringLiteral("選択されていません"), msgbox::Icon::None, msgbox::Buttons::Ok, QString(), this);
+            return;
+        }
+        delete List3->takeItem(List3->currentRow());
+        rebuildOutputList();
+    };
+    QObject::connect(cmdM2KSen, &QPushButton::clicked, this, touched(exclude));
+    QObject::connect(List2, &QListWidget::itemDoubleClicked, this, touched(exclude));
+    QObject::connect(cmdK2MSen, &QPushButton::clicked, this, touched(include));
+    QObject::connect(List3, &QListWidget::itemDoubleClicked, this, touched(include));
+    QObject::connect(cmdAllSet, &QPushButton::clicked, this, touched([this] {
+        List2->clear();
+        List3->clear();
+        List3->addItems(m_program->catalogue());
+    }));
+    QObject::connect(cmdAllCLEAR, &QPushButton::clicked, this, touched([this] {
+        List3->clear();
+        rebuildOutputList();
+    }));
+
+    kit::label(fc, QStringLiteral("lblOrder"), QStringLiteral("出力順序"), QRect(570, 18, 200, 18));
+    const QStringList orders{QString(), QStringLiteral("会員番号順"), QStringLiteral("RFM値順"), QStringLiteral("グループ順")};
+    auto *orderBox = new QWidget(fc);
+    orderBox->setGeometry(570, 38, 220, 80);
+    for (int k = 1; k <= 3; ++k)
+        optJR[size_t(k)] = kit::option(orderBox, QStringLiteral("optJR%1").arg(k), orders[k], QRect(0, (k - 1) * 24, 200, 22));
+    optJR[1]->setChecked(true);
+    kit::label(fc, QStringLiteral("lblGroups"), QStringLiteral("出力グループ"), QRect(570, 118, 200, 18));
+    const QStringList grp{QString(), QStringLiteral("グループＡ"), QStringLiteral("グループＢ"), QStringLiteral("グループＣ"),
+                          QStringLiteral("グループＤ"), QStringLiteral("グループＥ"), QStringLiteral("未分類")};
+    for (int g = 1; g <= 6; ++g)
+        chkGrp[size_t(g)] = kit::check(fc, QStringLiteral("chkGrp_") + Letters.at(g), grp[g],
+                                       QRect(570 + ((g - 1) % 2) * 110, 138 + ((g - 1) / 2) * 24, 106, 22));
+    auto *c1 = kit::button(fc, QStringLiteral("Command1"), QStringLiteral("全部解除"), QRect(570, 214, 100, 26));
+    auto *c2 = kit::button(fc, QStringLiteral("Command2"), QStringLiteral("全部チェック"), QRect(680, 214, 100, 26));
+    on(c1, [this] { for (size_t g = 1; g <= 6; ++g) chkGrp[g]->setChecked(false); });
+    on(c2, [this] { for (size_t g = 1; g <= 6; ++g) chkGrp[g]->setChecked(true); });
+
+    QGroupBox *fb = kit::frame(this, QStringLiteral("fraBook"),
+                               QStringLiteral("出力するExcelブック名(フォルダを指定しない場合はマイドキュメントに作成されます）"),
+                               QRect(10, 512, 800, 60));
+    txtOtFname = kit::input(fb, QStringLiteral("txtOtFname"), 0, QRect(10, 24, 660, 26));
+    cmdF9->setParent(fb);
+    cmdF9->setGeometry(680, 22, 110, 30);
+    on(cmdF9, [this] {
+        const DialogResult d = SP_ShowSaveDialog(this, m_program->run.lastFolder, QString(), QStringLiteral("*.XLS"), QString());
+        if (d.status != QLatin1String("OK"))
+            return;
+        QString name = d.fileName;
+        if ((QStringLiteral("     ") + name).right(4).left(1) != QLatin1String("."))
+            name += QStringLiteral(".XLS");
+        QString folder = d.folder;
+        if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+            folder += QLatin1Char('/');
+        txtOtFname->setText(folder + name);
+        m_program->run.lastFolder = d.folder;
+        m_program->run.lastFileName = name;
+    });
+    on(cmdF12, [program] { program->runFromOutputScreen(); });
+    on(cmdEsc, [program] { program->backToFirstScreen(); });
+    finishForm(this);
+}
+
+QStringList RfmOutputScreen::excludedItems() const
+{
+    QStringList items;
+    for (int i = 0; i < List3->count(); ++i)
+        items << List3->item(i)->text();
+    return items;
+}
+
+void RfmOutputScreen::rebuildOutputList()
+{
+    m_program->run.excluded = excludedItems();
+    List2->clear();
+    List2->addItems(itemsToOutput(m_program->catalogue(), m_program->run.excluded));
+}
+
+void RfmOutputScreen::mousePressEvent(QMouseEvent *event)
+{
+    panels::togglePanels(this);
+    QWidget::mousePressEvent(event);
+}
+
+// ------------------------------------------------------------ program
+
+void setRfmWorkbookWriter(RfmWorkbookWriter writer) { g_writer = std::move(writer); }
+
+const RfmWorkbookWriter &rfmWorkbookWriter() { return g_writer; }
+
+void openExplanationDocument(QWidget *form, const QString &name)
+{
+    const QString path = tav::programFolder() + name;
+    if (!QFileInfo(path).isFile()) {
+        msgbox::show(name + QStringLiteral(" が見つかりません"), msgbox::Icon::Exclamation, msgbox::Buttons::Ok, QString(), form);
+        return;
+    }
+    SP_ShellExecute(form, path, QString(), QString());
+}
+
+RfmProgram::RfmProgram()
+{
+    m_first = new RfmParameterScreen(this);
+    m_output = new RfmOutputScreen(this);
+}
+
+RfmProgram *StartRfmAnalysis()
+{
+    QApplication::processEvents();
+    QApplication::processEvents();
+    g_program = new RfmProgram();
+    g_program->start();
+    return g_program;
+}
+
+RfmProgram *rfmProgram() { return g_program; }
+
+void RfmProgram::start()
+{
+    m_classes = SP_ReadClassificationFile();
+    selection::setConditionClassificationTable(m_classes);
+    selection::SP_RunConditionScreen(QStringLiteral("JB"), QString(), conditions);
+    m_catalogue = outputItemCatalogue(selection::classificationNames());
+    m_first->cmdF12->setEnabled(false);
+    loadSettings();
+    selection::setConditionScreenHooks({[this] { conditionsAccepted(); }, [this] { conditionsCancelled(); }});
+    QApplication::processEvents();
+    m_first->show();
+    m_first->cmdF12->setEnabled(true);
+    QApplication::processEvents();
+}
+
+void RfmProgram::loadSettings()
+{
+    RfmOutputScreen *o = m_output;
+    RfmParameterScreen *p = m_first;
+    o->List2->clear();
+    o->List2->addItems(m_catalogue);
+    m_record = readRfmParameterFile(workFile("TAVFP80.PRM"));
+    const RfmParameterRecord &r = m_record;
+    {
+        const QSignalBlocker b1(p->imdPinRai_F), b2(p->imdPinRai_T);
+        SP_SetNumberText(p->imdPinRai_F, r.lastVisitFrom);
+        SP_SetNumberText(p->imdPinRai_T, r.lastVisitTo);
+    }
+    SP_SetNumberText(p->imdKijyun, r.baseDate);
+    p->txtPinRai_X->setText(r.months);
+    ThresholdSet t;
+    for (size_t k = 1; k <= 5; ++k) {
+        t.r[k] = r.prmR[k].trimmed();
+        t.f[k] = r.prmF[k].trimmed();
+        t.m[k] = r.prmM[k].trimmed();
+    }
+    p->setThresholds(t);
+    choose(p->lblGrp, r.paint);
+    Grouping g = unclassifiedGrouping();
+    for (size_t i = 1; i <= 125; ++i)
+        if (groupIndex(r.groups[i]) != 0)
+            g[i] = r.groups[i];
+    p->paintCellGroups(g);
+    p->chkKs1->setChecked(r.detail == QLatin1String("1"));
+    p->chkKs2->setChecked(r.replaceLastVisit == QLatin1String("1"));
+    SP_SetNumberText(p->imdPinRai_2F, r.detailFrom);
+    SP_SetNumberText(p->imdPinRai_2T, r.detailTo);
+    o->List3->clear();
+    const int count = std::clamp(int(SP_ToInt(r.excludedCount)), 0, 40);
+    for (int i = 1; i <= count; ++i)
+        o->List3->addItem(SP_TrimAll(r.excluded[size_t(i)]));
+    o->rebuildOutputList();
+    conditions = selection::SP_ReadConditionFile(workFile("TAVFP80.KQX"));
+    putLastVisitRange();
+    selection::SP_RunConditionScreen(QStringLiteral("SR"), QStringLiteral("P1"), conditions);
+    showConditions();
+    o->txtOtFname->setText(SP_TrimAll(r.bookPath));
+    const SplitPathResult split = SP_SplitPath(o->txtOtFname->text());
+    run.lastFolder = split.folder;
+    run.lastFileName = split.name;
+    const std::array<const QString *, 9> sheetFlags{&r.parameterSheet, &r.groupSheet, &r.listSheet,
+                                                    &r.viewpointSheets[0], &r.viewpointSheets[1], &r.viewpointSheets[2],
+                                                    &r.viewpointSheets[3], &r.viewpointSheets[4], &r.viewpointSheets[5]};
+    for (size_t i = 0; i < 9; ++i)
+        o->sheets[i]->setChecked(i != 1 && *sheetFlags[i] == QLatin1String("1"));
+    choose(o->optG2, r.leftChart);
+    choose(o->optG3, r.rightChart);
+    choose(o->optJR, r.listOrder);
+    for (size_t gi = 1; gi <= 6; ++gi)
+        o->chkGrp[gi]->setChecked(r.listedGroups[gi] == QLatin1String("1"));
+    p->syncDetailControls();
+    // Last: choosing a chart option ticks the group value sheet.
+    o->sheets[1]->setChecked(r.groupSheet == QLatin1String("1"));
+}
+
+void RfmProgram::saveSettings()
+{
+    RfmParameterRecord &r = m_record;
+    RfmParameterScreen *p = m_first;
+    RfmOutputScreen *o = m_output;
+    r.lastVisitFrom = dateText(p->imdPinRai_F);
+    r.lastVisitTo = dateText(p->imdPinRai_T);
+    r.baseDate = dateText(p->imdKijyun);
+    r.months = p->txtPinRai_X->text();
+    const ThresholdSet t = p->thresholds();
+    for (size_t k = 1; k <= 5; ++k) {
+        r.prmR[k] = t.r[k];
+        r.prmF[k] = t.f[k];
+        r.prmM[k] = t.m[k];
+    }
+    r.paint = chosen(p->lblGrp, r.paint);
+    const Grouping g = p->readCellGroups();
+    for (size_t i = 1; i <= 125; ++i)
+        r.groups[i] = g[i];
+    r.detail = flag(p->chkKs1);
+    r.replaceLastVisit = flag(p->chkKs2);
+    r.detailFrom = dateText(p->imdPinRai_2F);
+    r.detailTo = dateText(p->imdPinRai_2T);
+    r.bookPath = o->txtOtFname->text();
+    std::array<QString *, 9> sheetFlags{&r.parameterSheet, &r.groupSheet, &r.listSheet,
+                                        &r.viewpointSheets[0], &r.viewpointSheets[1], &r.viewpointSheets[2],
+                                        &r.viewpointSheets[3], &r.viewpointSheets[4], &r.viewpointSheets[5]};
+    for (size_t i = 0; i < 9; ++i)
+        *sheetFlags[i] = flag(o->sheets[i]);
+    r.leftChart = chosen(o->optG2, r.leftChart);
+    r.rightChart = chosen(o->optG3, r.rightChart);
+    r.listOrder = chosen(o->optJR, r.listOrder);
+    for (size_t gi = 1; gi <= 6; ++gi)
+        r.listedGroups[gi] = flag(o->chkGrp[gi]);
+    run.excluded = o->excludedItems();
+    const int count = std::min<int>(40, int(run.excluded.size()));
+    r.excludedCount = QString::asprintf("%02d", count);
+    for (int i = 1; i <= count; ++i)
+        r.excluded[size_t(i)] = run.excluded.at(i - 1);
+    writeRfmParameterFile(workFile("TAVFP80.PRM"), r);
+    selection::SP_WriteConditionFile(workFile("TAVFP80.KQX"), conditions);
+}
+
+void RfmProgram::exitProgram()
+{
+    tav::SP_ExitProgram([this] { saveSettings(); });
+}
+
+void RfmProgram::openExplanation(QWidget *form)
+{
+    const QString name = QStringLiteral("説明：RFM分析日付の関係.pdf");
+    openExplanationDocument(form, name);
+}
+
+bool RfmProgram::showCheck(const FieldCheck &c, QWidget *form)
+{
+    if (c.result != QLatin1String("NG"))
+        return true;
+    msgbox::show(c.message, msgbox::Icon::Critical, msgbox::Buttons::Ok, QString(), form);
+    if (auto *w = form->findChild<QWidget *>(c.field))
+        SP_FocusIfEnabled(w);
+    return false;
+}
+
+bool RfmProgram::checkBaseDate()
+{
+    RfmParameterScreen *p = m_first;
+    RfmDates d;
+    d.lastVisitFrom = p->imdPinRai_F->number();
+    d.lastVisitTo = p->imdPinRai_T->number();
+    d.baseDate = p->imdKijyun->number();
+    d.detail = p->chkKs1->isChecked();
+    d.detailFrom = p->imdPinRai_2F->number();
+    d.detailTo = p->imdPinRai_2T->number();
+    return showCheck(analysis::checkBaseDate(d, today()), p);
+}
+
+void RfmProgram::goToOutputScreen()
+{
+    if (!checkBaseDate() || !showCheck(checkThresholdOrder(m_first->thresholds()), m_first))
+        return;
+    m_output->show();
+    m_first->hide();
+}
+
+void RfmProgram::backToFirstScreen()
+{
+    m_first->show();
+    m_output->hide();
+}
+
+void RfmProgram::putLastVisitRange()
+{
+    conditions[47] = QStringLiteral("3");
+    conditions[48] = QString::number(m_first->imdPinRai_F->number());
+    conditions[49] = QString::number(m_first->imdPinRai_T->number());
+    conditions[50] = m_first->txtPinRai_X->text();
+}
+
+void RfmProgram::applyLastVisitRange()
+{
+    putLastVisitRange();
+    selection::SP_RunConditionScreen(QStringLiteral("SR"), QStringLiteral("P1"), conditions);
+    showConditions();
+}
+
+void RfmProgram::showConditions()
+{
+    selection::SP_ListConditionSummary(m_first->List1, selection::SP_DescribeConditions(conditions, m_classes),
+                                       selection::classificationItemNames(m_classes));
+}
+
+void RfmProgram::openNewConditions()
+{
+    if (!checkBaseDate())
+        return;
+    m_first->hide();
+    QApplication::processEvents();
+    source = QStringLiteral("設定");
+    selection::SP_RunConditionScreen(QStringLiteral("YS"), QStringLiteral("P1"), conditions);
+}
+
+void RfmProgram::openPreviousConditions()
+{
+    if (!checkBaseDate())
+        return;
+    backup = selection::SP_RunConditionScreen(QStringLiteral("GT"), QString(), conditions);
+    m_first->hide();
+    QApplication::processEvents();
+    source = QStringLiteral("前条件");
+    conditions = selection::SP_ReadConditionFile(workFile("TAVFP80.KQX"));
+    selection::SP_RunConditionScreen(QStringLiteral("YS"), QStringLiteral("P1"), conditions);
+}
+
+void RfmProgram::openCampaignConditions(bool mail)
+{
+    if (!checkBaseDate())
+        return;
+    PickerRequest request;
+    request.mode = 1;
+    const PickerRequest answer = mail ? SP_PickFromMailList(request, m_first) : SP_PickFromDmList(request, m_first);
+    if (answer.result != QLatin1String("SEN"))
+        return;
+    backup = selection::SP_RunConditionScreen(QStringLiteral("GT"), QString(), conditions);
+    const QString number = SP_TrimAll(answer.chosenKey);
+    conditions = selection::SP_ReadConditionFile(mail ? SP_MailConditionFilePath(number) : SP_DmConditionFilePath(number));
+    m_first->hide();
+    QApplication::processEvents();
+    source = mail ? QStringLiteral("メール") : QStringLiteral("ＤＭ");
+    putLastVisitRange();
+    selection::SP_RunConditionScreen(QStringLiteral("YS"), QStringLiteral("P1"), conditions);
+}
+
+void RfmProgram::conditionsAccepted()
+{
+    conditions = selection::SP_RunConditionScreen(QStringLiteral("GT"), QStringLiteral("P1"), conditions);
+    showConditions();
+    m_first->show();
+}
+
+void RfmProgram::conditionsCancelled()
+{
+    if (source != QLatin1String("設定")) {
+        conditions = backup;
+        selection::SP_RunConditionScreen(QStringLiteral("SR"), QStringLiteral("P1"), conditions);
+    }
+    m_first->show();
+}
+
+void RfmProgram::runFromOutputScreen()
+{
+    RfmOutputScreen *o = m_output;
+    FieldCheck c;
+    if (std::none_of(o->sheets.begin(), o->sheets.end(), [](QCheckBox *b) { return b->isChecked(); }))
+        c = {QStringLiteral("NG"), QStringLiteral("どれか１つは、出力物を選択してください"), QStringLiteral("chkP10")};
+    else if (o->sheets[2]->isChecked() &&
+             std::none_of(o->chkGrp.begin() + 1, o->chkGrp.end(), [](QCheckBox *b) { return b->isChecked(); }))
+        c = {QStringLiteral("NG"), QStringLiteral("どれか１つは、出力グループを選択してください"), QStringLiteral("chkGrp_A")};
+    if (!showCheck(c, o) || excel::SP_CheckOutputBookName(o->txtOtFname) != QLatin1String("OK"))
+        return;
+    if (msgbox::show(QStringLiteral("処理してもよろしいですか？"), msgbox::Icon::Question, msgbox::Buttons::OkCancel,
+                     QString(), o) != msgbox::Answer::Ok)
+        return;
+    run.bookPath = SP_TrimAll(o->txtOtFname->text());
+    run.parameterSheet = o->sheets[0]->isChecked();
+    run.groupSheet = o->sheets[1]->isChecked();
+    run.listSheet = o->sheets[2]->isChecked();
+    for (size_t i = 0; i < 6; ++i)
+        run.viewpointSheets[i] = o->sheets[i + 3]->isChecked();
+    run.leftChart = chosen(o->optG2, run.leftChart);
+    run.rightChart = chosen(o->optG3, run.rightChart);
+    run.listOrder = chosen(o->optJR, run.listOrder);
+    run.excluded = o->excludedItems();
+    for (size_t g = 1; g <= 6; ++g)
+        run.listedGroups[g] = o->chkGrp[g]->isChecked();
+    run.period.on = m_first->chkKs1->isChecked();
+    run.period.replaceLastVisit = m_first->chkKs2->isChecked();
+    run.period.from = QString::number(m_first->imdPinRai_2F->number());
+    run.period.to = QString::number(m_first->imdPinRai_2T->number());
+    selection::SP_WriteConditionFile(workFile("TAVFP80.KQX"), conditions);
+    runAnalysis();
+}
+
+void RfmProgram::runAnalysis()
+{
+    conditions = selection::SP_RunConditionScreen(QStringLiteral("GT"), QStringLiteral("P1"), conditions);
+    const QString keyPath = workFile("TAVFP80.KEY");
+    const selection::ExtractionResult found =
+        selection::SP_RunExtraction(SP_Db(), QStringLiteral("CR"), conditions, keyPath, QStringLiteral("NOR"), 0);
+    if (found.found == 0) {
+        msgbox::show(QStringLiteral("抽出件数が０件です") + QLatin1Char('\r') + QStringLiteral("抽出条件を見直してください"),
+                     msgbox::Icon::Critical, msgbox::Buttons::Ok, QString(), m_output);
+        return;
+    }
+    m_first->hide();
+    m_output->hide();
+    QApplication::processEvents();
+    RfmScoring s;
+    s.baseDate = QString::number(m_first->imdKijyun->number());
+    s.thresholds = m_first->thresholds();
+    s.grouping = m_first->readCellGroups();
+    s.period = run.period;
+    RunCancelFlag().clear();
+    SP_ShowProgressWindow();
+    const RfmResult result = PrepareRfmData(SP_Db(), keyPath, QStringLiteral("WorkRFM_1"), s, found.found,
+                                            [](qint64 done, qint64 total) {
+                                                SP_ShowProgressCount(qint32(done), qint32(total), 100);
+                                                return RunCancelFlag() != QLatin1String("CAN");
+                                            });
+    if (result.cancelled) {
+        SP_UnloadProgressWindow();
+        exitProgram();
+    }
+    rfmWorkbookWriter()(*this, result, found.found);
+}
+
+} // namespace analysis
