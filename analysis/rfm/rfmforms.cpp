@@ -951,7 +951,9 @@ void RfmProgram::runAnalysis()
         SP_UnloadProgressWindow();
         exitProgram();
     }
-    rfmWorkbookWriter()(*this, result, found.found);
+    if (!g_writer)
+        exitProgram();
+    g_writer(*this, result, found.found);
 }
 
 } // namespace analysis

@@ -99,6 +99,7 @@ public:
     RfmParameterScreen *first() const { return m_first; }
     RfmOutputScreen *output() const { return m_output; }
     const QStringList &catalogue() const { return m_catalogue; }
+    const ClassificationTable &classes() const { return m_classes; }
     RfmRunSettings run;
     selection::ConditionRecord conditions, backup;
     QString source;

@@ -1,5 +1,6 @@
 // TAVFP80: RFM analysis of the selected customers into a workbook.
 #include "analysis/rfm/rfmforms.h"
+#include "analysis/workbooks/analysisrun.h"
 #include "common/frame.h"
 
 #include <QApplication>
@@ -7,5 +8,8 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return tav::runProgram(QStringLiteral("TAVFP80"), tav::ProgramKind::Working, [] { analysis::StartRfmAnalysis(); });
+    return tav::runProgram(QStringLiteral("TAVFP80"), tav::ProgramKind::Working, [] {
+        analysis::setRfmWorkbookWriter(analysisbooks::SP_WriteRfmWorkbook);
+        analysis::StartRfmAnalysis();
+    });
 }
