@@ -4,20 +4,15 @@
 #include "common/database.h"
 #include "common/dates.h"
 #include "common/files.h"
-#include "common/focus.h"
 #include "common/formkit.h"
 #include "common/frame.h"
 #include "common/inputcheck.h"
 #include "common/msgbox.h"
-#include "common/outside.h"
 #include "common/panels.h"
 #include "common/textutil.h"
 #include "common/trim.h"
-#include "data/pickers.h"
-#include "data/pickersform.h"
 #include "excel/cells.h"
 #include "excel/progress.h"
-#include "printing/hardcopy.h"
 #include "selection/conditiondescription.h"
 #include "selection/conditionfile.h"
 #include "selection/conditionscreen.h"
@@ -47,58 +42,7 @@ RfmWorkbookWriter g_writer;
 
 const QString Title = QStringLiteral("ポイント顧客分析（ＲＦＭ分析）");
 
-void on(QPushButton *b, const std::function<void()> &fn)
-{
-    QObject::connect(b, &QPushButton::clicked, b, [fn] { tav::guarded(fn); });
-}
-
-int today() { return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toInt(); }
-
-QString workFile(const char *name) { return tav::ctx().settings.workFolder + QString::fromLatin1(name); }
-
-// Fixed size, title, function keys, Esc on the cancel button and Enter on a
-// focused button.
-void dress(QWidget *form, const QString &name, int w, int h, QPushButton *esc, QPushButton *f9, QPushButton *f12)
-{
-    form->setObjectName(name);
-    form->setWindowTitle(QStringLiteral("(TAVFP801) "));
-    form->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    form->setFixedSize(w, h);
-    auto *keys = new widgets::KeyPreview(form);
-    if (f9)
-        keys->bind(Qt::Key_F9, f9);
-    keys->bind(Qt::Key_F12, f12);
-    keys->handler = [form, esc](QKeyEvent *e) {
-        if (e->key() == Qt::Key_Escape) {
-            widgets::pressFunctionButton(esc);
-            return true;
-        }
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            if (auto *b = qobject_cast<QPushButton *>(QApplication::focusWidget()); b && b->window() == form) {
-                b->click();
-                return true;
-            }
-        }
-        return false;
-    };
-    auto *title = kit::label(form, QStringLiteral("lblTitle"), Title, QRect(12, 6, 420, 28));
-    QFont big = title->font();
-    big.setPointSize(big.pointSize() + 5);
-    big.setBold(true);
-    title->setFont(big);
-    auto *stb = kit::label(form, QStringLiteral("stb_Guaid"), QString(), QRect(0, h - 22, w, 22));
-    stb->setFrameShape(QFrame::Panel);
-    stb->setFrameShadow(QFrame::Sunken);
-    stb->setText(QDateTime::currentDateTime().toString(QStringLiteral(" yyyy/MM/dd")));
-}
-
-void finishForm(QWidget *form)
-{
-    panels::addPanels(form);
-    printing::addHardCopyImage(form, form, QRect(form->width() - 44, 6, 32, 32));
-    widgets::placeFormOnLoad(form, true);
-    panels::applyPanels(form);
-}
+void on(QPushButton *b, const std::function<void()> &fn) { onClick(b, fn); }
 
 // Group colours; X is the button face.
 QColor groupColour(int g)
@@ -113,14 +57,6 @@ QColor groupColour(int g)
     }
 }
 const QString Letters = QStringLiteral(" ABCDEX");
-
-void setBackground(QWidget *w, const QColor &c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
 
 QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 QString flag(const QCheckBox *b) { return flag(b->isChecked()); }
@@ -139,8 +75,6 @@ template <size_t N> void choose(const std::array<QRadioButton *, N> &options, co
         options[size_t(i)]->setChecked(true);
 }
 
-QString dateText(const widgets::DateEntry *d) { return d->number() == 0 ? QString() : QString::number(d->number()); }
-
 } // namespace
 
 // ------------------------------------------------------------ parameter screen
@@ -152,84 +86,24 @@ RfmParameterScreen::RfmParameterScreen(RfmProgram *program) : m_program(program)
     cmdEsc->setObjectName(QStringLiteral("cmdEsc"));
     cmdEsc->setGeometry(740, H - 64, 120, 34);
     cmdF12 = kit::button(this, QStringLiteral("cmdF12"), QStringLiteral("F12:次画面"), QRect(870, H - 64, 128, 34));
-    dress(this, QStringLiteral("FRM_TAVFP801"), W, H, cmdEsc, nullptr, cmdF12);
-
-    // conditions
-    QGroupBox *f3 = kit::frame(this, QStringLiteral("Frame3"), QStringLiteral("抽出条件"), QRect(10, 40, 490, 255));
-    cmdNew = kit::button(f3, QStringLiteral("cmdNew"), QStringLiteral("設    定"), QRect(10, 22, 140, 30));
-    cmdMae = kit::button(f3, QStringLiteral("cmdMae"), QStringLiteral("前条件に戻す"), QRect(10, 58, 140, 30));
-    cmdDM = kit::button(f3, QStringLiteral("cmdDM"), QStringLiteral("ＤＭ設定から取得"), QRect(10, 94, 140, 30));
-    cmdEL = kit::button(f3, QStringLiteral("cmdEL"), QStringLiteral("メール設定から取得"), QRect(10, 130, 140, 30));
-    List1 = kit::list(f3, QStringLiteral("List1"), QRect(158, 22, 322, 170));
-    auto *note = kit::label(f3, QStringLiteral("Label1"),
-                            QStringLiteral("通常は来店日の範囲指定のみですが、たとえば女性だけに絞り込んで分析を行いたい場合等は詳細条件を設定できます。"),
-                            QRect(10, 196, 470, 52));
-    note->setWordWrap(true);
-
-    // last-visit range
-    QGroupBox *f10 = kit::frame(this, QStringLiteral("Frame10"), QStringLiteral("最終来店日"), QRect(510, 40, 490, 120));
-    imdPinRai_F = kit::date(f10, QStringLiteral("imdPinRai_F"), QRect(10, 22, 110, 24));
-    kit::label(f10, QStringLiteral("lblKara1"), QStringLiteral("～"), QRect(124, 22, 20, 24));
-    imdPinRai_T = kit::date(f10, QStringLiteral("imdPinRai_T"), QRect(146, 22, 110, 24));
-    const QStringList presetCaptions{QStringLiteral("前3ヵ月"), QStringLiteral("前6ヵ月"), QStringLiteral("前１年"),
-                                     QStringLiteral("前２年"), QStringLiteral("前１０年")};
-    const QStringList presetNames{QStringLiteral("A"), QStringLiteral("A1"), QStringLiteral("B"), QStringLiteral("D"), QStringLiteral("C")};
-    const int presetMonths[] = {-3, -6, -12, -24, -120};
-    auto presets = [&](QWidget *parent, const QString &prefix, int top, widgets::DateEntry *from, widgets::DateEntry *to,
-                       QList<QWidget *> *collect) {
-        for (int i = 0; i < 5; ++i) {
-            auto *b = kit::button(parent, prefix + presetNames[i], presetCaptions[i], QRect(10 + i * 78, top, 74, 26));
-            const int n = presetMonths[i];
-            on(b, [from, to, n] {
-                const Period p = SP_DefaultPeriod(int16_t(n));
-                from->setNumber(p.from.toInt());
-                to->setNumber(p.to.toInt());
-            });
-            if (collect)
-                *collect << b;
-        }
-    };
-    presets(f10, QStringLiteral("cmdSet"), 52, imdPinRai_F, imdPinRai_T, nullptr);
-    kit::label(f10, QStringLiteral("lblPinRai1"), QStringLiteral("上記の後日付に"), QRect(10, 86, 96, 24));
-    txtPinRai_X = kit::input(f10, QStringLiteral("txtPinRai_X"), 2, QRect(106, 86, 36, 24), widgets::MaskedText::Kind::DigitsOnly);
-    auto *upd = new widgets::UpDown(f10);
-    upd->setObjectName(QStringLiteral("updPinRai"));
-    upd->setGeometry(142, 86, 18, 24);
-    kit::label(f10, QStringLiteral("lblPinRai2"), QStringLiteral("ヵ月後の"), QRect(164, 86, 60, 24));
-    sldPinRai = new QSlider(Qt::Horizontal, f10);
-    sldPinRai->setObjectName(QStringLiteral("sldPinRai"));
-    sldPinRai->setRange(1, 99);
-    sldPinRai->setGeometry(224, 86, 170, 24);
-    auto *cmdPinRai = kit::button(f10, QStringLiteral("cmdPinRai"), QStringLiteral("日付設定"), QRect(400, 84, 80, 28));
-    QObject::connect(upd, &widgets::UpDown::valueChanged, this, [this](int delta) {
-        const int v = std::clamp(SP_ToInt(txtPinRai_X->text()) + (delta > 0 ? 1 : -1), 1, 99);
-        txtPinRai_X->setText(QString::number(v));
-    });
-    QObject::connect(txtPinRai_X, &QLineEdit::textChanged, this,
-                     [this](const QString &t) { sldPinRai->setValue(SP_ToInt(t)); });
-    QObject::connect(sldPinRai, &QSlider::sliderReleased, this,
-                     [this] { txtPinRai_X->setText(QString::number(sldPinRai->value())); });
-    on(cmdPinRai, [this] { SP_EndDateFromMonths(imdPinRai_T, imdPinRai_F, txtPinRai_X); });
-    for (auto *d : {imdPinRai_F, imdPinRai_T})
-        QObject::connect(d, &widgets::DateEntry::numberChanged, this, [this] {
-            tav::guarded([this] {
-                selection::SP_MarkConditionsChanged();
-                m_program->applyLastVisitRange();
-            });
-        });
-
-    // purchase-date detail
-    QGroupBox *f6 = kit::frame(this, QStringLiteral("Frame6"), QStringLiteral("購買日付詳細指定"), QRect(510, 165, 490, 130));
-    chkKs1 = kit::check(f6, QStringLiteral("chkKs1"), QStringLiteral("購買日付詳細指定をする"), QRect(10, 20, 260, 22));
-    auto *cmd8 = kit::button(f6, QStringLiteral("Command8"), QStringLiteral("説明"), QRect(400, 18, 80, 26));
-    imdPinRai_2F = kit::date(f6, QStringLiteral("imdPinRai_2F"), QRect(10, 46, 110, 24));
-    kit::label(f6, QStringLiteral("lblKara2"), QStringLiteral("～"), QRect(124, 46, 20, 24));
-    imdPinRai_2T = kit::date(f6, QStringLiteral("imdPinRai_2T"), QRect(146, 46, 110, 24));
-    presets(f6, QStringLiteral("cmdSet2"), 74, imdPinRai_2F, imdPinRai_2T, &detailControls);
-    chkKs2 = kit::check(f6, QStringLiteral("chkKs2"), QStringLiteral("最終来店日を購買日付詳細範囲の日付とする。"), QRect(10, 102, 470, 22));
-    detailControls << chkKs2 << imdPinRai_2F << imdPinRai_2T;
-    QObject::connect(chkKs1, &QCheckBox::clicked, this, [this] { syncDetailControls(); });
-    on(cmd8, [this] { m_program->openExplanation(this); });
+    dressForm(this, QStringLiteral("FRM_TAVFP801"), QStringLiteral("(TAVFP801) "), Title, W, H, cmdEsc, nullptr, cmdF12);
+    ParameterCaptions captions;
+    captions.note = QStringLiteral("通常は来店日の範囲指定のみですが、たとえば女性だけに絞り込んで分析を行いたい場合等は詳細条件を設定できます。");
+    captions.lastVisitPresets = captions.detailPresets = {QStringLiteral("前3ヵ月"), QStringLiteral("前6ヵ月"), QStringLiteral("前１年"),
+                                                          QStringLiteral("前２年"), QStringLiteral("前１０年")};
+    captions.replaceLastVisit = true;
+    frames = addParameterFrames(this, captions, 680);
+    List1 = frames.List1;
+    imdPinRai_F = frames.imdPinRai_F;
+    imdPinRai_T = frames.imdPinRai_T;
+    imdPinRai_2F = frames.imdPinRai_2F;
+    imdPinRai_2T = frames.imdPinRai_2T;
+    txtPinRai_X = frames.txtPinRai_X;
+    chkKs1 = frames.chkKs1;
+    chkKs2 = frames.chkKs2;
+    picHelp2 = frames.picHelp2;
+    QObject::connect(chkKs1, &QCheckBox::clicked, this, [this] { frames.syncDetailControls(); });
+    onClick(frames.Command8, [this] { openExplanationDocument(this, QStringLiteral("説明：RFM分析日付の関係.pdf")); });
 
     // thresholds and base date
     QGroupBox *f1 = kit::frame(this, QStringLiteral("Frame1"), QStringLiteral("RFＭ分析パラメータ"), QRect(10, 300, 990, 160));
@@ -332,32 +206,9 @@ RfmParameterScreen::RfmParameterScreen(RfmProgram *program) : m_program(program)
     });
     on(cmd2, [this] { paintCellGroups(sampleGrouping()); });
 
-    // statistics
-    QGroupBox *f5 = kit::frame(this, QStringLiteral("Frame5"), QStringLiteral("参考：上部抽出条件での各値"), QRect(10, 680, 720, 62));
-    auto *cmd3 = kit::button(f5, QStringLiteral("Command3"), QStringLiteral("各値を得る"), QRect(10, 24, 90, 28));
-    cmd3->setEnabled(false);
-    const QStringList statNames{QStringLiteral("lblSgnMin"), QStringLiteral("lblSgnMax"), QStringLiteral("lblSgnSum"),
-                                QStringLiteral("lblSgnAVG"), QStringLiteral("lblSgnCnt")};
-    const QStringList statCaptions{QStringLiteral("最小購買額"), QStringLiteral("最大購買額"), QStringLiteral("購買額累計"),
-                                   QStringLiteral("平均額累計"), QStringLiteral("データ数")};
-    for (int i = 0; i < 5; ++i) {
-        kit::label(f5, statNames[i] + QStringLiteral("Cap"), statCaptions[i], QRect(110 + i * 120, 16, 116, 18));
-        kit::label(f5, statNames[i], QStringLiteral("............"), QRect(110 + i * 120, 36, 116, 18));
-    }
-
-    picHelp2 = new QFrame(this);
-    picHelp2->setObjectName(QStringLiteral("picHelp2"));
-    picHelp2->setGeometry(440, 10, 260, 24);
-    kit::label(picHelp2, QStringLiteral("Label10"), QStringLiteral("F4キーでカレンダーから入力できます"), QRect(4, 2, 252, 20));
-    setBackground(picHelp2, QColor(0xFF, 0xFF, 0xC0));
-    picHelp2->hide();
     for (auto *d : {imdPinRai_F, imdPinRai_T, imdKijyun})
         d->installEventFilter(this);
 
-    on(cmdNew, [program] { program->openNewConditions(); });
-    on(cmdMae, [program] { program->openPreviousConditions(); });
-    on(cmdDM, [program] { program->openCampaignConditions(false); });
-    on(cmdEL, [program] { program->openCampaignConditions(true); });
     on(cmdF12, [program] { program->goToOutputScreen(); });
     on(cmdEsc, [program] { program->exitProgram(); });
     finishForm(this);
@@ -417,12 +268,6 @@ void RfmParameterScreen::setThresholds(const ThresholdSet &t)
     }
 }
 
-void RfmParameterScreen::syncDetailControls()
-{
-    for (QWidget *w : detailControls)
-        w->setEnabled(chkKs1->isChecked());
-}
-
 bool RfmParameterScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (auto *cell = qobject_cast<QLabel *>(watched); cell && cell->objectName().startsWith(QLatin1String("lblR54321_"))) {
@@ -463,7 +308,7 @@ RfmOutputScreen::RfmOutputScreen(RfmProgram *program) : m_program(program)
     cmdF12 = kit::button(this, QStringLiteral("cmdF12"), QStringLiteral("F12:Excel出力"), QRect(680, H - 64, 128, 34));
     cmdF9 = new QPushButton(QStringLiteral("F9:参照"), this);
     cmdF9->setObjectName(QStringLiteral("cmdF9"));
-    dress(this, QStringLiteral("FRM_TAVFP803"), W, H, cmdEsc, cmdF9, cmdF12);
+    dressForm(this, QStringLiteral("FRM_TAVFP803"), QStringLiteral("(TAVFP801) "), Title, W, H, cmdEsc, cmdF9, cmdF12);
 
     QGroupBox *fs = kit::frame(this, QStringLiteral("fraSheets"), QStringLiteral("出力物の選択"), QRect(10, 40, 800, 190));
     const QStringList names{QStringLiteral("chkP10"), QStringLiteral("chkP20"), QStringLiteral("chkP25"),
@@ -496,55 +341,15 @@ RfmOutputScreen::RfmOutputScreen(RfmProgram *program) : m_program(program)
             QObject::connect(o, &QRadioButton::clicked, this, [this] { sheets[1]->setChecked(true); });
 
     QGroupBox *fc = kit::frame(this, QStringLiteral("fraList"), QStringLiteral("RFM顧客一覧の出力項目/順序"), QRect(10, 236, 800, 270));
-    kit::label(fc, QStringLiteral("lblList2"), QStringLiteral("出力項目"), QRect(10, 18, 200, 18));
-    List2 = kit::list(fc, QStringLiteral("List2"), QRect(10, 38, 220, 222));
-    kit::label(fc, QStringLiteral("lblList3"), QStringLiteral("出力不要項目"), QRect(336, 18, 200, 18));
-    List3 = kit::list(fc, QStringLiteral("List3"), QRect(336, 38, 220, 222));
-    List2->setSortingEnabled(true);
-    List3->setSortingEnabled(true);
-    cmdAllSet = kit::button(fc, QStringLiteral("cmdAllSet"), QStringLiteral("全不要"), QRect(238, 44, 90, 28));
-    cmdM2KSen = kit::button(fc, QStringLiteral("cmdM2KSen"), QStringLiteral("不要"), QRect(238, 78, 90, 28));
-    cmdK2MSen = kit::button(fc, QStringLiteral("cmdK2MSen"), QStringLiteral("出力"), QRect(238, 112, 90, 28));
-    cmdAllCLEAR = kit::button(fc, QStringLiteral("cmdAllCLEAR"), QStringLiteral("全出力"), QRect(238, 146, 90, 28));
-    auto *hint = kit::label(fc, QStringLiteral("lblDbl"), QStringLiteral("ダブルクリックでも指定/解除できます。"), QRect(236, 180, 96, 60));
-    hint->setWordWrap(true);
-    auto touched = [this](const std::function<void()> &fn) {
-        return [this, fn] {
-            tav::guarded([this, fn] {
-                fn();
-                sheets[2]->setChecked(true);
-            });
-        };
-    };
-    auto exclude = [this] {
-        if (!List2->currentItem() || !List2->currentItem()->isSelected()) {
-            msgbox::show(QStringLiteral("選択されていません"), msgbox::Icon::None, msgbox::Buttons::Ok, QString(), this);
-            return;
-        }
-        List3->addItem(List2->currentItem()->text());
-        rebuildOutputList();
-    };
-    auto include = [this] {
-        if (!List3->currentItem() || !List3->currentItem()->isSelected()) {
-            msgbox::show(QStringLiteral("選択されていません"), msgbox::Icon::None, msgbox::Buttons::Ok, QString(), this);
-            return;
-        }
-        delete List3->takeItem(List3->currentRow());
-        rebuildOutputList();
-    };
-    QObject::connect(cmdM2KSen, &QPushButton::clicked, this, touched(exclude));
-    QObject::connect(List2, &QListWidget::itemDoubleClicked, this, touched(exclude));
-    QObject::connect(cmdK2MSen, &QPushButton::clicked, this, touched(include));
-    QObject::connect(List3, &QListWidget::itemDoubleClicked, this, touched(include));
-    QObject::connect(cmdAllSet, &QPushButton::clicked, this, touched([this] {
-        List2->clear();
-        List3->clear();
-        List3->addItems(m_program->catalogue());
-    }));
-    QObject::connect(cmdAllCLEAR, &QPushButton::clicked, this, touched([this] {
-        List3->clear();
-        rebuildOutputList();
-    }));
+    lists = addColumnLists(fc, 10, 18, this);
+    lists->catalogue = program->catalogue();
+    lists->touched = [this] { sheets[2]->setChecked(true); };
+    List2 = lists->List2;
+    List3 = lists->List3;
+    cmdAllSet = lists->cmdAllSet;
+    cmdM2KSen = lists->cmdM2KSen;
+    cmdK2MSen = lists->cmdK2MSen;
+    cmdAllCLEAR = lists->cmdAllCLEAR;
 
     kit::label(fc, QStringLiteral("lblOrder"), QStringLiteral("出力順序"), QRect(570, 18, 200, 18));
     const QStringList orders{QString(), QStringLiteral("会員番号順"), QStringLiteral("RFM値順"), QStringLiteral("グループ順")};
@@ -574,9 +379,7 @@ RfmOutputScreen::RfmOutputScreen(RfmProgram *program) : m_program(program)
         const DialogResult d = SP_ShowSaveDialog(this, m_program->run.lastFolder, QString(), QStringLiteral("*.XLS"), QString());
         if (d.status != QLatin1String("OK"))
             return;
-        QString name = d.fileName;
-        if ((QStringLiteral("     ") + name).right(4).left(1) != QLatin1String("."))
-            name += QStringLiteral(".XLS");
+        const QString name = withBookExtension(d.fileName);
         QString folder = d.folder;
         if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
             folder += QLatin1Char('/');
@@ -589,19 +392,12 @@ RfmOutputScreen::RfmOutputScreen(RfmProgram *program) : m_program(program)
     finishForm(this);
 }
 
-QStringList RfmOutputScreen::excludedItems() const
-{
-    QStringList items;
-    for (int i = 0; i < List3->count(); ++i)
-        items << List3->item(i)->text();
-    return items;
-}
+QStringList RfmOutputScreen::excludedItems() const { return lists->excluded(); }
 
 void RfmOutputScreen::rebuildOutputList()
 {
     m_program->run.excluded = excludedItems();
-    List2->clear();
-    List2->addItems(itemsToOutput(m_program->catalogue(), m_program->run.excluded));
+    lists->rebuild();
 }
 
 void RfmOutputScreen::mousePressEvent(QMouseEvent *event)
@@ -616,19 +412,15 @@ void setRfmWorkbookWriter(RfmWorkbookWriter writer) { g_writer = std::move(write
 
 const RfmWorkbookWriter &rfmWorkbookWriter() { return g_writer; }
 
-void openExplanationDocument(QWidget *form, const QString &name)
-{
-    const QString path = tav::programFolder() + name;
-    if (!QFileInfo(path).isFile()) {
-        msgbox::show(name + QStringLiteral(" が見つかりません"), msgbox::Icon::Exclamation, msgbox::Buttons::Ok, QString(), form);
-        return;
-    }
-    SP_ShellExecute(form, path, QString(), QString());
-}
-
 RfmProgram::RfmProgram()
 {
+    m_classes = SP_ReadClassificationFile();
+    selection::setConditionClassificationTable(m_classes);
     m_first = new RfmParameterScreen(this);
+    host = new ConditionHost(m_first, m_first->frames, workFile("TAVFP80.KQX"), [this] { return checkBaseDate(); });
+    host->classes = m_classes;
+    selection::SP_RunConditionScreen(QStringLiteral("JB"), QString(), host->conditions);
+    m_catalogue = outputItemCatalogue(selection::classificationNames());
     m_output = new RfmOutputScreen(this);
 }
 
@@ -645,13 +437,8 @@ RfmProgram *rfmProgram() { return g_program; }
 
 void RfmProgram::start()
 {
-    m_classes = SP_ReadClassificationFile();
-    selection::setConditionClassificationTable(m_classes);
-    selection::SP_RunConditionScreen(QStringLiteral("JB"), QString(), conditions);
-    m_catalogue = outputItemCatalogue(selection::classificationNames());
     m_first->cmdF12->setEnabled(false);
     loadSettings();
-    selection::setConditionScreenHooks({[this] { conditionsAccepted(); }, [this] { conditionsCancelled(); }});
     QApplication::processEvents();
     m_first->show();
     m_first->cmdF12->setEnabled(true);
@@ -695,10 +482,7 @@ void RfmProgram::loadSettings()
     for (int i = 1; i <= count; ++i)
         o->List3->addItem(SP_TrimAll(r.excluded[size_t(i)]));
     o->rebuildOutputList();
-    conditions = selection::SP_ReadConditionFile(workFile("TAVFP80.KQX"));
-    putLastVisitRange();
-    selection::SP_RunConditionScreen(QStringLiteral("SR"), QStringLiteral("P1"), conditions);
-    showConditions();
+    host->load();
     o->txtOtFname->setText(SP_TrimAll(r.bookPath));
     const SplitPathResult split = SP_SplitPath(o->txtOtFname->text());
     run.lastFolder = split.folder;
@@ -713,7 +497,7 @@ void RfmProgram::loadSettings()
     choose(o->optJR, r.listOrder);
     for (size_t gi = 1; gi <= 6; ++gi)
         o->chkGrp[gi]->setChecked(r.listedGroups[gi] == QLatin1String("1"));
-    p->syncDetailControls();
+    p->frames.syncDetailControls();
     // Last: choosing a chart option ticks the group value sheet.
     o->sheets[1]->setChecked(r.groupSheet == QLatin1String("1"));
 }
@@ -758,28 +542,12 @@ void RfmProgram::saveSettings()
     for (int i = 1; i <= count; ++i)
         r.excluded[size_t(i)] = run.excluded.at(i - 1);
     writeRfmParameterFile(workFile("TAVFP80.PRM"), r);
-    selection::SP_WriteConditionFile(workFile("TAVFP80.KQX"), conditions);
+    selection::SP_WriteConditionFile(workFile("TAVFP80.KQX"), host->conditions);
 }
 
 void RfmProgram::exitProgram()
 {
     tav::SP_ExitProgram([this] { saveSettings(); });
-}
-
-void RfmProgram::openExplanation(QWidget *form)
-{
-    const QString name = QStringLiteral("説明：RFM分析日付の関係.pdf");
-    openExplanationDocument(form, name);
-}
-
-bool RfmProgram::showCheck(const FieldCheck &c, QWidget *form)
-{
-    if (c.result != QLatin1String("NG"))
-        return true;
-    msgbox::show(c.message, msgbox::Icon::Critical, msgbox::Buttons::Ok, QString(), form);
-    if (auto *w = form->findChild<QWidget *>(c.field))
-        SP_FocusIfEnabled(w);
-    return false;
 }
 
 bool RfmProgram::checkBaseDate()
@@ -807,84 +575,6 @@ void RfmProgram::backToFirstScreen()
 {
     m_first->show();
     m_output->hide();
-}
-
-void RfmProgram::putLastVisitRange()
-{
-    conditions[47] = QStringLiteral("3");
-    conditions[48] = QString::number(m_first->imdPinRai_F->number());
-    conditions[49] = QString::number(m_first->imdPinRai_T->number());
-    conditions[50] = m_first->txtPinRai_X->text();
-}
-
-void RfmProgram::applyLastVisitRange()
-{
-    putLastVisitRange();
-    selection::SP_RunConditionScreen(QStringLiteral("SR"), QStringLiteral("P1"), conditions);
-    showConditions();
-}
-
-void RfmProgram::showConditions()
-{
-    selection::SP_ListConditionSummary(m_first->List1, selection::SP_DescribeConditions(conditions, m_classes),
-                                       selection::classificationItemNames(m_classes));
-}
-
-void RfmProgram::openNewConditions()
-{
-    if (!checkBaseDate())
-        return;
-    m_first->hide();
-    QApplication::processEvents();
-    source = QStringLiteral("設定");
-    selection::SP_RunConditionScreen(QStringLiteral("YS"), QStringLiteral("P1"), conditions);
-}
-
-void RfmProgram::openPreviousConditions()
-{
-    if (!checkBaseDate())
-        return;
-    backup = selection::SP_RunConditionScreen(QStringLiteral("GT"), QString(), conditions);
-    m_first->hide();
-    QApplication::processEvents();
-    source = QStringLiteral("前条件");
-    conditions = selection::SP_ReadConditionFile(workFile("TAVFP80.KQX"));
-    selection::SP_RunConditionScreen(QStringLiteral("YS"), QStringLiteral("P1"), conditions);
-}
-
-void RfmProgram::openCampaignConditions(bool mail)
-{
-    if (!checkBaseDate())
-        return;
-    PickerRequest request;
-    request.mode = 1;
-    const PickerRequest answer = mail ? SP_PickFromMailList(request, m_first) : SP_PickFromDmList(request, m_first);
-    if (answer.result != QLatin1String("SEN"))
-        return;
-    backup = selection::SP_RunConditionScreen(QStringLiteral("GT"), QString(), conditions);
-    const QString number = SP_TrimAll(answer.chosenKey);
-    conditions = selection::SP_ReadConditionFile(mail ? SP_MailConditionFilePath(number) : SP_DmConditionFilePath(number));
-    m_first->hide();
-    QApplication::processEvents();
-    source = mail ? QStringLiteral("メール") : QStringLiteral("ＤＭ");
-    putLastVisitRange();
-    selection::SP_RunConditionScreen(QStringLiteral("YS"), QStringLiteral("P1"), conditions);
-}
-
-void RfmProgram::conditionsAccepted()
-{
-    conditions = selection::SP_RunConditionScreen(QStringLiteral("GT"), QStringLiteral("P1"), conditions);
-    showConditions();
-    m_first->show();
-}
-
-void RfmProgram::conditionsCancelled()
-{
-    if (source != QLatin1String("設定")) {
-        conditions = backup;
-        selection::SP_RunConditionScreen(QStringLiteral("SR"), QStringLiteral("P1"), conditions);
-    }
-    m_first->show();
 }
 
 void RfmProgram::runFromOutputScreen()
@@ -917,16 +607,16 @@ void RfmProgram::runFromOutputScreen()
     run.period.replaceLastVisit = m_first->chkKs2->isChecked();
     run.period.from = QString::number(m_first->imdPinRai_2F->number());
     run.period.to = QString::number(m_first->imdPinRai_2T->number());
-    selection::SP_WriteConditionFile(workFile("TAVFP80.KQX"), conditions);
+    selection::SP_WriteConditionFile(workFile("TAVFP80.KQX"), host->conditions);
     runAnalysis();
 }
 
 void RfmProgram::runAnalysis()
 {
-    conditions = selection::SP_RunConditionScreen(QStringLiteral("GT"), QStringLiteral("P1"), conditions);
+    host->conditions = selection::SP_RunConditionScreen(QStringLiteral("GT"), QStringLiteral("P1"), host->conditions);
     const QString keyPath = workFile("TAVFP80.KEY");
     const selection::ExtractionResult found =
-        selection::SP_RunExtraction(SP_Db(), QStringLiteral("CR"), conditions, keyPath, QStringLiteral("NOR"), 0);
+        selection::SP_RunExtraction(SP_Db(), QStringLiteral("CR"), host->conditions, keyPath, QStringLiteral("NOR"), 0);
     if (found.found == 0) {
         msgbox::show(QStringLiteral("抽出件数が０件です") + QLatin1Char('\r') + QStringLiteral("抽出条件を見直してください"),
                      msgbox::Icon::Critical, msgbox::Buttons::Ok, QString(), m_output);

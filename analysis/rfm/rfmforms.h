@@ -1,6 +1,7 @@
 #pragma once
 // The screens of the RFM program: the parameter screen with its cell grid and
 // the output screen, and the program that moves between them and runs.
+#include "analysis/decile/analysisscreens.h"
 #include "analysis/rfm/rfmsettings.h"
 #include "common/widgets.h"
 #include "data/classification.h"
@@ -33,8 +34,8 @@ public:
     std::array<widgets::MaskedText *, 6> txtPrmR{}, txtPrmF{}, txtPrmM{}; // 1..5
     std::array<QRadioButton *, 7> lblGrp{};                                // 1..6 = A..E, X
     std::array<QLabel *, 126> lblR54321{};                                 // 1..125
-    QList<QWidget *> detailControls;
     QWidget *picHelp2;
+    ParameterFrames frames;
 
     // The grouping as the grid's colours show it.
     Grouping readCellGroups() const;
@@ -43,7 +44,6 @@ public:
     QString paintLetter() const;
     ThresholdSet thresholds() const;
     void setThresholds(const ThresholdSet &t);
-    void syncDetailControls();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -66,6 +66,7 @@ public:
     QPushButton *cmdAllSet, *cmdM2KSen, *cmdK2MSen, *cmdAllCLEAR, *cmdF9, *cmdEsc, *cmdF12;
     widgets::MaskedText *txtOtFname;
 
+    ColumnLists *lists;
     QStringList excludedItems() const;
     void rebuildOutputList(); // SP_RfmRebuildOutputList
 
@@ -84,29 +85,18 @@ public:
     void goToOutputScreen();
     void backToFirstScreen();
     void runFromOutputScreen();
-    void conditionsAccepted();
-    void conditionsCancelled();
-    void openNewConditions();
-    void openPreviousConditions();
-    void openCampaignConditions(bool mail);
-    void applyLastVisitRange();
-    void showConditions();
     bool checkBaseDate();
     void loadSettings();
     void saveSettings();
-    void openExplanation(QWidget *form);
 
     RfmParameterScreen *first() const { return m_first; }
     RfmOutputScreen *output() const { return m_output; }
     const QStringList &catalogue() const { return m_catalogue; }
     const ClassificationTable &classes() const { return m_classes; }
     RfmRunSettings run;
-    selection::ConditionRecord conditions, backup;
-    QString source;
+    ConditionHost *host = nullptr;
 
 private:
-    void putLastVisitRange();
-    bool showCheck(const FieldCheck &c, QWidget *form);
     void runAnalysis();
 
     RfmParameterScreen *m_first = nullptr;
@@ -120,10 +110,6 @@ private:
 using RfmWorkbookWriter = std::function<void(RfmProgram &program, const RfmResult &result, qint64 customers)>;
 void setRfmWorkbookWriter(RfmWorkbookWriter writer);
 const RfmWorkbookWriter &rfmWorkbookWriter();
-
-// Opens a document of the program folder with its associated program; a
-// document that is not there is said so.
-void openExplanationDocument(QWidget *form, const QString &name);
 
 // The program's entry: loads the screens and shows the parameter screen.
 RfmProgram *StartRfmAnalysis();

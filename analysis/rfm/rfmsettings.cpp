@@ -2,7 +2,6 @@
 
 #include "common/recordfile.h"
 
-#include <QSet>
 
 namespace analysis {
 
@@ -61,47 +60,15 @@ bool writeRfmParameterFile(const QString &path, const RfmParameterRecord &record
     return recfile::writeVarTexts(rec, texts, 2) && recfile::writeRecord(path, rec, 1);
 }
 
-QStringList outputItemCatalogue(const std::array<QString, 4> &classificationNames)
-{
-    QStringList items{
-        QStringLiteral("000:最終購買額"),      QStringLiteral("010:現在(累計)ポイント"), QStringLiteral("020:生涯ポイント"),
-        QStringLiteral("030:最終発行ポイント"), QStringLiteral("040:最終交換ポイント"),   QStringLiteral("050:ランク"),
-        QStringLiteral("060:初回来店日"),      QStringLiteral("070:性別"),               QStringLiteral("080:生年月日"),
-        QStringLiteral("090:年齢層（初回来店時点）"), QStringLiteral("100:推定年齢"),    QStringLiteral("110:お名前（カナ）"),
-        QStringLiteral("120:お名前（漢字）"),  QStringLiteral("130:郵便番号"),           QStringLiteral("140:住所１"),
-        QStringLiteral("150:住所２"),          QStringLiteral("160:住所３"),             QStringLiteral("170:電話番号１"),
-        QStringLiteral("180:電話番号２"),      QStringLiteral("190:メモ"),               QStringLiteral("200:ＤＭ発送"),
-        QStringLiteral("210:ＤＭ送付回数"),    QStringLiteral("220:ＤＭ最終送付日"),     QStringLiteral("230:メールお知らせ"),
-        QStringLiteral("240:EMAIL送付回数"),   QStringLiteral("250:EMAIL最終送付日"),    QStringLiteral("260:メール種類"),
-        QStringLiteral("270:メールアドレス")};
-    for (int i = 0; i < 4; ++i)
-        items << QString::number(280 + 10 * i) + QLatin1Char(':') + classificationNames[size_t(i)];
-    return items;
-}
-
-QStringList itemsToOutput(const QStringList &catalogue, const QStringList &excluded)
-{
-    const QSet<QString> out(excluded.begin(), excluded.end());
-    QStringList items;
-    for (const QString &item : catalogue)
-        if (!out.contains(item))
-            items << item;
-    return items;
-}
-
 FieldCheck checkBaseDate(const RfmDates &d, int today)
 {
     auto ng = [](const QString &message, const char *field) {
         return FieldCheck{QStringLiteral("NG"), message, QString::fromLatin1(field)};
     };
     const QString required = QStringLiteral("省略できません");
-    const QString wrongRange = QStringLiteral("範囲の指定が間違っています。");
-    if (d.lastVisitFrom == 0)
-        return ng(required, "imdPinRai_F");
-    if (d.lastVisitTo == 0)
-        return ng(required, "imdPinRai_T");
-    if (d.lastVisitFrom > d.lastVisitTo)
-        return ng(wrongRange, "imdPinRai_F");
+    if (FieldCheck r = checkDateRange(d.lastVisitFrom, d.lastVisitTo, QStringLiteral("imdPinRai_F"), QStringLiteral("imdPinRai_T"));
+        r.result != QLatin1String("OK"))
+        return r;
     if (d.baseDate == 0)
         return ng(required, "imdKijyun");
     if (d.lastVisitTo > d.baseDate)
@@ -110,13 +77,7 @@ FieldCheck checkBaseDate(const RfmDates &d, int today)
         return ng(QStringLiteral("基準日には、本日より後の日付は指定できません"), "imdKijyun");
     if (!d.detail)
         return {};
-    if (d.detailFrom == 0)
-        return ng(required, "imdPinRai_2F");
-    if (d.detailTo == 0)
-        return ng(required, "imdPinRai_2T");
-    if (d.detailFrom > d.detailTo)
-        return ng(wrongRange, "imdPinRai_2F");
-    return {};
+    return checkDateRange(d.detailFrom, d.detailTo, QStringLiteral("imdPinRai_2F"), QStringLiteral("imdPinRai_2T"));
 }
 
 FieldCheck checkThresholdOrder(const ThresholdSet &t)

@@ -2,6 +2,7 @@
 // What the RFM program keeps between uses (TAVFP80.PRM), the column items its
 // customer list can show, the checks of the parameter screen and the settings
 // of one run.
+#include "analysis/decile/outputitems.h"
 #include "analysis/rfm/rfm.h"
 
 #include <QByteArray>
@@ -35,17 +36,6 @@ struct RfmParameterRecord {
 RfmParameterRecord readRfmParameterFile(const QString &path);
 bool writeRfmParameterFile(const QString &path, const RfmParameterRecord &record);
 
-// The 32 column items "000:最終購買額" .. "310:" + the name of classification 4.
-QStringList outputItemCatalogue(const std::array<QString, 4> &classificationNames);
-// The items to output: every catalogue item not excluded, in catalogue order.
-QStringList itemsToOutput(const QStringList &catalogue, const QStringList &excluded);
-
-// The outcome of a screen check: "OK" or "NG" with the message and the
-// objectName of the field to focus.
-struct FieldCheck {
-    QString result = QStringLiteral("OK");
-    QString message, field;
-};
 struct RfmDates {
     int lastVisitFrom = 0, lastVisitTo = 0, baseDate = 0; // YYYYMMDD, 0 empty
     bool detail = false;

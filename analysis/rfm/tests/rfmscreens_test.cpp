@@ -196,9 +196,9 @@ TEST(RfmScreens, FirstStartChecksRunAndSavedParameters)
     EXPECT_EQ(QApplication::focusWidget(), p->imdPinRai_F);
     p->imdPinRai_F->setNumber(20260101);
     p->imdPinRai_T->setNumber(20261215);
-    EXPECT_EQ(program->conditions[47], "3");
-    EXPECT_EQ(program->conditions[48], "20260101");
-    EXPECT_EQ(program->conditions[49], "20261215");
+    EXPECT_EQ(program->host->conditions[47], "3");
+    EXPECT_EQ(program->host->conditions[48], "20260101");
+    EXPECT_EQ(program->host->conditions[49], "20261215");
     EXPECT_GT(p->List1->count(), 0);
     QTest::mouseClick(p->findChild<QPushButton *>("cmdHi1"), Qt::LeftButton);
     QTest::mouseClick(p->findChild<QPushButton *>("Command1"), Qt::LeftButton); // sample thresholds
