@@ -1,6 +1,6 @@
 #include "analysis/rfm/rfmsettings.h"
 
-#include "common/recordfile.h"
+#include "analysis/decile/decilesettings.h"
 
 
 namespace analysis {
@@ -40,11 +40,7 @@ constexpr int TextCount = 4 + 15 + 1 + 125 + 5 + 6 + 1 + 6 + 2 + 40 + 4;
 RfmParameterRecord readRfmParameterFile(const QString &path)
 {
     RfmParameterRecord r;
-    const std::optional<recfile::Record> rec = recfile::readRecord(path, RfmParameterLength, 1);
-    if (!rec)
-        return r;
-    r.reserved = rec->raw(0, 2);
-    const QStringList texts = recfile::readVarTexts(*rec, TextCount, 2);
+    const QStringList texts = readParameterTexts(path, RfmParameterLength, TextCount, &r.reserved);
     int i = 0;
     eachText(r, [&](QString &s) { s = i < texts.size() ? texts.at(i++) : QString(); });
     return r;
@@ -55,9 +51,7 @@ bool writeRfmParameterFile(const QString &path, const RfmParameterRecord &record
     RfmParameterRecord r = record;
     QStringList texts;
     eachText(r, [&](QString &s) { texts << s; });
-    recfile::Record rec(RfmParameterLength);
-    rec.setRaw(0, r.reserved.leftJustified(2, '\0', true));
-    return recfile::writeVarTexts(rec, texts, 2) && recfile::writeRecord(path, rec, 1);
+    return writeParameterTexts(path, RfmParameterLength, r.reserved, texts);
 }
 
 FieldCheck checkBaseDate(const RfmDates &d, int today)

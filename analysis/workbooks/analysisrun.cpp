@@ -139,4 +139,34 @@ void SP_WriteRfmWorkbook(analysis::RfmProgram &program, const analysis::RfmResul
     }, [&program] { program.exitProgram(); });
 }
 
+void WriteDecileWorkbook(analysis::DecileProgram &program, const analysis::DecileResult &result, qint64 customers)
+{
+    const analysis::DecileRunSettings &run = program.run;
+    writeBook(QStringLiteral("TAVFR10X"), run.bookPath, [&](WriterState &w) {
+        ConditionsSheet c;
+        c.title = QStringLiteral("デシル分析");
+        if (run.valueSheet)
+            c.index << QStringLiteral("デシル値");
+        if (run.listSheet)
+            c.index << QStringLiteral("デシル顧客一覧");
+        c.conditions = conditionLines(tav::ctx().settings.workFolder + QStringLiteral("TAVFR10.KQX"), program.classes());
+        c.detail = run.period.on;
+        c.detailFrom = run.period.from;
+        c.detailTo = run.period.to;
+        writeConditionsSheet(w, c);
+        if (run.valueSheet && !w.cancelled())
+            writeDecileValueSheet(w, result.tallies, run.chartKind);
+        if (run.listSheet && !w.cancelled()) {
+            CustomerListOptions o;
+            o.kind = ListKind::Decile;
+            o.order = run.listOrder;
+            o.wanted = run.deciles;
+            o.detail = run.period.on;
+            o.excluded = run.excluded;
+            o.classes = program.classes();
+            writeCustomerListSheet(w, SP_Db(), QStringLiteral("WorkDesir_1"), o, qint32(customers));
+        }
+    }, [&program] { program.exitProgram(); });
+}
+
 } // namespace analysisbooks

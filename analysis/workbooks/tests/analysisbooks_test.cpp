@@ -3,6 +3,7 @@
 // book, and one book written by the real office read back with python3-xlrd.
 #include "analysis/workbooks/analysisbooks.h"
 #include "analysis/workbooks/analysisrun.h"
+#include "analysis/decile/decilesettings.h"
 
 #include "common/frame.h"
 #include "common/msgbox.h"
@@ -21,6 +22,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -299,4 +301,86 @@ print(json.dumps({"sheets": b.sheet_names(), "c12": s.cell_value(11, 2), "ai16":
     EXPECT_EQ(o["k4"].toString(), "2026/12/19");
     EXPECT_EQ(o["c5"].toString(), "30");
     EXPECT_EQ(o["g"].toDouble(), 5);
+}
+
+TEST(AnalysisBooks, DecileRunFromTheScreensSavesTheBookAndTheParameters)
+{
+    DataInstallation inst;
+    qputenv("TAV_SPREADSHEET", "memory");
+    QTemporaryDir programs;
+    tav::setProgramFolder(programs.path() + "/");
+    {
+        auto app = excel::createMemoryApplication();
+        for (const excel::TemplateDefinition &d : analysisTemplateDefinitions())
+            excel::writeTemplateBook(*app, d, programs.path() + "/");
+    }
+    for (int i = 1; i <= 12; ++i)
+        addCustomer(inst.db(), QString::asprintf("%07d", i), i * 1000, i, "20261201");
+    QStringList shown;
+    setShowBookRunner([&](const QStringList &command) {
+        shown = command;
+        return true;
+    });
+    analysis::setDecileWorkbookWriter(WriteDecileWorkbook);
+    analysis::DecileProgram *program = analysis::StartDecileAnalysis();
+    analysis::DecileParameterScreen *p = program->first();
+    analysis::DecileOutputScreen *o = program->output();
+    ASSERT_TRUE(p->isVisible());
+    EXPECT_TRUE(o->optG3[4]->isChecked());
+    EXPECT_TRUE(o->optJR[1]->isChecked());
+    EXPECT_EQ(o->lists->List2->count(), 32);
+    EXPECT_FALSE(p->frames.imdPinRai_2F->isEnabled());
+
+    msgbox::Recorder boxes;
+    p->frames.imdPinRai_F->setNumber(20261202);
+    p->frames.imdPinRai_T->setNumber(20261201);
+    p->cmdF12->click();
+    EXPECT_EQ(boxes.lastText(), "範囲の指定が間違っています。");
+    EXPECT_FALSE(o->isVisible());
+    p->frames.imdPinRai_F->setNumber(20260101);
+    p->frames.chkKs1->click();
+    EXPECT_TRUE(p->frames.imdPinRai_2F->isEnabled());
+    p->cmdF12->click();
+    EXPECT_EQ(boxes.lastText(), "省略できません");
+    p->frames.chkKs1->click();
+    p->cmdF12->click();
+    ASSERT_TRUE(o->isVisible());
+    o->chkP25->setChecked(true);
+    o->cmdF12->click();
+    EXPECT_EQ(boxes.lastText(), "どれか１つは、出力するものを選択してください");
+    o->chkGrp[1]->setChecked(true);
+    o->chkGrp[10]->setChecked(true);
+    o->optG3[2]->click();
+    EXPECT_TRUE(o->chkP20->isChecked());
+    o->optJR[2]->setChecked(true);
+    const QString book = inst.work + "デシル.XLS";
+    o->txtOtFname->setText(book);
+    tavtest::endMessage([&] { o->cmdF12->click(); });
+    EXPECT_EQ(shown.value(shown.size() - 1), book);
+    auto app = excel::createMemoryApplication();
+    auto saved = app->open(book);
+    EXPECT_EQ(saved->sheetNames(), (QStringList{"抽出条件", "デシル値", "デシル顧客一覧"}));
+    EXPECT_EQ(saved->sheet("抽出条件")->value("B1").toString(), "デシル分析");
+    EXPECT_EQ(saved->sheet("デシル値")->value("F12").toInt(), 12); // every customer in one decile
+    auto list = saved->sheet("デシル顧客一覧");
+    // deciles 1 and 10 only, best first: 12 (and 11 when the size rounds so), then the last
+    EXPECT_EQ(list->value("C2").toString(), "0000012");
+    EXPECT_EQ(list->value("D2").toString(), "01");
+    const excel::CellRange used = list->usedRange();
+    EXPECT_EQ(list->value(used.lastRow(), 4).toString(), "10");
+    EXPECT_EQ(list->value(used.lastRow(), 3).toString(), "0000001");
+
+    const analysis::DecileParameterRecord r = analysis::readDecileParameterFile(inst.work + "TAVFR10.PRM");
+    EXPECT_EQ(r.lastVisitFrom, "20260101");
+    EXPECT_EQ(r.chartKind, "2");
+    EXPECT_EQ(r.listOrder, "2");
+    EXPECT_EQ(r.valueSheet, "1");
+    EXPECT_EQ(r.deciles[10], "1");
+    EXPECT_EQ(r.deciles[5], "0");
+    EXPECT_EQ(r.excludedCount, "00");
+    EXPECT_EQ(r.bookPath, book);
+    setShowBookRunner({});
+    analysis::setDecileWorkbookWriter({});
+    selection::resetConditionModule();
+    qunsetenv("TAV_SPREADSHEET");
 }
