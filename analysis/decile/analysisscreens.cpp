@@ -1,6 +1,8 @@
 #include "analysis/decile/analysisscreens.h"
 
+#include "analysis/decile/statistics.h"
 #include "common/context.h"
+#include "common/database.h"
 #include "common/dates.h"
 #include "common/files.h"
 #include "common/focus.h"
@@ -17,6 +19,7 @@
 #include "selection/conditiondescription.h"
 #include "selection/conditionfile.h"
 #include "selection/conditionscreen.h"
+#include "selection/extraction.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -190,7 +193,6 @@ ParameterFrames addParameterFrames(QWidget *form, const ParameterCaptions &c, in
 
     QGroupBox *f5 = kit::frame(form, QStringLiteral("Frame5"), QStringLiteral("参考：上部抽出条件での各値"), QRect(10, statsTop, 720, 62));
     f.Command3 = kit::button(f5, QStringLiteral("Command3"), QStringLiteral("各値を得る"), QRect(10, 24, 90, 28));
-    f.Command3->setEnabled(false); // the statistics preview is not offered
     const QStringList statNames{QStringLiteral("lblSgnMin"), QStringLiteral("lblSgnMax"), QStringLiteral("lblSgnSum"),
                                 QStringLiteral("lblSgnAVG"), QStringLiteral("lblSgnCnt")};
     const QStringList statCaptions{QStringLiteral("最小購買額"), QStringLiteral("最大購買額"), QStringLiteral("購買額累計"),
@@ -279,9 +281,12 @@ ColumnLists *addColumnLists(QWidget *frame, int left, int top, QObject *owner)
 
 // ------------------------------------------------------------ conditions
 
-ConditionHost::ConditionHost(QWidget *form, const ParameterFrames &f, const QString &conditionFile, std::function<bool()> check)
-    : m_form(form), m_f(f), m_file(conditionFile), m_check(std::move(check))
+ConditionHost::ConditionHost(QWidget *form, const ParameterFrames &f, const QString &program, std::function<bool()> check)
+    : m_form(form), m_f(f), m_program(program), m_file(workFile((program + QStringLiteral(".KQX")).toUtf8().constData())),
+      m_check(std::move(check))
 {
+    f.Command3->setEnabled(true);
+    onClick(f.Command3, [this] { previewStatistics(); });
     onClick(f.cmdNew, [this] { openNew(); });
     onClick(f.cmdMae, [this] { openPrevious(); });
     onClick(f.cmdDM, [this] { openCampaign(false); });
@@ -380,6 +385,36 @@ void ConditionHost::cancelled()
         selection::SP_RunConditionScreen(QStringLiteral("SR"), QString(), conditions);
     }
     m_form->show();
+}
+
+} // namespace analysis
+
+namespace analysis {
+
+void ConditionHost::previewStatistics()
+{
+    const char *names[] = {"lblSgnMin", "lblSgnMax", "lblSgnSum", "lblSgnAVG", "lblSgnCnt"};
+    const QStringList waiting{QStringLiteral("カウント中"), QStringLiteral("しばらく"), QStringLiteral("お待ちください"), QString(), QString()};
+    QList<QLabel *> labels;
+    for (int i = 0; i < 5; ++i) {
+        labels << m_form->findChild<QLabel *>(QString::fromLatin1(names[i]));
+        labels.last()->setText(waiting[i]);
+    }
+    QApplication::processEvents();
+    const selection::ConditionRecord record =
+        selection::SP_RunConditionScreen(QStringLiteral("GT"), QStringLiteral("P1"), conditions);
+    const QString key = workFile((m_program + QStringLiteral(".KEY")).toUtf8().constData());
+    const selection::ExtractionResult found =
+        selection::SP_RunExtraction(SP_Db(), QStringLiteral("CR"), record, key, QStringLiteral("NOR"), 0);
+    if (found.found == 0) {
+        msgbox::show(QStringLiteral("抽出件数が０件です") + QLatin1Char('\r') + QStringLiteral("抽出条件を見直してください"),
+                     msgbox::Icon::Critical, msgbox::Buttons::Ok, QString(), m_form);
+        return;
+    }
+    const QString work = QStringLiteral("Work") + m_program + QStringLiteral("X_");
+    const QStringList texts = statisticsTexts(purchaseStatistics(SP_Db(), key, work + QLatin1Char('1'), work + QLatin1Char('2')));
+    for (int i = 0; i < 5; ++i)
+        labels[i]->setText(texts[i]);
 }
 
 } // namespace analysis

@@ -72,10 +72,13 @@ struct ColumnLists {
 };
 ColumnLists *addColumnLists(QWidget *frame, int left, int top, QObject *owner);
 
-// The program's conditions and the condition screen around them.
+// The program's conditions and the condition screen around them, and the
+// statistics of the selection ("各値を得る").
 class ConditionHost {
 public:
-    ConditionHost(QWidget *form, const ParameterFrames &f, const QString &conditionFile, std::function<bool()> check);
+    // program: "TAVFP80" or "TAVFR10", naming the condition file, the member
+    // list and the work tables of the statistics.
+    ConditionHost(QWidget *form, const ParameterFrames &f, const QString &program, std::function<bool()> check);
     selection::ConditionRecord conditions, backup;
     QString source;
     ClassificationTable classes{};
@@ -89,11 +92,12 @@ public:
     void openCampaign(bool mail);
     void accepted();
     void cancelled();
+    void previewStatistics();
 
 private:
     QWidget *m_form;
     ParameterFrames m_f;
-    QString m_file;
+    QString m_program, m_file;
     std::function<bool()> m_check;
 };
 

@@ -160,7 +160,7 @@ DecileProgram::DecileProgram()
     m_classes = SP_ReadClassificationFile();
     selection::setConditionClassificationTable(m_classes);
     m_first = new DecileParameterScreen(this);
-    host = new ConditionHost(m_first, m_first->frames, workFile("TAVFR10.KQX"), [this] { return checkParameters(); });
+    host = new ConditionHost(m_first, m_first->frames, QStringLiteral("TAVFR10"), [this] { return checkParameters(); });
     host->classes = m_classes;
     selection::SP_RunConditionScreen(QStringLiteral("JB"), QString(), host->conditions);
     m_output = new DecileOutputScreen(this);

@@ -17,6 +17,7 @@
 #include "selection/conditionfile.h"
 #include "selection/conditionscreen.h"
 #include "selection/extraction.h"
+#include "selection/templatechooserform.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,6 +44,19 @@ RfmWorkbookWriter g_writer;
 const QString Title = QStringLiteral("ポイント顧客分析（ＲＦＭ分析）");
 
 void on(QPushButton *b, const std::function<void()> &fn) { onClick(b, fn); }
+
+RfmTemplateChooser g_chooser;
+
+selection::TemplateChoice chooseTemplate(const QString &kind)
+{
+    return g_chooser ? g_chooser(kind) : selection::SP_ChooseTemplateFile(kind);
+}
+
+// A template that cannot be read or written is said so; the screen stays as it was.
+void templateFault(QWidget *form, const QString &text, const QString &path)
+{
+    msgbox::show(text + QLatin1Char('\r') + path, msgbox::Icon::Critical, msgbox::Buttons::Ok, QString(), form);
+}
 
 // Group colours; X is the button face.
 QColor groupColour(int g)
@@ -136,7 +150,18 @@ RfmParameterScreen::RfmParameterScreen(RfmProgram *program) : m_program(program)
     auto *cmd1 = kit::button(f1, QStringLiteral("Command1"), QStringLiteral("サンプル設定"), QRect(230, 126, 100, 26));
     auto *tpl2 = kit::button(f1, QStringLiteral("cmdTeplate2"), QStringLiteral("テンプレート"), QRect(340, 126, 100, 26));
     auto *cmd9 = kit::button(f1, QStringLiteral("Command9"), QStringLiteral("便利画面"), QRect(450, 126, 100, 26));
-    tpl2->setEnabled(false);
+    onClick(tpl2, [this] {
+        const selection::TemplateChoice c = chooseTemplate(QStringLiteral("F02"));
+        if (c.action == QLatin1String("WR")) {
+            if (!writeThresholdTemplate(c.path, thresholds()))
+                templateFault(this, QStringLiteral("テンプレートを保存できませんでした"), c.path);
+        } else if (c.action == QLatin1String("RE")) {
+            if (const std::optional<ThresholdSet> t = readThresholdTemplate(c.path))
+                setThresholds(*t);
+            else
+                templateFault(this, QStringLiteral("テンプレートが壊れているため読み込めません"), c.path);
+        }
+    });
     cmd9->setEnabled(false);
     kit::label(f1, QStringLiteral("lblKijyun"), QStringLiteral("基準日"), QRect(790, 22, 50, 24));
     imdKijyun = kit::date(f1, QStringLiteral("imdKijyun"), QRect(840, 22, 110, 24));
@@ -173,7 +198,18 @@ RfmParameterScreen::RfmParameterScreen(RfmProgram *program) : m_program(program)
     auto *tpl = kit::button(f4, QStringLiteral("cmdTeplate"), QStringLiteral("テンプレート"), QRect(712, 16, 88, 26));
     auto *cmd2 = kit::button(f4, QStringLiteral("Command2"), QStringLiteral("サンプル設定"), QRect(804, 16, 88, 26));
     auto *cmd7 = kit::button(f4, QStringLiteral("Command7"), QStringLiteral("他の視点から"), QRect(896, 16, 88, 26));
-    tpl->setEnabled(false);
+    onClick(tpl, [this] {
+        const selection::TemplateChoice c = chooseTemplate(QStringLiteral("F01"));
+        if (c.action == QLatin1String("WR")) {
+            if (!writeGroupTemplate(c.path, readCellGroups()))
+                templateFault(this, QStringLiteral("テンプレートを保存できませんでした"), c.path);
+        } else if (c.action == QLatin1String("RE")) {
+            if (const std::optional<Grouping> g = readGroupTemplate(c.path))
+                paintCellGroups(*g);
+            else
+                templateFault(this, QStringLiteral("テンプレートが壊れているため読み込めません"), c.path);
+        }
+    });
     cmd7->setEnabled(false);
     kit::label(f4, QStringLiteral("lblHint"),
                QStringLiteral("該当部分をクリックするか　または　Ｓｈｉｆｔキーを押しながらマウスでなぞって　指定します。"),
@@ -408,6 +444,8 @@ void RfmOutputScreen::mousePressEvent(QMouseEvent *event)
 
 // ------------------------------------------------------------ program
 
+void setRfmTemplateChooser(RfmTemplateChooser chooser) { g_chooser = std::move(chooser); }
+
 void setRfmWorkbookWriter(RfmWorkbookWriter writer) { g_writer = std::move(writer); }
 
 const RfmWorkbookWriter &rfmWorkbookWriter() { return g_writer; }
@@ -417,7 +455,7 @@ RfmProgram::RfmProgram()
     m_classes = SP_ReadClassificationFile();
     selection::setConditionClassificationTable(m_classes);
     m_first = new RfmParameterScreen(this);
-    host = new ConditionHost(m_first, m_first->frames, workFile("TAVFP80.KQX"), [this] { return checkBaseDate(); });
+    host = new ConditionHost(m_first, m_first->frames, QStringLiteral("TAVFP80"), [this] { return checkBaseDate(); });
     host->classes = m_classes;
     selection::SP_RunConditionScreen(QStringLiteral("JB"), QString(), host->conditions);
     m_catalogue = outputItemCatalogue(selection::classificationNames());

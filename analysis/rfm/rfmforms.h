@@ -6,6 +6,7 @@
 #include "common/widgets.h"
 #include "data/classification.h"
 #include "selection/conditionrecord.h"
+#include "selection/templatechooserform.h"
 
 #include <QWidget>
 #include <array>
@@ -110,6 +111,10 @@ private:
 using RfmWorkbookWriter = std::function<void(RfmProgram &program, const RfmResult &result, qint64 customers)>;
 void setRfmWorkbookWriter(RfmWorkbookWriter writer);
 const RfmWorkbookWriter &rfmWorkbookWriter();
+
+// The template chooser of the two template buttons (tests put another in).
+using RfmTemplateChooser = std::function<selection::TemplateChoice(const QString &kind)>;
+void setRfmTemplateChooser(RfmTemplateChooser chooser);
 
 // The program's entry: loads the screens and shows the parameter screen.
 RfmProgram *StartRfmAnalysis();

@@ -265,3 +265,70 @@ TEST(RfmScreens, FirstStartChecksRunAndSavedParameters)
     setRfmWorkbookWriter({});
     selection::resetConditionModule();
 }
+
+TEST(RfmScreens, TemplatesAndStatisticsOfTheParameterScreen)
+{
+    DataInstallation inst;
+    addCustomer(inst.db(), "0000001", 1000, 1, "20261201");
+    addCustomer(inst.db(), "0000002", 2000, 1, "20261201");
+    addCustomer(inst.db(), "0000003", 1234567, 1, "20261201");
+    selection::TemplateChoice next;
+    setRfmTemplateChooser([&](const QString &kind) {
+        selection::TemplateChoice c = next;
+        c.path = inst.work + "店長." + kind;
+        return c;
+    });
+    RfmProgram *program = StartRfmAnalysis();
+    RfmParameterScreen *p = program->first();
+    msgbox::Recorder boxes;
+    auto *groupButton = p->findChild<QPushButton *>("cmdTeplate");
+    auto *thresholdButton = p->findChild<QPushButton *>("cmdTeplate2");
+
+    p->paintCellGroups(sampleGrouping());
+    p->txtPrmR[5]->setText("12345");
+    p->txtPrmR[4]->setText("7");
+    next.action = "WR";
+    groupButton->click();
+    thresholdButton->click();
+    EXPECT_EQ(tavtest::readAll(inst.work + "店長.F02").mid(12, 8), QByteArray("7   1234")); // R4, R5
+    p->paintCellGroups(unclassifiedGrouping());
+    p->txtPrmR[5]->clear();
+    next.action = "RE";
+    groupButton->click();
+    thresholdButton->click();
+    EXPECT_EQ(p->readCellGroups(), sampleGrouping());
+    EXPECT_EQ(p->txtPrmR[5]->text(), "1234");
+    EXPECT_EQ(p->txtPrmR[4]->text(), "7");
+    EXPECT_TRUE(boxes.shown.isEmpty());
+
+    // a short group template is refused and the grid stays as it was
+    ASSERT_TRUE(tavtest::writeAll(inst.work + "店長.F01", "AAAB"));
+    p->paintCellGroups(unclassifiedGrouping());
+    groupButton->click();
+    EXPECT_EQ(boxes.lastText(), "テンプレートが壊れているため読み込めません\r" + inst.work + "店長.F01");
+    EXPECT_EQ(p->readCellGroups(), unclassifiedGrouping());
+    next.action = "NG";
+    thresholdButton->click();
+    EXPECT_EQ(p->txtPrmR[5]->text(), "1234");
+
+    // statistics of the selection
+    auto label = [&](const char *name) { return p->findChild<QLabel *>(name)->text(); };
+    p->imdPinRai_F->setNumber(20261214);
+    p->imdPinRai_T->setNumber(20261214);
+    QTest::mouseClick(p->findChild<QPushButton *>("Command3"), Qt::LeftButton);
+    EXPECT_EQ(boxes.lastText(), "抽出件数が０件です\r抽出条件を見直してください");
+    EXPECT_EQ(label("lblSgnMin") + label("lblSgnMax") + label("lblSgnSum"), "カウント中しばらくお待ちください");
+    p->imdPinRai_F->setNumber(20260101);
+    QTest::mouseClick(p->findChild<QPushButton *>("Command3"), Qt::LeftButton);
+    EXPECT_EQ(label("lblSgnMin"), "         1,000");
+    EXPECT_EQ(label("lblSgnMax"), "     1,234,567");
+    EXPECT_EQ(label("lblSgnSum"), "     1,237,567");
+    EXPECT_EQ(label("lblSgnAVG"), "       412,522");
+    EXPECT_EQ(label("lblSgnCnt"), "             3");
+    // the explanation of the dates is not installed here: said plainly
+    QTest::mouseClick(p->findChild<QPushButton *>("Command8"), Qt::LeftButton);
+    EXPECT_EQ(boxes.lastText(), "説明：RFM分析日付の関係.pdf が見つかりません");
+    setRfmTemplateChooser({});
+    tavtest::endMessage([&] { program->exitProgram(); });
+    selection::resetConditionModule();
+}
