@@ -72,6 +72,71 @@ QColor groupColour(int g)
 }
 const QString Letters = QStringLiteral(" ABCDEX");
 
+// A grid of 125 cell labels: five blocks by the outer axis (5 at the left),
+// rows by the middle axis, columns by the inner axis; label i shows code i of
+// the grid's order. axes: outer, middle and inner letter.
+void buildGrid(QWidget *parent, int top, const QString &name, const QString &axes, QString (*codeAt)(int),
+               std::array<QLabel *, 126> &cells, QObject *filter)
+{
+    for (int b = 0; b < 5; ++b) {
+        const QString outer = axes.at(0) + QString::number(5 - b);
+        QGroupBox *block = kit::frame(parent, name + QStringLiteral("_fra") + outer, outer, QRect(4 + b * 196, top, 192, 140));
+        for (int c = 0; c < 5; ++c)
+            kit::label(block, name + QStringLiteral("_col%1_%2").arg(5 - b).arg(5 - c), axes.at(2) + QString::number(5 - c),
+                       QRect(30 + c * 32, 16, 30, 16))->setAlignment(Qt::AlignCenter);
+        for (int r = 0; r < 5; ++r) {
+            kit::label(block, name + QStringLiteral("_row%1_%2").arg(5 - b).arg(5 - r), axes.at(1) + QString::number(5 - r),
+                       QRect(4, 34 + r * 20, 24, 18));
+            for (int c = 0; c < 5; ++c) {
+                const int i = b * 25 + r * 5 + c + 1;
+                QLabel *cell = kit::label(block, name + QStringLiteral("_%1").arg(i), codeAt(i), QRect(30 + c * 32, 34 + r * 20, 30, 18));
+                cell->setAlignment(Qt::AlignCenter);
+                cell->setFrameShape(QFrame::Box);
+                cell->setMouseTracking(true);
+                cell->installEventFilter(filter);
+                cells[size_t(i)] = cell;
+            }
+        }
+    }
+}
+
+// The six group options in one row ("設定するグループ").
+void buildGroupOptions(QWidget *parent, int left, int top, std::array<QRadioButton *, 7> &options)
+{
+    const QStringList captions{QString(), QStringLiteral("グループＡ"), QStringLiteral("グループＢ"), QStringLiteral("グループＣ"),
+                               QStringLiteral("グループＤ"), QStringLiteral("グループＥ"), QStringLiteral("未分類")};
+    const QColor colours[] = {QColor(), groupColour(1), groupColour(2), groupColour(3), groupColour(4),
+                              QColor(0x80, 0x80, 0xFF), groupColour(6)};
+    for (int g = 1; g <= 6; ++g) {
+        options[size_t(g)] = kit::option(parent, QStringLiteral("lblGrp_") + Letters.at(g), captions[g],
+                                         QRect(left + (g - 1) * 84, top, 82, 22));
+        setBackground(options[size_t(g)], colours[g]);
+    }
+    options[6]->setChecked(true);
+}
+
+int cellIndexOfLabel(const QObject *o, const QString &name)
+{
+    const QString n = o->objectName();
+    return n.startsWith(name + QLatin1Char('_')) ? n.mid(name.size() + 1).toInt() : 0;
+}
+
+QString letterOfColour(const QColor &c)
+{
+    for (int k = 1; k <= 5; ++k)
+        if (c == groupColour(k))
+            return Letters.at(k);
+    return QStringLiteral("X");
+}
+
+QString checkedLetter(const std::array<QRadioButton *, 7> &options)
+{
+    for (int g = 1; g <= 6; ++g)
+        if (options[size_t(g)]->isChecked())
+            return Letters.at(g);
+    return QStringLiteral("X");
+}
+
 QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 QString flag(const QCheckBox *b) { return flag(b->isChecked()); }
 
@@ -184,16 +249,7 @@ RfmParameterScreen::RfmParameterScreen(RfmProgram *program) : m_program(program)
     // grid
     QGroupBox *f4 = kit::frame(this, QStringLiteral("Frame4"), QStringLiteral("RFＭ分析でのグループ分け"), QRect(10, 465, 990, 210));
     kit::label(f4, QStringLiteral("lblGrpCap"), QStringLiteral("設定するグループ"), QRect(10, 18, 100, 22));
-    const QStringList grpCaptions{QString(), QStringLiteral("グループＡ"), QStringLiteral("グループＢ"), QStringLiteral("グループＣ"),
-                                  QStringLiteral("グループＤ"), QStringLiteral("グループＥ"), QStringLiteral("未分類")};
-    const QColor optionColours[] = {QColor(), groupColour(1), groupColour(2), groupColour(3), groupColour(4),
-                                    QColor(0x80, 0x80, 0xFF), groupColour(6)};
-    for (int g = 1; g <= 6; ++g) {
-        lblGrp[size_t(g)] = kit::option(f4, QStringLiteral("lblGrp_") + Letters.at(g), grpCaptions[g],
-                                        QRect(110 + (g - 1) * 84, 18, 82, 22));
-        setBackground(lblGrp[size_t(g)], optionColours[g]);
-    }
-    lblGrp[6]->setChecked(true);
+    buildGroupOptions(f4, 110, 18, lblGrp);
     auto *cmd5 = kit::button(f4, QStringLiteral("Command5"), QStringLiteral("全て設定"), QRect(620, 16, 88, 26));
     auto *tpl = kit::button(f4, QStringLiteral("cmdTeplate"), QStringLiteral("テンプレート"), QRect(712, 16, 88, 26));
     auto *cmd2 = kit::button(f4, QStringLiteral("Command2"), QStringLiteral("サンプル設定"), QRect(804, 16, 88, 26));
@@ -210,31 +266,11 @@ RfmParameterScreen::RfmParameterScreen(RfmProgram *program) : m_program(program)
                 templateFault(this, QStringLiteral("テンプレートが壊れているため読み込めません"), c.path);
         }
     });
-    cmd7->setEnabled(false);
+    onClick(cmd7, [program] { program->viewpoints()->open(program->first()); });
     kit::label(f4, QStringLiteral("lblHint"),
                QStringLiteral("該当部分をクリックするか　または　Ｓｈｉｆｔキーを押しながらマウスでなぞって　指定します。"),
                QRect(10, 44, 970, 18));
-    for (int b = 0; b < 5; ++b) {
-        QGroupBox *block = kit::frame(f4, QStringLiteral("fraR%1").arg(5 - b), QStringLiteral("R%1").arg(5 - b),
-                                      QRect(4 + b * 196, 64, 192, 140));
-        for (int c = 0; c < 5; ++c)
-            kit::label(block, QStringLiteral("lblFh%1_%2").arg(5 - b).arg(5 - c), QStringLiteral("F%1").arg(5 - c),
-                       QRect(30 + c * 32, 16, 30, 16))->setAlignment(Qt::AlignCenter);
-        for (int r = 0; r < 5; ++r) {
-            kit::label(block, QStringLiteral("lblMh%1_%2").arg(5 - b).arg(5 - r), QStringLiteral("M%1").arg(5 - r),
-                       QRect(4, 34 + r * 20, 24, 18));
-            for (int c = 0; c < 5; ++c) {
-                const int i = b * 25 + r * 5 + c + 1;
-                QLabel *cell = kit::label(block, QStringLiteral("lblR54321_%1").arg(i), CellCodeAt(i),
-                                          QRect(30 + c * 32, 34 + r * 20, 30, 18));
-                cell->setAlignment(Qt::AlignCenter);
-                cell->setFrameShape(QFrame::Box);
-                cell->setMouseTracking(true);
-                cell->installEventFilter(this);
-                lblR54321[size_t(i)] = cell;
-            }
-        }
-    }
+    buildGrid(f4, 64, QStringLiteral("lblR54321"), QStringLiteral("RMF"), CellCodeAt, lblR54321, this);
     paintCellGroups(unclassifiedGrouping());
     on(cmd5, [this] {
         for (int i = 1; i <= 125; ++i)
@@ -254,10 +290,7 @@ Grouping RfmParameterScreen::readCellGroups() const
 {
     Grouping g = unclassifiedGrouping();
     for (int i = 1; i <= 125; ++i) {
-        const QColor c = lblR54321[size_t(i)]->palette().color(QPalette::Window);
-        for (int k = 1; k <= 5; ++k)
-            if (c == groupColour(k))
-                g[size_t(i)] = Letters.at(k);
+            g[size_t(i)] = letterOfColour(lblR54321[size_t(i)]->palette().color(QPalette::Window));
     }
     return g;
 }
@@ -265,18 +298,10 @@ Grouping RfmParameterScreen::readCellGroups() const
 void RfmParameterScreen::paintCellGroups(const Grouping &g)
 {
     for (int i = 1; i <= 125; ++i)
-        setBackground(lblR54321[size_t(i)], groupColour(std::max(1, groupIndex(g[size_t(i)])) == groupIndex(g[size_t(i)])
-                                                            ? groupIndex(g[size_t(i)])
-                                                            : 6));
+        setBackground(lblR54321[size_t(i)], groupColour(groupIndex(g[size_t(i)])));
 }
 
-QString RfmParameterScreen::paintLetter() const
-{
-    for (int g = 1; g <= 6; ++g)
-        if (lblGrp[size_t(g)]->isChecked())
-            return Letters.at(g);
-    return QStringLiteral("X");
-}
+QString RfmParameterScreen::paintLetter() const { return checkedLetter(lblGrp); }
 
 void RfmParameterScreen::paintCell(int index)
 {
@@ -306,8 +331,7 @@ void RfmParameterScreen::setThresholds(const ThresholdSet &t)
 
 bool RfmParameterScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (auto *cell = qobject_cast<QLabel *>(watched); cell && cell->objectName().startsWith(QLatin1String("lblR54321_"))) {
-        const int i = cell->objectName().mid(10).toInt();
+    if (const int i = cellIndexOfLabel(watched, QStringLiteral("lblR54321")); i != 0) {
         if (event->type() == QEvent::MouseButtonPress) {
             paintCell(i);
             return true;
@@ -331,6 +355,84 @@ void RfmParameterScreen::mousePressEvent(QMouseEvent *event)
 {
     panels::togglePanels(this);
     QWidget::mousePressEvent(event);
+}
+
+// ------------------------------------------------------------ viewpoint screen
+
+RfmViewpointScreen::RfmViewpointScreen(RfmProgram *program)
+{
+    const int W = 1010, H = 640;
+    cmdF12 = kit::button(this, QStringLiteral("cmdF12"), QStringLiteral("F12:前画面"), QRect(870, H - 60, 128, 34));
+    auto *none = new QPushButton(this); // no Esc on this screen: F12 is the way back
+    none->hide();
+    dressForm(this, QStringLiteral("FRM_TAVFP802"), QStringLiteral("(TAVFP802) "), Title, W, H, none, nullptr, cmdF12);
+    QGroupBox *fg = kit::frame(this, QStringLiteral("fraGrp"), QStringLiteral("グループ指定"), QRect(10, 40, 600, 48));
+    buildGroupOptions(fg, 10, 18, lblGrp);
+    const QStringList captions{QStringLiteral("R（recency：最終来店日時）の視点"), QStringLiteral("F（frequency：利用回数）の視点"),
+                               QStringLiteral("M（monetary：累計購買額）の視点")};
+    const QStringList names{QStringLiteral("lblR54321"), QStringLiteral("lblF54321"), QStringLiteral("lblM54321")};
+    const QStringList axes{QStringLiteral("RMF"), QStringLiteral("FMR"), QStringLiteral("MRF")};
+    QString (*orders[])(int) = {CellCodeAt, CellCodeAtByFrequency, CellCodeAtByMonetary};
+    std::array<QLabel *, 126> *grids[] = {&lblR54321, &lblF54321, &lblM54321};
+    for (int v = 0; v < 3; ++v) {
+        QGroupBox *f = kit::frame(this, QStringLiteral("fraView%1").arg(v), captions[v], QRect(10, 92 + v * 162, 990, 160));
+        buildGrid(f, 16, names[v], axes[v], orders[v], *grids[v], this);
+    }
+    onClick(cmdF12, [this, program] { apply(program->first()); });
+    finishForm(this);
+}
+
+void RfmViewpointScreen::open(RfmParameterScreen *from)
+{
+    const Grouping g = from->readCellGroups();
+    for (auto *grid : {&lblR54321, &lblF54321, &lblM54321})
+        for (int i = 1; i <= 125; ++i)
+            setBackground((*grid)[size_t(i)], groupColour(groupIndex(SP_GroupOfCell(g, (*grid)[size_t(i)]->text()))));
+    for (int k = 1; k <= 6; ++k)
+        lblGrp[size_t(k)]->setChecked(from->lblGrp[size_t(k)]->isChecked());
+    show();
+    from->hide();
+}
+
+void RfmViewpointScreen::apply(RfmParameterScreen *to)
+{
+    Grouping g = unclassifiedGrouping();
+    for (int i = 1; i <= 125; ++i)
+        g[size_t(SP_CellIndexOf(lblR54321[size_t(i)]->text()))] = letterOfColour(lblR54321[size_t(i)]->palette().color(QPalette::Window));
+    to->paintCellGroups(g);
+    for (int k = 1; k <= 6; ++k)
+        to->lblGrp[size_t(k)]->setChecked(lblGrp[size_t(k)]->isChecked());
+    to->show();
+    hide();
+}
+
+void RfmViewpointScreen::paint(int grid, int index)
+{
+    std::array<QLabel *, 126> *grids[] = {&lblR54321, &lblF54321, &lblM54321};
+    const QColor colour = groupColour(groupIndex(checkedLetter(lblGrp)));
+    const QString code = (*grids[grid])[size_t(index)]->text();
+    for (auto *g : grids)
+        for (int i = 1; i <= 125; ++i)
+            if ((*g)[size_t(i)]->text() == code) {
+                setBackground((*g)[size_t(i)], colour);
+                break;
+            }
+}
+
+bool RfmViewpointScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    const QString names[] = {QStringLiteral("lblR54321"), QStringLiteral("lblF54321"), QStringLiteral("lblM54321")};
+    for (int v = 0; v < 3; ++v)
+        if (const int i = cellIndexOfLabel(watched, names[v]); i != 0) {
+            if (event->type() == QEvent::MouseButtonPress) {
+                paint(v, i);
+                return true;
+            }
+            if (event->type() == QEvent::MouseMove && static_cast<QMouseEvent *>(event)->modifiers() != Qt::NoModifier)
+                paint(v, i);
+            return false;
+        }
+    return QWidget::eventFilter(watched, event);
 }
 
 // ------------------------------------------------------------ output screen
@@ -460,6 +562,7 @@ RfmProgram::RfmProgram()
     selection::SP_RunConditionScreen(QStringLiteral("JB"), QString(), host->conditions);
     m_catalogue = outputItemCatalogue(selection::classificationNames());
     m_output = new RfmOutputScreen(this);
+    m_viewpoints = new RfmViewpointScreen(this);
 }
 
 RfmProgram *StartRfmAnalysis()
@@ -662,6 +765,7 @@ void RfmProgram::runAnalysis()
     }
     m_first->hide();
     m_output->hide();
+    m_viewpoints->hide();
     QApplication::processEvents();
     RfmScoring s;
     s.baseDate = QString::number(m_first->imdKijyun->number());

@@ -54,6 +54,22 @@ private:
     RfmProgram *m_program;
 };
 
+// FRM_TAVFP802: the same 125 cells seen by R, by F and by M; painting on
+// any grid paints the cell's code on all three.
+class RfmViewpointScreen : public QWidget {
+public:
+    explicit RfmViewpointScreen(RfmProgram *program);
+    std::array<QLabel *, 126> lblR54321{}, lblF54321{}, lblM54321{}; // 1..125
+    std::array<QRadioButton *, 7> lblGrp{};
+    QPushButton *cmdF12;
+    void open(RfmParameterScreen *from); // SP_ShowOtherViewpoints
+    void apply(RfmParameterScreen *to);  // SP_ApplyOtherViewpoints
+    void paint(int grid, int index);     // grid 0 R, 1 F, 2 M
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
 class RfmOutputScreen : public QWidget {
 public:
     explicit RfmOutputScreen(RfmProgram *program);
@@ -92,6 +108,7 @@ public:
 
     RfmParameterScreen *first() const { return m_first; }
     RfmOutputScreen *output() const { return m_output; }
+    RfmViewpointScreen *viewpoints() const { return m_viewpoints; }
     const QStringList &catalogue() const { return m_catalogue; }
     const ClassificationTable &classes() const { return m_classes; }
     RfmRunSettings run;
@@ -102,6 +119,7 @@ private:
 
     RfmParameterScreen *m_first = nullptr;
     RfmOutputScreen *m_output = nullptr;
+    RfmViewpointScreen *m_viewpoints = nullptr;
     ClassificationTable m_classes{};
     QStringList m_catalogue;
     RfmParameterRecord m_record;

@@ -325,6 +325,24 @@ TEST(RfmScreens, TemplatesAndStatisticsOfTheParameterScreen)
     EXPECT_EQ(label("lblSgnSum"), "     1,237,567");
     EXPECT_EQ(label("lblSgnAVG"), "       412,522");
     EXPECT_EQ(label("lblSgnCnt"), "             3");
+    // painting on the F view reaches the code's cell on every view and, after F12, the grid
+    RfmViewpointScreen *v = program->viewpoints();
+    QTest::mouseClick(p->findChild<QPushButton *>("Command7"), Qt::LeftButton);
+    ASSERT_TRUE(v->isVisible());
+    EXPECT_FALSE(p->isVisible());
+    EXPECT_EQ(v->lblF54321[2]->text(), "455");
+    v->lblGrp[3]->setChecked(true);
+    QTest::mouseClick(v->lblF54321[2], Qt::LeftButton);
+    const int r = SP_CellIndexOf("455");
+    EXPECT_EQ(v->lblR54321[size_t(r)]->palette().color(QPalette::Window), v->lblF54321[2]->palette().color(QPalette::Window));
+    QTest::mouseMove(v->lblM54321[3]); // no modifier: nothing painted
+    press(v, Qt::Key_F12);
+    EXPECT_TRUE(p->isVisible());
+    Grouping expected = unclassifiedGrouping();
+    expected[size_t(r)] = "C";
+    EXPECT_EQ(p->readCellGroups(), expected);
+    EXPECT_TRUE(p->lblGrp[3]->isChecked());
+
     // the explanation of the dates is not installed here: said plainly
     QTest::mouseClick(p->findChild<QPushButton *>("Command8"), Qt::LeftButton);
     EXPECT_EQ(boxes.lastText(), "説明：RFM分析日付の関係.pdf が見つかりません");
