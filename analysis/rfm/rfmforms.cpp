@@ -115,6 +115,52 @@ void buildGroupOptions(QWidget *parent, int left, int top, std::array<QRadioButt
     options[6]->setChecked(true);
 }
 
+// The fifteen threshold fields under "ランク５".."ランク１", one row per axis.
+void buildThresholdRows(QWidget *f1, std::array<std::array<widgets::MaskedText *, 6> *, 3> arrays, QObject *filter)
+{
+    const QStringList legends{QStringLiteral("R（recency：最終来店日時）"), QStringLiteral("F（frequency：利用回数）"),
+                              QStringLiteral("M（monetary：累計購買額）")};
+    const QStringList names{QStringLiteral("txtPrmR"), QStringLiteral("txtPrmF"), QStringLiteral("txtPrmM")};
+    const QStringList units{QStringLiteral("日以内"), QStringLiteral("回以上"), QStringLiteral("万以上")};
+    const QStringList lastUnits{QStringLiteral("日超"), QStringLiteral("回未満"), QStringLiteral("万未満")};
+    for (int k = 5; k >= 1; --k)
+        kit::label(f1, QStringLiteral("lblRank_%1").arg(k), QStringLiteral("ランク%1").arg(QChar(u'０' + k)),
+                   QRect(230 + (5 - k) * 110, 18, 100, 20));
+    for (int a = 0; a < 3; ++a) {
+        const int top = 40 + a * 28;
+        kit::label(f1, QStringLiteral("lblAxis_%1").arg(a), legends[a], QRect(10, top, 215, 24));
+        for (int k = 5; k >= 1; --k) {
+            const int x = 230 + (5 - k) * 110;
+            auto *t = kit::input(f1, names[a] + QStringLiteral("_%1").arg(k), 6, QRect(x, top, 50, 24));
+            t->setAlignment(Qt::AlignRight);
+            (*arrays[size_t(a)])[size_t(k)] = t;
+            kit::label(f1, names[a] + QStringLiteral("Unit_%1").arg(k), k == 1 ? lastUnits[a] : units[a], QRect(x + 52, top, 56, 24));
+            t->installEventFilter(filter);
+        }
+        QPalette p = (*arrays[size_t(a)])[1]->palette();
+        p.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xC0));
+        (*arrays[size_t(a)])[1]->setPalette(p);
+    }
+}
+
+ThresholdSet thresholdsOf(const std::array<std::array<widgets::MaskedText *, 6> *, 3> &arrays)
+{
+    ThresholdSet t;
+    Thresholds *axes[] = {&t.r, &t.f, &t.m};
+    for (int a = 0; a < 3; ++a)
+        for (int k = 1; k <= 5; ++k)
+            (*axes[a])[size_t(k)] = (*arrays[size_t(a)])[size_t(k)]->text();
+    return t;
+}
+
+void putThresholds(const std::array<std::array<widgets::MaskedText *, 6> *, 3> &arrays, const ThresholdSet &t)
+{
+    const Thresholds *axes[] = {&t.r, &t.f, &t.m};
+    for (int k = 5; k >= 1; --k)
+        for (int a = 0; a < 3; ++a)
+            (*arrays[size_t(a)])[size_t(k)]->setText((*axes[a])[size_t(k)]);
+}
+
 int cellIndexOfLabel(const QObject *o, const QString &name)
 {
     const QString n = o->objectName();
@@ -186,32 +232,7 @@ RfmParameterScreen::RfmParameterScreen(RfmProgram *program) : m_program(program)
 
     // thresholds and base date
     QGroupBox *f1 = kit::frame(this, QStringLiteral("Frame1"), QStringLiteral("RFＭ分析パラメータ"), QRect(10, 300, 990, 160));
-    const QStringList legends{QStringLiteral("R（recency：最終来店日時）"), QStringLiteral("F（frequency：利用回数）"),
-                              QStringLiteral("M（monetary：累計購買額）")};
-    const QStringList names{QStringLiteral("txtPrmR"), QStringLiteral("txtPrmF"), QStringLiteral("txtPrmM")};
-    const QStringList units{QStringLiteral("日以内"), QStringLiteral("回以上"), QStringLiteral("万以上")};
-    const QStringList lastUnits{QStringLiteral("日超"), QStringLiteral("回未満"), QStringLiteral("万未満")};
-    std::array<std::array<widgets::MaskedText *, 6> *, 3> arrays{&txtPrmR, &txtPrmF, &txtPrmM};
-    for (int k = 5; k >= 1; --k)
-        kit::label(f1, QStringLiteral("lblRank_%1").arg(k), QStringLiteral("ランク%1").arg(QChar(u'０' + k)),
-                   QRect(230 + (5 - k) * 110, 18, 100, 20));
-    for (int a = 0; a < 3; ++a) {
-        const int top = 40 + a * 28;
-        kit::label(f1, QStringLiteral("lblAxis_%1").arg(a), legends[a], QRect(10, top, 215, 24));
-        for (int k = 5; k >= 1; --k) {
-            const int x = 230 + (5 - k) * 110;
-            auto *t = kit::input(f1, names[a] + QStringLiteral("_%1").arg(k), 6, QRect(x, top, 50, 24));
-            t->setAlignment(Qt::AlignRight);
-            (*arrays[size_t(a)])[size_t(k)] = t;
-            kit::label(f1, names[a] + QStringLiteral("Unit_%1").arg(k), k == 1 ? lastUnits[a] : units[a],
-                       QRect(x + 52, top, 56, 24));
-            t->installEventFilter(this);
-        }
-        setBackground((*arrays[size_t(a)])[1], QColor(0xFF, 0xFF, 0xC0));
-        QPalette p = (*arrays[size_t(a)])[1]->palette();
-        p.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xC0));
-        (*arrays[size_t(a)])[1]->setPalette(p);
-    }
+    buildThresholdRows(f1, {&txtPrmR, &txtPrmF, &txtPrmM}, this);
     auto *cmd1 = kit::button(f1, QStringLiteral("Command1"), QStringLiteral("サンプル設定"), QRect(230, 126, 100, 26));
     auto *tpl2 = kit::button(f1, QStringLiteral("cmdTeplate2"), QStringLiteral("テンプレート"), QRect(340, 126, 100, 26));
     auto *cmd9 = kit::button(f1, QStringLiteral("Command9"), QStringLiteral("便利画面"), QRect(450, 126, 100, 26));
@@ -227,7 +248,7 @@ RfmParameterScreen::RfmParameterScreen(RfmProgram *program) : m_program(program)
                 templateFault(this, QStringLiteral("テンプレートが壊れているため読み込めません"), c.path);
         }
     });
-    cmd9->setEnabled(false);
+    onClick(cmd9, [program] { program->thresholdHelper()->open(program->first()); });
     kit::label(f1, QStringLiteral("lblKijyun"), QStringLiteral("基準日"), QRect(790, 22, 50, 24));
     imdKijyun = kit::date(f1, QStringLiteral("imdKijyun"), QRect(840, 22, 110, 24));
     auto *hi1 = kit::button(f1, QStringLiteral("cmdHi1"), QStringLiteral("本日"), QRect(790, 52, 62, 26));
@@ -311,23 +332,12 @@ void RfmParameterScreen::paintCell(int index)
 
 ThresholdSet RfmParameterScreen::thresholds() const
 {
-    ThresholdSet t;
-    for (int k = 1; k <= 5; ++k) {
-        t.r[size_t(k)] = txtPrmR[size_t(k)]->text();
-        t.f[size_t(k)] = txtPrmF[size_t(k)]->text();
-        t.m[size_t(k)] = txtPrmM[size_t(k)]->text();
-    }
-    return t;
+    return thresholdsOf({const_cast<std::array<widgets::MaskedText *, 6> *>(&txtPrmR),
+                         const_cast<std::array<widgets::MaskedText *, 6> *>(&txtPrmF),
+                         const_cast<std::array<widgets::MaskedText *, 6> *>(&txtPrmM)});
 }
 
-void RfmParameterScreen::setThresholds(const ThresholdSet &t)
-{
-    for (int k = 5; k >= 1; --k) {
-        txtPrmR[size_t(k)]->setText(t.r[size_t(k)]);
-        txtPrmF[size_t(k)]->setText(t.f[size_t(k)]);
-        txtPrmM[size_t(k)]->setText(t.m[size_t(k)]);
-    }
-}
+void RfmParameterScreen::setThresholds(const ThresholdSet &t) { putThresholds({&txtPrmR, &txtPrmF, &txtPrmM}, t); }
 
 bool RfmParameterScreen::eventFilter(QObject *watched, QEvent *event)
 {
@@ -433,6 +443,50 @@ bool RfmViewpointScreen::eventFilter(QObject *watched, QEvent *event)
             return false;
         }
     return QWidget::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------ threshold convenience screen
+
+RfmThresholdScreen::RfmThresholdScreen(RfmProgram *program)
+{
+    const int W = 1010, H = 280;
+    cmdF12 = kit::button(this, QStringLiteral("cmdF12"), QStringLiteral("F12:前画面"), QRect(870, H - 64, 128, 34));
+    dressForm(this, QStringLiteral("FRM_TAVFP804"), QStringLiteral("(TAVFP801) "), Title, W, H, cmdF12, nullptr, cmdF12);
+    QGroupBox *f1 = kit::frame(this, QStringLiteral("Frame1"), QStringLiteral("RFＭ分析パラメータ"), QRect(10, 40, 990, 150));
+    std::array<std::array<widgets::MaskedText *, 6> *, 3> arrays{&txtPrmR, &txtPrmF, &txtPrmM};
+    buildThresholdRows(f1, arrays, this);
+    // R: Command2 1up, Command4 10up, Command1 1Down, Command3 10Down; F and M likewise.
+    const int numbers[3][4] = {{2, 4, 1, 3}, {8, 7, 6, 5}, {9, 10, 11, 12}};
+    const int steps[] = {1, 10, -1, -10};
+    const QStringList captions{QStringLiteral("1up"), QStringLiteral("10up"), QStringLiteral("1Down"), QStringLiteral("10Down")};
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 4; ++b) {
+            auto *button = kit::button(f1, QStringLiteral("Command%1").arg(numbers[a][b]), captions[b],
+                                       QRect(790 + b * 48, 40 + a * 28, 46, 24));
+            const int step = steps[b];
+            onClick(button, [this, arrays, a, step] {
+                ThresholdSet t = thresholdsOf(arrays);
+                Thresholds *axes[] = {&t.r, &t.f, &t.m};
+                stepThresholds(*axes[a], step);
+                putThresholds(arrays, t);
+            });
+        }
+    onClick(cmdF12, [this, program] { apply(program->first()); });
+    finishForm(this);
+}
+
+void RfmThresholdScreen::open(RfmParameterScreen *from)
+{
+    putThresholds({&txtPrmR, &txtPrmF, &txtPrmM}, from->thresholds());
+    show();
+    from->hide();
+}
+
+void RfmThresholdScreen::apply(RfmParameterScreen *to)
+{
+    to->setThresholds(thresholdsOf({&txtPrmR, &txtPrmF, &txtPrmM}));
+    to->show();
+    hide();
 }
 
 // ------------------------------------------------------------ output screen
@@ -563,6 +617,7 @@ RfmProgram::RfmProgram()
     m_catalogue = outputItemCatalogue(selection::classificationNames());
     m_output = new RfmOutputScreen(this);
     m_viewpoints = new RfmViewpointScreen(this);
+    m_helper = new RfmThresholdScreen(this);
 }
 
 RfmProgram *StartRfmAnalysis()

@@ -70,6 +70,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
+// FRM_TAVFP804: the thresholds of one axis moved together by 1 or 10.
+class RfmThresholdScreen : public QWidget {
+public:
+    explicit RfmThresholdScreen(RfmProgram *program);
+    std::array<widgets::MaskedText *, 6> txtPrmR{}, txtPrmF{}, txtPrmM{}; // 1..5
+    QPushButton *cmdF12;
+    void open(RfmParameterScreen *from); // SP_OpenThresholdHelper
+    void apply(RfmParameterScreen *to);  // SP_ApplyThresholdHelper
+};
+
 class RfmOutputScreen : public QWidget {
 public:
     explicit RfmOutputScreen(RfmProgram *program);
@@ -109,6 +119,7 @@ public:
     RfmParameterScreen *first() const { return m_first; }
     RfmOutputScreen *output() const { return m_output; }
     RfmViewpointScreen *viewpoints() const { return m_viewpoints; }
+    RfmThresholdScreen *thresholdHelper() const { return m_helper; }
     const QStringList &catalogue() const { return m_catalogue; }
     const ClassificationTable &classes() const { return m_classes; }
     RfmRunSettings run;
@@ -120,6 +131,7 @@ private:
     RfmParameterScreen *m_first = nullptr;
     RfmOutputScreen *m_output = nullptr;
     RfmViewpointScreen *m_viewpoints = nullptr;
+    RfmThresholdScreen *m_helper = nullptr;
     ClassificationTable m_classes{};
     QStringList m_catalogue;
     RfmParameterRecord m_record;

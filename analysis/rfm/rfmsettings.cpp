@@ -93,4 +93,15 @@ FieldCheck checkThresholdOrder(const ThresholdSet &t)
     return {};
 }
 
+void stepThresholds(Thresholds &t, int step)
+{
+    for (int i = 5; i >= 2; --i) {
+        double v = thresholdValue(t[size_t(i)]) + step;
+        if (step < 0 && v < 0)
+            v = 0;
+        t[size_t(i)] = QString::number(v, 'g', 15);
+    }
+    t[1] = t[2];
+}
+
 } // namespace analysis

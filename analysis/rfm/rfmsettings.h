@@ -45,6 +45,10 @@ FieldCheck checkBaseDate(const RfmDates &d, int today);
 // Fields 5..2 of each axis strictly ordered (R falling, F and M rising).
 FieldCheck checkThresholdOrder(const ThresholdSet &t);
 
+// Moves thresholds 5..2 of one axis by step (down steps stop at 0) and shows
+// threshold 2 again in field 1. An empty or non-numeric field counts as 0.
+void stepThresholds(Thresholds &t, int step);
+
 // Settings of one run, copied from the screens when the run is confirmed.
 struct RfmRunSettings {
     QString bookPath;

@@ -343,6 +343,23 @@ TEST(RfmScreens, TemplatesAndStatisticsOfTheParameterScreen)
     EXPECT_EQ(p->readCellGroups(), expected);
     EXPECT_TRUE(p->lblGrp[3]->isChecked());
 
+    // the convenience screen moves one axis and takes the values back
+    RfmThresholdScreen *h = program->thresholdHelper();
+    p->setThresholds({{}, {QString(), "1", "1", "2", "5", "10"}, {QString(), "5", "5", "20", "50", "100"}});
+    QTest::mouseClick(p->findChild<QPushButton *>("Command9"), Qt::LeftButton);
+    ASSERT_TRUE(h->isVisible());
+    QTest::mouseClick(h->findChild<QPushButton *>("Command6"), Qt::LeftButton); // F 1Down
+    QTest::mouseClick(h->findChild<QPushButton *>("Command6"), Qt::LeftButton);
+    QTest::mouseClick(h->findChild<QPushButton *>("Command12"), Qt::LeftButton); // M 10Down
+    QTest::mouseClick(h->findChild<QPushButton *>("Command4"), Qt::LeftButton);  // R 10up from empty
+    EXPECT_EQ(h->txtPrmF[5]->text() + "," + h->txtPrmF[4]->text() + "," + h->txtPrmF[3]->text() + "," + h->txtPrmF[2]->text() +
+                  "," + h->txtPrmF[1]->text(),
+              "8,3,0,0,0");
+    press(h, Qt::Key_Escape); // takes the values back like F12
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_EQ(p->txtPrmM[5]->text() + "," + p->txtPrmM[2]->text() + "," + p->txtPrmM[1]->text(), "90,0,0");
+    EXPECT_EQ(p->txtPrmR[2]->text(), "10");
+
     // the explanation of the dates is not installed here: said plainly
     QTest::mouseClick(p->findChild<QPushButton *>("Command8"), Qt::LeftButton);
     EXPECT_EQ(boxes.lastText(), "説明：RFM分析日付の関係.pdf が見つかりません");
