@@ -15,6 +15,7 @@
 #include "common/trim.h"
 #include "data/pickers.h"
 #include "data/pickersform.h"
+#include "excel/progress.h"
 #include "printing/hardcopy.h"
 #include "selection/conditiondescription.h"
 #include "selection/conditionfile.h"
@@ -415,6 +416,46 @@ void ConditionHost::previewStatistics()
     const QStringList texts = statisticsTexts(purchaseStatistics(SP_Db(), key, work + QLatin1Char('1'), work + QLatin1Char('2')));
     for (int i = 0; i < 5; ++i)
         labels[i]->setText(texts[i]);
+}
+
+} // namespace analysis
+
+namespace analysis {
+
+qint32 extractForRun(ConditionHost &host, const QString &program, QWidget *form)
+{
+    host.conditions = selection::SP_RunConditionScreen(QStringLiteral("GT"), QStringLiteral("P1"), host.conditions);
+    const selection::ExtractionResult found = selection::SP_RunExtraction(
+        SP_Db(), QStringLiteral("CR"), host.conditions, workFile((program + QStringLiteral(".KEY")).toUtf8().constData()),
+        QStringLiteral("NOR"), 0);
+    if (found.found == 0)
+        msgbox::show(QStringLiteral("抽出件数が０件です") + QLatin1Char('\r') + QStringLiteral("抽出条件を見直してください"),
+                     msgbox::Icon::Critical, msgbox::Buttons::Ok, QString(), form);
+    return found.found;
+}
+
+std::function<bool(qint64 done, qint64 total)> showRunProgress()
+{
+    excel::RunCancelFlag().clear();
+    excel::SP_ShowProgressWindow();
+    return [](qint64 done, qint64 total) {
+        excel::SP_ShowProgressCount(qint32(done), qint32(total), 100);
+        return excel::RunCancelFlag() != QLatin1String("CAN");
+    };
+}
+
+void chooseBookFile(QWidget *form, widgets::MaskedText *box, QString &lastFolder, QString &lastFileName)
+{
+    const DialogResult d = SP_ShowSaveDialog(form, lastFolder, QString(), QStringLiteral("*.XLS"), QString());
+    if (d.status != QLatin1String("OK"))
+        return;
+    const QString name = withBookExtension(d.fileName);
+    QString folder = d.folder;
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    box->setText(folder + name);
+    lastFolder = d.folder;
+    lastFileName = name;
 }
 
 } // namespace analysis

@@ -40,6 +40,16 @@ bool showCheck(const FieldCheck &c, QWidget *form);
 // document that is not there is said so.
 void openExplanationDocument(QWidget *form, const QString &name);
 
+class ConditionHost;
+
+// The start of a run: the conditions on the condition screen, the extraction
+// into <program>.KEY; 0 after saying that nobody was found.
+qint32 extractForRun(ConditionHost &host, const QString &program, QWidget *form);
+// The progress window of the scoring, with its cancel button polled.
+std::function<bool(qint64 done, qint64 total)> showRunProgress();
+// F9 of an output screen: the book dialog into the field.
+void chooseBookFile(QWidget *form, widgets::MaskedText *box, QString &lastFolder, QString &lastFileName);
+
 // The frames of a parameter screen, top left at (10, 40), 990 pixels wide.
 struct ParameterFrames {
     QPushButton *cmdNew, *cmdMae, *cmdDM, *cmdEL, *cmdPinRai, *Command8, *Command3;

@@ -130,18 +130,7 @@ DecileOutputScreen::DecileOutputScreen(DecileProgram *program)
     txtOtFname = kit::input(fb, QStringLiteral("txtOtFname"), 0, QRect(10, 24, 660, 26));
     cmdF9->setParent(fb);
     cmdF9->setGeometry(680, 22, 110, 30);
-    onClick(cmdF9, [this, program] {
-        const DialogResult d = SP_ShowSaveDialog(this, program->run.lastFolder, QString(), QStringLiteral("*.XLS"), QString());
-        if (d.status != QLatin1String("OK"))
-            return;
-        const QString name = withBookExtension(d.fileName);
-        QString folder = d.folder;
-        if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-            folder += QLatin1Char('/');
-        txtOtFname->setText(folder + name);
-        program->run.lastFolder = d.folder;
-        program->run.lastFileName = name;
-    });
+    onClick(cmdF9, [this, program] { chooseBookFile(this, txtOtFname, program->run.lastFolder, program->run.lastFileName); });
     onClick(cmdF12, [program] { program->runFromOutputScreen(); });
     onClick(cmdEsc, [program] { program->backToFirstScreen(); });
     finishForm(this);
@@ -321,30 +310,19 @@ void DecileProgram::runFromOutputScreen()
 
 void DecileProgram::runAnalysis()
 {
-    host->conditions = selection::SP_RunConditionScreen(QStringLiteral("GT"), QStringLiteral("P1"), host->conditions);
-    const QString keyPath = workFile("TAVFR10.KEY");
-    const selection::ExtractionResult found =
-        selection::SP_RunExtraction(SP_Db(), QStringLiteral("CR"), host->conditions, keyPath, QStringLiteral("NOR"), 0);
-    if (found.found == 0) {
-        msgbox::show(QStringLiteral("抽出件数が０件です") + QLatin1Char('\r') + QStringLiteral("抽出条件を見直してください"),
-                     msgbox::Icon::Critical, msgbox::Buttons::Ok, QString(), m_output);
+    const qint32 found = extractForRun(*host, QStringLiteral("TAVFR10"), m_output);
+    if (found == 0)
         return;
-    }
     m_first->hide();
     m_output->hide();
     QApplication::processEvents();
-    excel::RunCancelFlag().clear();
-    excel::SP_ShowProgressWindow();
-    const DecileResult result = PrepareDecileData(SP_Db(), keyPath, QStringLiteral("WorkDesir_1"), run.period, found.found,
-                                                  [](qint64 done, qint64 total) {
-                                                      excel::SP_ShowProgressCount(qint32(done), qint32(total), 100);
-                                                      return excel::RunCancelFlag() != QLatin1String("CAN");
-                                                  });
+    const DecileResult result =
+        PrepareDecileData(SP_Db(), workFile("TAVFR10.KEY"), QStringLiteral("WorkDesir_1"), run.period, found, showRunProgress());
     if (result.cancelled || !g_writer) {
         excel::SP_UnloadProgressWindow();
         exitProgram();
     }
-    g_writer(*this, result, found.found);
+    g_writer(*this, result, found);
 }
 
 } // namespace analysis

@@ -567,18 +567,7 @@ RfmOutputScreen::RfmOutputScreen(RfmProgram *program) : m_program(program)
     txtOtFname = kit::input(fb, QStringLiteral("txtOtFname"), 0, QRect(10, 24, 660, 26));
     cmdF9->setParent(fb);
     cmdF9->setGeometry(680, 22, 110, 30);
-    on(cmdF9, [this] {
-        const DialogResult d = SP_ShowSaveDialog(this, m_program->run.lastFolder, QString(), QStringLiteral("*.XLS"), QString());
-        if (d.status != QLatin1String("OK"))
-            return;
-        const QString name = withBookExtension(d.fileName);
-        QString folder = d.folder;
-        if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
-            folder += QLatin1Char('/');
-        txtOtFname->setText(folder + name);
-        m_program->run.lastFolder = d.folder;
-        m_program->run.lastFileName = name;
-    });
+    on(cmdF9, [this] { chooseBookFile(this, txtOtFname, m_program->run.lastFolder, m_program->run.lastFileName); });
     on(cmdF12, [program] { program->runFromOutputScreen(); });
     on(cmdEsc, [program] { program->backToFirstScreen(); });
     finishForm(this);
@@ -809,15 +798,9 @@ void RfmProgram::runFromOutputScreen()
 
 void RfmProgram::runAnalysis()
 {
-    host->conditions = selection::SP_RunConditionScreen(QStringLiteral("GT"), QStringLiteral("P1"), host->conditions);
-    const QString keyPath = workFile("TAVFP80.KEY");
-    const selection::ExtractionResult found =
-        selection::SP_RunExtraction(SP_Db(), QStringLiteral("CR"), host->conditions, keyPath, QStringLiteral("NOR"), 0);
-    if (found.found == 0) {
-        msgbox::show(QStringLiteral("抽出件数が０件です") + QLatin1Char('\r') + QStringLiteral("抽出条件を見直してください"),
-                     msgbox::Icon::Critical, msgbox::Buttons::Ok, QString(), m_output);
+    const qint32 found = extractForRun(*host, QStringLiteral("TAVFP80"), m_output);
+    if (found == 0)
         return;
-    }
     m_first->hide();
     m_output->hide();
     m_viewpoints->hide();
@@ -827,20 +810,15 @@ void RfmProgram::runAnalysis()
     s.thresholds = m_first->thresholds();
     s.grouping = m_first->readCellGroups();
     s.period = run.period;
-    RunCancelFlag().clear();
-    SP_ShowProgressWindow();
-    const RfmResult result = PrepareRfmData(SP_Db(), keyPath, QStringLiteral("WorkRFM_1"), s, found.found,
-                                            [](qint64 done, qint64 total) {
-                                                SP_ShowProgressCount(qint32(done), qint32(total), 100);
-                                                return RunCancelFlag() != QLatin1String("CAN");
-                                            });
+    const RfmResult result =
+        PrepareRfmData(SP_Db(), workFile("TAVFP80.KEY"), QStringLiteral("WorkRFM_1"), s, found, showRunProgress());
     if (result.cancelled) {
         SP_UnloadProgressWindow();
         exitProgram();
     }
     if (!g_writer)
         exitProgram();
-    g_writer(*this, result, found.found);
+    g_writer(*this, result, found);
 }
 
 } // namespace analysis

@@ -66,6 +66,31 @@ struct Books {
     QString text(const QString &sheet, const QString &cell) { return at(sheet, cell).toString(); }
 };
 
+// The in-memory spreadsheet with both template books in a program folder of
+// its own; the book shown at the end of a run is kept in shown.
+struct MemoryOffice {
+    QTemporaryDir programs;
+    QStringList shown;
+    MemoryOffice()
+    {
+        qputenv("TAV_SPREADSHEET", "memory");
+        tav::setProgramFolder(programs.path() + "/");
+        auto app = excel::createMemoryApplication();
+        for (const excel::TemplateDefinition &d : analysisTemplateDefinitions())
+            excel::writeTemplateBook(*app, d, programs.path() + "/");
+        setShowBookRunner([this](const QStringList &command) {
+            shown = command;
+            return true;
+        });
+    }
+    ~MemoryOffice()
+    {
+        setShowBookRunner({});
+        selection::resetConditionModule();
+        qunsetenv("TAV_SPREADSHEET");
+    }
+};
+
 analysis::ThresholdSet sampleThresholds()
 {
     auto th = [](const char *t5, const char *t4, const char *t3, const char *t2) {
@@ -206,21 +231,10 @@ TEST(AnalysisBooks, DecileValuesAndCustomerListsKeepTheChosenRowsAndColumns)
 TEST(AnalysisBooks, RfmRunFromTheScreensSavesAndShowsTheBook)
 {
     DataInstallation inst;
-    qputenv("TAV_SPREADSHEET", "memory");
-    QTemporaryDir programs;
-    tav::setProgramFolder(programs.path() + "/");
-    {
-        auto app = excel::createMemoryApplication();
-        for (const excel::TemplateDefinition &d : analysisTemplateDefinitions())
-            excel::writeTemplateBook(*app, d, programs.path() + "/");
-    }
+    MemoryOffice office;
     addCustomer(inst.db(), "0000001", 1000000, 50, "20261201");
     addCustomer(inst.db(), "0000002", 150000, 10, "20261101", "2");
-    QStringList shown;
-    setShowBookRunner([&](const QStringList &command) {
-        shown = command;
-        return true;
-    });
+    QStringList &shown = office.shown;
     analysis::setRfmWorkbookWriter(SP_WriteRfmWorkbook);
     analysis::RfmProgram *program = analysis::StartRfmAnalysis();
     analysis::RfmParameterScreen *p = program->first();
@@ -248,10 +262,7 @@ TEST(AnalysisBooks, RfmRunFromTheScreensSavesAndShowsTheBook)
     EXPECT_EQ(saved->sheet("RFM顧客一覧")->value("D2").toString(), "555");
     EXPECT_EQ(saved->sheet("グループ値")->value("C3").toInt(), 1);
     EXPECT_TRUE(QFileInfo::exists(inst.work + "TAVFP80.PRM"));
-    setShowBookRunner({});
     analysis::setRfmWorkbookWriter({});
-    selection::resetConditionModule();
-    qunsetenv("TAV_SPREADSHEET");
 }
 
 TEST(AnalysisBooks, OfficeWritesTheRfmBookThatReadsBack)
@@ -306,21 +317,10 @@ print(json.dumps({"sheets": b.sheet_names(), "c12": s.cell_value(11, 2), "ai16":
 TEST(AnalysisBooks, DecileRunFromTheScreensSavesTheBookAndTheParameters)
 {
     DataInstallation inst;
-    qputenv("TAV_SPREADSHEET", "memory");
-    QTemporaryDir programs;
-    tav::setProgramFolder(programs.path() + "/");
-    {
-        auto app = excel::createMemoryApplication();
-        for (const excel::TemplateDefinition &d : analysisTemplateDefinitions())
-            excel::writeTemplateBook(*app, d, programs.path() + "/");
-    }
+    MemoryOffice office;
     for (int i = 1; i <= 12; ++i)
         addCustomer(inst.db(), QString::asprintf("%07d", i), i * 1000, i, "20261201");
-    QStringList shown;
-    setShowBookRunner([&](const QStringList &command) {
-        shown = command;
-        return true;
-    });
+    QStringList &shown = office.shown;
     analysis::setDecileWorkbookWriter(WriteDecileWorkbook);
     analysis::DecileProgram *program = analysis::StartDecileAnalysis();
     analysis::DecileParameterScreen *p = program->first();
@@ -379,8 +379,5 @@ TEST(AnalysisBooks, DecileRunFromTheScreensSavesTheBookAndTheParameters)
     EXPECT_EQ(r.deciles[5], "0");
     EXPECT_EQ(r.excludedCount, "00");
     EXPECT_EQ(r.bookPath, book);
-    setShowBookRunner({});
     analysis::setDecileWorkbookWriter({});
-    selection::resetConditionModule();
-    qunsetenv("TAV_SPREADSHEET");
 }
