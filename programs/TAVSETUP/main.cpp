@@ -5,6 +5,7 @@
 // the way in for the shop's maintenance staff before any login ID exists. With
 // --demo a login ID with the maintenance level is added, its password printed
 // once as well.
+#include "analysis/workbooks/analysisbooks.h"
 #include "common/context.h"
 #include "common/endprogram.h"
 #include "common/frame.h"
@@ -37,6 +38,7 @@ const QString DemoLoginId = QStringLiteral("DEMO");
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    excel::addTemplateDefinitions(analysisbooks::analysisTemplateDefinitions());
     QStringList args = app.arguments().mid(1);
     const bool demo = args.removeAll(QStringLiteral("--demo")) > 0;
     if (args.isEmpty() || args.size() > 2 || args.first().startsWith(QLatin1Char('-'))) {

@@ -1,0 +1,383 @@
+// The analysis books: sheets filled from small scored tables and tallies with
+// the in-memory spreadsheet, a whole RFM run from its screens into a saved
+// book, and one book written by the real office read back with python3-xlrd.
+#include "analysis/workbooks/analysisbooks.h"
+#include "analysis/workbooks/analysisrun.h"
+#include "analysis/decile/decilesettings.h"
+
+#include "common/frame.h"
+#include "common/msgbox.h"
+#include "common/outside.h"
+#include "common/testsupport/testsupport.h"
+#include "data/records.h"
+#include "data/tests/fixture.h"
+#include "excel/templatebooks.h"
+#include "selection/conditionscreen.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace analysisbooks;
+using analysis::groupIndex;
+
+namespace {
+
+void addCustomer(Database &db, const QString &member, qint32 amount, qint32 visits, const QString &last,
+                 const QString &sex = "1", const QString &class1 = "")
+{
+    CustomerRecord c;
+    c.M1KaiBan = member;
+    c.M1MisBan = "001";
+    c.M1SakRgk = amount;
+    c.M1SakRik = visits;
+    c.M1SakHby = last;
+    c.M1SakHbh = "1230";
+    c.M1KhSeib = sex;
+    c.M1KhNamZ = "山田　" + member;
+    c.M1BunJC1 = class1;
+    Statement st = db.prepare(tables::insertSql(tables::customerTable()));
+    SP_PutCustomerRecord(st, c);
+    st.exec();
+}
+
+struct Books {
+    std::unique_ptr<excel::Application> app = excel::createMemoryApplication();
+    WriterState w;
+    QStringList said;
+    explicit Books(const QString &program)
+    {
+        w.tpl = app->add();
+        for (const excel::TemplateDefinition &d : analysisTemplateDefinitions())
+            if (d.program == program)
+                d.build(*w.tpl);
+        w.out = app->add();
+        w.say = [this](const QString &t) { said << t; };
+    }
+    QVariant at(const QString &sheet, const QString &cell) { return w.out->sheet(sheet)->value(cell); }
+    QString text(const QString &sheet, const QString &cell) { return at(sheet, cell).toString(); }
+};
+
+// The in-memory spreadsheet with both template books in a program folder of
+// its own; the book shown at the end of a run is kept in shown.
+struct MemoryOffice {
+    QTemporaryDir programs;
+    QStringList shown;
+    MemoryOffice()
+    {
+        qputenv("TAV_SPREADSHEET", "memory");
+        tav::setProgramFolder(programs.path() + "/");
+        auto app = excel::createMemoryApplication();
+        for (const excel::TemplateDefinition &d : analysisTemplateDefinitions())
+            excel::writeTemplateBook(*app, d, programs.path() + "/");
+        setShowBookRunner([this](const QStringList &command) {
+            shown = command;
+            return true;
+        });
+    }
+    ~MemoryOffice()
+    {
+        setShowBookRunner({});
+        selection::resetConditionModule();
+        qunsetenv("TAV_SPREADSHEET");
+    }
+};
+
+analysis::ThresholdSet sampleThresholds()
+{
+    auto th = [](const char *t5, const char *t4, const char *t3, const char *t2) {
+        return analysis::Thresholds{QString(), t2, t2, t3, t4, t5};
+    };
+    return {th("30", "60", "90", "180"), th("50", "30", "10", "2"), th("100", "50", "20", "10")};
+}
+
+} // namespace
+
+TEST(AnalysisBooks, ConditionsParameterValueAndViewpointSheets)
+{
+    Books b("TAVFP80X");
+    ConditionsSheet c;
+    c.title = "RFM分析";
+    c.index = {"RFM解析パラメータ", "グループ値"};
+    c.conditions = {{"ポイント情報", "最終来店日", "指定（かつ）", "2026/01/01～2026/12/15"}};
+    c.detail = true;
+    c.detailFrom = "20260101";
+    c.detailTo = "20261130";
+    c.replaceLastVisit = true;
+    writeConditionsSheet(b.w, c);
+    EXPECT_EQ(b.text("抽出条件", "B1"), "RFM分析");
+    EXPECT_EQ(b.text("抽出条件", "B3"), "RFM解析パラメータ");
+    EXPECT_EQ(b.w.out->sheet("抽出条件")->hyperlink("B4"), "'グループ値'!B1");
+    EXPECT_EQ(b.text("抽出条件", "B7"), "抽出条件");
+    EXPECT_EQ(b.text("抽出条件", "E8"), "2026/01/01～2026/12/15");
+    EXPECT_EQ(b.text("抽出条件", "B10"), "購買日付詳細指定");
+    EXPECT_EQ(b.text("抽出条件", "E11"), "2026/01/01～2026/11/30");
+    EXPECT_EQ(b.text("抽出条件", "C12"), "最終来店日を購買日付詳細範囲の日付とする。");
+
+    analysis::Grouping g = analysis::sampleGrouping();
+    writeRfmParameterSheet(b.w, "20261219", sampleThresholds(), g);
+    const QString p = "RFM解析パラメータ";
+    EXPECT_EQ(b.text(p, "K4"), "2026/12/19");
+    EXPECT_EQ(b.text(p, "C5") + b.text(p, "F5") + b.text(p, "F7"), "3018010");
+    for (const char *cell : {"C12", "C19", "C26"})
+        EXPECT_EQ(b.text(p, cell), "555") << cell;
+    for (const char *cell : {"AI16", "AI23", "AI30"}) {
+        EXPECT_EQ(b.text(p, cell), "111") << cell;
+        EXPECT_EQ(b.w.out->sheet(p)->interiorColorIndex(cell), 15) << cell; // unclassified
+    }
+    EXPECT_EQ(b.w.out->sheet(p)->interiorColorIndex("C12"), 3); // group A
+
+    analysis::RfmGroupTallies t{};
+    t[groupIndex("A")] = {2, 2000000, 100, 1, 1, 3, 4};
+    writeGroupValueSheet(b.w, t, "3", "4");
+    EXPECT_EQ(b.at("グループ値", "C3").toInt(), 2);
+    EXPECT_EQ(b.at("グループ値", "I3").toInt(), 4);
+    EXPECT_EQ(b.at("グループ値", "C8").toInt(), 0); // a group without customers is a row of zeros
+    auto gv = b.w.out->sheet("グループ値");
+    EXPECT_EQ(gv->chart("グラフ 1")->type(), excel::chart_type::ColumnStacked100);
+    for (int i = 1; i <= 7; ++i)
+        EXPECT_EQ(gv->chart(QString("右") + QChar(u'０' + i))->type(), excel::chart_type::Doughnut);
+
+    analysis::RfmCellTallies cells;
+    cells.count[analysis::SP_CellIndexOf("543")] = 7;
+    cells.amount[analysis::SP_CellIndexOf("543")] = 123.4567;
+    writeViewpointSheet(b.w, Axis::R, false, cells, g, sampleThresholds());
+    writeViewpointSheet(b.w, Axis::F, true, cells, g, sampleThresholds());
+    writeViewpointSheet(b.w, Axis::M, false, cells, g, sampleThresholds());
+    EXPECT_EQ(b.at("Ｒ視点人数", "D6").toInt(), 7);
+    EXPECT_DOUBLE_EQ(b.at("Ｆ視点金額", "C17").toDouble(), 1234.567); // thousands of yen
+    EXPECT_EQ(b.text("Ｆ視点金額", "G13"), "(千円)");
+    EXPECT_EQ(b.text("Ｆ視点金額", "B14") + b.text("Ｆ視点金額", "C14") + b.text("Ｆ視点金額", "B17"), "F4R5M3");
+    EXPECT_EQ(b.at("Ｍ視点人数", "D26").toInt(), 7);
+    EXPECT_EQ(b.text("Ｍ視点人数", "G2"), "(人)");
+    EXPECT_EQ(b.text("Ｍ視点人数", "R3") + b.text("Ｍ視点人数", "U3"), "30180");
+
+    deleteDefaultSheets(*b.w.out);
+    EXPECT_EQ(b.w.out->sheetNames(),
+              (QStringList{"抽出条件", "RFM解析パラメータ", "グループ値", "Ｒ視点人数", "Ｆ視点金額", "Ｍ視点人数"}));
+
+    // a template without the model sheet: said, and no sheet made
+    b.w.tpl->sheet("元Ｇ１")->remove();
+    writeGroupValueSheet(b.w, t, "1", "1");
+    EXPECT_EQ(b.said, QStringList{"元ブック に 元Ｇ１シートがない"});
+}
+
+TEST(AnalysisBooks, DecileValuesAndCustomerListsKeepTheChosenRowsAndColumns)
+{
+    DataInstallation inst;
+    Database &db = inst.db();
+    db.exec("CREATE TABLE WorkDesir_1 AS SELECT * FROM M1_お客様マスタ WHERE 0");
+    db.exec("ALTER TABLE WorkDesir_1 ADD COLUMN DesiruTi CHAR(2)");
+    Books b("TAVFR10X");
+    analysis::DecileTallies t{};
+    for (int d = 1; d <= 10; ++d)
+        t[size_t(d)].customers = 30;
+    writeDecileValueSheet(b.w, t, "4");
+    EXPECT_EQ(b.at("デシル値", "F3").toInt(), 30);
+    EXPECT_EQ(b.at("デシル値", "F12").toInt(), 300);
+    EXPECT_EQ(b.w.out->sheet("デシル値")->chart("みぎ５")->type(), excel::chart_type::Doughnut);
+
+    addCustomer(db, "0000003", 500, 2, "20261101", "2", "01");
+    addCustomer(db, "0000001", 900, 5, "20261201");
+    addCustomer(db, "0000002", 900, 5, "20261202");
+    addCustomer(db, "0000004", 100, 1, "20261001");
+    db.exec("INSERT INTO WorkDesir_1 SELECT *, NULL FROM M1_お客様マスタ");
+    db.exec("UPDATE WorkDesir_1 SET DesiruTi = CASE M1KaiBan WHEN '0000004' THEN '03' WHEN '0000003' THEN '02' ELSE '01' END");
+    ClassificationTable classes{};
+    classes[0].itemCodes[0] = "01";
+    classes[0].itemNames[0] = "東町";
+    CustomerListOptions o;
+    o.kind = ListKind::Decile;
+    o.order = "2";
+    o.wanted[1] = o.wanted[2] = true; // decile 3 is left out
+    o.excluded = {"270:メールアドレス", "000:最終購買額"};
+    o.classes = classes;
+    const ListResult r = writeCustomerListSheet(b.w, db, "WorkDesir_1", o, 4);
+    EXPECT_EQ(r.rows, 3);
+    auto s = b.w.out->sheet("デシル顧客一覧");
+    const excel::Table head = s->values("A1:I1");
+    EXPECT_EQ(head[0][2].toString(), "会員番号");
+    EXPECT_EQ(head[0][7].toString(), "最終来店時刻");
+    EXPECT_EQ(head[0][8].toString(), "現在(累計)ポイント"); // detail columns and "000" are gone
+    const excel::Table rows = s->values("C2:D4");
+    EXPECT_EQ(rows[0][0].toString() + rows[1][0].toString() + rows[2][0].toString(), "000000200000010000003");
+    EXPECT_EQ(rows[2][1].toString(), "02");
+    EXPECT_EQ(s->numberFormat("C2"), "@");
+    EXPECT_EQ(s->value("G4").toString(), "2026/11/01");
+    const QStringList titles = customerListTitles(ListKind::Decile);
+    const int lastColumn = int(titles.size()) - 4 - 2; // without the detail and two excluded columns
+    EXPECT_EQ(s->value(1, lastColumn).toString(), "分類４");
+    EXPECT_EQ(s->value(4, lastColumn - 3).toString(), "01:東町");
+    EXPECT_EQ(s->value(1, lastColumn + 1).toString(), "");
+
+    // the list stops at its limit, once said
+    Books small("TAVFR10X");
+    o.limit = 2;
+    o.wanted[3] = true;
+    const ListResult cut = writeCustomerListSheet(small.w, db, "WorkDesir_1", o, 4);
+    EXPECT_EQ(cut.rows, 2);
+    EXPECT_TRUE(cut.limitReached);
+    EXPECT_EQ(small.said, QStringList{"65000 件を超えました。顧客一覧は65000人までです。"});
+}
+
+TEST(AnalysisBooks, RfmRunFromTheScreensSavesAndShowsTheBook)
+{
+    DataInstallation inst;
+    MemoryOffice office;
+    addCustomer(inst.db(), "0000001", 1000000, 50, "20261201");
+    addCustomer(inst.db(), "0000002", 150000, 10, "20261101", "2");
+    QStringList &shown = office.shown;
+    analysis::setRfmWorkbookWriter(SP_WriteRfmWorkbook);
+    analysis::RfmProgram *program = analysis::StartRfmAnalysis();
+    analysis::RfmParameterScreen *p = program->first();
+    analysis::RfmOutputScreen *o = program->output();
+    msgbox::Recorder boxes;
+    p->imdPinRai_F->setNumber(20260101);
+    p->imdPinRai_T->setNumber(20261215);
+    QTest::mouseClick(p->findChild<QPushButton *>("cmdHi1"), Qt::LeftButton);
+    QTest::mouseClick(p->findChild<QPushButton *>("Command1"), Qt::LeftButton);
+    QTest::mouseClick(p->findChild<QPushButton *>("Command2"), Qt::LeftButton);
+    p->cmdF12->click();
+    ASSERT_TRUE(o->isVisible()) << boxes.lastText().toStdString();
+    QTest::mouseClick(o->findChild<QPushButton *>("Command9"), Qt::LeftButton); // every sheet
+    QTest::mouseClick(o->findChild<QPushButton *>("Command2"), Qt::LeftButton); // every group
+    const QString book = inst.work + "RFM分析.XLS";
+    o->txtOtFname->setText(book);
+    const QString end = tavtest::endMessage([&] { o->cmdF12->click(); });
+    EXPECT_EQ(shown.value(shown.size() - 1), book);
+    auto app = excel::createMemoryApplication();
+    auto saved = app->open(book);
+    EXPECT_EQ(saved->sheetNames(), (QStringList{"抽出条件", "RFM解析パラメータ", "グループ値", "RFM顧客一覧", "Ｒ視点人数",
+                                                "Ｒ視点金額", "Ｆ視点人数", "Ｆ視点金額", "Ｍ視点人数", "Ｍ視点金額"}));
+    EXPECT_EQ(saved->sheet("抽出条件")->value("B3").toString(), "RFM解析パラメータ");
+    EXPECT_EQ(saved->sheet("RFM顧客一覧")->value("C2").toString(), "0000001");
+    EXPECT_EQ(saved->sheet("RFM顧客一覧")->value("D2").toString(), "555");
+    EXPECT_EQ(saved->sheet("グループ値")->value("C3").toInt(), 1);
+    EXPECT_TRUE(QFileInfo::exists(inst.work + "TAVFP80.PRM"));
+    analysis::setRfmWorkbookWriter({});
+}
+
+TEST(AnalysisBooks, OfficeWritesTheRfmBookThatReadsBack)
+{
+    if (!excel::isInstalled())
+        GTEST_SKIP() << "no office";
+    QTemporaryDir dir;
+    auto app = excel::createOfficeApplication();
+    const excel::TemplateDefinition *def = nullptr;
+    const QList<excel::TemplateDefinition> defs = analysisTemplateDefinitions();
+    for (const excel::TemplateDefinition &d : defs)
+        if (d.program == "TAVFP80X")
+            def = &d;
+    ASSERT_NE(def, nullptr);
+    excel::writeTemplateBook(*app, *def, dir.path() + "/");
+    WriterState w;
+    w.out = app->add();
+    w.tpl = app->open(excel::templateBookPath(dir.path() + "/", "TAVFP80X"), true);
+    ConditionsSheet c;
+    c.title = "RFM分析";
+    c.index = {"RFM解析パラメータ"};
+    writeConditionsSheet(w, c);
+    writeRfmParameterSheet(w, "20261219", sampleThresholds(), analysis::sampleGrouping());
+    analysis::RfmGroupTallies t{};
+    t[1].customers = 5;
+    writeGroupValueSheet(w, t, "2", "4");
+    deleteDefaultSheets(*w.out);
+    const QString path = dir.path() + "/結果.xls";
+    w.out->saveAs(path, excel::FileFormat::Excel97);
+    app->quit();
+
+    static const char *script = R"(
+import json, sys, xlrd
+b = xlrd.open_workbook(sys.argv[1])
+s = b.sheet_by_name(u"RFM解析パラメータ")
+g = b.sheet_by_name(u"グループ値")
+print(json.dumps({"sheets": b.sheet_names(), "c12": s.cell_value(11, 2), "ai16": s.cell_value(15, 34),
+                  "k4": s.cell_value(3, 10), "c5": s.cell_value(4, 2), "g": g.cell_value(2, 2)}))
+)";
+    QProcess py;
+    py.start("/usr/bin/python3", {"-c", QString::fromUtf8(script), path});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    const QJsonObject o = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+    EXPECT_EQ(o["sheets"].toArray().toVariantList(), (QVariantList{"抽出条件", "RFM解析パラメータ", "グループ値"}));
+    EXPECT_EQ(o["c12"].toString(), "555");
+    EXPECT_EQ(o["ai16"].toString(), "111");
+    EXPECT_EQ(o["k4"].toString(), "2026/12/19");
+    EXPECT_EQ(o["c5"].toString(), "30");
+    EXPECT_EQ(o["g"].toDouble(), 5);
+}
+
+TEST(AnalysisBooks, DecileRunFromTheScreensSavesTheBookAndTheParameters)
+{
+    DataInstallation inst;
+    MemoryOffice office;
+    for (int i = 1; i <= 12; ++i)
+        addCustomer(inst.db(), QString::asprintf("%07d", i), i * 1000, i, "20261201");
+    QStringList &shown = office.shown;
+    analysis::setDecileWorkbookWriter(WriteDecileWorkbook);
+    analysis::DecileProgram *program = analysis::StartDecileAnalysis();
+    analysis::DecileParameterScreen *p = program->first();
+    analysis::DecileOutputScreen *o = program->output();
+    ASSERT_TRUE(p->isVisible());
+    EXPECT_TRUE(o->optG3[4]->isChecked());
+    EXPECT_TRUE(o->optJR[1]->isChecked());
+    EXPECT_EQ(o->lists->List2->count(), 32);
+    EXPECT_FALSE(p->frames.imdPinRai_2F->isEnabled());
+
+    msgbox::Recorder boxes;
+    p->frames.imdPinRai_F->setNumber(20261202);
+    p->frames.imdPinRai_T->setNumber(20261201);
+    p->cmdF12->click();
+    EXPECT_EQ(boxes.lastText(), "範囲の指定が間違っています。");
+    EXPECT_FALSE(o->isVisible());
+    p->frames.imdPinRai_F->setNumber(20260101);
+    p->frames.chkKs1->click();
+    EXPECT_TRUE(p->frames.imdPinRai_2F->isEnabled());
+    p->cmdF12->click();
+    EXPECT_EQ(boxes.lastText(), "省略できません");
+    p->frames.chkKs1->click();
+    p->cmdF12->click();
+    ASSERT_TRUE(o->isVisible());
+    o->chkP25->setChecked(true);
+    o->cmdF12->click();
+    EXPECT_EQ(boxes.lastText(), "どれか１つは、出力するものを選択してください");
+    o->chkGrp[1]->setChecked(true);
+    o->chkGrp[10]->setChecked(true);
+    o->optG3[2]->click();
+    EXPECT_TRUE(o->chkP20->isChecked());
+    o->optJR[2]->setChecked(true);
+    const QString book = inst.work + "デシル.XLS";
+    o->txtOtFname->setText(book);
+    tavtest::endMessage([&] { o->cmdF12->click(); });
+    EXPECT_EQ(shown.value(shown.size() - 1), book);
+    auto app = excel::createMemoryApplication();
+    auto saved = app->open(book);
+    EXPECT_EQ(saved->sheetNames(), (QStringList{"抽出条件", "デシル値", "デシル顧客一覧"}));
+    EXPECT_EQ(saved->sheet("抽出条件")->value("B1").toString(), "デシル分析");
+    EXPECT_EQ(saved->sheet("デシル値")->value("F12").toInt(), 12); // every customer in one decile
+    auto list = saved->sheet("デシル顧客一覧");
+    // deciles 1 and 10 only, best first: 12 (and 11 when the size rounds so), then the last
+    EXPECT_EQ(list->value("C2").toString(), "0000012");
+    EXPECT_EQ(list->value("D2").toString(), "01");
+    const excel::CellRange used = list->usedRange();
+    EXPECT_EQ(list->value(used.lastRow(), 4).toString(), "10");
+    EXPECT_EQ(list->value(used.lastRow(), 3).toString(), "0000001");
+
+    const analysis::DecileParameterRecord r = analysis::readDecileParameterFile(inst.work + "TAVFR10.PRM");
+    EXPECT_EQ(r.lastVisitFrom, "20260101");
+    EXPECT_EQ(r.chartKind, "2");
+    EXPECT_EQ(r.listOrder, "2");
+    EXPECT_EQ(r.valueSheet, "1");
+    EXPECT_EQ(r.deciles[10], "1");
+    EXPECT_EQ(r.deciles[5], "0");
+    EXPECT_EQ(r.excludedCount, "00");
+    EXPECT_EQ(r.bookPath, book);
+    analysis::setDecileWorkbookWriter({});
+}
