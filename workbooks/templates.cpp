@@ -1,0 +1,90 @@
+#include "workbooks/templates.h"
+#include "workbooks/pointbins.h"
+#include "workbooks/pointbooks.h"
+#include "workbooks/writerframe.h"
+
+#include "excel/spreadsheet.h"
+
+namespace workbooks {
+
+namespace {
+
+QStringList binLabels(PointBinKind kind)
+{
+    QStringList l;
+    switch (kind) {
+    case PointBinKind::Month:
+        for (int m = 1; m <= 12; ++m)
+            l << QStringLiteral("%1月").arg(m);
+        break;
+    case PointBinKind::Weekday:
+        l = QStringList{QStringLiteral("日"), QStringLiteral("月"), QStringLiteral("火"), QStringLiteral("水"),
+                        QStringLiteral("木"), QStringLiteral("金"), QStringLiteral("土")};
+        break;
+    case PointBinKind::Hour:
+        l << QStringLiteral("～9時");
+        for (int h = 10; h <= 23; ++h)
+            l << QStringLiteral("%1時").arg(h);
+        break;
+    case PointBinKind::Age:
+        l << QStringLiteral("不明") << QStringLiteral("1～10歳") << QStringLiteral("11～20歳");
+        for (int a = 21; a <= 66; a += 5)
+            l << QStringLiteral("%1～%2歳").arg(a).arg(a + 4);
+        l << QStringLiteral("71～80歳") << QStringLiteral("81歳～");
+        break;
+    }
+    return l;
+}
+
+void buildPointTemplate(excel::Workbook &b, const PointWriterSpec &spec)
+{
+    std::shared_ptr<excel::Sheet> s = b.sheet(1);
+    s->setName(QString::fromUtf8(ModelSheetName));
+    s->setValue(1, 2, spec.sheetTitle);
+    s->setFontSize(QStringLiteral("B1"), 14);
+    s->setFontBold(QStringLiteral("B1"), true);
+    s->setValues(QStringLiteral("B3:E3"), {{QStringLiteral("区分"), QStringLiteral("来店回数"), QStringLiteral("購買額"),
+                                           QStringLiteral("平均購買額")}});
+    s->setFontBold(QStringLiteral("B3:E3"), true);
+    s->setInteriorColorIndex(QStringLiteral("B3:E3"), 15);
+    const QStringList labels = binLabels(spec.kind);
+    const int last = PointFirstBinRow + spec.bins - 1;
+    excel::Table column;
+    for (const QString &label : labels)
+        column << QVariantList{label};
+    s->setValues(QStringLiteral("B4:B%1").arg(last), column);
+    s->setNumberFormat(QStringLiteral("C4:D%1").arg(last), QStringLiteral("#,##0"));
+    s->setNumberFormat(QStringLiteral("E4:E%1").arg(last), QStringLiteral("#,##0"));
+    s->addChart(QString::fromUtf8(PointChart1), QStringLiteral("G3:N18"), QStringLiteral("B4:C%1").arg(last),
+                excel::chart_type::ColumnClustered);
+    s->addChart(QString::fromUtf8(PointChart2), QStringLiteral("G20:N35"), QStringLiteral("B4:C%1").arg(last),
+                excel::chart_type::Line);
+    bindPointCharts(*s, spec.bins);
+    std::shared_ptr<excel::Sheet> c = b.addSheet(QString::fromUtf8(ConditionSheetName));
+    c->setFontSize(QStringLiteral("C1"), 14);
+    c->setFontBold(QStringLiteral("C1"), true);
+    s->activate();
+}
+
+} // namespace
+
+QList<excel::TemplateDefinition> workbookTemplateDefinitions()
+{
+    QList<excel::TemplateDefinition> out;
+    for (const PointWriterSpec &spec : pointWriterSpecs()) {
+        const PointWriterSpec copy = spec;
+        out.append({spec.program, [copy](excel::Workbook &b) { buildPointTemplate(b, copy); }});
+    }
+    return out;
+}
+
+void addWorkbookTemplates()
+{
+    static bool added = false;
+    if (added)
+        return;
+    added = true;
+    excel::addTemplateDefinitions(workbookTemplateDefinitions());
+}
+
+} // namespace workbooks
