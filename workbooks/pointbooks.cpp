@@ -30,26 +30,34 @@ bool writeBinRows(WriterState &w, const PointWriterSpec &spec, const PointBins &
     return true;
 }
 
+std::shared_ptr<excel::Chart> pointChart(excel::Sheet &sheet, int index)
+{
+    const QString name = QString::fromUtf8(index == 0 ? PointChart1 : PointChart2);
+    const QStringList names = sheet.chartNames();
+    if (names.contains(name))
+        return sheet.chart(name);
+    // The 97-2003 format does not keep the office's chart object names: the
+    // charts are then the sheet's first and second.
+    return names.size() > index ? sheet.chart(names.at(index)) : nullptr;
+}
+
 void bindPointCharts(excel::Sheet &sheet, int bins)
 {
     const int first = PointFirstBinRow, last = PointFirstBinRow + bins - 1;
-    const struct {
-        const char *name;
-        int column;
-    } charts[] = {{PointChart1, 4}, {PointChart2, 3}};
-    for (const auto &c : charts) {
-        std::shared_ptr<excel::Chart> chart = sheet.chart(QString::fromUtf8(c.name));
+    for (int i = 0; i < 2; ++i) {
+        std::shared_ptr<excel::Chart> chart = pointChart(sheet, i);
         if (!chart)
             continue;
-        chart->setSeriesValues(1, r1c1Reference(sheet.name(), first, c.column, last, c.column));
+        const int column = i == 0 ? 4 : 3; // amounts, counts
+        chart->setSeriesValues(1, r1c1Reference(sheet.name(), first, column, last, column));
         chart->setSeriesXValues(1, r1c1Reference(sheet.name(), first, 2, last, 2));
     }
 }
 
 void applyChartOptions(excel::Sheet &sheet, const excel::ChartOptionsRecord &options)
 {
-    for (const char *name : {PointChart1, PointChart2}) {
-        std::shared_ptr<excel::Chart> chart = sheet.chart(QString::fromUtf8(name));
+    for (int i = 0; i < 2; ++i) {
+        std::shared_ptr<excel::Chart> chart = pointChart(sheet, i);
         if (!chart)
             continue;
         if (options.xGrid == QLatin1String("1"))

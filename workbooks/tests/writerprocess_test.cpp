@@ -13,6 +13,7 @@
 #include "selection/conditionfile.h"
 #include "selection/memberlist.h"
 #include "workbooks/pointbins.h"
+#include "workbooks/pointbooks.h"
 #include "workbooks/templates.h"
 
 #include <QJsonArray>
@@ -139,7 +140,8 @@ TEST(WriterProcess, MonthlyWriterSavesTheBookAndRestartsTheLauncher)
     auto b = office->open(book, true);
     auto sheet = b->sheet(1);
     EXPECT_EQ(sheet->chartNames().size(), 2);
-    EXPECT_EQ(sheet->chart(QStringLiteral("グラフ 1"))->seriesValues(1),
-              QStringLiteral("='ポイント顧客月別購買額'!R4C4:R15C4"));
+    auto chart = workbooks::pointChart(*sheet, 0);
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->seriesValues(1), QStringLiteral("='ポイント顧客月別購買額'!R4C4:R15C4"));
     office->quit();
 }
