@@ -10,6 +10,7 @@
 #include "selection/memberlist.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 
 namespace workbooks {
@@ -37,6 +38,9 @@ const QList<PointWriterSpec> &pointWriterSpecs()
         {QStringLiteral("TAVYP03X"), PointBinKind::Weekday, 7, 7, QStringLiteral("ポイント顧客曜日別購買額"),
          QStringLiteral("ポイント顧客曜日別購買額"), QStringLiteral("TAVYP03.LOG"), QStringLiteral("WorkTAVYP03P_1"),
          QStringLiteral("WorkTAVYP03P_2"), rawHeadings(true, QStringLiteral("購買日"))},
+        {QStringLiteral("TAVYP04X"), PointBinKind::Day, 0, MaxDays, QStringLiteral("ポイント顧客日別購買額"),
+         QStringLiteral("ポイント顧客日別購買額"), QStringLiteral("TAVYP04.LOG"), QStringLiteral("WorkTAVYP04P_1"),
+         QStringLiteral("WorkTAVYP04P_2"), rawHeadings(true, QStringLiteral("購買日"))},
         {QStringLiteral("TAVYP05X"), PointBinKind::Hour, 15, 20, QStringLiteral("ポイント顧客時間帯別購買額"),
          QStringLiteral("ポイント時間帯別購買額"), QStringLiteral("TAVYP05.LOG"), QStringLiteral("WorkTAVYP05P_1"),
          QStringLiteral("WorkTAVYP05P_2"), rawHeadings(false, QStringLiteral("時間"))},
@@ -53,6 +57,21 @@ const PointWriterSpec *pointWriterSpec(const QString &program)
         if (s.program == program)
             return &s;
     return nullptr;
+}
+
+QStringList dayList(const QString &from, const QString &to)
+{
+    QDate d = from.trimmed().toLongLong() != 0 ? QDate::fromString(from, QStringLiteral("yyyyMMdd")) : QDate();
+    if (!d.isValid())
+        d = QDate(2000, 1, 1);
+    QStringList days;
+    while (days.size() < MaxDays) {
+        days << d.toString(QStringLiteral("yyyyMMdd"));
+        d = d.addDays(1);
+        if (d.toString(QStringLiteral("yyyyMMdd")) > to)
+            break;
+    }
+    return days;
 }
 
 int monthBin(const QString &buyDate)
@@ -126,8 +145,16 @@ PointBins SP_BuildPointBins(Database &db, const PointWriterSpec &spec, const Cla
     PointBins out;
     const selection::ConditionRecord record = selection::SP_ReadConditionFile(pointLauncherConditionPath());
     out.conditions = selection::SP_DescribeConditions(record, classes);
-    out.counts = QList<qint32>(spec.tableSize, 0);
-    out.totals = QList<Currency>(spec.tableSize, 0);
+    int binCount = spec.tableSize;
+    QHash<QString, int> dayIndex;
+    if (spec.kind == PointBinKind::Day) {
+        out.days = dayList(record[48], record[49]);
+        binCount = int(out.days.size());
+        for (int i = 0; i < out.days.size(); ++i)
+            dayIndex.insert(out.days.at(i), i + 1);
+    }
+    out.counts = QList<qint32>(binCount, 0);
+    out.totals = QList<Currency>(binCount, 0);
 
     if (options.onStep)
         options.onStep(QStringLiteral("Step １"));
@@ -167,8 +194,9 @@ PointBins SP_BuildPointBins(Database &db, const PointWriterSpec &spec, const Cla
             case PointBinKind::Weekday: k = weekdayBin(yob); break;
             case PointBinKind::Hour: k = hourBin(hjt); break;
             case PointBinKind::Age: k = band; break;
+            case PointBinKind::Day: k = dayIndex.value(ymd); break;
             }
-            if (k < 1 || k > spec.tableSize)
+            if (k < 1 || k > binCount)
                 continue;
             const qint64 yen = history.int64(3);
             const QString kind = history.text(4), ret = history.text(5);
@@ -181,7 +209,8 @@ PointBins SP_BuildPointBins(Database &db, const PointWriterSpec &spec, const Cla
             QStringList f{member};
             switch (spec.kind) {
             case PointBinKind::Month: f << ymd; break;
-            case PointBinKind::Weekday: f << ymd << weekdayNameOfCode(yob); break;
+            case PointBinKind::Weekday:
+            case PointBinKind::Day: f << ymd << weekdayNameOfCode(yob); break;
             case PointBinKind::Hour: f << hjt; break;
             case PointBinKind::Age: f << signedNumberText(age); break;
             }

@@ -14,7 +14,9 @@ class Database;
 
 namespace workbooks {
 
-enum class PointBinKind { Month, Weekday, Hour, Age };
+enum class PointBinKind { Month, Weekday, Hour, Age, Day };
+
+inline constexpr int MaxDays = 9999;
 
 struct PointWriterSpec {
     QString program;        // "TAVYP02X"
@@ -35,6 +37,7 @@ const QList<PointWriterSpec> &pointWriterSpecs();
 struct PointBins {
     QList<qint32> counts;  // index 0 is bin 1
     QList<Currency> totals;
+    QStringList days; // the per-day writer: "YYYYMMDD" of each bin
     selection::ConditionDescription conditions;
     qint32 members = 0;
 };
@@ -46,6 +49,9 @@ struct PointStepOptions {
     std::function<void(qint32 done, qint32 total)> onMember; // once per member
 };
 
+// The days of the last-visit period from (YYYYMMDD, or 2000-01-01 when 0)
+// to the to-date inclusive: at least one, at most 9,999.
+QStringList dayList(const QString &from, const QString &to);
 // Bin of a history row for the month, weekday and time-slot kinds (0: skipped).
 int monthBin(const QString &buyDate);
 int weekdayBin(const QString &weekdayCode);

@@ -1,4 +1,5 @@
 #include "workbooks/pointwriter.h"
+#include "workbooks/dailybook.h"
 #include "workbooks/pointbins.h"
 #include "workbooks/pointbooks.h"
 #include "workbooks/writerframe.h"
@@ -114,23 +115,43 @@ QString SP_WritePointBook(const QString &programCode, const tav::JobRequestRecor
 
     QString saved;
     try {
-        if (std::optional<QString> error = copyModelSheet(w, spec->sheetTitle)) {
+        bool complete = true;
+        if (spec->kind == PointBinKind::Day && request.field(13) == QLatin1String("1"))
+            bins = withoutZeroDays(bins);
+        const bool daily = spec->kind == PointBinKind::Day;
+        if (daily && bins.days.isEmpty()) {
+            msgbox::show(QStringLiteral("有効なデータが１件もありませんでした"));
+        } else {
+            if (std::optional<QString> error = copyModelSheet(w, spec->sheetTitle)) {
+                excel::SP_UnloadProgressWindow();
+                msgbox::show(modelSheetMissingMessage(*error));
+                closeWriterSession(w);
+                tav::WriterEnd(request);
+                return QString();
+            }
+            w.row += 2;
+            std::shared_ptr<excel::Sheet> data = w.current;
+            auto cancelled = [] { return excel::RunCancelFlag() == QLatin1String("CAN"); };
+            auto shown = [](int k) { excel::SP_ShowProgressCountEvery(k, 1); };
+            if (daily) {
+                complete = writeDayRows(w, bins, cancelled, shown);
+                writeDayTotalsAndCharts(w, *data, excel::SP_LoadChartOptions());
+            } else {
+                bindPointCharts(*data, spec->bins);
+                complete = writeBinRows(w, *spec, bins, cancelled, shown);
+                applyChartOptions(*data, excel::SP_LoadChartOptions());
+            }
+        }
+        if (daily && bins.days.size() > DaysWithoutQuestion && !SP_ConfirmManyDays(int(bins.days.size()))) {
             excel::SP_UnloadProgressWindow();
-            msgbox::show(modelSheetMissingMessage(*error));
             closeWriterSession(w);
             tav::WriterEnd(request);
             return QString();
         }
-        w.row += 2;
-        std::shared_ptr<excel::Sheet> data = w.current;
-        bindPointCharts(*data, spec->bins);
-        const bool complete = writeBinRows(
-            w, *spec, bins, [] { return excel::RunCancelFlag() == QLatin1String("CAN"); },
-            [](int k) { excel::SP_ShowProgressCountEvery(k, 1); });
-        applyChartOptions(*data, excel::SP_LoadChartOptions());
 
         ConditionSheetRun run;
         run.title = spec->conditionTitle;
+        run.firstColumn = daily ? 2 : 3;
         run.conditionTable = selection::SP_DescribeConditionsAsTable(bins.conditions, classes());
         run.rawData = request.field(34) == QLatin1String("1");
         run.logPath = pointLogPath(*spec);

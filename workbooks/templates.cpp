@@ -1,6 +1,7 @@
 #include "workbooks/templates.h"
 #include "workbooks/pointbins.h"
 #include "workbooks/pointbooks.h"
+#include "workbooks/sheetnames.h"
 #include "workbooks/writerframe.h"
 
 #include "excel/spreadsheet.h"
@@ -26,6 +27,8 @@ QStringList binLabels(PointBinKind kind)
         for (int h = 10; h <= 23; ++h)
             l << QStringLiteral("%1時").arg(h);
         break;
+    case PointBinKind::Day:
+        break;
     case PointBinKind::Age:
         l << QStringLiteral("不明") << QStringLiteral("1～10歳") << QStringLiteral("11～20歳");
         for (int a = 21; a <= 66; a += 5)
@@ -36,8 +39,41 @@ QStringList binLabels(PointBinKind kind)
     return l;
 }
 
+void buildDailyTemplate(excel::Workbook &b, const PointWriterSpec &spec)
+{
+    std::shared_ptr<excel::Sheet> s = b.sheet(1);
+    s->setName(QString::fromUtf8(ModelSheetName));
+    s->setValue(1, 2, spec.sheetTitle);
+    s->setFontSize(QStringLiteral("B1"), 14);
+    s->setFontBold(QStringLiteral("B1"), true);
+    s->setValues(QStringLiteral("B3:F3"), {{QStringLiteral("日付"), QStringLiteral("曜日"), QStringLiteral("来店回数"),
+                                           QStringLiteral("購買額"), QStringLiteral("平均購買額")}});
+    s->setFontBold(QStringLiteral("B3:F3"), true);
+    s->setInteriorColorIndex(QStringLiteral("B3:F3"), 15);
+    s->setValues(QStringLiteral("B4:F5"), {{QStringLiteral("2000/01/01"), QStringLiteral("土"), 0, 0, 0},
+                                           {QStringLiteral("2000/01/02"), QStringLiteral("日"), 0, 0, 0}});
+    s->addChart(QString::fromUtf8(PointChart1), QStringLiteral("H3:P18"), QStringLiteral("B4:D5"),
+                excel::chart_type::ColumnClustered);
+    s->addChart(QString::fromUtf8(PointChart2), QStringLiteral("H20:P35"), QStringLiteral("B4:D5"),
+                excel::chart_type::Line);
+    for (int i = 0; i < 2; ++i) {
+        std::shared_ptr<excel::Chart> c = pointChart(*s, i);
+        c->setSeriesValues(1, r1c1Reference(s->name(), 4, 4, 5, 4));
+        c->setSeriesValues(2, r1c1Reference(s->name(), 4, i == 0 ? 5 : 6, 5, i == 0 ? 5 : 6));
+        c->setSeriesXValues(1, r1c1Reference(s->name(), 4, 2, 5, 2));
+    }
+    s->setValues(QStringLiteral("B4:F5"), {{}, {}});
+    s->setNumberFormat(QStringLiteral("D4:F400"), QStringLiteral("#,##0"));
+    b.addSheet(QString::fromUtf8(ConditionSheetName));
+    s->activate();
+}
+
 void buildPointTemplate(excel::Workbook &b, const PointWriterSpec &spec)
 {
+    if (spec.kind == PointBinKind::Day) {
+        buildDailyTemplate(b, spec);
+        return;
+    }
     std::shared_ptr<excel::Sheet> s = b.sheet(1);
     s->setName(QString::fromUtf8(ModelSheetName));
     s->setValue(1, 2, spec.sheetTitle);

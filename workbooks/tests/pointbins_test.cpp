@@ -139,3 +139,25 @@ TEST(PointBins, AgeBandsFollowTheMember)
     EXPECT_EQ(b.totals[4], 100 * kCurrencyScale);
     EXPECT_EQ(b.totals[0], 200 * kCurrencyScale); // no birth date: band 1
 }
+
+TEST(PointBins, DaysOfTheLastVisitPeriod)
+{
+    PointFixture f;
+    f.addCustomer(QStringLiteral("0000001"));
+    f.addHistory(QStringLiteral("0000001"), QStringLiteral("20100302"), QStringLiteral("10"), 100, QStringLiteral("1"),
+                 QStringLiteral("0"), QStringLiteral("3"));
+    f.addHistory(QStringLiteral("0000001"), QStringLiteral("20100401"), QStringLiteral("10"), 900, QStringLiteral("1"));
+    f.selectMembers({QStringLiteral("0000001")});
+    selection::ConditionRecord c = selection::ResetConditions(selection::ConditionRecord());
+    c[48] = QStringLiteral("20100301");
+    c[49] = QStringLiteral("20100303");
+    selection::SP_WriteConditionFile(pointLauncherConditionPath(), c);
+    const PointWriterSpec &spec = *pointWriterSpec(QStringLiteral("TAVYP04X"));
+    PointStepOptions o;
+    o.rawLog = true;
+    const PointBins b = SP_BuildPointBins(f.db(), spec, ClassificationTable(), o);
+    EXPECT_EQ(b.days.size(), 3);
+    EXPECT_EQ(b.totals, (QList<Currency>{0, 100 * kCurrencyScale, 0})); // the April row is outside the period
+    EXPECT_EQ(codec::fromSjis(tavtest::readAll(pointLogPath(spec))),
+              QStringLiteral("0000001,20100302,火,1,0, 100, 100, 1\r\n"));
+}

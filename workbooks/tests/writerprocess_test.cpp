@@ -144,4 +144,33 @@ TEST(WriterProcess, MonthlyWriterSavesTheBookAndRestartsTheLauncher)
     ASSERT_TRUE(chart);
     EXPECT_EQ(chart->seriesValues(1), QStringLiteral("='ポイント顧客月別購買額'!R4C4:R15C4"));
     office->quit();
+
+    // The per-day writer on the in-memory spreadsheet: slot 13 "1" leaves out
+    // the days without purchases; the period comes from the condition record.
+    qputenv("TAV_SPREADSHEET", "memory");
+    ASSERT_TRUE(run.copyProgram(QStringLiteral("TAVYP04X")));
+    auto memory = excel::createMemoryApplication();
+    for (const excel::TemplateDefinition &d : workbooks::workbookTemplateDefinitions())
+        if (d.program == QLatin1String("TAVYP04X"))
+            excel::writeTemplateBook(*memory, d, inst.layout.programFolder);
+    selection::ConditionRecord c = selection::ResetConditions(selection::ConditionRecord());
+    c[48] = QStringLiteral("20100101");
+    c[49] = QStringLiteral("20100331");
+    selection::SP_WriteConditionFile(workbooks::pointLauncherConditionPath(), c);
+    const QString daily = inst.dir.path() + QStringLiteral("/分析/日別.XLS");
+    req.setField(13, QStringLiteral("1"));
+    req.setField(35, daily);
+    ASSERT_TRUE(tav::WriteJobRequest(req));
+    tav::SP_WriteLaunchToken(QStringLiteral("MN"));
+    QProcess p4;
+    run.start(p4, QStringLiteral("TAVYP04X"));
+    ASSERT_TRUE(p4.waitForFinished(30000));
+    qunsetenv("TAV_SPREADSHEET");
+    EXPECT_TRUE(run.lines(run.log).contains(QStringLiteral("show-book ") + daily)) << run.lines(run.messages).join('\n').toStdString();
+    auto d = memory->open(daily);
+    EXPECT_EQ(d->sheetNames(), (QStringList{QStringLiteral("ポイント顧客日別購買額"), QStringLiteral("抽出条件")}));
+    auto days = d->sheet(1);
+    EXPECT_EQ(days->values(QStringLiteral("D4:E6")),
+              (excel::Table{{1.0, 1000.0}, {1.0, 3000.0}, {1.0, 500.0}}));
+    EXPECT_EQ(days->value(QStringLiteral("B7")), QStringLiteral("合計"));
 }
