@@ -102,6 +102,31 @@ void buildPointTemplate(excel::Workbook &b, const PointWriterSpec &spec)
     s->activate();
 }
 
+void buildCustomerListTemplate(excel::Workbook &b)
+{
+    std::shared_ptr<excel::Sheet> s = b.sheet(1);
+    s->setName(QString::fromUtf8(ModelSheetName));
+    const QStringList headings = {
+        QStringLiteral("店番号"), QStringLiteral("端末番号"), QStringLiteral("会員番号"), QStringLiteral("初回来店日"),
+        QStringLiteral("性別"), QStringLiteral("生年月日"), QStringLiteral("年代"), QStringLiteral("年齢"),
+        QStringLiteral("ＤＭ案内"), QStringLiteral("ＤＭ回数"), QStringLiteral("最終ＤＭ日"), QStringLiteral("メール案内"),
+        QStringLiteral("メール回数"), QStringLiteral("最終メール日"), QStringLiteral("メール種別"), QStringLiteral("メールアドレス"),
+        QStringLiteral("分類１"), QStringLiteral("分類２"), QStringLiteral("分類３"), QStringLiteral("分類４"),
+        QStringLiteral("累計購買額"), QStringLiteral("来店回数"), QStringLiteral("最終来店日"), QStringLiteral("最終来店時刻"),
+        QStringLiteral("最終購買額"), QStringLiteral("現在ポイント"), QStringLiteral("累計ポイント"), QStringLiteral("今回発行ポイント"),
+        QStringLiteral("今回交換ポイント"), QStringLiteral("顧客ランク"), QStringLiteral("カナ氏名"), QStringLiteral("漢字氏名"),
+        QStringLiteral("郵便番号"), QStringLiteral("住所１"), QStringLiteral("住所２"), QStringLiteral("住所３"),
+        QStringLiteral("電話番号１"), QStringLiteral("電話番号２"), QStringLiteral("メモ")};
+    QVariantList row;
+    for (const QString &h : headings)
+        row << h;
+    s->setValues(QStringLiteral("A1:AM1"), {row});
+    s->setFontBold(QStringLiteral("A1:AM1"), true);
+    s->setInteriorColorIndex(QStringLiteral("A1:AM1"), 15);
+    b.addSheet(QString::fromUtf8(ConditionSheetName));
+    s->activate();
+}
+
 } // namespace
 
 QList<excel::TemplateDefinition> workbookTemplateDefinitions()
@@ -111,6 +136,7 @@ QList<excel::TemplateDefinition> workbookTemplateDefinitions()
         const PointWriterSpec copy = spec;
         out.append({spec.program, [copy](excel::Workbook &b) { buildPointTemplate(b, copy); }});
     }
+    out.append({QStringLiteral("TAVYP40X"), buildCustomerListTemplate});
     return out;
 }
 

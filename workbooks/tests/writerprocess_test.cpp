@@ -173,4 +173,34 @@ TEST(WriterProcess, MonthlyWriterSavesTheBookAndRestartsTheLauncher)
     EXPECT_EQ(days->values(QStringLiteral("D4:E6")),
               (excel::Table{{1.0, 1000.0}, {1.0, 3000.0}, {1.0, 500.0}}));
     EXPECT_EQ(days->value(QStringLiteral("B7")), QStringLiteral("合計"));
+
+    // The customer list with the office: one row per selected customer in
+    // member order, leading zeros kept.
+    ASSERT_TRUE(run.copyProgram(QStringLiteral("TAVYP40X")));
+    {
+        auto app = excel::createOfficeApplication();
+        for (const excel::TemplateDefinition &d : workbooks::workbookTemplateDefinitions())
+            if (d.program == QLatin1String("TAVYP40X"))
+                excel::writeTemplateBook(*app, d, inst.layout.programFolder);
+        app->quit();
+    }
+    ASSERT_TRUE(tavtest::writeAll(inst.work(QStringLiteral("TAVYP01.KEY")),
+                                  selection::memberListBytes({QStringLiteral("0000002"), QStringLiteral("0000001")})));
+    selection::SP_WriteConditionFile(inst.work(QStringLiteral("TAVYP01.KQX")), selection::ResetConditions(selection::ConditionRecord()));
+    const QString list = inst.dir.path() + QStringLiteral("/分析/一覧.XLS");
+    req.setField(1, QStringLiteral("TAVYP02"));
+    req.setField(35, list);
+    ASSERT_TRUE(tav::WriteJobRequest(req));
+    tav::SP_WriteLaunchToken(QStringLiteral("MN"));
+    QProcess p40;
+    run.start(p40, QStringLiteral("TAVYP40X"));
+    ASSERT_TRUE(p40.waitForFinished(60000));
+    const QJsonObject listBook = readBook(list);
+    EXPECT_EQ(listBook["sheets"].toArray().toVariantList(),
+              (QVariantList{QStringLiteral("ポイント顧客一覧"), QStringLiteral("抽出条件")}));
+    const QJsonArray rows = listBook["cells"].toObject()[QStringLiteral("ポイント顧客一覧")].toArray();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(0).toArray().size(), 39);
+    EXPECT_EQ(rows.at(1).toArray().at(2).toVariant().toString(), QStringLiteral("0000001"));
+    EXPECT_EQ(rows.at(2).toArray().at(2).toVariant().toString(), QStringLiteral("0000002"));
 }
