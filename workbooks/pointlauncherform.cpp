@@ -40,15 +40,13 @@ PointLauncherScreen *g_screen = nullptr;
 const QString ScreenMode = QStringLiteral("P1");
 const QString Own = QStringLiteral("TAVYP02");
 
-QString conditionPath() { return tav::ctx().settings.workFolder + QStringLiteral("TAVYP02.KQX"); }
-QString memberListPath() { return tav::ctx().settings.workFolder + QStringLiteral("TAVYP02.KEY"); }
 QString dateText(widgets::DateEntry *d) { return QString::number(d->number()); }
 
 } // namespace
 
 PointLauncherScreen *pointLauncherScreen() { return g_screen; }
 
-PointLauncherScreen::PointLauncherScreen()
+PointLauncherScreen::PointLauncherScreen() : ConditionLauncherScreen(QStringLiteral("TAVYP02"), QStringLiteral("P1"))
 {
     using kit::tw;
     setObjectName(QStringLiteral("FRM_TAVYP021"));
@@ -155,69 +153,8 @@ PointLauncherScreen::PointLauncherScreen()
     for (const LauncherReport &r : pointLauncherReports())
         connect(optPrnSybt[r.index], &QRadioButton::toggled, this, [this] { SP_PointLauncherEnableZeroDayOption(); });
 
-    connect(cmdNew, &QPushButton::clicked, this, g([this] {
-        if (SP_PointLauncherCheckInput() != QLatin1String("OK"))
-            return;
-        hide();
-        source = QStringLiteral("設定");
-        selection::SP_RunConditionScreen(QStringLiteral("YS"), ScreenMode, conditions);
-    }));
-    connect(cmdMae, &QPushButton::clicked, this, g([this] {
-        if (SP_PointLauncherCheckInput() != QLatin1String("OK"))
-            return;
-        backup = selection::SP_RunConditionScreen(QStringLiteral("GT"), QString(), conditions);
-        hide();
-        source = QStringLiteral("前条件");
-        conditions = selection::SP_ReadConditionFile(conditionPath());
-        selection::SP_RunConditionScreen(QStringLiteral("YS"), ScreenMode, conditions);
-    }));
-    for (QPushButton *b : {cmdDM, cmdEL})
-        connect(b, &QPushButton::clicked, this, g([this, b] {
-            if (SP_PointLauncherCheckInput() != QLatin1String("OK"))
-                return;
-            const bool mail = b == cmdEL;
-            PickerRequest request;
-            request.mode = 1;
-            const QString held = mail ? lastMail : lastDm;
-            if (!held.isEmpty())
-                request.captionPrefix = QStringLiteral("(前回指定したのは ") + held + QStringLiteral(")");
-            const PickerRequest answer = mail ? SP_PickFromMailList(request, this) : SP_PickFromDmList(request, this);
-            if (answer.result == QLatin1String("CAN") || answer.chosenKey.trimmed().isEmpty())
-                return;
-            const QString number = answer.chosenKey.trimmed();
-            (mail ? lastMail : lastDm) = number;
-            backup = selection::SP_RunConditionScreen(QStringLiteral("GT"), QString(), conditions);
-            conditions = selection::SP_ReadConditionFile(mail ? SP_MailConditionFilePath(number)
-                                                              : SP_DmConditionFilePath(number));
-            hide();
-            source = mail ? QStringLiteral("メール") : QStringLiteral("ＤＭ");
-            conditions = withLastVisitRange(conditions, dateText(imdPinRai_F), dateText(imdPinRai_T), txtPinRai_X->text());
-            selection::SP_RunConditionScreen(QStringLiteral("YS"), ScreenMode, conditions);
-        }));
-    selection::setConditionScreenHooks(
-        {[this] {
-             conditions = selection::SP_RunConditionScreen(QStringLiteral("GT"), ScreenMode, conditions);
-             SP_PointLauncherRefreshConditionList();
-             show();
-         },
-         [this] {
-             if (source != QLatin1String("設定")) {
-                 conditions = backup;
-                 selection::SP_RunConditionScreen(QStringLiteral("SR"), QString(), conditions);
-             }
-             show();
-         }});
-
-    connect(cmdF9, &QPushButton::clicked, this, g([this] {
-        const DialogResult d = SP_ShowSaveDialog(this, dialogFolder, QString(), QStringLiteral("*.XLS"), QString());
-        if (d.status != QLatin1String("OK"))
-            return;
-        QString name = d.fileName;
-        if (name.size() < 4 || name.at(name.size() - 4) != QLatin1Char('.'))
-            name += QStringLiteral(".XLS");
-        txtOtFname->setText(d.folder + name);
-        dialogFolder = d.folder;
-    }));
+    wireConditionButtons();
+    connect(cmdF9, &QPushButton::clicked, this, g([this] { chooseWorkbookFile(txtOtFname); }));
     connect(cmdF12, &QPushButton::clicked, this, g([this] { SP_RunPointCustomerLauncher(); }));
     connect(cmdEsc, &QPushButton::clicked, this, g([this] {
         tav::SP_ExitProgram([this] {
@@ -262,8 +199,12 @@ void PointLauncherScreen::SP_PointLauncherApplyLastVisitRange()
 
 void PointLauncherScreen::SP_PointLauncherRefreshConditionList()
 {
-    selection::SP_ListConditionSummary(List1, selection::SP_DescribeConditions(conditions, classifications),
-                                       selection::classificationItemNames(classifications));
+    refreshConditionList();
+}
+
+selection::ConditionRecord PointLauncherScreen::withOwnItems(const selection::ConditionRecord &r)
+{
+    return withLastVisitRange(r, dateText(imdPinRai_F), dateText(imdPinRai_T), txtPinRai_X->text());
 }
 
 void PointLauncherScreen::SP_PointLauncherEnableZeroDayOption()
@@ -354,15 +295,8 @@ void PointLauncherScreen::SP_RunPointCustomerLauncher()
 void PointLauncherScreen::StartExcelWriter(const QString &device)
 {
     Q_UNUSED(device);
-    conditions = selection::SP_RunConditionScreen(QStringLiteral("GT"), ScreenMode, conditions);
-    selection::ExtractionOptions o;
-    o.screenMode = ScreenMode;
-    const selection::ExtractionResult found =
-        selection::SP_RunExtraction(SP_Db(), QStringLiteral("CR"), conditions, memberListPath(), QStringLiteral("NOR"), 0, o);
-    if (found.found == 0) {
-        msgbox::show(noHitsMessage(), msgbox::Icon::Critical);
+    if (!extractMembers())
         return;
-    }
     hide();
     QCoreApplication::processEvents();
     const LauncherReport *report = findReport(pointLauncherReports(), selectedReport());

@@ -2,8 +2,7 @@
 // TAVYP02: the point-customer analysis launcher. The user sets a last-visit
 // period (and, if wanted, further conditions), picks a report and a book; F12
 // extracts the customers into TAVYP02.KEY and hands the job to the writer.
-#include "data/classification.h"
-#include "selection/conditionrecord.h"
+#include "workbooks/conditionlauncher.h"
 
 #include <QString>
 #include <QWidget>
@@ -23,12 +22,10 @@ class UpDown;
 
 namespace workbooks {
 
-class PointLauncherScreen : public QWidget {
+class PointLauncherScreen : public ConditionLauncherScreen {
     Q_OBJECT
 public:
     PointLauncherScreen();
-    QListWidget *List1;
-    QPushButton *cmdNew, *cmdMae, *cmdDM, *cmdEL;
     widgets::DateEntry *imdPinRai_F, *imdPinRai_T;
     QPushButton *cmdSetA, *cmdSetA1, *cmdSetB, *cmdSetD, *cmdSetC, *cmdPinRai;
     widgets::MaskedText *txtPinRai_X;
@@ -41,17 +38,15 @@ public:
     QPushButton *cmdF9, *cmdF12, *cmdEsc;
     QCheckBox *chkAddFuka, *chkNama;
 
-    ClassificationTable classifications;
-    selection::ConditionRecord conditions, backup;
-    QString source; // "設定", "前条件", "ＤＭ", "メール"
-    QString lastDm, lastMail, storedReport;
-    QString dialogFolder;
+    QString storedReport;
 
     int selectedReport() const; // 0 when none
     void SP_PointLauncherApplyLastVisitRange();
     void SP_PointLauncherRefreshConditionList();
     void SP_PointLauncherEnableZeroDayOption();
     QString SP_PointLauncherCheckInput();
+    QString checkInput() override { return SP_PointLauncherCheckInput(); }
+    selection::ConditionRecord withOwnItems(const selection::ConditionRecord &r) override;
     void SP_PointLauncherLoadSettings();
     void SP_PointLauncherSaveSettings();
     void SP_RunPointCustomerLauncher();
