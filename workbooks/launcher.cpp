@@ -76,6 +76,54 @@ bool writePointLauncherSettings(const QString &path, const PointLauncherSettings
     return recfile::writeRecord(path, *rec, 1);
 }
 
+std::optional<ContentLauncherSettings> readContentLauncherSettings(const QString &path)
+{
+    const std::optional<recfile::Record> rec = recfile::readRecord(path, LauncherSettingsLength, 1, true);
+    if (!rec)
+        return std::nullopt;
+    ContentLauncherSettings s;
+    s.reportNumber = rec->text(0, 2);
+    s.hyperlink = rec->text(2, 1);
+    s.sheetsPerBook = rec->text(3, 3);
+    const QStringList v = recfile::readVarTexts(*rec, 1, 6);
+    s.addReportName = v.value(0);
+    const int at = varTextsEnd(v.isEmpty() ? QStringList{QString()} : v, 6);
+    s.outputBook = SP_TrimAll(rec->text(at, OutputBookWidth));
+    s.lastDm = storedCampaignNumber(rec->text(at + OutputBookWidth, CampaignNumberWidth));
+    s.lastMail = storedCampaignNumber(rec->text(at + OutputBookWidth + CampaignNumberWidth, CampaignNumberWidth));
+    return s;
+}
+
+bool writeContentLauncherSettings(const QString &path, const ContentLauncherSettings &s)
+{
+    std::optional<recfile::Record> rec = recfile::readRecord(path, LauncherSettingsLength, 1, true);
+    if (!rec)
+        return false;
+    rec->setText(0, 2, s.reportNumber);
+    rec->setText(2, 1, s.hyperlink);
+    rec->setText(3, 3, s.sheetsPerBook);
+    const QStringList v{s.addReportName};
+    if (!recfile::writeVarTexts(*rec, v, 6))
+        return false;
+    const int at = varTextsEnd(v, 6);
+    rec->setText(at, OutputBookWidth, s.outputBook);
+    rec->setText(at + OutputBookWidth, CampaignNumberWidth, s.lastDm);
+    rec->setText(at + OutputBookWidth + CampaignNumberWidth, CampaignNumberWidth, s.lastMail);
+    return recfile::writeRecord(path, *rec, 1);
+}
+
+const QList<LauncherReport> &contentLauncherReports()
+{
+    static const QList<LauncherReport> reports = {
+        {1, QStringLiteral("ポイント顧客一覧"), QStringLiteral("TAVYP40X"), QStringLiteral("ポイント顧客一覧")},
+        {2, QStringLiteral("ポイント顧客内容(台帳)"), QStringLiteral("TAVYP41X"), QStringLiteral("ポイント顧客内容")},
+        {3, QStringLiteral("ポイント顧客購買履歴"), QStringLiteral("TAVYP50X"), QStringLiteral("ポイント顧客購買履歴")},
+        {4, QStringLiteral("ポイント顧客ＤＭ履歴"), QStringLiteral("TAVYP51X"), QStringLiteral("ポイント顧客ＤＭ履歴")},
+        {5, QStringLiteral("ポイント顧客メール履歴"), QStringLiteral("TAVYP52X"), QStringLiteral("ポイント顧客メール履歴")},
+    };
+    return reports;
+}
+
 const QList<LauncherReport> &pointLauncherReports()
 {
     static const QList<LauncherReport> reports = {

@@ -34,6 +34,18 @@ bool writePointLauncherSettings(const QString &path, const PointLauncherSettings
 // A stored campaign number: kept when it is five digits, else "".
 QString storedCampaignNumber(const QString &field);
 
+// Record 1 of TAVYP01.PRM.
+struct ContentLauncherSettings {
+    QString reportNumber; // "01" ... "05"
+    QString hyperlink = QStringLiteral("0");
+    QString sheetsPerBook; // 3 bytes as stored
+    QString addReportName = QStringLiteral("0");
+    QString outputBook;
+    QString lastDm, lastMail;
+};
+std::optional<ContentLauncherSettings> readContentLauncherSettings(const QString &path);
+bool writeContentLauncherSettings(const QString &path, const ContentLauncherSettings &s);
+
 struct LauncherReport {
     int index;          // option index, the stored report number
     QString caption;    // of the option
@@ -41,6 +53,7 @@ struct LauncherReport {
     QString reportName; // put into the book name
 };
 const QList<LauncherReport> &pointLauncherReports();
+const QList<LauncherReport> &contentLauncherReports();
 const LauncherReport *findReport(const QList<LauncherReport> &reports, int index);
 
 // The book of slot 35: trimmed; with addReportName and no report name in it

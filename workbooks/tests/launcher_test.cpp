@@ -3,7 +3,11 @@
 // period and leaves the job request, the member list and the settings for the
 // writer.
 #include "workbooks/launcher.h"
+#include "workbooks/contentlauncherform.h"
 #include "workbooks/pointlauncherform.h"
+
+#include "common/codec.h"
+#include "common/testsupport/testsupport.h"
 
 #include "common/endprogram.h"
 #include "common/msgbox.h"
@@ -144,4 +148,61 @@ TEST(Launcher, F12ExtractsThePeriodAndHandsTheJobToTheWriter)
     delete s;
     selection::resetConditionModule();
     excel::setChartOptionsRunner({});
+}
+
+TEST(ContentLauncher, SettingsFirstStartReportOptionsAndF12)
+{
+    DataInstallation inst;
+    {
+        CustomerRecord r = SP_ClearCustomerRecord();
+        r.M1KaiBan = QStringLiteral("0000001");
+        Statement st = inst.db().prepare(tables::insertSql(tables::customerTable()));
+        SP_PutCustomerRecord(st, r);
+        st.exec();
+    }
+    msgbox::Recorder boxes;
+    SP_ContentLauncherMain();
+    ContentLauncherScreen *s = contentLauncherScreen();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->selectedReport(), 1);
+    EXPECT_EQ(s->txtExs->text(), QStringLiteral("250"));
+    EXPECT_FALSE(s->txtExs->isEnabled());
+    EXPECT_FALSE(s->chkNama->isEnabled());
+    s->optPrnSybt[2]->setChecked(true);
+    EXPECT_TRUE(s->chkNama->isEnabled());
+
+    // Report 2 with 0 sheets: the range message and nothing else, buttons alike.
+    s->txtExs->setText(QStringLiteral("0"));
+    s->cmdNew->click();
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("１～９９９の範囲で指定してください"));
+    s->SP_ContentLauncherRun();
+    EXPECT_FALSE(QFile::exists(tav::jobRequestPath()));
+
+    // Report 3 passes whatever the sheets say; slot 22 carries the text.
+    s->optPrnSybt[3]->setChecked(true);
+    s->chkNama->setChecked(true); // disabled now, but its value goes on
+    s->chkAddFuka->setChecked(true);
+    s->txtOtFname->setText(inst.dir.path() + QStringLiteral("/顧客.xls"));
+    try {
+        s->SP_ContentLauncherRun();
+    } catch (const EndProgram &) {
+    }
+    const std::optional<tav::JobRequestRecord> req = tav::SP_OpenJobRequest(tav::JobLayout::Workbook);
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->field(1), QStringLiteral("TAVYP01"));
+    EXPECT_EQ(req->field(22), QStringLiteral("0"));
+    EXPECT_EQ(req->field(34), QStringLiteral("1"));
+    EXPECT_EQ(req->field(35), inst.dir.path() + QStringLiteral("/顧客_ポイント顧客購買履歴.XLS"));
+    EXPECT_EQ(selection::readMemberList(inst.work + QStringLiteral("TAVYP01.KEY")).size(), 1);
+
+    // The settings record: fixed fields, then the book from byte 9.
+    const QByteArray bytes = tavtest::readAll(launcherSettingsPath(QStringLiteral("TAVYP01")));
+    EXPECT_EQ(bytes.left(6), QByteArray("0310  "));
+    EXPECT_EQ(codec::fromSjis(bytes.mid(9, 255)).trimmed(), inst.dir.path() + QStringLiteral("/顧客.xls"));
+    const ContentLauncherSettings back = *readContentLauncherSettings(launcherSettingsPath(QStringLiteral("TAVYP01")));
+    EXPECT_EQ(back.reportNumber, QStringLiteral("03"));
+    EXPECT_EQ(back.sheetsPerBook, QStringLiteral("0  ")); // shown as 250 at the next start
+    EXPECT_EQ(back.addReportName, QStringLiteral("1"));
+    delete s;
+    selection::resetConditionModule();
 }
