@@ -64,11 +64,11 @@ int main(int argc, char **argv)
     list.write(selection::memberListBytes(selected));
     list.close();
     selection::SP_WriteConditionFile(pointLauncherConditionPath(), selection::ResetConditions(selection::ConditionRecord()));
-    const PointWriterSpec &spec = *pointWriterSpec(QStringLiteral("TAVYP02X"));
+    const PointWriterInfo &info = *pointWriterInfo(QStringLiteral("TAVYP02X"));
 
     QElapsedTimer t;
     t.start();
-    const PointBins bins = SP_BuildPointBins(db, spec, ClassificationTable());
+    const PointBins bins = SP_BuildPointBins(db, info, ClassificationTable());
     const qint64 step = t.elapsed();
 
     t.restart();
@@ -91,17 +91,17 @@ int main(int argc, char **argv)
     {
         auto app = excel::createOfficeApplication();
         for (const excel::TemplateDefinition &d : workbookTemplateDefinitions())
-            if (d.program == spec.program)
+            if (d.program == info.program)
                 excel::writeTemplateBook(*app, d, inst.work);
         WriterState w;
-        openWriterBooks(w, *app, excel::templateBookPath(inst.work, spec.program));
-        copyModelSheet(w, spec.sheetTitle);
+        openWriterBooks(w, *app, excel::templateBookPath(inst.work, info.program));
+        copyModelSheet(w, info.sheetTitle);
         w.row += 2;
-        bindPointCharts(*w.current, spec.bins);
-        writeBinRows(w, spec, bins, {});
+        bindPointCharts(*w.current, info.bins);
+        writeBinRows(w, info, bins, {});
         applyChartOptions(*w.current, excel::ChartOptionsRecord{});
         ConditionSheetRun run;
-        run.title = spec.conditionTitle;
+        run.title = info.conditionTitle;
         writePointConditionSheet(w, run);
         deleteDefaultSheets(w);
         saveOutputBook(w, inst.work + QStringLiteral("bench.xls"));

@@ -29,9 +29,9 @@ QStringList rawHeadings(bool weekday, const QString &second)
 
 } // namespace
 
-const QList<PointWriterSpec> &pointWriterSpecs()
+const QList<PointWriterInfo> &pointWriterInfos()
 {
-    static const QList<PointWriterSpec> specs = {
+    static const QList<PointWriterInfo> writers = {
         {QStringLiteral("TAVYP02X"), PointBinKind::Month, 12, 12, QStringLiteral("ポイント顧客月別購買額"),
          QStringLiteral("ポイント顧客月別購買額"), QStringLiteral("TAVYP02.LOG"), QStringLiteral("WorkTAVYP02P_1"),
          QStringLiteral("WorkTAVYP02P_2"), rawHeadings(false, QStringLiteral("購買日"))},
@@ -48,12 +48,12 @@ const QList<PointWriterSpec> &pointWriterSpecs()
          QStringLiteral("ポイント年代別購買額"), QStringLiteral("TAVYP06.LOG"), QStringLiteral("WorkTAVYP06P_1"),
          QStringLiteral("WorkTAVYP06P_2"), rawHeadings(false, QStringLiteral("推定年齢"))},
     };
-    return specs;
+    return writers;
 }
 
-const PointWriterSpec *pointWriterSpec(const QString &program)
+const PointWriterInfo *pointWriterInfo(const QString &program)
 {
-    for (const PointWriterSpec &s : pointWriterSpecs())
+    for (const PointWriterInfo &s : pointWriterInfos())
         if (s.program == program)
             return &s;
     return nullptr;
@@ -134,20 +134,20 @@ QString pointLauncherConditionPath()
     return tav::ctx().settings.workFolder + QStringLiteral("TAVYP02.KQX");
 }
 
-QString pointLogPath(const PointWriterSpec &spec)
+QString pointLogPath(const PointWriterInfo &info)
 {
-    return tav::ctx().settings.workFolder + spec.logName;
+    return tav::ctx().settings.workFolder + info.logName;
 }
 
-PointBins SP_BuildPointBins(Database &db, const PointWriterSpec &spec, const ClassificationTable &classes,
+PointBins SP_BuildPointBins(Database &db, const PointWriterInfo &info, const ClassificationTable &classes,
                             const PointStepOptions &options)
 {
     PointBins out;
     const selection::ConditionRecord record = selection::SP_ReadConditionFile(pointLauncherConditionPath());
     out.conditions = selection::SP_DescribeConditions(record, classes);
-    int binCount = spec.tableSize;
+    int binCount = info.tableSize;
     QHash<QString, int> dayIndex;
-    if (spec.kind == PointBinKind::Day) {
+    if (info.kind == PointBinKind::Day) {
         out.days = dayList(record[48], record[49]);
         binCount = int(out.days.size());
         for (int i = 0; i < out.days.size(); ++i)
@@ -158,18 +158,18 @@ PointBins SP_BuildPointBins(Database &db, const PointWriterSpec &spec, const Cla
 
     if (options.onStep)
         options.onStep(QStringLiteral("Step １"));
-    out.members = selection::SP_LoadMemberListTable(db, pointLauncherMemberListPath(), spec.workTable1);
-    selection::SP_JoinMemberListWithCustomers(db, spec.workTable1, spec.workTable2);
+    out.members = selection::SP_LoadMemberListTable(db, pointLauncherMemberListPath(), info.workTable1);
+    selection::SP_JoinMemberListWithCustomers(db, info.workTable1, info.workTable2);
     if (options.onStep)
         options.onStep(QStringLiteral("Step ２"));
 
-    QSaveFile log(pointLogPath(spec));
+    QSaveFile log(pointLogPath(info));
     if (!log.open(QIODevice::WriteOnly))
-        throw DbError(QStringLiteral("ログファイルを作成できません: ") + pointLogPath(spec));
+        throw DbError(QStringLiteral("ログファイルを作成できません: ") + pointLogPath(info));
     QByteArray lines;
 
     Statement members = db.prepare(QStringLiteral("SELECT M1KaiBan, M1KhBart, M1KhSraB, M1KhNenS FROM %1")
-                                       .arg(quoteId(spec.workTable2)));
+                                       .arg(quoteId(info.workTable2)));
     Statement history = db.prepare(QStringLiteral("SELECT M2BuyYmd, M2BuyYob, M2BuyHjt, M2BuyGak, M2FlgSyu, M2FlgHpn "
                                                   "FROM %1 WHERE M2CusCod = ?")
                                        .arg(quoteId(QStringLiteral("M2_ポイント履歴"))));
@@ -180,7 +180,7 @@ PointBins SP_BuildPointBins(Database &db, const PointWriterSpec &spec, const Cla
             options.onMember(done, out.members);
         const QString member = members.text(0);
         int age = 0, band = 0;
-        if (spec.kind == PointBinKind::Age) {
+        if (info.kind == PointBinKind::Age) {
             age = SP_AgeOf(members.text(1), members.text(2), members.text(3), options.today);
             band = ageBand(age);
         }
@@ -189,7 +189,7 @@ PointBins SP_BuildPointBins(Database &db, const PointWriterSpec &spec, const Cla
         while (history.next()) {
             const QString ymd = history.text(0), yob = history.text(1), hjt = history.text(2);
             int k = 0;
-            switch (spec.kind) {
+            switch (info.kind) {
             case PointBinKind::Month: k = monthBin(ymd); break;
             case PointBinKind::Weekday: k = weekdayBin(yob); break;
             case PointBinKind::Hour: k = hourBin(hjt); break;
@@ -207,7 +207,7 @@ PointBins SP_BuildPointBins(Database &db, const PointWriterSpec &spec, const Cla
             if (!options.rawLog)
                 continue;
             QStringList f{member};
-            switch (spec.kind) {
+            switch (info.kind) {
             case PointBinKind::Month: f << ymd; break;
             case PointBinKind::Weekday:
             case PointBinKind::Day: f << ymd << weekdayNameOfCode(yob); break;
@@ -222,7 +222,7 @@ PointBins SP_BuildPointBins(Database &db, const PointWriterSpec &spec, const Cla
     }
     log.write(lines);
     if (!log.commit())
-        throw DbError(QStringLiteral("ログファイルを書き込めません: ") + pointLogPath(spec));
+        throw DbError(QStringLiteral("ログファイルを書き込めません: ") + pointLogPath(info));
     return out;
 }
 

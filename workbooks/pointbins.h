@@ -18,7 +18,7 @@ enum class PointBinKind { Month, Weekday, Hour, Age, Day };
 
 inline constexpr int MaxDays = 9999;
 
-struct PointWriterSpec {
+struct PointWriterInfo {
     QString program;        // "TAVYP02X"
     PointBinKind kind;
     int bins;               // bins shown
@@ -31,8 +31,8 @@ struct PointWriterSpec {
     QString progressCaption() const { return QStringLiteral("ポイント顧客分析中"); }
 };
 // The four writers with fixed bins; nullptr for any other code.
-const PointWriterSpec *pointWriterSpec(const QString &program);
-const QList<PointWriterSpec> &pointWriterSpecs();
+const PointWriterInfo *pointWriterInfo(const QString &program);
+const QList<PointWriterInfo> &pointWriterInfos();
 
 struct PointBins {
     QList<qint32> counts;  // index 0 is bin 1
@@ -66,11 +66,11 @@ QString weekdayNameOfCode(const QString &code);
 // The data step over <work folder>TAVYP02.KEY and TAVYP02.KQX: work tables 1
 // and 2 made again, the history of each listed member read and added, the log
 // written anew (empty unless asked for). DbError on the database.
-PointBins SP_BuildPointBins(Database &db, const PointWriterSpec &spec, const ClassificationTable &classes,
+PointBins SP_BuildPointBins(Database &db, const PointWriterInfo &info, const ClassificationTable &classes,
                             const PointStepOptions &options = PointStepOptions());
 
 QString pointLauncherMemberListPath(); // <work folder>TAVYP02.KEY
 QString pointLauncherConditionPath();  // <work folder>TAVYP02.KQX
-QString pointLogPath(const PointWriterSpec &spec);
+QString pointLogPath(const PointWriterInfo &info);
 
 } // namespace workbooks

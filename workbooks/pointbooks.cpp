@@ -16,15 +16,15 @@ QVariantList binRowCells(qint32 count, Currency total, int row)
     return {QString::number(count), QString::number(total / kCurrencyScale), average};
 }
 
-bool writeBinRows(WriterState &w, const PointWriterSpec &spec, const PointBins &bins,
+bool writeBinRows(WriterState &w, const PointWriterInfo &info, const PointBins &bins,
                   const std::function<bool()> &cancelled, const std::function<void(int)> &progress)
 {
-    for (int k = 1; k <= spec.bins; ++k) {
+    for (int k = 1; k <= info.bins; ++k) {
         ++w.row;
         writeRow(*w.current, w.row, 3, binRowCells(bins.counts.value(k - 1), bins.totals.value(k - 1), w.row));
         if (progress)
             progress(k);
-        if (cancelled && cancelled() && k < spec.bins)
+        if (cancelled && cancelled() && k < info.bins)
             return false;
     }
     return true;

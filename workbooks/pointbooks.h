@@ -23,7 +23,7 @@ QVariantList binRowCells(qint32 count, Currency total, int row);
 // Writes bins 1..N from row 4 on (the row counter left at 3 by the model-sheet
 // copy), asking cancelled() after each bin; false when the run was stopped.
 // progress(k) after each bin.
-bool writeBinRows(WriterState &w, const PointWriterSpec &spec, const PointBins &bins,
+bool writeBinRows(WriterState &w, const PointWriterInfo &info, const PointBins &bins,
                   const std::function<bool()> &cancelled, const std::function<void(int)> &progress = {});
 
 // Chart 0 ("グラフ 1") or 1 ("グラフ ２") of the analysis sheet; nullptr when missing.

@@ -41,15 +41,15 @@ void events()
 
 QString SP_WritePointBook(const QString &programCode, const tav::JobRequestRecord &request)
 {
-    const PointWriterSpec *spec = pointWriterSpec(programCode);
-    if (!spec) {
+    const PointWriterInfo *info = pointWriterInfo(programCode);
+    if (!info) {
         tav::WriterEnd(request);
         return QString();
     }
     PointBins bins;
     WriterRun run;
-    run.program = spec->program;
-    run.progressCaption = spec->progressCaption();
+    run.program = info->program;
+    run.progressCaption = info->progressCaption();
     run.dataStep = [&] {
         PointStepOptions o;
         o.rawLog = request.field(34) == QLatin1String("1");
@@ -61,12 +61,12 @@ QString SP_WritePointBook(const QString &programCode, const tav::JobRequestRecor
         };
         o.onMember = [&](qint32 done, qint32 total) {
             wait->lblMsg3->setText(excel::formatCountZero(done) + QLatin1Char('/') + excel::formatCountZero(total));
-            if (spec->kind != PointBinKind::Age)
+            if (info->kind != PointBinKind::Age)
                 events();
         };
         QString failure;
         try {
-            bins = SP_BuildPointBins(SP_Db(), *spec, classes(), o);
+            bins = SP_BuildPointBins(SP_Db(), *info, classes(), o);
         } catch (const DbError &e) {
             failure = e.message();
         } catch (const selection::MemberListError &e) {
@@ -80,13 +80,13 @@ QString SP_WritePointBook(const QString &programCode, const tav::JobRequestRecor
     };
     run.build = [&](WriterState &w) {
         bool complete = true;
-        const bool daily = spec->kind == PointBinKind::Day;
+        const bool daily = info->kind == PointBinKind::Day;
         if (daily && request.field(13) == QLatin1String("1"))
             bins = withoutZeroDays(bins);
         if (daily && bins.days.isEmpty()) {
             msgbox::show(QStringLiteral("有効なデータが１件もありませんでした"));
         } else {
-            if (std::optional<QString> error = copyModelSheet(w, spec->sheetTitle)) {
+            if (std::optional<QString> error = copyModelSheet(w, info->sheetTitle)) {
                 msgbox::show(modelSheetMissingMessage(*error));
                 return BuildEnd::Discard;
             }
@@ -97,8 +97,8 @@ QString SP_WritePointBook(const QString &programCode, const tav::JobRequestRecor
                 complete = writeDayRows(w, bins, runCancelled, shown);
                 writeDayTotalsAndCharts(w, *data, excel::SP_LoadChartOptions());
             } else {
-                bindPointCharts(*data, spec->bins);
-                complete = writeBinRows(w, *spec, bins, runCancelled, shown);
+                bindPointCharts(*data, info->bins);
+                complete = writeBinRows(w, *info, bins, runCancelled, shown);
                 applyChartOptions(*data, excel::SP_LoadChartOptions());
             }
         }
@@ -106,12 +106,12 @@ QString SP_WritePointBook(const QString &programCode, const tav::JobRequestRecor
             return BuildEnd::Discard;
 
         ConditionSheetRun sheet;
-        sheet.title = spec->conditionTitle;
+        sheet.title = info->conditionTitle;
         sheet.firstColumn = daily ? 2 : 3;
         sheet.conditionTable = selection::SP_DescribeConditionsAsTable(bins.conditions, classes());
         sheet.rawData = request.field(34) == QLatin1String("1");
-        sheet.logPath = pointLogPath(*spec);
-        sheet.rawHeadings = spec->rawHeadings;
+        sheet.logPath = pointLogPath(*info);
+        sheet.rawHeadings = info->rawHeadings;
         sheet.incomplete = !complete;
         if (std::optional<QString> message = writePointConditionSheet(w, sheet))
             msgbox::show(*message);

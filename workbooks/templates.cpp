@@ -39,11 +39,11 @@ QStringList binLabels(PointBinKind kind)
     return l;
 }
 
-void buildDailyTemplate(excel::Workbook &b, const PointWriterSpec &spec)
+void buildDailyTemplate(excel::Workbook &b, const PointWriterInfo &info)
 {
     std::shared_ptr<excel::Sheet> s = b.sheet(1);
     s->setName(QString::fromUtf8(ModelSheetName));
-    s->setValue(1, 2, spec.sheetTitle);
+    s->setValue(1, 2, info.sheetTitle);
     s->setFontSize(QStringLiteral("B1"), 14);
     s->setFontBold(QStringLiteral("B1"), true);
     s->setValues(QStringLiteral("B3:F3"), {{QStringLiteral("日付"), QStringLiteral("曜日"), QStringLiteral("来店回数"),
@@ -68,23 +68,23 @@ void buildDailyTemplate(excel::Workbook &b, const PointWriterSpec &spec)
     s->activate();
 }
 
-void buildPointTemplate(excel::Workbook &b, const PointWriterSpec &spec)
+void buildPointTemplate(excel::Workbook &b, const PointWriterInfo &info)
 {
-    if (spec.kind == PointBinKind::Day) {
-        buildDailyTemplate(b, spec);
+    if (info.kind == PointBinKind::Day) {
+        buildDailyTemplate(b, info);
         return;
     }
     std::shared_ptr<excel::Sheet> s = b.sheet(1);
     s->setName(QString::fromUtf8(ModelSheetName));
-    s->setValue(1, 2, spec.sheetTitle);
+    s->setValue(1, 2, info.sheetTitle);
     s->setFontSize(QStringLiteral("B1"), 14);
     s->setFontBold(QStringLiteral("B1"), true);
     s->setValues(QStringLiteral("B3:E3"), {{QStringLiteral("区分"), QStringLiteral("来店回数"), QStringLiteral("購買額"),
                                            QStringLiteral("平均購買額")}});
     s->setFontBold(QStringLiteral("B3:E3"), true);
     s->setInteriorColorIndex(QStringLiteral("B3:E3"), 15);
-    const QStringList labels = binLabels(spec.kind);
-    const int last = PointFirstBinRow + spec.bins - 1;
+    const QStringList labels = binLabels(info.kind);
+    const int last = PointFirstBinRow + info.bins - 1;
     excel::Table column;
     for (const QString &label : labels)
         column << QVariantList{label};
@@ -95,7 +95,7 @@ void buildPointTemplate(excel::Workbook &b, const PointWriterSpec &spec)
                 excel::chart_type::ColumnClustered);
     s->addChart(QString::fromUtf8(PointChart2), QStringLiteral("G20:N35"), QStringLiteral("B4:C%1").arg(last),
                 excel::chart_type::Line);
-    bindPointCharts(*s, spec.bins);
+    bindPointCharts(*s, info.bins);
     std::shared_ptr<excel::Sheet> c = b.addSheet(QString::fromUtf8(ConditionSheetName));
     c->setFontSize(QStringLiteral("C1"), 14);
     c->setFontBold(QStringLiteral("C1"), true);
@@ -132,9 +132,9 @@ void buildCustomerListTemplate(excel::Workbook &b)
 QList<excel::TemplateDefinition> workbookTemplateDefinitions()
 {
     QList<excel::TemplateDefinition> out;
-    for (const PointWriterSpec &spec : pointWriterSpecs()) {
-        const PointWriterSpec copy = spec;
-        out.append({spec.program, [copy](excel::Workbook &b) { buildPointTemplate(b, copy); }});
+    for (const PointWriterInfo &info : pointWriterInfos()) {
+        const PointWriterInfo copy = info;
+        out.append({info.program, [copy](excel::Workbook &b) { buildPointTemplate(b, copy); }});
     }
     out.append({QStringLiteral("TAVYP40X"), buildCustomerListTemplate});
     return out;

@@ -96,10 +96,10 @@ TEST(PointBins, MonthlyBinsAndTheRawLogOfTheSelectedMembers)
     f.addHistory(QStringLiteral("0000003"), QStringLiteral("20100101"), QStringLiteral("09"), 7000, QStringLiteral("1"));
     f.selectMembers({QStringLiteral("0000001"), QStringLiteral("0000002")});
 
-    const PointWriterSpec &spec = *pointWriterSpec(QStringLiteral("TAVYP02X"));
+    const PointWriterInfo &info = *pointWriterInfo(QStringLiteral("TAVYP02X"));
     PointStepOptions o;
     o.rawLog = true;
-    const PointBins b = SP_BuildPointBins(f.db(), spec, ClassificationTable(), o);
+    const PointBins b = SP_BuildPointBins(f.db(), info, ClassificationTable(), o);
     EXPECT_EQ(b.members, 2);
     ASSERT_EQ(b.counts.size(), 12);
     EXPECT_EQ(b.counts[2], 1);
@@ -107,7 +107,7 @@ TEST(PointBins, MonthlyBinsAndTheRawLogOfTheSelectedMembers)
     EXPECT_EQ(b.counts[11], 0);
     EXPECT_EQ(b.totals[11], 800 * kCurrencyScale); // a return of kind 0 adds its amount
     EXPECT_EQ(b.totals[0], 0);                      // member 3 is not selected
-    const QStringList log = codec::fromSjis(tavtest::readAll(pointLogPath(spec))).split(QStringLiteral("\r\n"));
+    const QStringList log = codec::fromSjis(tavtest::readAll(pointLogPath(info))).split(QStringLiteral("\r\n"));
     EXPECT_EQ(log, (QStringList{QStringLiteral("0000001,20100315,1,0, 1500, 1500, 1"),
                                 QStringLiteral("0000001,20100320,3,0,-500,-500, 0"),
                                 QStringLiteral("0000001,20100321,2,0, 300, 0, 0"),
@@ -115,10 +115,10 @@ TEST(PointBins, MonthlyBinsAndTheRawLogOfTheSelectedMembers)
 
     // Without the raw-data flag the log is there and empty; the work tables are made again.
     f.selectMembers({QStringLiteral("0000003")});
-    const PointBins again = SP_BuildPointBins(f.db(), spec, ClassificationTable());
+    const PointBins again = SP_BuildPointBins(f.db(), info, ClassificationTable());
     EXPECT_EQ(again.members, 1);
     EXPECT_EQ(again.totals[0], 7000 * kCurrencyScale);
-    EXPECT_TRUE(tavtest::readAll(pointLogPath(spec)).isEmpty());
+    EXPECT_TRUE(tavtest::readAll(pointLogPath(info)).isEmpty());
     Statement n = f.db().prepare(QStringLiteral("SELECT COUNT(*) FROM WorkTAVYP02P_2"));
     ASSERT_TRUE(n.next());
     EXPECT_EQ(n.int32(0), 1);
@@ -134,7 +134,7 @@ TEST(PointBins, AgeBandsFollowTheMember)
     f.selectMembers({QStringLiteral("0000001"), QStringLiteral("0000002")});
     PointStepOptions o;
     o.today = QDate(2010, 6, 1); // 30 years old
-    const PointBins b = SP_BuildPointBins(f.db(), *pointWriterSpec(QStringLiteral("TAVYP06X")), ClassificationTable(), o);
+    const PointBins b = SP_BuildPointBins(f.db(), *pointWriterInfo(QStringLiteral("TAVYP06X")), ClassificationTable(), o);
     ASSERT_EQ(b.totals.size(), 20);
     EXPECT_EQ(b.totals[4], 100 * kCurrencyScale);
     EXPECT_EQ(b.totals[0], 200 * kCurrencyScale); // no birth date: band 1
@@ -152,12 +152,12 @@ TEST(PointBins, DaysOfTheLastVisitPeriod)
     c[48] = QStringLiteral("20100301");
     c[49] = QStringLiteral("20100303");
     selection::SP_WriteConditionFile(pointLauncherConditionPath(), c);
-    const PointWriterSpec &spec = *pointWriterSpec(QStringLiteral("TAVYP04X"));
+    const PointWriterInfo &info = *pointWriterInfo(QStringLiteral("TAVYP04X"));
     PointStepOptions o;
     o.rawLog = true;
-    const PointBins b = SP_BuildPointBins(f.db(), spec, ClassificationTable(), o);
+    const PointBins b = SP_BuildPointBins(f.db(), info, ClassificationTable(), o);
     EXPECT_EQ(b.days.size(), 3);
     EXPECT_EQ(b.totals, (QList<Currency>{0, 100 * kCurrencyScale, 0})); // the April row is outside the period
-    EXPECT_EQ(codec::fromSjis(tavtest::readAll(pointLogPath(spec))),
+    EXPECT_EQ(codec::fromSjis(tavtest::readAll(pointLogPath(info))),
               QStringLiteral("0000001,20100302,火,1,0, 100, 100, 1\r\n"));
 }

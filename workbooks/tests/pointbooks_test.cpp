@@ -44,14 +44,14 @@ struct MemoryRun {
     QTemporaryDir dir;
     std::unique_ptr<excel::Application> app = excel::createMemoryApplication();
     WriterState w;
-    const PointWriterSpec &spec;
-    explicit MemoryRun(const char *program) : spec(*pointWriterSpec(QString::fromUtf8(program)))
+    const PointWriterInfo &info;
+    explicit MemoryRun(const char *program) : info(*pointWriterInfo(QString::fromUtf8(program)))
     {
         for (const excel::TemplateDefinition &d : workbookTemplateDefinitions())
-            if (d.program == spec.program)
+            if (d.program == info.program)
                 excel::writeTemplateBook(*app, d, dir.path());
-        EXPECT_TRUE(openWriterBooks(w, *app, excel::templateBookPath(dir.path(), spec.program)));
-        EXPECT_FALSE(copyModelSheet(w, spec.sheetTitle));
+        EXPECT_TRUE(openWriterBooks(w, *app, excel::templateBookPath(dir.path(), info.program)));
+        EXPECT_FALSE(copyModelSheet(w, info.sheetTitle));
         w.row += 2;
     }
 };
@@ -72,7 +72,7 @@ TEST(PointBooks, BinRowsChartsAndOptions)
 {
     MemoryRun r("TAVYP02X");
     std::shared_ptr<excel::Sheet> s = r.w.current;
-    ASSERT_TRUE(writeBinRows(r.w, r.spec, someBins(12), {}));
+    ASSERT_TRUE(writeBinRows(r.w, r.info, someBins(12), {}));
     EXPECT_EQ(s->values(QStringLiteral("C4:E5")),
               (excel::Table{{1.0, 1000.0, QStringLiteral("=D4/C4")}, {0.0, 500.0, 0.0}}));
     EXPECT_EQ(s->value(QStringLiteral("B15")), QStringLiteral("12月"));
@@ -103,7 +103,7 @@ TEST(PointBooks, InterruptedRunKeepsItsRowsAndSavesAnIncompleteBook)
     MemoryRun r("TAVYP02X");
     std::shared_ptr<excel::Sheet> s = r.w.current;
     int asked = 0;
-    EXPECT_FALSE(writeBinRows(r.w, r.spec, someBins(12), [&] { return ++asked == 5; }));
+    EXPECT_FALSE(writeBinRows(r.w, r.info, someBins(12), [&] { return ++asked == 5; }));
     EXPECT_EQ(s->value(QStringLiteral("C8")), 5.0);
     EXPECT_EQ(s->value(QStringLiteral("C9")), QVariant());
 
@@ -114,16 +114,16 @@ TEST(PointBooks, InterruptedRunKeepsItsRowsAndSavesAnIncompleteBook)
     const QString log = r.dir.path() + QStringLiteral("/TAVYP02.LOG");
     ASSERT_TRUE(tavtest::writeAll(log, codec::toSjis(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))));
     ConditionSheetRun run;
-    run.title = r.spec.conditionTitle;
+    run.title = r.info.conditionTitle;
     run.conditionTable = {{QStringLiteral("必須"), QStringLiteral("最終来店日"), QStringLiteral("指定"), QStringLiteral("2010/01/01～")}};
     run.rawData = true;
     run.logPath = log;
-    run.rawHeadings = r.spec.rawHeadings;
+    run.rawHeadings = r.info.rawHeadings;
     run.incomplete = true;
     ASSERT_FALSE(writePointConditionSheet(r.w, run));
     std::shared_ptr<excel::Sheet> c = r.w.current;
     EXPECT_EQ(c->name(), QStringLiteral("抽出条件"));
-    EXPECT_EQ(c->value(QStringLiteral("C1")), r.spec.conditionTitle);
+    EXPECT_EQ(c->value(QStringLiteral("C1")), r.info.conditionTitle);
     EXPECT_EQ(c->value(QStringLiteral("E1")), incompleteNote());
     EXPECT_EQ(c->value(QStringLiteral("F3")), QStringLiteral("2010/01/01～"));
     EXPECT_EQ(c->value(QStringLiteral("B6")), QStringLiteral("以降は原始データ"));
@@ -135,7 +135,7 @@ TEST(PointBooks, InterruptedRunKeepsItsRowsAndSavesAnIncompleteBook)
     EXPECT_EQ(c->value(QStringLiteral("B262")), QVariant());
 
     deleteDefaultSheets(r.w);
-    EXPECT_EQ(r.w.output->sheetNames(), (QStringList{r.spec.sheetTitle, QStringLiteral("抽出条件")}));
+    EXPECT_EQ(r.w.output->sheetNames(), (QStringList{r.info.sheetTitle, QStringLiteral("抽出条件")}));
     // An older book at the path is replaced by the new one.
     const QString out = r.dir.path() + QStringLiteral("/出力/顧客_ポイント顧客月別.XLS");
     QDir().mkpath(r.dir.path() + QStringLiteral("/出力"));
@@ -143,7 +143,7 @@ TEST(PointBooks, InterruptedRunKeepsItsRowsAndSavesAnIncompleteBook)
     saveOutputBook(r.w, out);
     EXPECT_EQ(QDir(r.dir.path() + QStringLiteral("/出力")).entryList(QDir::Files), QStringList{QStringLiteral("顧客_ポイント顧客月別.XLS")});
     auto check = excel::createMemoryApplication();
-    EXPECT_EQ(check->open(out)->sheetNames().first(), r.spec.sheetTitle);
+    EXPECT_EQ(check->open(out)->sheetNames().first(), r.info.sheetTitle);
 }
 
 TEST(PointBooks, TemplateWithoutConditionModelGivesItsMessage)
