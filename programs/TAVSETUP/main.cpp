@@ -15,6 +15,7 @@
 #include "data/tables.h"
 #include "excel/templatebooks.h"
 #include "printing/printformat.h"
+#include "workbooks/templates.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,6 +46,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "使い方: TAVSETUP [--demo] <インストールフォルダ> [<プログラムフォルダ>]\n");
         return 2;
     }
+    workbooks::addWorkbookTemplates();
     const QString programFolder = args.size() == 2 ? args.at(1) : QCoreApplication::applicationDirPath();
     const installer::Result r = installer::createInstallation(
         args.at(0), programFolder,

@@ -1,0 +1,118 @@
+// The monthly point-customer data step for 10,000 selected customers over
+// 1,000,000 point-history rows, against one hand-written SQL statement making
+// the same monthly bins, in the same run; then the whole book with the office.
+// Prints the times and the ratio; exits 1 when the step takes more than twice
+// as long as the statement.
+#include "data/records.h"
+#include "data/tables.h"
+#include "data/tests/fixture.h"
+#include "excel/chartoptions.h"
+#include "excel/spreadsheet.h"
+#include "excel/templatebooks.h"
+#include "selection/conditionfile.h"
+#include "selection/memberlist.h"
+#include "workbooks/pointbins.h"
+#include "workbooks/pointbooks.h"
+#include "workbooks/templates.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <cstdio>
+
+using namespace workbooks;
+
+int main(int argc, char **argv)
+{
+    QApplication qapp(argc, argv);
+    constexpr int Members = 10000, RowsPerMember = 100;
+    constexpr double Limit = 2.0;
+    DataInstallation inst;
+    Database &db = inst.db();
+    {
+        Transaction tr(db);
+        Statement &c = db.cached(tables::insertSql(tables::customerTable()));
+        Statement &h = db.cached(tables::insertSql(tables::pointHistoryTable()));
+        for (int m = 1; m <= Members * 2; ++m) { // half of them selected
+            CustomerRecord r = SP_ClearCustomerRecord();
+            r.M1KaiBan = QStringLiteral("%1").arg(m, 7, 10, QLatin1Char('0'));
+            SP_PutCustomerRecord(c, r);
+            c.exec();
+            if (m % 2)
+                continue;
+            for (int i = 0; i < RowsPerMember; ++i) {
+                PointHistoryRecord p;
+                p.M2CusCod = r.M1KaiBan;
+                p.M2BuyYmd = QStringLiteral("2010%1%2").arg(i % 12 + 1, 2, 10, QLatin1Char('0')).arg(i / 12 + 1, 2, 10, QLatin1Char('0'));
+                p.M2BuyHks = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
+                p.M2BuyHjt = QStringLiteral("12");
+                p.M2BuyYob = QStringLiteral("3");
+                p.M2BuyGak = 100 + i;
+                p.M2FlgSyu = i % 7 == 0 ? QStringLiteral("3") : QStringLiteral("1");
+                p.M2FlgHpn = QStringLiteral("0");
+                SP_PutPointHistoryRecord(h, p);
+                h.exec();
+            }
+        }
+        tr.commit();
+    }
+    QStringList selected;
+    for (int m = 2; m <= Members * 2; m += 2)
+        selected << QStringLiteral("%1").arg(m, 7, 10, QLatin1Char('0'));
+    QFile list(pointLauncherMemberListPath());
+    list.open(QIODevice::WriteOnly);
+    list.write(selection::memberListBytes(selected));
+    list.close();
+    selection::SP_WriteConditionFile(pointLauncherConditionPath(), selection::ResetConditions(selection::ConditionRecord()));
+    const PointWriterInfo &info = *pointWriterInfo(QStringLiteral("TAVYP02X"));
+
+    QElapsedTimer t;
+    t.start();
+    const PointBins bins = SP_BuildPointBins(db, info, ClassificationTable());
+    const qint64 step = t.elapsed();
+
+    t.restart();
+    Statement q = db.prepare(QStringLiteral(
+        "SELECT CAST(substr(h.M2BuyYmd, 5, 2) AS INTEGER) AS k, "
+        "SUM(CASE WHEN h.M2FlgSyu IN ('1', '3') OR (h.M2FlgSyu = '0' AND h.M2FlgHpn IN ('1', '2')) THEN h.M2BuyGak ELSE 0 END), "
+        "SUM(CASE WHEN h.M2FlgSyu = '1' THEN 1 ELSE 0 END) "
+        "FROM WorkTAVYP02P_1 AS m JOIN \"M2_ポイント履歴\" AS h ON h.M2CusCod = m.TmpKaiBan "
+        "WHERE k BETWEEN 1 AND 12 GROUP BY k ORDER BY k"));
+    qint64 sqlTotal = 0;
+    bool same = true;
+    while (q.next()) {
+        const int k = q.int32(0);
+        sqlTotal += q.int64(1);
+        same = same && bins.totals.value(k - 1) == q.int64(1) * kCurrencyScale && bins.counts.value(k - 1) == q.int32(2);
+    }
+    const qint64 sql = t.elapsed();
+
+    t.restart();
+    {
+        auto app = excel::createOfficeApplication();
+        for (const excel::TemplateDefinition &d : workbookTemplateDefinitions())
+            if (d.program == info.program)
+                excel::writeTemplateBook(*app, d, inst.work);
+        WriterState w;
+        openWriterBooks(w, *app, excel::templateBookPath(inst.work, info.program));
+        copyModelSheet(w, info.sheetTitle);
+        w.row += 2;
+        bindPointCharts(*w.current, info.bins);
+        writeBinRows(w, info, bins, {});
+        applyChartOptions(*w.current, excel::ChartOptionsRecord{});
+        ConditionSheetRun run;
+        run.title = info.conditionTitle;
+        writePointConditionSheet(w, run);
+        deleteDefaultSheets(w);
+        saveOutputBook(w, inst.work + QStringLiteral("bench.xls"));
+        closeWriterSession(w);
+    }
+    const qint64 book = t.elapsed();
+
+    const double ratio = double(step) / double(std::max<qint64>(sql, 1));
+    std::printf("data step: %lld ms\none SQL statement: %lld ms\nbins agree: %s\nbook with the office (start, template, save): %lld ms\n"
+                "whole run: %lld ms\nratio: %.2f (limit %.1f)\n",
+                static_cast<long long>(step), static_cast<long long>(sql), same && sqlTotal ? "yes" : "NO",
+                static_cast<long long>(book), static_cast<long long>(step + book), ratio, Limit);
+    return ratio > Limit || !same ? 1 : 0;
+}

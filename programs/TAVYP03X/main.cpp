@@ -1,0 +1,14 @@
+// TAVYP03X: a point-customer workbook writer, started by TAVYP02.
+#include "common/frame.h"
+#include "menus/testdrive.h"
+#include "workbooks/pointwriter.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    testdrive::begin(QStringLiteral("TAVYP03X"));
+    return tav::runProgram(QStringLiteral("TAVYP03X"), tav::ProgramKind::Working,
+                           [] { workbooks::SP_PointWriterMain(QStringLiteral("TAVYP03X")); });
+}

@@ -1,0 +1,125 @@
+#include "workbooks/conditionlauncher.h"
+#include "workbooks/launcher.h"
+
+#include "common/context.h"
+#include "common/database.h"
+#include "common/files.h"
+#include "common/frame.h"
+#include "common/msgbox.h"
+#include "data/pickersform.h"
+#include "selection/conditiondescription.h"
+#include "selection/conditionfile.h"
+#include "selection/conditionscreen.h"
+#include "selection/extraction.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace workbooks {
+
+ConditionLauncherScreen::ConditionLauncherScreen(const QString &ownCode, const QString &screenMode)
+    : m_own(ownCode), m_mode(screenMode)
+{
+}
+
+QString ConditionLauncherScreen::conditionPath() const
+{
+    return tav::ctx().settings.workFolder + m_own + QStringLiteral(".KQX");
+}
+
+QString ConditionLauncherScreen::memberListPath() const
+{
+    return tav::ctx().settings.workFolder + m_own + QStringLiteral(".KEY");
+}
+
+void ConditionLauncherScreen::refreshConditionList()
+{
+    selection::SP_ListConditionSummary(List1, selection::SP_DescribeConditions(conditions, classifications),
+                                       selection::classificationItemNames(classifications));
+}
+
+void ConditionLauncherScreen::wireConditionButtons()
+{
+    auto g = [](auto fn) { return [fn] { tav::guarded(fn); }; };
+    connect(cmdNew, &QPushButton::clicked, this, g([this] {
+        if (checkInput() != QLatin1String("OK"))
+            return;
+        hide();
+        source = QStringLiteral("設定");
+        selection::SP_RunConditionScreen(QStringLiteral("YS"), m_mode, conditions);
+    }));
+    connect(cmdMae, &QPushButton::clicked, this, g([this] {
+        if (checkInput() != QLatin1String("OK"))
+            return;
+        backup = selection::SP_RunConditionScreen(QStringLiteral("GT"), QString(), conditions);
+        hide();
+        source = QStringLiteral("前条件");
+        conditions = selection::SP_ReadConditionFile(conditionPath());
+        selection::SP_RunConditionScreen(QStringLiteral("YS"), m_mode, conditions);
+    }));
+    for (QPushButton *b : {cmdDM, cmdEL})
+        connect(b, &QPushButton::clicked, this, g([this, b] {
+            if (checkInput() != QLatin1String("OK"))
+                return;
+            const bool mail = b == cmdEL;
+            PickerRequest request;
+            request.mode = 1;
+            const QString held = mail ? lastMail : lastDm;
+            if (!held.isEmpty())
+                request.captionPrefix = QStringLiteral("(前回指定したのは ") + held + QStringLiteral(")");
+            const PickerRequest answer = mail ? SP_PickFromMailList(request, this) : SP_PickFromDmList(request, this);
+            if (answer.result == QLatin1String("CAN") || answer.chosenKey.trimmed().isEmpty())
+                return;
+            const QString number = answer.chosenKey.trimmed();
+            (mail ? lastMail : lastDm) = number;
+            backup = selection::SP_RunConditionScreen(QStringLiteral("GT"), QString(), conditions);
+            conditions = selection::SP_ReadConditionFile(mail ? SP_MailConditionFilePath(number)
+                                                              : SP_DmConditionFilePath(number));
+            hide();
+            source = mail ? QStringLiteral("メール") : QStringLiteral("ＤＭ");
+            conditions = withOwnItems(conditions);
+            selection::SP_RunConditionScreen(QStringLiteral("YS"), m_mode, conditions);
+        }));
+    selection::setConditionScreenHooks(
+        {[this] {
+             conditions = selection::SP_RunConditionScreen(QStringLiteral("GT"), m_mode, conditions);
+             refreshConditionList();
+             show();
+         },
+         [this] {
+             if (source != QLatin1String("設定")) {
+                 conditions = backup;
+                 selection::SP_RunConditionScreen(QStringLiteral("SR"), QString(), conditions);
+             }
+             show();
+         }});
+}
+
+void ConditionLauncherScreen::chooseWorkbookFile(QLineEdit *box)
+{
+    const DialogResult d = SP_ShowSaveDialog(this, dialogFolder, QString(), QStringLiteral("*.XLS"), QString());
+    if (d.status != QLatin1String("OK"))
+        return;
+    QString name = d.fileName;
+    if (name.size() < 4 || name.at(name.size() - 4) != QLatin1Char('.'))
+        name += QStringLiteral(".XLS");
+    box->setText(d.folder + name);
+    dialogFolder = d.folder;
+}
+
+bool ConditionLauncherScreen::extractMembers()
+{
+    conditions = selection::SP_RunConditionScreen(QStringLiteral("GT"), m_mode, conditions);
+    selection::ExtractionOptions o;
+    o.screenMode = m_mode;
+    const selection::ExtractionResult found =
+        selection::SP_RunExtraction(SP_Db(), QStringLiteral("CR"), conditions, memberListPath(), QStringLiteral("NOR"), 0, o);
+    if (found.found == 0) {
+        msgbox::show(noHitsMessage(), msgbox::Icon::Critical);
+        return false;
+    }
+    return true;
+}
+
+} // namespace workbooks

@@ -1,0 +1,172 @@
+#include "workbooks/writerframe.h"
+#include "workbooks/sheetnames.h"
+
+#include "common/frame.h"
+#include "excel/templatebooks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <cstdio>
+
+namespace workbooks {
+
+using excel::Error;
+
+QString writerTemplatePath(const QString &programCode)
+{
+    return excel::templateBookPath(tav::programFolder(), programCode);
+}
+
+QString templateMissingMessage(const QString &templatePath)
+{
+    return QStringLiteral("必要な下記ファイルがありません。\r") + templatePath + QStringLiteral("\r処理は続行できません。\r");
+}
+
+QString modelSheetMissingMessage(const QString &error)
+{
+    return error + QStringLiteral("\r元ブック に 元シートがない");
+}
+
+QString conditionSheetMissingMessage(const QString &error)
+{
+    return error + QStringLiteral("\r元ブック に 抽出条件という名前のシートがない");
+}
+
+bool openWriterBooks(WriterState &w, excel::Application &app, const QString &templatePath)
+{
+    w.app = &app;
+    w.output = app.add();
+    w.outputName = w.output->name();
+    w.defaultSheets = w.output->sheetNames();
+    w.templatePath = templatePath;
+    try {
+        if (!QFile::exists(templatePath))
+            throw Error(templatePath);
+        w.templ = app.open(templatePath, true);
+    } catch (const Error &) {
+        w.templ.reset();
+        return false;
+    }
+    w.templateName = w.templ->name();
+    return true;
+}
+
+namespace {
+
+std::shared_ptr<excel::Sheet> copyIntoOutput(WriterState &w, const QString &modelName)
+{
+    std::shared_ptr<excel::Sheet> model = w.templ ? w.templ->sheet(modelName) : nullptr;
+    if (!model)
+        throw Error(QStringLiteral("9 シート %1 がありません").arg(modelName));
+    std::shared_ptr<excel::Sheet> before =
+        w.defaultSheets.isEmpty() ? nullptr : w.output->sheet(w.defaultSheets.first());
+    if (before)
+        return model->copyBefore(*before);
+    return model->copyAfter(*w.output->sheet(w.output->sheetCount()));
+}
+
+} // namespace
+
+std::optional<QString> copyModelSheet(WriterState &w, const QString &title)
+{
+    try {
+        std::shared_ptr<excel::Sheet> copy = copyIntoOutput(w, QString::fromUtf8(ModelSheetName));
+        QStringList others = w.output->sheetNames();
+        others.removeAll(copy->name());
+        copy->setName(validSheetName(title, others));
+        w.current = copy;
+        w.row = 1;
+        return std::nullopt;
+    } catch (const Error &e) {
+        return e.text();
+    }
+}
+
+std::optional<QString> copyConditionSheet(WriterState &w)
+{
+    try {
+        std::shared_ptr<excel::Sheet> copy = copyIntoOutput(w, QString::fromUtf8(ConditionSheetName));
+        w.current = copy;
+        w.row = 1;
+        return std::nullopt;
+    } catch (const Error &e) {
+        return e.text();
+    }
+}
+
+void writeRow(excel::Sheet &sheet, int row, int firstCol, const QVariantList &cells)
+{
+    if (cells.isEmpty())
+        return;
+    const int n = std::min(int(cells.size()), RowBufferCells);
+    sheet.setValues(excel::absoluteAddress({row, firstCol, 1, n}), {cells.mid(0, n)});
+}
+
+void writeBlock(excel::Sheet &sheet, int row, int firstCol, int cols, const excel::Table &rows)
+{
+    if (rows.isEmpty())
+        return;
+    sheet.setValues(excel::absoluteAddress({row, firstCol, int(rows.size()), cols}), rows);
+}
+
+void deleteDefaultSheets(WriterState &w)
+{
+    for (const QString &name : w.defaultSheets) {
+        std::shared_ptr<excel::Sheet> s = w.output->sheet(name);
+        if (s && w.output->sheetCount() > 1)
+            s->remove();
+    }
+    w.defaultSheets.clear();
+    if (auto first = w.output->sheet(1))
+        first->activate();
+}
+
+void saveOutputBook(WriterState &w, const QString &path)
+{
+    const QFileInfo target(path);
+    if (!QDir().mkpath(target.absolutePath()))
+        throw Error(QStringLiteral("フォルダを作成できません: ") + target.absolutePath());
+    const QString temp = target.absolutePath() + QStringLiteral("/~") +
+                         QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".xls");
+    try {
+        w.output->saveAs(temp, excel::FileFormat::Excel97);
+    } catch (const Error &) {
+        QFile::remove(temp);
+        throw;
+    }
+    // rename() puts the new book in place of an older one in one step.
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        QFile::remove(temp);
+        throw Error(QStringLiteral("ブックを保存できません: ") + path);
+    }
+}
+
+void closeWriterSession(WriterState &w)
+{
+    try {
+        if (w.templ)
+            w.templ->close();
+        if (w.output)
+            w.output->close();
+    } catch (const Error &) {
+    }
+    w.current.reset();
+    w.templ.reset();
+    w.output.reset();
+    if (w.app) {
+        try {
+            w.app->quit();
+        } catch (const Error &) {
+        }
+    }
+    w.app = nullptr;
+}
+
+QString incompleteNote()
+{
+    return QStringLiteral("※処理を中断したため、途中までのデータです");
+}
+
+} // namespace workbooks
