@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPoint>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QRegularExpression>
 #include <QUrl>
@@ -323,6 +324,11 @@ public:
     QList<std::shared_ptr<OfficeBook>> m_books;
     std::weak_ptr<OfficeBook> m_active;
     int m_untitled = 0;
+    // A new book starts from an empty book loaded from a file: a book made in
+    // memory has nowhere to keep embedded objects, so charts copied into it
+    // would be lost.
+    std::unique_ptr<QTemporaryDir> m_blankDir;
+    QString blankBook();
     bool m_ended = false;
     OfficeProcess m_process;
 };
@@ -817,12 +823,29 @@ std::shared_ptr<Workbook> OfficeApplication::open(const QString &path, bool read
     });
 }
 
+QString OfficeApplication::blankBook()
+{
+    if (m_blankDir && QFileInfo::exists(m_blankDir->filePath(QStringLiteral("blank.ods"))))
+        return m_blankDir->filePath(QStringLiteral("blank.ods"));
+    m_blankDir = std::make_unique<QTemporaryDir>();
+    const QString path = m_blankDir->filePath(QStringLiteral("blank.ods"));
+    Reference<lang::XComponent> doc(
+        m_ctx->getServiceManager()->createInstanceWithContext("com.sun.star.sheet.SpreadsheetDocument", m_ctx), UNO_QUERY_THROW);
+    Reference<frame::XLoadable>(doc, UNO_QUERY_THROW)->initNew();
+    Reference<frame::XStorable>(doc, UNO_QUERY_THROW)
+        ->storeToURL(ou(fileUrl(path)), seq<beans::PropertyValue>({prop("FilterName", Any(OUString("calc8")))}));
+    doc->dispose();
+    return path;
+}
+
 std::shared_ptr<Workbook> OfficeApplication::add()
 {
     return guarded(this, [&]() -> std::shared_ptr<Workbook> {
+        const QString blank = blankBook();
         Reference<lang::XComponent> doc(
             m_ctx->getServiceManager()->createInstanceWithContext("com.sun.star.sheet.SpreadsheetDocument", m_ctx), UNO_QUERY_THROW);
-        Reference<frame::XLoadable>(doc, UNO_QUERY_THROW)->initNew();
+        Reference<frame::XLoadable>(doc, UNO_QUERY_THROW)
+            ->load(seq<beans::PropertyValue>({prop("URL", Any(ou(fileUrl(blank)))), prop("FilterName", Any(OUString("calc8")))}));
         auto b = std::make_shared<OfficeBook>(this, doc, QStringLiteral("Book") + QString::number(++m_untitled), QString());
         // A new book has one sheet, as the writers expect.
         Reference<container::XIndexAccess> ia(b->sdoc->getSheets(), UNO_QUERY_THROW);
