@@ -82,7 +82,7 @@ CampaignLauncherScreen::CampaignLauncherScreen(const CampaignLauncherKind &k) : 
     QLabel *lbl2 = kit::label(range, QStringLiteral("lbl2Jyunb"), QStringLiteral("2:指定番号以降"), QRect(344, 56, 120, 22));
     txtJyunb = kit::input(range, QStringLiteral("txtJyunb"), 1, QRect(468, 54, 26, 26));
     QLabel *help = kit::label(range, QStringLiteral("picHELP1"), QStringLiteral("内の言葉をｸﾘｯｸするとその値を入力できます"),
-                              QRect(498, 56, 226, 22));
+                              QRect(250, 120, 466, 22));
     kit::choiceLabels(txtJyunb, help, {{lbl1, QStringLiteral("1")}, {lbl2, QStringLiteral("2")}});
     kit::label(range, QStringLiteral("lblTo"), k.numberLabel, QRect(12, 92, 80, 24));
     txtTo = kit::input(range, k.toBox, CampaignNumberWidth, QRect(96, 90, 60, 26));
