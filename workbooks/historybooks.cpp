@@ -170,14 +170,17 @@ bool writeHistoryBook(WriterState &w, Database &db, const ClassificationTable &t
     std::shared_ptr<excel::Sheet> history = w.current;
 
     bool complete = true, blockFlag = false;
+    auto stopAtLimit = [&] {
+        if (o.message)
+            o.message(QStringLiteral("%1 件を超えたためこれで中止します").arg(o.rowLimit));
+        complete = false;
+    };
     BlockRun run{w, *history, db, info, blockFlag};
     qint32 done = 0;
     Statement customers = db.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY M1KaiBan").arg(quoteId(info.customerTable)));
     while (customers.next()) {
         if (w.row > o.rowLimit) {
-            if (o.message)
-                o.message(QStringLiteral("%1 件を超えたためこれで中止します").arg(o.rowLimit));
-            complete = false;
+            stopAtLimit();
             break;
         }
         if (o.cancelled && o.cancelled()) {
@@ -186,10 +189,9 @@ bool writeHistoryBook(WriterState &w, Database &db, const ClassificationTable &t
         }
         if (o.progress)
             o.progress(++done, members);
+        // A block stops at the sheet's last row.
         if (!writeCustomerHistoryBlock(run, SP_GetCustomerRecord(customers))) {
-            if (o.message)
-                o.message(QStringLiteral("%1 件を超えたためこれで中止します").arg(o.rowLimit));
-            complete = false;
+            stopAtLimit();
             break;
         }
     }
