@@ -11,6 +11,7 @@
 #include "common/textutil.h"
 #include "common/trim.h"
 #include "data/tables.h"
+#include "excel/cells.h"
 #include "excel/progress.h"
 #include "selection/conditionfile.h"
 #include "selection/memberlist.h"
@@ -68,6 +69,30 @@ struct BlockRun {
     bool &blockFlag;
 };
 
+// A customer's rows in one go per column group. Member and campaign numbers
+// go into text cells so that their leading zeros stay.
+void writeHistoryRows(BlockRun &r, int firstRow, const excel::Table &rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int lastRow = firstRow + int(rows.size()) - 1;
+    struct Group {
+        int first, last;
+        bool text;
+    };
+    const QList<Group> groups = r.info.kind == HistoryKind::Purchase
+                                    ? QList<Group>{{1, 3, true}, {4, 14, false}}
+                                    : QList<Group>{{1, 3, true}, {4, 5, false}, {6, 6, true}, {7, 10, false}};
+    for (const Group &g : groups) {
+        if (g.text)
+            r.sheet.setNumberFormat(excel::SP_RangeAddress(firstRow, g.first, lastRow, g.last), QStringLiteral("@"));
+        excel::Table part;
+        for (const QVariantList &row : rows)
+            part << row.mid(g.first - 1, g.last - g.first + 1);
+        writeBlock(r.sheet, firstRow, g.first, g.last - g.first + 1, part);
+    }
+}
+
 // One customer's block (and the purchases' subtotal row); false when the
 // sheet is full, the block then ends where the sheet does.
 bool writeCustomerHistoryBlock(BlockRun &r, const CustomerRecord &customer)
@@ -76,42 +101,47 @@ bool writeCustomerHistoryBlock(BlockRun &r, const CustomerRecord &customer)
     bool firstRow = true;
     qint32 sequence = 0;
     qint64 amount = 0, issued = 0, exchanged = 0;
+    excel::Table block;
+    int blockStart = 0;
     auto nextRow = [&](int step) {
-        if (r.w.row + step > HistorySheetRows)
+        if (r.w.row + step > HistorySheetRows) {
+            writeHistoryRows(r, blockStart, block);
             return false;
+        }
         r.w.row += step;
+        if (block.isEmpty())
+            blockStart = r.w.row;
         return true;
     };
     while (rows.next()) {
         if (!nextRow(firstRow && r.blockFlag ? 2 : 1))
             return false;
         r.blockFlag = true;
-        QVariantList cells;
         if (r.info.kind == HistoryKind::Purchase) {
             const PointHistoryRecord h = SP_GetPointHistoryRecord(rows);
-            cells = purchaseHistoryCells(customer, h, firstRow, ++sequence);
+            block << purchaseHistoryCells(customer, h, firstRow, ++sequence);
             amount += h.M2BuyGak;
             issued += h.M2PitKon;
             exchanged += SP_ToLong(h.M2PitUse);
         } else if (r.info.kind == HistoryKind::Dm) {
             const DmHistoryRecord h = SP_GetDmHistoryRecord(rows);
-            cells = campaignHistoryCells(customer, h.MBDmmBan, h.MBPrnYMD, h.MBPrnHMS,
-                                         SP_LookupDmMemo(r.db, h.MBDmmBan).text, firstRow);
+            block << campaignHistoryCells(customer, h.MBDmmBan, h.MBPrnYMD, h.MBPrnHMS,
+                                          SP_LookupDmMemo(r.db, h.MBDmmBan).text, firstRow);
         } else {
             const MailHistoryRecord h = SP_GetMailHistoryRecord(rows);
-            cells = campaignHistoryCells(customer, h.MCEmlBan, h.MCPrnYMD, h.MCPrnHMS,
-                                         SP_LookupMailMemo(r.db, h.MCEmlBan).text, firstRow);
+            block << campaignHistoryCells(customer, h.MCEmlBan, h.MCPrnYMD, h.MCPrnHMS,
+                                          SP_LookupMailMemo(r.db, h.MCEmlBan).text, firstRow);
         }
         firstRow = false;
-        writeRow(r.sheet, r.w.row, 1, cells);
     }
     if (r.info.kind == HistoryKind::Purchase && !firstRow) {
         if (!nextRow(1))
             return false;
         QVariantList cells(9);
         cells << QStringLiteral("合計") << amount << issued << exchanged;
-        writeRow(r.sheet, r.w.row, 1, cells);
+        block << cells;
     }
+    writeHistoryRows(r, blockStart, block);
     return true;
 }
 

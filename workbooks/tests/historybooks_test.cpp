@@ -179,6 +179,8 @@ TEST(HistoryBooks, CampaignRowsInNumberOrderWithMemo)
         EXPECT_EQ(col(10), (QStringList{"未登録", "夏のセール", "", "未登録", ""})) << program;
         EXPECT_EQ(col(11), (QStringList{"", "", "", "", ""})) << program;
         EXPECT_EQ(f.w.output->sheet(1)->name(), info.title);
+        for (const char *cell : {"C2", "F5"}) // member and campaign numbers keep their zeros
+            EXPECT_EQ(f.w.output->sheet(1)->numberFormat(QString::fromLatin1(cell)), QStringLiteral("@")) << program;
     }
 }
 
