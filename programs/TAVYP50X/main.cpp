@@ -1,0 +1,14 @@
+// TAVYP50X: the purchase history workbook, started by TAVYP01.
+#include "common/frame.h"
+#include "menus/testdrive.h"
+#include "workbooks/historybooks.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    testdrive::begin(QStringLiteral("TAVYP50X"));
+    return tav::runProgram(QStringLiteral("TAVYP50X"), tav::ProgramKind::Working,
+                           [] { workbooks::SP_HistoryWriterMain(QStringLiteral("TAVYP50X")); });
+}
