@@ -1,4 +1,5 @@
 #include "workbooks/templates.h"
+#include "workbooks/contentbooks.h"
 #include "workbooks/pointbins.h"
 #include "workbooks/pointbooks.h"
 #include "workbooks/sheetnames.h"
@@ -147,6 +148,7 @@ void addWorkbookTemplates()
         return;
     added = true;
     excel::addTemplateDefinitions(workbookTemplateDefinitions());
+    excel::addTemplateDefinitions({customerContentTemplate()});
 }
 
 } // namespace workbooks
