@@ -1,5 +1,6 @@
 #include "workbooks/templates.h"
 #include "workbooks/historybooks.h"
+#include "workbooks/contentbooks.h"
 #include "workbooks/pointbins.h"
 #include "workbooks/pointbooks.h"
 #include "workbooks/sheetnames.h"
@@ -149,6 +150,7 @@ void addWorkbookTemplates()
     added = true;
     excel::addTemplateDefinitions(workbookTemplateDefinitions());
     excel::addTemplateDefinitions(historyTemplateDefinitions());
+    excel::addTemplateDefinitions({customerContentTemplate()});
 }
 
 } // namespace workbooks
