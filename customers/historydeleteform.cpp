@@ -125,14 +125,14 @@ HistoryFirstScreen::HistoryFirstScreen(HistoryDeletionProgram *program)
     g.label(QStringLiteral("索引リストからの選択"), 160);
     txtJyunb = g.text(QStringLiteral("txtJyunb"), 1, 30);
     const QString caps[3] = {QStringLiteral("1:先頭から"), QStringLiteral("2:指定番号以降"), QStringLiteral("3:検索条件を指定して探す")};
-    for (int i = 0; i < 3; ++i) {
-        auto *l = g.put(new QLabel(caps[i], this), QStringLiteral("lbl%1Jyunb").arg(i + 1), i == 2 ? 190 : 110);
-        l->setProperty("choice", QString::number(i + 1));
-        l->installEventFilter(this);
-    }
+    QList<QPair<QLabel *, QString>> choices;
+    for (int i = 0; i < 3; ++i)
+        choices.append({g.put(new QLabel(caps[i], this), QStringLiteral("lbl%1Jyunb").arg(i + 1), i == 2 ? 190 : 110),
+                        QString::number(i + 1)});
     g.row();
     picHELP1 = g.put(new QLabel(QStringLiteral("内の言葉をｸﾘｯｸするとその値を入力できます"), this), QStringLiteral("picHELP1"), 400);
     picHELP1->hide();
+    kit::choiceLabels(txtJyunb, picHELP1, choices);
     g.row(34);
     cmdF2 = g.button(QStringLiteral("cmdF2"), QStringLiteral("F2:一覧表示"));
     g.row(40);
@@ -170,14 +170,6 @@ bool HistoryFirstScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == txtKaiBan && event->type() == QEvent::FocusOut) {
         txtKaiBan->setText(memberNumberOnLeave(txtKaiBan->text()));
-    } else if (watched == txtJyunb && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        picHELP1->setVisible(event->type() == QEvent::FocusIn);
-    } else if (event->type() == QEvent::MouseButtonPress && watched->property("choice").isValid()) {
-        if (txtJyunb->isEnabled()) {
-            txtJyunb->setText(watched->property("choice").toString());
-            txtJyunb->setFocus();
-        }
-        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

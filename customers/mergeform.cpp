@@ -1,5 +1,6 @@
 #include "customers/mergeform.h"
 
+#include "common/formkit.h"
 #include "common/database.h"
 #include "common/focus.h"
 #include "common/frame.h"
@@ -116,14 +117,13 @@ MergeNumberScreen::MergeNumberScreen(CustomerMerge *merge)
     setTabOrder(txtKaiBan, txtJyunb);
     setTabOrder(txtJyunb, txtKaiBan2);
     setTabOrder(txtKaiBan2, txtJyunb2);
+    QList<QPair<QLabel *, QString>> choices1, choices2;
     for (int i = 0; i < 3; ++i) {
-        l1[i]->setProperty("choice", QString::number(i + 1));
-        l1[i]->setProperty("field", 1);
-        l1[i]->installEventFilter(this);
-        l2[i]->setProperty("choice", QString::number(i + 1));
-        l2[i]->setProperty("field", 2);
-        l2[i]->installEventFilter(this);
+        choices1.append({l1[i], QString::number(i + 1)});
+        choices2.append({l2[i], QString::number(i + 1)});
     }
+    kit::choiceLabels(txtJyunb, picHELP1, choices1);
+    kit::choiceLabels(txtJyunb2, picHELP1, choices2);
     panels::addPanels(this);
     printing::addHardCopyImage(this, this, QRect(width() - 50, 8, 32, 32));
 
@@ -151,16 +151,6 @@ bool MergeNumberScreen::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusOut && (watched == txtKaiBan || watched == txtKaiBan2)) {
         auto *t = static_cast<MaskedText *>(watched);
         t->setText(memberNumberOnLeave(t->text()));
-    } else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        if (watched == txtJyunb || watched == txtJyunb2)
-            picHELP1->setVisible(event->type() == QEvent::FocusIn);
-    } else if (event->type() == QEvent::MouseButtonPress && watched->property("choice").isValid()) {
-        MaskedText *field = watched->property("field").toInt() == 1 ? txtJyunb : txtJyunb2;
-        if (field->isEnabled()) {
-            field->setText(watched->property("choice").toString());
-            field->setFocus();
-        }
-        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
