@@ -1,0 +1,30 @@
+#pragma once
+// Counting the visitors of a campaign: a member who came several times in the
+// window counts once, however many point-history rows match.
+#include <QSet>
+#include <QString>
+#include <functional>
+
+namespace workbooks {
+
+class VisitedMemberList {
+public:
+    void clear() { seen_.clear(); }
+    // True when the member was not in the list yet (and is now).
+    bool add(const QString &member);
+    int count() const { return int(seen_.size()); }
+
+private:
+    QSet<QString> seen_;
+};
+
+// One row of a campaign's window query: a member not yet counted for the
+// campaign is added to the list and the campaign's visitors grow by one; with
+// a log, its line "<campaign>,<member>," is written. Status always "OK".
+QString SP_CountVisitorOnce(VisitedMemberList &list, const QString &campaign, const QString &member, qint32 &visitors,
+                            const std::function<void(const QString &line)> &log = {});
+
+// Visitors as a share of those sent to: 0 when nothing was sent.
+double visitorRate(qint64 visitors, qint64 sent);
+
+} // namespace workbooks
