@@ -15,6 +15,7 @@
 #include "data/tables.h"
 #include "excel/templatebooks.h"
 #include "printing/printformat.h"
+#include "workbooks/campaign/campaigntemplates.h"
 #include "workbooks/templates.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     excel::addTemplateDefinitions(analysisbooks::analysisTemplateDefinitions());
+    excel::addTemplateDefinitions(workbooks::campaignTemplateDefinitions());
     QStringList args = app.arguments().mid(1);
     const bool demo = args.removeAll(QStringLiteral("--demo")) > 0;
     if (args.isEmpty() || args.size() > 2 || args.first().startsWith(QLatin1Char('-'))) {
