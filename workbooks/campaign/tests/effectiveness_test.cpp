@@ -4,8 +4,11 @@
 // with its raw data, and the stop on the cancel flag.
 #include "workbooks/campaign/effectiveness.h"
 
+#include "menus/tests/menufixture.h"
+
 #include "common/codec.h"
 #include "common/jobrequest.h"
+#include "common/switching.h"
 #include "common/testsupport/testsupport.h"
 #include "data/records.h"
 #include "data/tables.h"
@@ -13,6 +16,9 @@
 #include "excel/cells.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -30,13 +36,12 @@ const EffectivenessWriterInfo &mailInfo()
     return *effectivenessWriterInfo(QStringLiteral("TAVYP28X"));
 }
 
-struct EffectFixture {
-    DataInstallation inst;
-
+// Rows of the open databases.
+struct CampaignRows {
     template <class Record, class Put>
     void insert(const tables::Table &t, const Record &r, Put put)
     {
-        Statement st = inst.db().prepare(tables::insertSql(t));
+        Statement st = SP_Db().prepare(tables::insertSql(t));
         put(st, r);
         st.exec();
     }
@@ -122,6 +127,11 @@ struct EffectFixture {
         visit("0000007", "20110228");
         visit("0000008", "20110301");
     }
+
+};
+
+struct EffectFixture : CampaignRows {
+    DataInstallation inst;
 
     QStringList logLines(const EffectivenessWriterInfo &info) const
     {
@@ -340,4 +350,142 @@ TEST(Effectiveness, RawDataUnderTheConditionsInBlocks)
     QFile::remove(effectivenessLogPath(mailInfo()));
     writeEffectivenessBook(f.w, mailInfo(), job(1, true), {});
     EXPECT_EQ(f.sheet(QStringLiteral("抽出条件"))->usedRange().rows, 4);
+}
+
+namespace {
+
+// The cells of every sheet as the 97-2003 reader sees them.
+QJsonObject readBook(const QString &path)
+{
+    const char *script = R"(
+import json, sys, xlrd
+b = xlrd.open_workbook(sys.argv[1])
+print(json.dumps({s.name: [[s.cell_value(r, c) for c in range(s.ncols)] for r in range(s.nrows)]
+                  for s in b.sheets()} | {"": [s.name for s in b.sheets()]}))
+)";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    p.waitForFinished(30000);
+    if (p.exitCode() != 0)
+        ADD_FAILURE() << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+// A launcher stand-in that notes each start.
+void noteStarts(MenuInstallation &inst, const QString &code, const QString &note)
+{
+    ASSERT_TRUE(tavtest::writeAll(inst.program(code),
+                                  (QStringLiteral("#!/bin/sh\necho started >> '") + note + "'\n").toUtf8()));
+    QFile::setPermissions(inst.program(code), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
+TEST(EffectivenessProcess, WritersSaveTheBookAndStartTheLauncherAgain)
+{
+    MenuInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    ProgramRun run{inst};
+    ASSERT_TRUE(run.copyProgram(QStringLiteral("TAVYP18X")));
+    ASSERT_TRUE(run.copyProgram(QStringLiteral("TAVYP28X")));
+    const QString note = inst.dir.path() + QStringLiteral("/started");
+    noteStarts(inst, QStringLiteral("TAVYP03"), note);
+    noteStarts(inst, QStringLiteral("TAVYP04"), note);
+    {
+        auto app = excel::createOfficeApplication();
+        for (const excel::TemplateDefinition &d : effectivenessTemplateDefinitions())
+            if (d.program == QLatin1String("TAVYP18X"))
+                excel::writeTemplateBook(*app, d, inst.layout.programFolder);
+        app->quit();
+    }
+
+    // 00012: three sent, 0000001 came twice, 0000002 once, 0000003 not;
+    // 00013: nothing sent yet.
+    SP_RebuildWorkDatabase();
+    SP_OpenDatabases();
+    CampaignRows rows;
+    for (CampaignKind kind : {CampaignKind::Dm, CampaignKind::Mail}) {
+        rows.campaign(kind, "00012", "20110115", 120, 3, "春の案内");
+        rows.campaign(kind, "00013", "20110120", 50, 0);
+        for (const char *m : {"0000001", "0000002", "0000003"})
+            rows.recipient(kind, "00012", m);
+    }
+    for (const char *d : {"20110120", "20110201"})
+        rows.visit("0000001", d);
+    rows.visit("0000002", "20110215");
+    rows.visit("0000003", "20110216");
+    SP_CloseDatabases();
+
+    tav::JobRequestRecord req(tav::JobLayout::Workbook);
+    req.setField(1, QStringLiteral("TAVYP03"));
+    req.setField(5, QStringLiteral("00010"));
+    req.setField(8, QStringLiteral("00020"));
+    req.setField(14, QStringLiteral("1"));
+    req.setField(34, QStringLiteral("1"));
+    const QString book = inst.dir.path() + QStringLiteral("/分析/ＤＭ有効率.XLS");
+    req.setField(35, book);
+    ASSERT_TRUE(tav::WriteJobRequest(req));
+    tav::SP_WriteLaunchToken(QStringLiteral("MN"));
+    QProcess p;
+    run.start(p, QStringLiteral("TAVYP18X"));
+    ASSERT_TRUE(p.waitForFinished(90000));
+    const QString msgs = run.lines(run.messages).join('\n');
+    EXPECT_TRUE(run.lines(run.log).contains(QStringLiteral("show-book ") + book)) << msgs.toStdString();
+    EXPECT_TRUE(msgs.isEmpty()) << msgs.toStdString();
+    EXPECT_TRUE(run.waitFor(note, QStringLiteral("started")));
+
+    const QJsonObject read = readBook(book);
+    EXPECT_EQ(read[""].toArray().toVariantList(), (QVariantList{QStringLiteral("ＤＭ有効率"), QStringLiteral("抽出条件")}));
+    const QJsonArray data = read[QStringLiteral("ＤＭ有効率")].toArray();
+    ASSERT_EQ(data.size(), 4);
+    const QVariantList first = data.at(1).toArray().toVariantList();
+    ASSERT_EQ(first.size(), 10);
+    EXPECT_EQ(first.at(0).toString(), QStringLiteral("   1:"));
+    EXPECT_EQ(first.at(1).toString(), QStringLiteral("00012")); // leading zeros kept
+    EXPECT_EQ(first.at(2).toString(), QStringLiteral("2011/01/15"));
+    EXPECT_EQ(first.at(3).toString(), QStringLiteral("土"));
+    EXPECT_EQ(first.mid(4, 5), (QVariantList{120.0, 3.0, 2.0, 2.0 / 3.0, 1.0}));
+    EXPECT_EQ(first.at(9).toString(), QStringLiteral("春の案内"));
+    // Nothing sent: a ratio of 0, not a division error.
+    const QVariantList unsent = data.at(2).toArray().toVariantList();
+    EXPECT_EQ(unsent.mid(4, 5), (QVariantList{50.0, 0.0, 0.0, 0.0, 0.0}));
+    const QVariantList totals = data.at(3).toArray().toVariantList();
+    EXPECT_EQ(totals.at(2).toString(), QStringLiteral("合計"));
+    EXPECT_EQ(totals.mid(4, 4), (QVariantList{170.0, 3.0, 2.0, 2.0 / 3.0}));
+
+    const QJsonArray cond = read[QStringLiteral("抽出条件")].toArray();
+    ASSERT_EQ(cond.size(), 10);
+    EXPECT_EQ(cond.at(2).toArray().at(1).toString(), QStringLiteral("00010～00020"));
+    EXPECT_EQ(cond.at(6).toArray().at(1).toString(), QStringLiteral("以降は原始データ"));
+    QStringList raw;
+    for (int r = 8; r < 10; ++r)
+        raw << cond.at(r).toArray().at(1).toString() + QLatin1Char(',') + cond.at(r).toArray().at(2).toString();
+    raw.sort();
+    EXPECT_EQ(raw, (QStringList{QStringLiteral("00012,0000001"), QStringLiteral("00012,0000002")}));
+
+    // The mail writer on the in-memory spreadsheet, started by TAVYP04.
+    qputenv("TAV_SPREADSHEET", "memory");
+    auto memory = excel::createMemoryApplication();
+    for (const excel::TemplateDefinition &d : effectivenessTemplateDefinitions())
+        if (d.program == QLatin1String("TAVYP28X"))
+            excel::writeTemplateBook(*memory, d, inst.layout.programFolder);
+    QFile::remove(note);
+    const QString mail = inst.dir.path() + QStringLiteral("/分析/メール有効率.XLS");
+    req.setField(1, QStringLiteral("TAVYP04"));
+    req.setField(34, QStringLiteral("0"));
+    req.setField(35, mail);
+    ASSERT_TRUE(tav::WriteJobRequest(req));
+    tav::SP_WriteLaunchToken(QStringLiteral("MN"));
+    QProcess p28;
+    run.start(p28, QStringLiteral("TAVYP28X"));
+    ASSERT_TRUE(p28.waitForFinished(30000));
+    qunsetenv("TAV_SPREADSHEET");
+    EXPECT_TRUE(run.lines(run.log).contains(QStringLiteral("show-book ") + mail)) << run.lines(run.messages).join('\n').toStdString();
+    EXPECT_TRUE(run.waitFor(note, QStringLiteral("started")));
+    auto m = memory->open(mail);
+    EXPECT_EQ(m->sheetNames(), (QStringList{QStringLiteral("メール有効率"), QStringLiteral("抽出条件")}));
+    EXPECT_EQ(m->sheet(1)->values(QStringLiteral("B2:G2")),
+              (excel::Table{{QStringLiteral("00012"), QStringLiteral("2011/01/15"), QStringLiteral("土"), 120, 3, 2}}));
+    EXPECT_EQ(m->sheet(2)->usedRange().rows, 4);
+    EXPECT_EQ(tavtest::readAll(inst.work(QStringLiteral("TAVYP28.LOG"))), QByteArray());
 }
