@@ -267,37 +267,42 @@ void SP_WriteEffectivenessRawData(WriterState &w, const EffectivenessWriterInfo 
 }
 
 bool writeEffectivenessBook(WriterState &w, const EffectivenessWriterInfo &info, const EffectivenessJob &job,
-                            const QList<EffectivenessCampaign> &campaigns, const std::function<bool()> &cancelled,
-                            const std::function<void(qint32, qint32)> &progress,
-                            const std::function<void(const QString &)> &message)
+                            const QList<EffectivenessCampaign> &campaigns, const EffectivenessBookOptions &o)
 {
     if (std::optional<QString> error = copyModelSheet(w, info.title))
         throw excel::Error(modelSheetMissingMessage(*error));
     std::shared_ptr<excel::Sheet> data = w.current;
     const qint32 total = qint32(campaigns.size());
+    // Rows 2 to the one before the totals row; the totals must fit on the sheet.
+    const qint32 fitting = std::min<qint32>(total, o.lastRow - 2);
     // The rows of the campaigns and the totals: numbers keep their leading
     // zeros, counts get separators, the ratio shows as a percentage.
-    const int last = total + 2;
-    if (total > 0)
+    const int last = fitting + 2;
+    if (fitting > 0)
         data->setNumberFormat(excel::SP_RangeAddress(2, 1, last - 1, 2), QStringLiteral("@"));
     data->setNumberFormat(excel::SP_RangeAddress(2, 5, last, 7), QStringLiteral("#,##0"));
     data->setNumberFormat(excel::SP_RangeAddress(2, 8, last, 8), QStringLiteral("0.0%"));
     data->setNumberFormat(excel::SP_RangeAddress(2, 9, last, 9), QStringLiteral("#,##0"));
     bool complete = true;
     qint32 serial = 0;
-    for (qint32 k = 1; k <= total; ++k) {
+    for (qint32 k = 1; k <= fitting; ++k) {
         SP_WriteEffectivenessRow(w, campaigns.at(k - 1), ++serial);
-        if (progress)
-            progress(k, total);
-        if (k < total && cancelled && cancelled()) {
+        if (o.progress)
+            o.progress(k, total);
+        if (k < total && o.cancelled && o.cancelled()) {
             complete = false;
             break;
         }
     }
+    if (complete && fitting < total) {
+        complete = false;
+        if (o.message)
+            o.message(QStringLiteral("%1 件を超えたためこれで中止します").arg(fitting));
+    }
     SP_WriteEffectivenessTotals(w);
     if (std::optional<QString> m = SP_WriteEffectivenessConditions(w, info, job)) {
-        if (message)
-            message(*m);
+        if (o.message)
+            o.message(*m);
     } else if (!complete) {
         w.current->setValue(5, 2, incompleteNote());
     }
@@ -345,10 +350,11 @@ QString SP_WriteEffectivenessBook(const EffectivenessWriterInfo &info, const tav
         excel::Frm_excelRun *progress = excel::SP_ProgressWindow();
         progress->lblKen1->setVisible(true);
         progress->proBAR->setVisible(true);
-        writeEffectivenessBook(
-            w, info, job, campaigns, runCancelled,
-            [](qint32 done, qint32 total) { excel::SP_ShowProgressCount(done, total, 1); },
-            [](const QString &m) { msgbox::show(m); });
+        EffectivenessBookOptions o;
+        o.cancelled = runCancelled;
+        o.progress = [](qint32 done, qint32 total) { excel::SP_ShowProgressCount(done, total, 1); };
+        o.message = [](const QString &m) { msgbox::show(m); };
+        writeEffectivenessBook(w, info, job, campaigns, o);
         return BuildEnd::Save;
     };
     return runSingleBookWriter(request, run);

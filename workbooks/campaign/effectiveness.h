@@ -41,6 +41,8 @@ const EffectivenessWriterInfo *effectivenessWriterInfo(const QString &program);
 inline constexpr const char *EffectivenessWorkTable = "WorkDM抽出A";
 inline constexpr int EffectivenessMaxRawLines = 64000;
 inline constexpr int EffectivenessRawFirstRow = 9;
+// The last row of a 97-2003 sheet.
+inline constexpr int EffectivenessSheetRows = 65536;
 
 // What the launcher asked for.
 struct EffectivenessJob {
@@ -92,14 +94,18 @@ std::optional<QString> SP_WriteEffectivenessConditions(WriterState &w, const Eff
 // log cannot be read.
 void SP_WriteEffectivenessRawData(WriterState &w, const EffectivenessWriterInfo &info);
 
-// The data sheet with a row per campaign (cancelled() asked after each row;
-// progress(k, total) after it), the totals, and the condition sheet. False
-// when the run was stopped before the last campaign.
+struct EffectivenessBookOptions {
+    std::function<bool()> cancelled;                     // asked after each campaign row
+    std::function<void(qint32 done, qint32 total)> progress; // after each campaign row
+    std::function<void(const QString &)> message;
+    int lastRow = EffectivenessSheetRows; // the totals row stays within it
+};
+// The data sheet with a row per campaign, the totals and the condition sheet.
+// False when the run stopped before the last campaign (cancelled, or the
+// sheet full: with the message "<n> 件を超えたためこれで中止します").
 bool writeEffectivenessBook(WriterState &w, const EffectivenessWriterInfo &info, const EffectivenessJob &job,
                             const QList<EffectivenessCampaign> &campaigns,
-                            const std::function<bool()> &cancelled = {},
-                            const std::function<void(qint32, qint32)> &progress = {},
-                            const std::function<void(const QString &)> &message = {});
+                            const EffectivenessBookOptions &options = {});
 
 // The writers' entries on a job request; the saved book or "".
 QString SP_WriteEffectivenessBook(const EffectivenessWriterInfo &info, const tav::JobRequestRecord &request);

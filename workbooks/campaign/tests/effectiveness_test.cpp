@@ -262,8 +262,9 @@ TEST(Effectiveness, CampaignRowsTotalsAndConditions)
     c[1].final = 0;
     c[1].visitors = 0;
     QList<qint32> progress;
-    EXPECT_TRUE(writeEffectivenessBook(f.w, dmInfo(), job(3, false), c, {},
-                                       [&](qint32 done, qint32 total) { progress << done * 100 + total; }));
+    EffectivenessBookOptions o;
+    o.progress = [&](qint32 done, qint32 total) { progress << done * 100 + total; };
+    EXPECT_TRUE(writeEffectivenessBook(f.w, dmInfo(), job(3, false), c, o));
     EXPECT_EQ(progress, (QList<qint32>{103, 203, 303}));
     auto data = f.sheet(QStringLiteral("ＤＭ有効率"));
     ASSERT_TRUE(data);
@@ -310,13 +311,29 @@ TEST(Effectiveness, CancelAfterTheThirdRowStillGivesTotalsAndConditions)
 {
     SheetFixture f(dmInfo());
     int asked = 0;
-    EXPECT_FALSE(writeEffectivenessBook(f.w, dmInfo(), job(1, false), tenCampaigns(), [&] { return ++asked == 3; }));
+    EffectivenessBookOptions o;
+    o.cancelled = [&] { return ++asked == 3; };
+    EXPECT_FALSE(writeEffectivenessBook(f.w, dmInfo(), job(1, false), tenCampaigns(), o));
     auto data = f.sheet(QStringLiteral("ＤＭ有効率"));
     EXPECT_EQ(data->value(4, 2), QStringLiteral("00003"));
     EXPECT_EQ(data->value(5, 3), QStringLiteral("合計"));
     EXPECT_EQ(data->value(5, 5), QStringLiteral("=SUM(E2:E4)"));
     EXPECT_EQ(data->usedRange().rows, 5);
     EXPECT_EQ(f.sheet(QStringLiteral("抽出条件"))->value(5, 2), incompleteNote());
+
+    // A sheet that holds only four campaign rows stops with a message and
+    // keeps its totals on its last row.
+    SheetFixture full(dmInfo());
+    QStringList messages;
+    EffectivenessBookOptions small;
+    small.lastRow = 6;
+    small.message = [&](const QString &m) { messages << m; };
+    EXPECT_FALSE(writeEffectivenessBook(full.w, dmInfo(), job(1, false), tenCampaigns(), small));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("4 件を超えたためこれで中止します")});
+    auto fullData = full.sheet(QStringLiteral("ＤＭ有効率"));
+    EXPECT_EQ(fullData->usedRange().rows, 6);
+    EXPECT_EQ(fullData->value(6, 5), QStringLiteral("=SUM(E2:E5)"));
+    EXPECT_EQ(full.sheet(QStringLiteral("抽出条件"))->value(5, 2), incompleteNote());
 }
 
 TEST(Effectiveness, RawDataUnderTheConditionsInBlocks)
