@@ -95,10 +95,10 @@ std::optional<QString> SP_WriteEffectivenessConditions(WriterState &w, const Eff
 void SP_WriteEffectivenessRawData(WriterState &w, const EffectivenessWriterInfo &info);
 
 struct EffectivenessBookOptions {
-    std::function<bool()> cancelled;                     // asked after each campaign row
+    std::function<bool()> cancelled;                         // asked after each campaign row
     std::function<void(qint32 done, qint32 total)> progress; // after each campaign row
     std::function<void(const QString &)> message;
-    int lastRow = EffectivenessSheetRows; // the totals row stays within it
+    int lastRow = EffectivenessSheetRows;                    // the totals row stays within it
 };
 // The data sheet with a row per campaign, the totals and the condition sheet.
 // False when the run stopped before the last campaign (cancelled, or the
