@@ -349,26 +349,19 @@ ContentBooksResult writeCustomerContentBooks(WriterState &w, Database &db, const
 
 QString WriteCustomerContentBooks(const tav::JobRequestRecord &request, const ClassificationTable &table)
 {
-    QString shown;
-    WriterRun run;
-    run.program = QStringLiteral("TAVYP41X");
-    run.progressCaption = Title;
-    // The books are saved as they fill; the frame closes the run unsaved.
-    run.build = [&](WriterState &w) {
+    return runSplitWriter(request, QStringLiteral("TAVYP41X"), Title, [&](WriterState &w) {
+        MultiBookRun window;
+        useProgressWindow(window);
         ContentBooksOptions o;
         o.backLink = request.field(34) == QLatin1String("1");
-        o.cancelled = runCancelled;
-        o.progress = [](qint32 done, qint32 total) { excel::SP_ShowProgressCount(done, total, 1); };
-        o.label = [](const QString &t) {
-            excel::SP_ProgressWindow()->lblKey2->setText(t);
-            QCoreApplication::processEvents();
-        };
+        o.cancelled = window.cancelled;
+        o.progress = window.progress;
+        o.label = window.label;
         o.message = [](const QString &m) { msgbox::show(m, msgbox::Icon::Exclamation); };
         try {
             const ContentBooksResult r = writeCustomerContentBooks(
                 w, SP_Db(), table, sheetsPerBookOf(request.field(22)), bookBaseName(request.field(35)), o);
-            if (!r.books.isEmpty())
-                shown = r.books.first();
+            return r.books.value(0);
         } catch (const DbError &e) {
             msgbox::show(e.message(), msgbox::Icon::Critical);
         } catch (const selection::MemberListError &e) {
@@ -376,12 +369,8 @@ QString WriteCustomerContentBooks(const tav::JobRequestRecord &request, const Cl
         } catch (const excel::Error &e) {
             msgbox::show(QStringLiteral("ブックを作成できませんでした。\r") + e.text(), msgbox::Icon::Critical);
         }
-        return BuildEnd::Discard;
-    };
-    runSingleBookWriter(request, run);
-    if (!shown.isEmpty())
-        SP_ShowBookInSpreadsheet(shown);
-    return shown;
+        return QString();
+    });
 }
 
 void SP_CustomerContentWriterMain()

@@ -209,24 +209,42 @@ MultiBookResult runMultiBookSplit(WriterState &w, const QString &base, qint32 to
     return result;
 }
 
-QString runNumberBooksWriter(const tav::JobRequestRecord &request, const NumberBooksWriter &writer)
+void useProgressWindow(MultiBookRun &run)
+{
+    run.cancelled = runCancelled;
+    run.progress = [](qint32 done, qint32 total) { excel::SP_ShowProgressCount(done, total, 1); };
+    run.label = [](const QString &t) {
+        excel::SP_ProgressWindow()->lblKey2->setText(t);
+        QCoreApplication::processEvents();
+    };
+}
+
+QString runSplitWriter(const tav::JobRequestRecord &request, const QString &program, const QString &caption,
+                       const std::function<QString(WriterState &)> &build)
 {
     QString shown;
     WriterRun run;
-    run.program = writer.program;
-    run.progressCaption = writer.progressCaption;
-    // The books are saved as they fill; the frame closes the run unsaved.
+    run.program = program;
+    run.progressCaption = caption;
     run.build = [&](WriterState &w) {
+        shown = build(w);
+        return BuildEnd::Discard;
+    };
+    runSingleBookWriter(request, run);
+    if (!shown.isEmpty())
+        SP_ShowBookInSpreadsheet(shown);
+    return shown;
+}
+
+QString runNumberBooksWriter(const tav::JobRequestRecord &request, const NumberBooksWriter &writer)
+{
+    return runSplitWriter(request, writer.program, writer.progressCaption, [&](WriterState &w) {
+        QString shown;
         MultiBookRun split;
         split.perBook = writer.sheetsFromSlot22 ? sheetsPerBookOf(request.field(22)) : NumberSheetsPerBook;
         split.savingLabels = writer.savingLabels;
         split.backLink = request.field(34) == QLatin1String("1");
-        split.cancelled = runCancelled;
-        split.progress = [](qint32 done, qint32 total) { excel::SP_ShowProgressCount(done, total, 1); };
-        split.label = [](const QString &t) {
-            excel::SP_ProgressWindow()->lblKey2->setText(t);
-            QCoreApplication::processEvents();
-        };
+        useProgressWindow(split);
         split.message = [](const QString &m) { msgbox::show(m); };
         split.writeSheet = writer.writeSheet;
         NumberIndex index = writer.index;
@@ -234,6 +252,10 @@ QString runNumberBooksWriter(const tav::JobRequestRecord &request, const NumberB
         index.to = request.field(8);
         split.writeIndex = [index](WriterState &w, const BookSheetList &sheets, bool) {
             return SP_WriteNumberIndexSheet(w, index, sheets);
+        };
+        split.bookSaved = [&](const QString &path) {
+            if (shown.isEmpty())
+                shown = path;
         };
         const qint32 n = qint32(writer.items.size());
         if (n > split.perBook) {
@@ -245,21 +267,13 @@ QString runNumberBooksWriter(const tav::JobRequestRecord &request, const NumberB
         progress->lblKen1->setVisible(true);
         progress->lblKen2->setVisible(true);
         progress->proBAR->setVisible(true);
-        split.bookSaved = [&](const QString &path) {
-            if (shown.isEmpty())
-                shown = path;
-        };
         try {
             runMultiBookSplit(w, bookBaseName(request.field(35)), writer.items, split);
         } catch (const excel::Error &e) {
             msgbox::show(QStringLiteral("ブックを作成できませんでした。\r") + e.text(), msgbox::Icon::Critical);
         }
-        return BuildEnd::Discard;
-    };
-    runSingleBookWriter(request, run);
-    if (!shown.isEmpty())
-        SP_ShowBookInSpreadsheet(shown);
-    return shown;
+        return shown;
+    });
 }
 
 } // namespace workbooks

@@ -92,6 +92,15 @@ MultiBookResult runMultiBookSplit(WriterState &w, const QString &base, const QLi
 MultiBookResult runMultiBookSplit(WriterState &w, const QString &base, qint32 total,
                                   const std::function<bool(MultiBookItem &)> &next, const MultiBookRun &run);
 
+// The run's cancel flag, progress count and second line in the progress window.
+void useProgressWindow(MultiBookRun &run);
+
+// The frame of a writer whose books are saved as they fill (the single-book
+// run without its own save): `build` writes and saves the books and gives
+// the one to show, which is opened once the launcher has been started again.
+QString runSplitWriter(const tav::JobRequestRecord &request, const QString &program, const QString &caption,
+                       const std::function<QString(WriterState &)> &build);
+
 // The whole entry of a campaign writer whose data step already ran: the
 // spreadsheet check, the progress window, the template, the count message,
 // the split, the launcher started again and the first book shown.
