@@ -7,6 +7,7 @@
 #include "common/msgbox.h"
 #include "common/recordfile.h"
 #include "common/trim.h"
+#include "excel/cells.h"
 #include "excel/progress.h"
 #include "excel/spreadsheet.h"
 #include "excel/templatebooks.h"
@@ -426,7 +427,7 @@ void writeIndexSheet(Sheet &index, const QList<IndexRow> &rows)
     }
     for (int i = 0; i < rows.size(); ++i) {
         const QString cell = QStringLiteral("A%1").arg(i + 3);
-        index.addHyperlink(cell, QStringLiteral("'") + rows[i].nameHere + QStringLiteral("'!B1"),
+        index.addHyperlink(cell, a1Reference(rows[i].nameHere, QStringLiteral("B1")),
                            QStringLiteral("'") + rows[i].nameHere);
     }
     index.autoFitColumns(QStringLiteral("A1:IV1"));
@@ -660,7 +661,7 @@ IndexResult AddSheetIndex(Application &app, const QString &bookPath)
         index->setFontSize(QStringLiteral("A3:A%1").arg(n + 2), 11);
     for (int i = 0; i < n; ++i) {
         SP_ShowProgressCount(i + 1, n, 1);
-        index->addHyperlink(QStringLiteral("A%1").arg(i + 3), QStringLiteral("'") + names[i] + QStringLiteral("'!A1"),
+        index->addHyperlink(QStringLiteral("A%1").arg(i + 3), a1Reference(names[i], QStringLiteral("A1")),
                             QStringLiteral("'") + names[i]);
     }
     index->autoFitColumns(QStringLiteral("A1:IV1"));

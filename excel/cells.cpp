@@ -66,4 +66,24 @@ QString SP_CheckOutputBookName(QLineEdit *box)
     return QStringLiteral("OK");
 }
 
+QString quotedSheetName(const QString &sheet)
+{
+    QString inner = sheet;
+    inner.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + inner + QLatin1Char('\'');
+}
+
+QString r1c1Reference(const QString &sheet, int firstRow, int firstCol, int lastRow, int lastCol)
+{
+    QString ref = QStringLiteral("=%1!R%2C%3").arg(quotedSheetName(sheet)).arg(firstRow).arg(firstCol);
+    if (firstRow != lastRow || firstCol != lastCol)
+        ref += QStringLiteral(":R%1C%2").arg(lastRow).arg(lastCol);
+    return ref;
+}
+
+QString a1Reference(const QString &sheet, const QString &cell)
+{
+    return quotedSheetName(sheet) + QLatin1Char('!') + cell;
+}
+
 } // namespace excel

@@ -24,4 +24,12 @@ QString SP_SpecialFolderPath(int folder);
 // "NG" (after its message; the focus is then in the box).
 QString SP_CheckOutputBookName(QLineEdit *box);
 
+// 'name' with quotes inside doubled: always quoted, so a name that starts
+// with a digit or holds a blank still names the sheet.
+QString quotedSheetName(const QString &sheet);
+// "='name'!R4C3:R15C3" (one cell: "='name'!R4C3").
+QString r1c1Reference(const QString &sheet, int firstRow, int firstCol, int lastRow, int lastCol);
+// "'name'!A1".
+QString a1Reference(const QString &sheet, const QString &cell);
+
 } // namespace excel

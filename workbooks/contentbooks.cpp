@@ -279,7 +279,7 @@ std::optional<QString> SP_WriteCustomerIndexSheet(WriterState &w, const QList<QS
     excel::Table block;
     for (const CustomerSheetEntry &e : entries) {
         ++w.row;
-        s.addHyperlink(QStringLiteral("C%1").arg(w.row), quotedSheetName(e.sheet) + QStringLiteral("!B1"),
+        s.addHyperlink(QStringLiteral("C%1").arg(w.row), a1Reference(e.sheet, QStringLiteral("B1")),
                        QLatin1Char('\'') + e.sheet);
         block << QVariantList{e.caption, e.kana, e.postal, e.address, e.telephone, e.email};
     }

@@ -83,7 +83,7 @@ QString tooManyBooksMessage(qint32 items, int perBook, qint32 books)
 void addSheetLink(excel::Sheet &indexSheet, const QString &cell, const QString &sheet)
 {
     // The apostrophe keeps a number-like name such as 00012 a text.
-    indexSheet.addHyperlink(cell, quotedSheetName(sheet) + QStringLiteral("!B1"), QLatin1Char('\'') + sheet);
+    indexSheet.addHyperlink(cell, a1Reference(sheet, QStringLiteral("B1")), QLatin1Char('\'') + sheet);
 }
 
 std::optional<QString> SP_WriteNumberIndexSheet(WriterState &w, const NumberIndex &index, const BookSheetList &entries)

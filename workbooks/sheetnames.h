@@ -1,6 +1,8 @@
 #pragma once
 // Sheet names the spreadsheet accepts, and references to sheets that stay
 // right whatever the name holds (digits first, blanks, quotes).
+#include "excel/cells.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,12 +16,8 @@ inline constexpr int MaxSheetNameLength = 31;
 // after it, cutting the name so that the whole stays within 31 characters.
 QString validSheetName(const QString &wanted, const QStringList &taken = {});
 
-// 'name' with quotes inside doubled: always quoted, so a name that starts
-// with a digit or holds a blank still names the sheet.
-QString quotedSheetName(const QString &sheet);
-// "='name'!R4C3:R15C3" (one cell: "='name'!R4C3").
-QString r1c1Reference(const QString &sheet, int firstRow, int firstCol, int lastRow, int lastCol);
-// "'name'!A1".
-QString a1Reference(const QString &sheet, const QString &cell);
+using excel::a1Reference;
+using excel::quotedSheetName;
+using excel::r1c1Reference;
 
 } // namespace workbooks

@@ -53,7 +53,7 @@ void writeConditionsSheet(WriterState &w, const ConditionsSheet &c)
     for (const QString &name : c.index) {
         ++w.row;
         const QString cell = QStringLiteral("B%1").arg(w.row);
-        s.addHyperlink(cell, QLatin1Char('\'') + name + QStringLiteral("'!B1"), name);
+        s.addHyperlink(cell, excel::a1Reference(name, QStringLiteral("B1")), name);
         s.setFontSize(cell, 11);
     }
     w.row += 3;

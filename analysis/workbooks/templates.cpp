@@ -41,7 +41,7 @@ void valueCharts(Sheet &s, const QString &prefix, int count, int lastRow, int fi
                                                        lastRow + 17 + ((i - 1) / 4) * 16, 7 + ((i - 1) % 4) * 6);
         auto c = s.addChart(prefix + QChar(u'０' + i), anchor, excel::SP_RangeAddress(2, 2, lastRow, 3),
                             excel::chart_type::Pie);
-        c->setSeriesValues(1, QStringLiteral("=%1!R3C%2:R%3C%2").arg(s.name()).arg(col).arg(lastRow));
+        c->setSeriesValues(1, excel::r1c1Reference(s.name(), 3, col, lastRow, col));
     }
 }
 
