@@ -93,6 +93,15 @@ QString writeVisitTrendCampaignSheet(WriterState &w, Database &db, const VisitTr
                                      const VisitTrendCampaign &campaign, qint16 n,
                                      const excel::ChartOptionsRecord &options);
 
+// The writer's entry on a job request once its data step has found the
+// campaigns: one sheet per campaign over books of 250 with their index
+// sheets; the book shown ("" when none was saved).
+QString SP_WriteVisitTrendBooks(const tav::JobRequestRecord &request, const VisitTrendKind &kind,
+                                const QList<VisitTrendCampaign> &campaigns);
+// The program's whole run after the start routine: the data step with its
+// wait window, then the entry.
+[[noreturn]] void SP_VisitTrendWriterMain(const VisitTrendKind &kind);
+
 // The template books TAVYP19X.EXL and TAVYP29X.EXL.
 QList<excel::TemplateDefinition> visitTrendTemplateDefinitions();
 

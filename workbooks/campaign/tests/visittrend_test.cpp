@@ -1,15 +1,21 @@
 // The visit-trend books: the day window around the planned date, the visits
-// of a campaign's recipients per day, and the campaign sheet with its header,
-// day rows, totals and chart.
+// of a campaign's recipients per day, the campaign sheet with its header, day
+// rows, totals and chart, and the two writers as real programs.
+#include "menus/tests/menufixture.h"
 #include "workbooks/campaign/visittrend.h"
 #include "workbooks/writerframe.h"
 
 #include "common/database.h"
+#include "common/jobrequest.h"
+#include "common/switching.h"
 #include "data/records.h"
 #include "data/tables.h"
 #include "data/tests/fixture.h"
 #include "excel/spreadsheet.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -281,4 +287,131 @@ TEST(VisitTrend, CampaignSheetRowsTotalsAndChart)
     SP_WriteVisitTrendTotals(mail.w, mail.w.current->name(), {});
     EXPECT_EQ(mail.w.current->value(QStringLiteral("A6")).toString(), QStringLiteral("合計"));
     EXPECT_EQ(mail.w.current->value(QStringLiteral("D6")).toInt(), 0);
+}
+
+namespace {
+
+// Sheet names and cell values of a saved book, read by xlrd.
+QJsonObject readTrendBook(const QString &path)
+{
+    const char *script = R"(
+import json, sys, xlrd
+b = xlrd.open_workbook(sys.argv[1])
+print(json.dumps({s.name: [[s.cell_value(r, c) for c in range(s.ncols)] for r in range(s.nrows)] for s in b.sheets()}))
+)";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    p.waitForFinished(30000);
+    if (p.exitCode() != 0)
+        ADD_FAILURE() << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+QVariant cellOf(const QJsonObject &book, const QString &sheet, int row, int col)
+{
+    return book[sheet].toArray().at(row - 1).toArray().at(col - 1).toVariant();
+}
+
+} // namespace
+
+TEST(VisitTrend, WritersSaveTheirBooksAndRestartTheLauncher)
+{
+    MenuInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    ProgramRun run{inst};
+    ASSERT_TRUE(run.copyProgram(QStringLiteral("TAVYP19X")));
+    ASSERT_TRUE(run.copyProgram(QStringLiteral("TAVYP29X")));
+    inst.fakeProgram(QStringLiteral("TAVYP03"));
+    inst.fakeProgram(QStringLiteral("TAVYP04"));
+    {
+        auto app = excel::createOfficeApplication();
+        for (const excel::TemplateDefinition &d : visitTrendTemplateDefinitions())
+            if (d.program == QLatin1String("TAVYP19X"))
+                excel::writeTemplateBook(*app, d, inst.layout.programFolder);
+        app->quit();
+    }
+
+    SP_RebuildWorkDatabase();
+    SP_OpenDatabases();
+    Database &db = SP_Db();
+    addDmCampaign(db, QStringLiteral("00012"), QStringLiteral("20100501"));
+    addDmCampaign(db, QStringLiteral("00013"), QStringLiteral("20100601"));
+    addDmRecipient(db, QStringLiteral("00012"), QStringLiteral("0000001"));
+    addDmRecipient(db, QStringLiteral("00012"), QStringLiteral("0000002"));
+    addVisit(db, QStringLiteral("0000001"), QStringLiteral("20100501"), QStringLiteral("100000"));
+    addVisit(db, QStringLiteral("0000001"), QStringLiteral("20100501"), QStringLiteral("150000"));
+    addVisit(db, QStringLiteral("0000002"), QStringLiteral("20100503"), QStringLiteral("100000"));
+    SP_CloseDatabases();
+
+    // Slot 34 "0" takes the link back off every campaign sheet.
+    const QString base = inst.dir.path() + QStringLiteral("/分析/ＤＭ来店推移");
+    tav::JobRequestRecord req(tav::JobLayout::Workbook);
+    req.setField(1, QStringLiteral("TAVYP03"));
+    req.setField(5, QStringLiteral("00012"));
+    req.setField(8, QStringLiteral("00013"));
+    req.setField(15, QStringLiteral("3"));
+    req.setField(34, QStringLiteral("0"));
+    req.setField(35, base + QStringLiteral(".xls"));
+    ASSERT_TRUE(tav::WriteJobRequest(req));
+    tav::SP_WriteLaunchToken(QStringLiteral("MN"));
+    QProcess p;
+    run.start(p, QStringLiteral("TAVYP19X"));
+    ASSERT_TRUE(p.waitForFinished(90000));
+    const QString book = base + QStringLiteral(".XLS");
+    const QString log = run.lines(run.log).join('\n'), msgs = run.lines(run.messages).join('\n');
+    EXPECT_TRUE(log.contains(QStringLiteral("show-book ") + book)) << log.toStdString() << "\n" << msgs.toStdString();
+    EXPECT_TRUE(msgs.isEmpty()) << msgs.toStdString();
+
+    const QJsonObject read = readTrendBook(book);
+    EXPECT_EQ(read.keys().size(), 3);
+    const QString s = QStringLiteral("00012");
+    EXPECT_EQ(cellOf(read, s, 1, 2).toString(), QString());
+    EXPECT_EQ(cellOf(read, s, 2, 1).toString(), QStringLiteral("00012:春の案内00012"));
+    EXPECT_EQ(cellOf(read, s, 2, 8).toDouble(), 120);
+    EXPECT_EQ(cellOf(read, s, 6, 1).toDouble(), -3);
+    EXPECT_EQ(cellOf(read, s, 6, 3).toString(), QStringLiteral("水"));
+    EXPECT_EQ(cellOf(read, s, 9, 4).toDouble(), 2);
+    EXPECT_EQ(cellOf(read, s, 11, 4).toDouble(), 1);
+    EXPECT_EQ(cellOf(read, s, 13, 1).toString(), QStringLiteral("合計"));
+    EXPECT_EQ(cellOf(read, s, 13, 4).toDouble(), 3); // the sum, calculated
+    EXPECT_EQ(cellOf(read, QStringLiteral("00013"), 13, 4).toDouble(), 0);
+    const QString index = QStringLiteral("抽出条件");
+    EXPECT_EQ(cellOf(read, index, 1, 3).toString(), QStringLiteral("ＤＭ発送前後来店者数推移"));
+    EXPECT_EQ(cellOf(read, index, 3, 3).toString(), QStringLiteral("00012～00013"));
+    EXPECT_EQ(cellOf(read, index, 6, 3).toString(), QStringLiteral("00012"));
+    EXPECT_EQ(cellOf(read, index, 7, 4).toString(), QStringLiteral("春の案内00013"));
+
+    // The office's own view: sheets in campaign order, the chart on the
+    // campaign's own rows although the sheet name is all digits.
+    auto office = excel::createOfficeApplication();
+    auto b = office->open(book, true);
+    EXPECT_EQ(b->sheetNames(), (QStringList{s, QStringLiteral("00013"), index}));
+    auto sheet = b->sheet(s);
+    ASSERT_EQ(sheet->chartNames().size(), 1);
+    auto chart = sheet->chart(sheet->chartNames().first());
+    EXPECT_EQ(chart->seriesValues(1), QStringLiteral("='00012'!R6C4:R12C4"));
+    EXPECT_EQ(chart->seriesXValues(1), QStringLiteral("='00012'!R6C1:R12C1"));
+    office->quit();
+
+    // The mail writer with no campaign in the range: the message, then a
+    // book with the index sheet alone (memory spreadsheet).
+    qputenv("TAV_SPREADSHEET", "memory");
+    auto memory = excel::createMemoryApplication();
+    for (const excel::TemplateDefinition &d : visitTrendTemplateDefinitions())
+        if (d.program == QLatin1String("TAVYP29X"))
+            excel::writeTemplateBook(*memory, d, inst.layout.programFolder);
+    const QString mailBook = inst.dir.path() + QStringLiteral("/分析/メール来店推移.XLS");
+    req.setField(1, QStringLiteral("TAVYP04"));
+    req.setField(35, mailBook);
+    ASSERT_TRUE(tav::WriteJobRequest(req));
+    tav::SP_WriteLaunchToken(QStringLiteral("MN"));
+    QProcess p29;
+    run.start(p29, QStringLiteral("TAVYP29X"));
+    ASSERT_TRUE(p29.waitForFinished(30000));
+    qunsetenv("TAV_SPREADSHEET");
+    EXPECT_TRUE(run.lines(run.log).contains(QStringLiteral("show-book ") + mailBook));
+    EXPECT_EQ(run.lines(run.messages), (QStringList{QStringLiteral("TAVYP29X: 条件にあてはまるデータはありませんでした")}));
+    auto m = memory->open(mailBook);
+    EXPECT_EQ(m->sheetNames(), (QStringList{index}));
+    EXPECT_EQ(m->sheet(1)->value(QStringLiteral("C2")).toString(), QStringLiteral("抽出条件:メール番号"));
 }
