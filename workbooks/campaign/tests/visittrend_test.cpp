@@ -202,6 +202,13 @@ TEST(VisitTrend, VisitsOfTheRecipientsPerDay)
 
 namespace {
 
+void writeTrendTemplate(excel::Application &app, const QString &program, const QString &folder)
+{
+    for (const excel::TemplateDefinition &d : visitTrendTemplateDefinitions())
+        if (d.program == program)
+            excel::writeTemplateBook(app, d, folder);
+}
+
 struct SheetRun {
     QTemporaryDir dir;
     std::unique_ptr<excel::Application> app = excel::createMemoryApplication();
@@ -209,9 +216,7 @@ struct SheetRun {
 
     explicit SheetRun(const VisitTrendKind &kind)
     {
-        for (const excel::TemplateDefinition &d : visitTrendTemplateDefinitions())
-            if (d.program == kind.program)
-                excel::writeTemplateBook(*app, d, dir.path());
+        writeTrendTemplate(*app, kind.program, dir.path());
         EXPECT_TRUE(openWriterBooks(w, *app, excel::templateBookPath(dir.path(), kind.program)));
     }
 };
@@ -325,9 +330,7 @@ TEST(VisitTrend, WritersSaveTheirBooksAndRestartTheLauncher)
     inst.fakeProgram(QStringLiteral("TAVYP04"));
     {
         auto app = excel::createOfficeApplication();
-        for (const excel::TemplateDefinition &d : visitTrendTemplateDefinitions())
-            if (d.program == QLatin1String("TAVYP19X"))
-                excel::writeTemplateBook(*app, d, inst.layout.programFolder);
+        writeTrendTemplate(*app, QStringLiteral("TAVYP19X"), inst.layout.programFolder);
         app->quit();
     }
 
@@ -397,9 +400,7 @@ TEST(VisitTrend, WritersSaveTheirBooksAndRestartTheLauncher)
     // book with the index sheet alone (memory spreadsheet).
     qputenv("TAV_SPREADSHEET", "memory");
     auto memory = excel::createMemoryApplication();
-    for (const excel::TemplateDefinition &d : visitTrendTemplateDefinitions())
-        if (d.program == QLatin1String("TAVYP29X"))
-            excel::writeTemplateBook(*memory, d, inst.layout.programFolder);
+    writeTrendTemplate(*memory, QStringLiteral("TAVYP29X"), inst.layout.programFolder);
     const QString mailBook = inst.dir.path() + QStringLiteral("/分析/メール来店推移.XLS");
     req.setField(1, QStringLiteral("TAVYP04"));
     req.setField(35, mailBook);
