@@ -19,9 +19,6 @@ void buildVisitTrendTemplate(excel::Workbook &b, const VisitTrendKind &kind)
     s->setName(model);
     s->addHyperlink(QStringLiteral("B1"), a1Reference(QString::fromUtf8(ConditionSheetName), QStringLiteral("A1")),
                     QStringLiteral("目次へ"));
-    s->setValue(1, 3, kind.title);
-    s->setFontBold(QStringLiteral("C1"), true);
-    s->setFontSize(QStringLiteral("C1"), 14);
 
     b.defineName(kind.numberCell, model, QStringLiteral("A2"));
     b.defineName(kind.rangeCell, model, QStringLiteral("A3"));
@@ -45,7 +42,15 @@ void buildVisitTrendTemplate(excel::Workbook &b, const VisitTrendKind &kind)
     std::shared_ptr<excel::Chart> c = s->chart(QString::fromUtf8(VisitTrendChart));
     c->setSeriesValues(1, r1c1Reference(model, VisitTrendFirstDayRow, 4, VisitTrendFirstDayRow + 1, 4));
     c->setSeriesXValues(1, r1c1Reference(model, VisitTrendFirstDayRow, 1, VisitTrendFirstDayRow + 1, 1));
+    // The widths fit the day list (the planned day in bold) before any
+    // longer header text is there.
+    s->setFontBold(QStringLiteral("A6:E7"), true);
+    s->autoFitColumns(QStringLiteral("A5:E7"));
+    s->setFontBold(QStringLiteral("A6:E7"), false);
     s->setValues(QStringLiteral("A6:D7"), {{}, {}});
+    s->setValue(1, 3, kind.title);
+    s->setFontBold(QStringLiteral("C1"), true);
+    s->setFontSize(QStringLiteral("C1"), 14);
     s->setNumberFormat(excel::SP_RangeAddress(VisitTrendFirstDayRow, 4, VisitTrendFirstDayRow + VisitDayMax, 4),
                        QStringLiteral("#,##0"));
 
