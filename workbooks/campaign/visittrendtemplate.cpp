@@ -5,7 +5,6 @@
 #include "workbooks/campaign/visittrend.h"
 #include "workbooks/sheetnames.h"
 
-#include "excel/cells.h"
 #include "excel/spreadsheet.h"
 
 namespace workbooks {
@@ -51,8 +50,6 @@ void buildVisitTrendTemplate(excel::Workbook &b, const VisitTrendKind &kind)
     s->setValue(1, 3, kind.title);
     s->setFontBold(QStringLiteral("C1"), true);
     s->setFontSize(QStringLiteral("C1"), 14);
-    s->setNumberFormat(excel::SP_RangeAddress(VisitTrendFirstDayRow, 4, VisitTrendFirstDayRow + VisitDayMax, 4),
-                       QStringLiteral("#,##0"));
 
     std::shared_ptr<excel::Sheet> index = b.addSheet(QString::fromUtf8(ConditionSheetName));
     index->setFontBold(QStringLiteral("C1"), true);
