@@ -1,4 +1,5 @@
 #include "workbooks/campaign/campaigntemplates.h"
+
 #include "workbooks/campaign/visittrend.h"
 
 namespace workbooks {
@@ -6,8 +7,8 @@ namespace workbooks {
 QList<excel::TemplateDefinition> campaignTemplateDefinitions()
 {
     QList<excel::TemplateDefinition> out;
-    // One line per writer pair.
     out << visitTrendTemplateDefinitions();
+    // One line per writer pair.
     return out;
 }
 
