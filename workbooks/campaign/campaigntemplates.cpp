@@ -1,11 +1,14 @@
 #include "workbooks/campaign/campaigntemplates.h"
 #include "workbooks/campaign/effectiveness.h"
 
+#include "workbooks/campaign/visittrend.h"
+
 namespace workbooks {
 
 QList<excel::TemplateDefinition> campaignTemplateDefinitions()
 {
     QList<excel::TemplateDefinition> out;
+    out << visitTrendTemplateDefinitions();
     // One line per writer pair.
     out.append(effectivenessTemplateDefinitions());
     return out;
