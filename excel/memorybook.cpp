@@ -33,12 +33,13 @@ struct CellData {
     bool bold = false;
     QString fontName;
     int color = 0;
+    int fontColor = 0;
     QString format;
     QString link;
     QString linkText;
     bool isEmpty() const
     {
-        return !value.isValid() && fontSize == DefaultFontSize && !bold && fontName.isEmpty() && color == 0 &&
+        return !value.isValid() && fontSize == DefaultFontSize && !bold && fontName.isEmpty() && color == 0 && fontColor == 0 &&
                format.isEmpty() && link.isEmpty();
     }
 };
@@ -373,6 +374,13 @@ public:
     void setFontBold(const QString &range, bool on) override { each(range, [&](CellData &c) { c.bold = on; }); }
     void setFontName(const QString &range, const QString &f) override { each(range, [&](CellData &c) { c.fontName = f; }); }
     double fontSize(const QString &cell) const override { return at(cell).fontSize; }
+    void setFontColorIndex(const QString &range, int idx) override
+    {
+        if (idx < 0 || idx > 56)
+            throw Error(QStringLiteral("色の番号が正しくありません"));
+        each(range, [&](CellData &c) { c.fontColor = idx; });
+    }
+    int fontColorIndex(const QString &cell) const override { return at(cell).fontColor; }
     void setInteriorColorIndex(const QString &range, int idx) override
     {
         if (idx < 0 || idx > 56)

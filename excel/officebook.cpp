@@ -424,6 +424,21 @@ public:
             return double(f);
         });
     }
+    void setFontColorIndex(const QString &range, int idx) override
+    {
+        if (idx < 0 || idx > 56)
+            throw Error(QStringLiteral("色の番号が正しくありません"));
+        // -1 is the office's automatic font colour.
+        setProps(range, {"CharColor"}, Any(sal_Int32(idx == 0 ? -1 : sal_Int32(paletteColor(idx)))));
+    }
+    int fontColorIndex(const QString &cell) const override
+    {
+        return guarded(app, [&] {
+            sal_Int32 rgb = -1;
+            props(cell)->getPropertyValue("CharColor") >>= rgb;
+            return rgb < 0 ? 0 : paletteIndexOf(quint32(rgb));
+        });
+    }
     void setInteriorColorIndex(const QString &range, int idx) override
     {
         if (idx < 0 || idx > 56)

@@ -123,6 +123,9 @@ public:
     virtual void setFontBold(const QString &range, bool bold) = 0;
     virtual void setFontName(const QString &range, const QString &family) = 0;
     virtual double fontSize(const QString &cell) const = 0;
+    // Font colour from the 56-colour palette; 0 is the automatic colour.
+    virtual void setFontColorIndex(const QString &range, int colorIndex) = 0;
+    virtual int fontColorIndex(const QString &cell) const = 0;
     // Interior colour from the 56-colour palette (1 to 56), solid; 0 clears it.
     virtual void setInteriorColorIndex(const QString &range, int colorIndex) = 0;
     virtual int interiorColorIndex(const QString &cell) const = 0;

@@ -96,6 +96,7 @@ TEST(OfficeBook, WrittenBookReadsBackWithValuesNamesSheetsAndChart)
     s->setValue(QStringLiteral("タイトル"), QStringLiteral("月報"));
     s->setFontSize(QStringLiteral("E1"), 14);
     s->setInteriorColorIndex(QStringLiteral("A4:C4"), 34);
+    s->setFontColorIndex(QStringLiteral("A4:C4"), 5);
     s->setPageSetup(QStringLiteral("LeftHeader"), QStringLiteral("&F"));
     s->setPageSetup(QStringLiteral("RightHeader"), QStringLiteral("&P/&N"));
     s->setPageSetup(QStringLiteral("Orientation"), 2);
@@ -121,6 +122,8 @@ TEST(OfficeBook, WrittenBookReadsBackWithValuesNamesSheetsAndChart)
     EXPECT_EQ(s->value(QStringLiteral("D1")).toString(), QStringLiteral("0012"));
     EXPECT_EQ(s->fontSize(QStringLiteral("E1")), 14);
     EXPECT_EQ(s->interiorColorIndex(QStringLiteral("B4")), 20); // 34 has the same colour as 20
+    EXPECT_EQ(s->fontColorIndex(QStringLiteral("B4")), 5);
+    EXPECT_EQ(s->fontColorIndex(QStringLiteral("B3")), 0);
     EXPECT_EQ(s->pageSetup(QStringLiteral("LeftHeader")).toString(), QStringLiteral("&F"));
     EXPECT_EQ(s->pageSetup(QStringLiteral("RightHeader")).toString(), QStringLiteral("&P/&N"));
     EXPECT_EQ(s->pageSetup(QStringLiteral("Orientation")).toInt(), 2);

@@ -147,7 +147,7 @@ namespace {
 // The planned day's row stands out from the others.
 void markPlannedDay(excel::Sheet &sheet, int row)
 {
-    sheet.setFontBold(excel::SP_RangeAddress(row, 1, row, 5), true);
+    sheet.setFontColorIndex(excel::SP_RangeAddress(row, 1, row, 5), 5);
 }
 
 } // namespace

@@ -254,6 +254,9 @@ TEST(VisitTrend, CampaignSheetRowsTotalsAndChart)
     EXPECT_EQ(s.value(QStringLiteral("D13")).toString(), QStringLiteral("=SUM(D6:D12)"));
     EXPECT_EQ(s.interiorColorIndex(QStringLiteral("E13")), 34);
     EXPECT_EQ(s.interiorColorIndex(QStringLiteral("A12")), 0);
+    // The planned day's row stands out in blue.
+    EXPECT_EQ(s.fontColorIndex(QStringLiteral("E9")), 5);
+    EXPECT_EQ(s.fontColorIndex(QStringLiteral("A8")), 0);
     EXPECT_EQ(s.value(QStringLiteral("A14")), QVariant());
 
     // The sheet name is all digits: the references quote it.
