@@ -2,11 +2,19 @@
 // in order of planned date, the cells of a row, the totals row, the condition
 // sheet, and the stops at the row limit and the cancel flag.
 #include "workbooks/campaign/sendhistory.h"
+#include "menus/tests/menufixture.h"
 
+#include "common/jobrequest.h"
+#include "common/switching.h"
 #include "data/tables.h"
 #include "data/tests/fixture.h"
 #include "excel/cells.h"
+#include "workbooks/campaignlauncher.h"
+#include "workbooks/launcher.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -210,4 +218,126 @@ TEST(SendHistory, CellTexts)
         {"1", "1:そのまま"}, {"2", "2:予定数にあわす"}, {"", "2:予定数にあわす"}, {"9", "2:予定数にあわす"}};
     for (const auto &[option, text] : options)
         EXPECT_EQ(overCountText(QString::fromLatin1(option)), QString::fromUtf8(text)) << option;
+}
+
+namespace {
+
+// Sheets and their cells, read by xlrd.
+QJsonObject readBook(const QString &path)
+{
+    const char *script = R"(
+import json, sys, xlrd
+b = xlrd.open_workbook(sys.argv[1])
+out = {"sheets": [], "cells": {}}
+for s in b.sheets():
+    out["sheets"].append(s.name)
+    out["cells"][s.name] = [[s.cell_value(r, c) for c in range(s.ncols)] for r in range(s.nrows)]
+print(json.dumps(out))
+)";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    p.waitForFinished(30000);
+    if (p.exitCode() != 0)
+        ADD_FAILURE() << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+// The launcher's last inputs: report 7 over the range, into the book.
+void prepareLauncher(const CampaignLauncherKind &kind, const QString &book)
+{
+    CampaignLauncherSettings s;
+    s.reportNumber = QStringLiteral("07");
+    s.fromNumber = QStringLiteral("00001");
+    s.toNumber = QStringLiteral("00003");
+    s.outputBook = book;
+    s.addReportName = QStringLiteral("1");
+    ASSERT_TRUE(writeCampaignLauncherSettings(launcherSettingsPath(kind.own), s));
+}
+
+} // namespace
+
+// The launchers start the writers: TAVYP03 the DM writer with the office, the
+// book read back; TAVYP04 the mail writer on the in-memory spreadsheet. Both
+// writers start their launcher again and show the book.
+TEST(SendHistoryProcess, LaunchersStartTheWritersAndTheBooksAreSaved)
+{
+    MenuInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    ProgramRun run{inst};
+    for (const char *code : {"TAVYP03", "TAVYP17X", "TAVYP04", "TAVYP27X"})
+        ASSERT_TRUE(run.copyProgram(QString::fromLatin1(code))) << code;
+    {
+        auto app = excel::createOfficeApplication();
+        excel::writeTemplateBook(*app, sendHistoryTemplateDefinitions().at(0), inst.layout.programFolder);
+        app->quit();
+    }
+    SP_RebuildWorkDatabase();
+    SP_OpenDatabases();
+    auto put = [](const tables::Table &t, auto record, auto putter) {
+        Statement st = SP_Db().prepare(tables::insertSql(t));
+        putter(st, record);
+        st.exec();
+    };
+    put(tables::dmMasterTable(), DmMasterRecord{"00003", "20110301", "春の案内", 1234, "2", "20110228", "", 1200},
+        SP_PutDmMasterRecord);
+    put(tables::dmMasterTable(), DmMasterRecord{"00001", "20110401", "", 5, "1", "", "", 0}, SP_PutDmMasterRecord);
+    put(tables::dmMasterTable(), DmMasterRecord{"00002", "20110301", "12", 100, "1", "20110227", "", 90},
+        SP_PutDmMasterRecord);
+    put(tables::mailMasterTable(), MailMasterRecord{"00002", "20110301", "夏のセール", "", 50, "1", "20110301", "", 48},
+        SP_PutMailMasterRecord);
+    SP_CloseDatabases();
+
+    const QString book = inst.dir.path() + QStringLiteral("/分析/結果.XLS");
+    const QString saved = inst.dir.path() + QStringLiteral("/分析/結果_ＤＭ発送履歴.XLS");
+    QDir().mkpath(inst.dir.path() + QStringLiteral("/分析"));
+    prepareLauncher(dmLauncherKind(), book);
+    ASSERT_TRUE(textfile::writeLines(run.script, {"TAVYP03 click cmdF12", "TAVYP03 key esc", "TAVYP04 click cmdF12",
+                                                  "TAVYP04 key esc"}));
+    tav::SP_WriteLaunchToken(QStringLiteral("MN"));
+    QProcess p;
+    run.start(p, QStringLiteral("TAVYP03"));
+    ASSERT_TRUE(p.waitForStarted(5000));
+    EXPECT_TRUE(run.waitFor(run.log, QStringLiteral("TAVYP03 key esc"), 90000))
+        << run.lines(run.log).join('\n').toStdString() << "\n" << run.lines(run.messages).join('\n').toStdString();
+    const QStringList log = run.lines(run.log);
+    EXPECT_TRUE(log.contains(QStringLiteral("show-book ") + saved)) << log.join('\n').toStdString();
+    EXPECT_TRUE(run.lines(run.messages).isEmpty()) << run.lines(run.messages).join('\n').toStdString();
+
+    const QJsonObject read = readBook(saved);
+    EXPECT_EQ(read["sheets"].toArray().toVariantList(),
+              (QVariantList{QStringLiteral("ＤＭ発送履歴"), QStringLiteral("抽出条件")}));
+    const QJsonArray data = read["cells"].toObject()[QStringLiteral("ＤＭ発送履歴")].toArray();
+    ASSERT_EQ(data.size(), 5);
+    QStringList numbers;
+    for (int r = 1; r <= 3; ++r)
+        numbers << data.at(r).toArray().at(1).toString();
+    EXPECT_EQ(numbers, (QStringList{QStringLiteral("00002"), QStringLiteral("00003"), QStringLiteral("00001")}));
+    EXPECT_EQ(data.at(1).toArray().at(9).toString(), QStringLiteral("12")); // a memo stays text
+    EXPECT_EQ(data.at(2).toArray().at(0).toString(), QStringLiteral("   2:"));
+    EXPECT_EQ(data.at(2).toArray().at(4).toDouble(), 1234);
+    const QJsonArray totals = data.at(4).toArray();
+    EXPECT_EQ(totals.at(2).toString(), QStringLiteral("合計"));
+    EXPECT_EQ(totals.at(4).toDouble(), 1339); // the office calculated the sums
+    EXPECT_EQ(totals.at(7).toDouble(), 1290);
+    const QJsonArray cond = read["cells"].toObject()[QStringLiteral("抽出条件")].toArray();
+    ASSERT_EQ(cond.size(), 3);
+    EXPECT_EQ(cond.at(2).toArray().at(2).toString(), QStringLiteral("00001～00003"));
+
+    // The mail launcher and writer on the in-memory spreadsheet.
+    qputenv("TAV_SPREADSHEET", "memory");
+    auto memory = excel::createMemoryApplication();
+    excel::writeTemplateBook(*memory, sendHistoryTemplateDefinitions().at(1), inst.layout.programFolder);
+    prepareLauncher(mailLauncherKind(), book);
+    tav::SP_WriteLaunchToken(QStringLiteral("MN"));
+    QProcess p4;
+    run.start(p4, QStringLiteral("TAVYP04"));
+    const bool back = run.waitFor(run.log, QStringLiteral("TAVYP04 key esc"), 30000);
+    qunsetenv("TAV_SPREADSHEET");
+    EXPECT_TRUE(back) << run.lines(run.log).join('\n').toStdString();
+    const QString mailBook = inst.dir.path() + QStringLiteral("/分析/結果_メール送信履歴.XLS");
+    EXPECT_TRUE(run.lines(run.log).contains(QStringLiteral("show-book ") + mailBook));
+    auto b = memory->open(mailBook);
+    EXPECT_EQ(b->sheetNames(), (QStringList{QStringLiteral("メール送信履歴"), QStringLiteral("抽出条件")}));
+    EXPECT_EQ(b->sheet(1)->value(QStringLiteral("I2")), QStringLiteral("夏のセール"));
+    EXPECT_EQ(b->sheet(1)->value(QStringLiteral("C3")), QStringLiteral("合計"));
 }
