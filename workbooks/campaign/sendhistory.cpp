@@ -63,21 +63,7 @@ public:
 private:
     void flush()
     {
-        if (block_.isEmpty())
-            return;
-        const int lastRow = blockStart_ + int(block_.size()) - 1;
-        struct Group {
-            int first, last;
-            bool text;
-        };
-        for (const Group &g : {Group{1, 2, true}, Group{3, 8, false}, Group{9, info_.cells, true}}) {
-            if (g.text)
-                sheet_->setNumberFormat(excel::SP_RangeAddress(blockStart_, g.first, lastRow, g.last), QStringLiteral("@"));
-            excel::Table part;
-            for (const QVariantList &row : block_)
-                part << row.mid(g.first - 1, g.last - g.first + 1);
-            writeBlock(*sheet_, blockStart_, g.first, g.last - g.first + 1, part);
-        }
+        writeBlockInGroups(*sheet_, blockStart_, block_, {{1, 2, true}, {3, 8, false}, {9, info_.cells, true}});
         block_.clear();
     }
 
@@ -211,13 +197,7 @@ qint32 writeSendHistoryBook(WriterState &w, Database &db, const SendHistoryWrite
     bool complete = true;
     Statement rows = campaignRows(db, info, from, to);
     while (rows.next()) {
-        if (w.row > o.rowLimit) {
-            if (o.message)
-                o.message(QStringLiteral("%1 件を超えたためこれで中止します").arg(o.rowLimit));
-            complete = false;
-            break;
-        }
-        if (o.cancelled && o.cancelled()) {
+        if (!itemMayFollow(w.row, o.rowLimit, o.cancelled, o.message)) {
             complete = false;
             break;
         }

@@ -9,12 +9,11 @@
 #include "data/tables.h"
 #include "data/tests/fixture.h"
 #include "excel/cells.h"
+#include "excel/tests/xlsreadback.h"
 #include "workbooks/campaignlauncher.h"
 #include "workbooks/launcher.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -222,26 +221,6 @@ TEST(SendHistory, CellTexts)
 
 namespace {
 
-// Sheets and their cells, read by xlrd.
-QJsonObject readBook(const QString &path)
-{
-    const char *script = R"(
-import json, sys, xlrd
-b = xlrd.open_workbook(sys.argv[1])
-out = {"sheets": [], "cells": {}}
-for s in b.sheets():
-    out["sheets"].append(s.name)
-    out["cells"][s.name] = [[s.cell_value(r, c) for c in range(s.ncols)] for r in range(s.nrows)]
-print(json.dumps(out))
-)";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    p.waitForFinished(30000);
-    if (p.exitCode() != 0)
-        ADD_FAILURE() << p.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
-
 // The launcher's last inputs: report 7 over the range, into the book.
 void prepareLauncher(const CampaignLauncherKind &kind, const QString &book)
 {
@@ -303,7 +282,7 @@ TEST(SendHistoryProcess, LaunchersStartTheWritersAndTheBooksAreSaved)
     EXPECT_TRUE(log.contains(QStringLiteral("show-book ") + saved)) << log.join('\n').toStdString();
     EXPECT_TRUE(run.lines(run.messages).isEmpty()) << run.lines(run.messages).join('\n').toStdString();
 
-    const QJsonObject read = readBook(saved);
+    const QJsonObject read = tavtest::readXlsBook(saved);
     EXPECT_EQ(read["sheets"].toArray().toVariantList(),
               (QVariantList{QStringLiteral("ＤＭ発送履歴"), QStringLiteral("抽出条件")}));
     const QJsonArray data = read["cells"].toObject()[QStringLiteral("ＤＭ発送履歴")].toArray();
