@@ -58,6 +58,8 @@ public:
         sheet_->setInteriorColorIndex(excel::SP_RangeAddress(r, 1, r, info_.cells), 34);
         for (int col : {5, 8})
             sheet_->setNumberFormat(excel::SP_RangeAddress(2, col, r, col), CountFormat);
+        // Long memos and the over-count texts readable without widening by hand.
+        sheet_->autoFitColumns(excel::SP_RangeAddress(1, 1, r, info_.cells));
     }
 
 private:
