@@ -919,6 +919,28 @@ std::shared_ptr<Sheet> OfficeSheet::copyTo(Sheet &target, int after)
     });
 }
 
+// A formula as the workbooks write it (Excel's notation, arguments apart by
+// ",") in the notation the office's programming interface reads, where
+// arguments stand apart by ";". Commas inside texts and quoted sheet names
+// stay.
+QString apiFormula(const QString &formula)
+{
+    QString out = formula;
+    QChar quote;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char(',')) {
+            out[i] = QLatin1Char(';');
+        }
+    }
+    return out;
+}
+
 bool looksNumeric(const QString &text, double *out)
 {
     const QString t = text.trimmed();
@@ -975,7 +997,7 @@ void OfficeSheet::setValues(const QString &range, const Table &values)
         }
         Reference<sheet::XCellRangeData>(cells, UNO_QUERY_THROW)->setDataArray(data);
         for (const auto &f : formulas)
-            cells->getCellByPosition(f.first.x(), f.first.y())->setFormula(ou(f.second));
+            cells->getCellByPosition(f.first.x(), f.first.y())->setFormula(ou(apiFormula(f.second)));
     });
 }
 

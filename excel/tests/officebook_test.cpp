@@ -111,7 +111,12 @@ TEST(OfficeBook, WrittenBookReadsBackWithValuesNamesSheetsAndChart)
     auto again = book->sheet(2)->copyAfter(*book->sheet(2));
     EXPECT_EQ(again->name(), QStringLiteral("売上 1月_2"));
 
+    // Formulas written as in Excel, arguments apart by commas (a comma in a text stays).
+    s->setValues(QStringLiteral("G1:I1"), {{QStringLiteral("=IF(B3<>0,C3/B3,)"), QStringLiteral("=IF(B9<>0,C3/B9,)"),
+                                            QStringLiteral("=IF(A1=\"日,付\",1,2)")}});
+
     // What the office itself reports back before saving.
+    EXPECT_EQ(s->values(QStringLiteral("G1:I1")), (Table{{2000 / 5.5, 0.0, 2.0}}));
     EXPECT_EQ(s->value(QStringLiteral("B4")).toDouble(), 8.5);
     EXPECT_EQ(s->value(QStringLiteral("D1")).toString(), QStringLiteral("0012"));
     EXPECT_EQ(s->fontSize(QStringLiteral("E1")), 14);

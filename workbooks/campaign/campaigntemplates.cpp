@@ -1,4 +1,5 @@
 #include "workbooks/campaign/campaigntemplates.h"
+#include "workbooks/campaign/effectiveness.h"
 #include "workbooks/campaign/sendhistory.h"
 
 namespace workbooks {
@@ -7,7 +8,8 @@ QList<excel::TemplateDefinition> campaignTemplateDefinitions()
 {
     QList<excel::TemplateDefinition> out;
     // One line per writer pair.
-    out += sendHistoryTemplateDefinitions();
+    out.append(effectivenessTemplateDefinitions());
+    out.append(sendHistoryTemplateDefinitions());
     return out;
 }
 
