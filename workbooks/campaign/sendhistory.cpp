@@ -28,7 +28,6 @@ class SendHistorySheet {
 public:
     SendHistorySheet(WriterState &w, const SendHistoryWriterInfo &info) : w_(w), info_(info), sheet_(w.current) {}
 
-    excel::Sheet &sheet() { return *sheet_; }
     qint32 campaigns() const { return k_; }
 
     // The campaign as the next sheet row; status "OK".
