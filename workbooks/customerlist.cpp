@@ -142,13 +142,7 @@ bool writeCustomerList(WriterState &w, Database &db, const ClassificationTable &
     bool complete = true;
     Statement rows = db.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY M1KaiBan").arg(quoteId(Table2)));
     while (rows.next()) {
-        if (w.row > o.rowLimit) {
-            if (o.message)
-                o.message(QStringLiteral("%1 件を超えたためこれで中止します").arg(o.rowLimit));
-            complete = false;
-            break;
-        }
-        if (o.cancelled && o.cancelled()) {
+        if (!itemMayFollow(w.row, o.rowLimit, o.cancelled, o.message)) {
             complete = false;
             break;
         }

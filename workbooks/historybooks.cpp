@@ -73,24 +73,10 @@ struct BlockRun {
 // go into text cells so that their leading zeros stay.
 void writeHistoryRows(BlockRun &r, int firstRow, const excel::Table &rows)
 {
-    if (rows.isEmpty())
-        return;
-    const int lastRow = firstRow + int(rows.size()) - 1;
-    struct Group {
-        int first, last;
-        bool text;
-    };
-    const QList<Group> groups = r.info.kind == HistoryKind::Purchase
-                                    ? QList<Group>{{1, 3, true}, {4, 14, false}}
-                                    : QList<Group>{{1, 3, true}, {4, 5, false}, {6, 6, true}, {7, 10, false}};
-    for (const Group &g : groups) {
-        if (g.text)
-            r.sheet.setNumberFormat(excel::SP_RangeAddress(firstRow, g.first, lastRow, g.last), QStringLiteral("@"));
-        excel::Table part;
-        for (const QVariantList &row : rows)
-            part << row.mid(g.first - 1, g.last - g.first + 1);
-        writeBlock(r.sheet, firstRow, g.first, g.last - g.first + 1, part);
-    }
+    const QList<ColumnGroup> groups = r.info.kind == HistoryKind::Purchase
+                                          ? QList<ColumnGroup>{{1, 3, true}, {4, 14, false}}
+                                          : QList<ColumnGroup>{{1, 3, true}, {4, 5, false}, {6, 6, true}, {7, 10, false}};
+    writeBlockInGroups(r.sheet, firstRow, rows, groups);
 }
 
 // One customer's block (and the purchases' subtotal row); false when the

@@ -1,9 +1,7 @@
 // The template books of the history writers: the column headings in row 1 of
 // the model sheet and the condition sheet's heading style.
 #include "workbooks/historybooks.h"
-
-#include "excel/cells.h"
-#include "excel/spreadsheet.h"
+#include "workbooks/templates.h"
 
 namespace workbooks {
 
@@ -11,8 +9,6 @@ namespace {
 
 void buildHistoryTemplate(excel::Workbook &b, const HistoryWriterInfo &info)
 {
-    std::shared_ptr<excel::Sheet> s = b.sheet(1);
-    s->setName(QString::fromUtf8(ModelSheetName));
     QStringList headings = {QStringLiteral("店番号"), QStringLiteral("端末番号"), QStringLiteral("会員番号"),
                             QStringLiteral("カナ氏名"), QStringLiteral("漢字氏名")};
     switch (info.kind) {
@@ -30,18 +26,7 @@ void buildHistoryTemplate(excel::Workbook &b, const HistoryWriterInfo &info)
                  << QStringLiteral("時刻") << QStringLiteral("メール件名");
         break;
     }
-    QVariantList row;
-    for (const QString &h : headings)
-        row << h;
-    const QString range = excel::SP_RangeAddress(1, 1, 1, info.cells);
-    s->setValues(range, {row});
-    s->setFontBold(range, true);
-    s->setInteriorColorIndex(range, 15);
-    s->autoFitColumns(range);
-    std::shared_ptr<excel::Sheet> c = b.addSheet(QString::fromUtf8(ConditionSheetName));
-    c->setFontSize(QStringLiteral("C1"), 14);
-    c->setFontBold(QStringLiteral("C1"), true);
-    s->activate();
+    buildHeadingListTemplate(b, headings);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "workbooks/sheetnames.h"
 #include "workbooks/writerframe.h"
 
+#include "excel/cells.h"
 #include "excel/spreadsheet.h"
 
 namespace workbooks {
@@ -130,6 +131,24 @@ void buildCustomerListTemplate(excel::Workbook &b)
 }
 
 } // namespace
+
+void buildHeadingListTemplate(excel::Workbook &b, const QStringList &headings)
+{
+    std::shared_ptr<excel::Sheet> s = b.sheet(1);
+    s->setName(QString::fromUtf8(ModelSheetName));
+    QVariantList row;
+    for (const QString &h : headings)
+        row << h;
+    const QString range = excel::SP_RangeAddress(1, 1, 1, int(headings.size()));
+    s->setValues(range, {row});
+    s->setFontBold(range, true);
+    s->setInteriorColorIndex(range, 15);
+    s->autoFitColumns(range);
+    std::shared_ptr<excel::Sheet> c = b.addSheet(QString::fromUtf8(ConditionSheetName));
+    c->setFontSize(QStringLiteral("C1"), 14);
+    c->setFontBold(QStringLiteral("C1"), true);
+    s->activate();
+}
 
 QList<excel::TemplateDefinition> workbookTemplateDefinitions()
 {

@@ -2,6 +2,7 @@
 #include "workbooks/sheetnames.h"
 
 #include "common/frame.h"
+#include "excel/cells.h"
 #include "excel/templatebooks.h"
 
 #include <QDir>
@@ -109,6 +110,32 @@ void writeBlock(excel::Sheet &sheet, int row, int firstCol, int cols, const exce
     if (rows.isEmpty())
         return;
     sheet.setValues(excel::absoluteAddress({row, firstCol, int(rows.size()), cols}), rows);
+}
+
+void writeBlockInGroups(excel::Sheet &sheet, int firstRow, const excel::Table &rows, const QList<ColumnGroup> &groups)
+{
+    if (rows.isEmpty())
+        return;
+    const int lastRow = firstRow + int(rows.size()) - 1;
+    for (const ColumnGroup &g : groups) {
+        if (g.text)
+            sheet.setNumberFormat(excel::SP_RangeAddress(firstRow, g.first, lastRow, g.last), QStringLiteral("@"));
+        excel::Table part;
+        for (const QVariantList &row : rows)
+            part << row.mid(g.first - 1, g.last - g.first + 1);
+        writeBlock(sheet, firstRow, g.first, g.last - g.first + 1, part);
+    }
+}
+
+bool itemMayFollow(qint32 row, qint32 rowLimit, const std::function<bool()> &cancelled,
+                   const std::function<void(const QString &)> &message)
+{
+    if (row > rowLimit) {
+        if (message)
+            message(QStringLiteral("%1 件を超えたためこれで中止します").arg(rowLimit));
+        return false;
+    }
+    return !(cancelled && cancelled());
 }
 
 void deleteDefaultSheets(WriterState &w)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -55,6 +56,20 @@ std::optional<QString> copyConditionSheet(WriterState &w);
 void writeRow(excel::Sheet &sheet, int row, int firstCol, const QVariantList &cells);
 // Rows of a block from (row, firstCol) on, in one write.
 void writeBlock(excel::Sheet &sheet, int row, int firstCol, int cols, const excel::Table &rows);
+// The rows of a block from firstRow on, one write per group of columns (from
+// 1). A text group gets the text format first, so that the spreadsheet keeps
+// its number-like texts (numbers with leading zeros, memos) as they are.
+struct ColumnGroup {
+    int first, last;
+    bool text;
+};
+void writeBlockInGroups(excel::Sheet &sheet, int firstRow, const excel::Table &rows, const QList<ColumnGroup> &groups);
+
+// Before each item of a writer's loop: false once the row counter is past the
+// limit (after the message "<limit> 件を超えたためこれで中止します") or when the
+// run is cancelled.
+bool itemMayFollow(qint32 row, qint32 rowLimit, const std::function<bool()> &cancelled,
+                   const std::function<void(const QString &)> &message);
 
 // Removes the sheets the new output book came with; the first sheet is then
 // activated.

@@ -1,5 +1,6 @@
 #include "workbooks/campaign/campaigntemplates.h"
 #include "workbooks/campaign/effectiveness.h"
+#include "workbooks/campaign/sendhistory.h"
 
 #include "workbooks/campaign/visittrend.h"
 
@@ -11,6 +12,7 @@ QList<excel::TemplateDefinition> campaignTemplateDefinitions()
     out << visitTrendTemplateDefinitions();
     // One line per writer pair.
     out.append(effectivenessTemplateDefinitions());
+    out.append(sendHistoryTemplateDefinitions());
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include "common/switching.h"
 #include "data/records.h"
 #include "excel/spreadsheet.h"
+#include "excel/tests/xlsreadback.h"
 #include "excel/templatebooks.h"
 #include "selection/conditionfile.h"
 #include "selection/memberlist.h"
@@ -19,30 +20,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-namespace {
-
-// Sheets, their cells and the book's defined names, read by xlrd.
-QJsonObject readBook(const QString &path)
-{
-    const char *script = R"(
-import json, sys, xlrd
-b = xlrd.open_workbook(sys.argv[1])
-out = {"sheets": [], "cells": {}}
-for s in b.sheets():
-    out["sheets"].append(s.name)
-    out["cells"][s.name] = [[s.cell_value(r, c) for c in range(s.ncols)] for r in range(s.nrows)]
-print(json.dumps(out))
-)";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    p.waitForFinished(30000);
-    if (p.exitCode() != 0)
-        ADD_FAILURE() << p.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
-
-} // namespace
 
 TEST(WriterProcess, MonthlyWriterSavesTheBookAndRestartsTheLauncher)
 {
@@ -112,7 +89,7 @@ TEST(WriterProcess, MonthlyWriterSavesTheBookAndRestartsTheLauncher)
     EXPECT_TRUE(log.contains(QStringLiteral("show-book ") + book)) << log.toStdString() << "\n" << msgs.toStdString();
     EXPECT_TRUE(msgs.isEmpty()) << msgs.toStdString();
 
-    const QJsonObject read = readBook(book);
+    const QJsonObject read = tavtest::readXlsBook(book);
     EXPECT_EQ(read["sheets"].toArray().toVariantList(),
               (QVariantList{QStringLiteral("ポイント顧客月別購買額"), QStringLiteral("抽出条件")}));
     const QJsonArray data = read["cells"].toObject()[QStringLiteral("ポイント顧客月別購買額")].toArray();
@@ -195,7 +172,7 @@ TEST(WriterProcess, MonthlyWriterSavesTheBookAndRestartsTheLauncher)
     QProcess p40;
     run.start(p40, QStringLiteral("TAVYP40X"));
     ASSERT_TRUE(p40.waitForFinished(60000));
-    const QJsonObject listBook = readBook(list);
+    const QJsonObject listBook = tavtest::readXlsBook(list);
     EXPECT_EQ(listBook["sheets"].toArray().toVariantList(),
               (QVariantList{QStringLiteral("ポイント顧客一覧"), QStringLiteral("抽出条件")}));
     const QJsonArray rows = listBook["cells"].toObject()[QStringLiteral("ポイント顧客一覧")].toArray();
