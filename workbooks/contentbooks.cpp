@@ -289,72 +289,14 @@ std::optional<QString> SP_WriteCustomerIndexSheet(WriterState &w, const QList<QS
     return std::nullopt;
 }
 
-QString bookBaseName(const QString &slot35)
-{
-    QString base = SP_TrimAll(slot35);
-    if (base.right(4).toUpper() == QLatin1String(".XLS"))
-        base.chop(4);
-    return base;
-}
-
-QString bookFileName(const QString &base, int k, int books)
-{
-    if (books < 2)
-        return base + QStringLiteral(".XLS");
-    return base + QLatin1Char('-') + QString::number(k).rightJustified(3, QLatin1Char('0')) + QStringLiteral(".XLS");
-}
-
-int sheetsPerBookOf(const QString &slot22)
-{
-    bool ok = false;
-    const double v = slot22.trimmed().toDouble(&ok);
-    const double n = ok ? std::nearbyint(v) : 0; // ties to even in the default rounding mode
-    return int(std::clamp(n, 1.0, double(ContentSheetsPerBookMax)));
-}
-
-namespace {
-
-QString countLine(qint32 members)
-{
-    return QStringLiteral("対象データが") + toFullWidth(formatNumber(qint64(members), QStringLiteral("##,###"))) +
-           QStringLiteral("件あります。");
-}
-
-QString perBookWords(int perBook)
-{
-    return QStringLiteral("１ブック") + toFullWidth(formatNumber(qint64(perBook), QStringLiteral("###")));
-}
-
-} // namespace
-
-QString splitNoticeMessage(qint32 members, int perBook)
-{
-    return QStringList{countLine(members), QString(), perBookWords(perBook) + QStringLiteral("シートに分割して作成し、"),
-                       QStringLiteral("各ブック名の後ろに連番を付加して作成します。"), QString(),
-                       QStringLiteral("なお、処理終了後に表示されるのは、作成した最初のブックのみです。")}
-        .join(QLatin1Char('\r'));
-}
-
-QString tooManyBooksMessage(qint32 members, int perBook, qint32 books)
-{
-    return QStringList{countLine(members), QString(), perBookWords(perBook) + QStringLiteral("シートに分割して作成すると、"),
-                       toFullWidth(formatNumber(qint64(books), QStringLiteral("###0"))) + QStringLiteral("ブックとなります。"),
-                       QStringLiteral("１００ブック以内になるように設定してください")}
-        .join(QLatin1Char('\r'));
-}
-
 ContentBooksResult writeCustomerContentBooks(WriterState &w, Database &db, const ClassificationTable &table,
                                              int perBook, const QString &base, const ContentBooksOptions &o)
 {
     ContentBooksResult result;
-    perBook = std::clamp(perBook, 1, ContentSheetsPerBookMax);
+    perBook = std::clamp(perBook, 1, SheetsPerBookMax);
     auto say = [&](const QString &m) {
         if (o.message)
             o.message(m);
-    };
-    auto label = [&](const QString &t) {
-        if (o.label)
-            o.label(t);
     };
     const QList<QStringList> conditions = selection::SP_DescribeConditionsAsTable(
         selection::SP_DescribeConditions(selection::SP_ReadConditionFile(customerLauncherConditionPath()), table), table);
@@ -366,95 +308,60 @@ ContentBooksResult writeCustomerContentBooks(WriterState &w, Database &db, const
             result.tooMany = true;
             return result;
         }
-        say(splitNoticeMessage(members, perBook));
+        say(countMessage(CountMessageForm::B, members, perBook));
     }
     selection::SP_JoinMemberListWithCustomers(db, MemberTable, CustomerTable);
 
-    // The frame's first book keeps one sheet; it is saved only when there is
-    // no customer at all.
-    auto keepFirstSheet = [&] {
-        while (w.output->sheetCount() > 1)
-            w.output->sheet(2)->remove();
-        w.defaultSheets = w.output->sheetNames();
-    };
-    keepFirstSheet();
-    int books = 0;
-    QList<CustomerSheetEntry> entries;
-    auto finish = [&](const QString &path) {
-        if (std::optional<QString> m = SP_WriteCustomerIndexSheet(w, conditions, entries, !result.complete))
-            say(*m);
-        deleteDefaultSheets(w);
-        saveOutputBook(w, path);
-        result.books << path;
-    };
-    auto startBook = [&] {
-        w.output = w.app->add();
-        w.outputName = w.output->name();
-        keepFirstSheet();
-        ++books;
-        entries.clear();
-    };
-
-    qint32 done = 0;
     Statement rows = db.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY M1KaiBan").arg(quoteId(CustomerTable)));
-    while (rows.next()) {
-        const CustomerRecord c = SP_GetCustomerRecord(rows);
-        if (books == 0)
-            startBook();
-        if (entries.size() >= perBook) {
-            label(QStringLiteral("%1個目のブック保存中").arg(books));
-            finish(bookFileName(base, books, books + 1));
-            startBook();
-        }
-        const CustomerSheetEntry entry = customerSheetEntry(c);
-        label(entry.sheet + QStringLiteral("  ") + entry.caption);
-        if (o.cancelled && o.cancelled()) {
-            result.complete = false;
-            break;
-        }
-        ++done;
-        if (o.progress)
-            o.progress(done, members);
-        if (std::optional<QString> m = copyModelSheet(w, entry.sheet)) {
-            say(modelSheetMissingMessage(*m));
-            result.complete = false;
-            break;
-        }
-        entries << entry;
-        const QString status = SP_WriteCustomerSheet(w, db, c, table, o.backLink, o.today);
-        if (status != QLatin1String("OK")) {
-            say(status);
-            result.complete = false;
-            break;
-        }
-    }
-    label(books <= 1 ? QStringLiteral("ブック保存中") : QStringLiteral("%1個目のブック保存中").arg(books));
-    finish(bookFileName(base, books, books));
+    CustomerRecord current;
+    MultiBookRun split;
+    split.perBook = perBook;
+    split.savingLabels = true;
+    split.cancelled = o.cancelled;
+    split.progress = o.progress;
+    split.label = o.label;
+    split.message = o.message;
+    split.writeSheet = [&](WriterState &w, int) {
+        return SP_WriteCustomerSheet(w, db, current, table, o.backLink, o.today);
+    };
+    split.writeIndex = [&](WriterState &w, const BookSheetList &sheets, bool incomplete) {
+        QList<CustomerSheetEntry> entries;
+        for (const BookSheetEntry &e : sheets)
+            entries << CustomerSheetEntry{e.sheet,      e.caption,    e.more.value(0), e.more.value(1),
+                                          e.more.value(2), e.more.value(3), e.more.value(4)};
+        return SP_WriteCustomerIndexSheet(w, conditions, entries, incomplete);
+    };
+    const MultiBookResult r = runMultiBookSplit(
+        w, base, members,
+        [&](MultiBookItem &item) {
+            if (!rows.next())
+                return false;
+            current = SP_GetCustomerRecord(rows);
+            const CustomerSheetEntry e = customerSheetEntry(current);
+            item = {e.sheet, e.caption, {e.kana, e.postal, e.address, e.telephone, e.email}};
+            return true;
+        },
+        split);
+    result.books = r.books;
+    result.complete = r.complete;
     return result;
 }
 
 QString WriteCustomerContentBooks(const tav::JobRequestRecord &request, const ClassificationTable &table)
 {
-    QString shown;
-    WriterRun run;
-    run.program = QStringLiteral("TAVYP41X");
-    run.progressCaption = Title;
-    // The books are saved as they fill; the frame closes the run unsaved.
-    run.build = [&](WriterState &w) {
+    return runSplitWriter(request, QStringLiteral("TAVYP41X"), Title, [&](WriterState &w) {
+        MultiBookRun window;
+        useProgressWindow(window);
         ContentBooksOptions o;
         o.backLink = request.field(34) == QLatin1String("1");
-        o.cancelled = runCancelled;
-        o.progress = [](qint32 done, qint32 total) { excel::SP_ShowProgressCount(done, total, 1); };
-        o.label = [](const QString &t) {
-            excel::SP_ProgressWindow()->lblKey2->setText(t);
-            QCoreApplication::processEvents();
-        };
+        o.cancelled = window.cancelled;
+        o.progress = window.progress;
+        o.label = window.label;
         o.message = [](const QString &m) { msgbox::show(m, msgbox::Icon::Exclamation); };
         try {
             const ContentBooksResult r = writeCustomerContentBooks(
                 w, SP_Db(), table, sheetsPerBookOf(request.field(22)), bookBaseName(request.field(35)), o);
-            if (!r.books.isEmpty())
-                shown = r.books.first();
+            return r.books.value(0);
         } catch (const DbError &e) {
             msgbox::show(e.message(), msgbox::Icon::Critical);
         } catch (const selection::MemberListError &e) {
@@ -462,12 +369,8 @@ QString WriteCustomerContentBooks(const tav::JobRequestRecord &request, const Cl
         } catch (const excel::Error &e) {
             msgbox::show(QStringLiteral("ブックを作成できませんでした。\r") + e.text(), msgbox::Icon::Critical);
         }
-        return BuildEnd::Discard;
-    };
-    runSingleBookWriter(request, run);
-    if (!shown.isEmpty())
-        SP_ShowBookInSpreadsheet(shown);
-    return shown;
+        return QString();
+    });
 }
 
 void SP_CustomerContentWriterMain()

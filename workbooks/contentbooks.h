@@ -6,6 +6,7 @@
 #include "data/classification.h"
 #include "data/records.h"
 #include "excel/templatebooks.h"
+#include "workbooks/multibook.h"
 #include "workbooks/writerframe.h"
 
 #include <QDate>
@@ -20,7 +21,6 @@ class JobRequestRecord;
 namespace workbooks {
 
 inline constexpr int ContentBookLimit = 100;     // most books of one run
-inline constexpr int ContentSheetsPerBookMax = 999;
 inline constexpr int PointHistoryListRows = 12;  // rows 22 to 33
 inline constexpr int CampaignListRows = 6;       // rows 36 to 41 and 44 to 49
 
@@ -62,19 +62,6 @@ QString SP_WriteCustomerSheet(WriterState &w, Database &db, const CustomerRecord
 // template lacks its model.
 std::optional<QString> SP_WriteCustomerIndexSheet(WriterState &w, const QList<QStringList> &conditionLines,
                                                   const QList<CustomerSheetEntry> &entries, bool incomplete);
-
-// Book names from slot 35: the base drops a trailing ".XLS" (any case) and
-// blanks at either end.
-QString bookBaseName(const QString &slot35);
-// Book k of a run that started `books` books: base ".XLS" for fewer than two,
-// else base "-001.XLS", "-002.XLS", ... "-1000.XLS".
-QString bookFileName(const QString &base, int k, int books);
-// Sheets per book from slot 22, kept within 1 to 999 (not a number: 1).
-int sheetsPerBookOf(const QString &slot22);
-// The count messages: the split notice (members above the sheets per book),
-// and the one ending the run when the split makes more than 100 books.
-QString splitNoticeMessage(qint32 members, int perBook);
-QString tooManyBooksMessage(qint32 members, int perBook, qint32 books);
 
 struct ContentBooksOptions {
     QDate today = QDate::currentDate();

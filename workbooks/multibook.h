@@ -22,6 +22,7 @@ inline constexpr int SheetsPerBookMax = 999;
 // One sheet of the current book as its index lists it.
 struct BookSheetEntry {
     QString sheet, caption;
+    QStringList more; // further columns a writer lists in its own index
 };
 using BookSheetList = QList<BookSheetEntry>;
 
@@ -56,9 +57,7 @@ std::optional<QString> SP_WriteNumberIndexSheet(WriterState &w, const NumberInde
 // entered as text.
 void addSheetLink(excel::Sheet &indexSheet, const QString &cell, const QString &sheet);
 
-struct MultiBookItem {
-    QString sheet, caption;
-};
+using MultiBookItem = BookSheetEntry;
 
 struct MultiBookRun {
     int perBook = NumberSheetsPerBook;
@@ -74,6 +73,7 @@ struct MultiBookRun {
     // Adds the index sheet to the book about to be saved; the message when it
     // could not be made.
     std::function<std::optional<QString>(WriterState &, const BookSheetList &, bool incomplete)> writeIndex;
+    std::function<void(const QString &path)> bookSaved; // each book once it is in place
 };
 
 struct MultiBookResult {
@@ -87,6 +87,19 @@ struct MultiBookResult {
 // cannot be saved (the books saved before stay).
 MultiBookResult runMultiBookSplit(WriterState &w, const QString &base, const QList<MultiBookItem> &items,
                                   const MultiBookRun &run);
+// The same with the items read one by one: `next` fills the next item and
+// says false after the last; `total` is their number for the progress count.
+MultiBookResult runMultiBookSplit(WriterState &w, const QString &base, qint32 total,
+                                  const std::function<bool(MultiBookItem &)> &next, const MultiBookRun &run);
+
+// The run's cancel flag, progress count and second line in the progress window.
+void useProgressWindow(MultiBookRun &run);
+
+// The frame of a writer whose books are saved as they fill (the single-book
+// run without its own save): `build` writes and saves the books and gives
+// the one to show, which is opened once the launcher has been started again.
+QString runSplitWriter(const tav::JobRequestRecord &request, const QString &program, const QString &caption,
+                       const std::function<QString(WriterState &)> &build);
 
 // The whole entry of a campaign writer whose data step already ran: the
 // spreadsheet check, the progress window, the template, the count message,
