@@ -1,4 +1,5 @@
 #include "workbooks/campaign/campaigntemplates.h"
+#include "workbooks/campaign/numbercontent.h"
 
 namespace workbooks {
 
@@ -6,6 +7,7 @@ QList<excel::TemplateDefinition> campaignTemplateDefinitions()
 {
     QList<excel::TemplateDefinition> out;
     // One line per writer pair.
+    out << numberContentTemplates();
     return out;
 }
 

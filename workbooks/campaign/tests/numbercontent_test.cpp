@@ -1,0 +1,295 @@
+// The number-content writers: visitors counted once per campaign within the
+// window, the log, and one campaign sheet with its data, its conditions or
+// analysis source and the start of its mail body.
+#include "workbooks/campaign/numbercontent.h"
+
+#include "common/codec.h"
+#include "common/files.h"
+#include "common/testsupport/testsupport.h"
+#include "data/analysissource.h"
+#include "data/records.h"
+#include "data/tables.h"
+#include "data/tests/fixture.h"
+#include "data/mailbody.h"
+#include "common/textfile.h"
+#include "excel/spreadsheet.h"
+#include "selection/conditiondescription.h"
+#include "selection/conditionfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace workbooks;
+
+namespace {
+
+template <class Record>
+void insert(Database &db, const tables::Table &table, const Record &r, void (*put)(Statement &, const Record &))
+{
+    Statement st = db.prepare(tables::insertSql(table));
+    put(st, r);
+    st.exec();
+}
+
+struct CampaignData {
+    DataInstallation inst;
+
+    CampaignData()
+    {
+        auto &p = tav::ctx().paths;
+        p.dmConditionFolder = inst.data + QStringLiteral("DMFR/");
+        p.dmTargetFolder = inst.data + QStringLiteral("DMDT/");
+        p.mailConditionFolder = inst.data + QStringLiteral("ELFR/");
+        p.mailTargetFolder = inst.data + QStringLiteral("ELDT/");
+        p.mailBodyFolder = inst.data + QStringLiteral("ELHB/");
+        for (const QString &f : {p.dmConditionFolder, p.dmTargetFolder, p.mailConditionFolder, p.mailTargetFolder,
+                                 p.mailBodyFolder})
+            QDir().mkpath(f);
+    }
+    Database &db() { return inst.db(); }
+    void dm(const char *number, const char *planned, const char *memo)
+    {
+        DmMasterRecord m;
+        m.M4DmmBan = QString::fromUtf8(number);
+        m.M4KihYot = QString::fromUtf8(planned);
+        m.M4KihMem = QString::fromUtf8(memo);
+        m.M4TyuYts = 10;
+        m.M4PrnKaz = 8;
+        m.M4PrnYMD = QStringLiteral("20101125");
+        m.M4PrnHMS = QStringLiteral("093000");
+        insert(db(), tables::dmMasterTable(), m, SP_PutDmMasterRecord);
+    }
+    void mail(const char *number, const char *planned, const QString &body)
+    {
+        MailMasterRecord m;
+        m.M6EmlBan = QString::fromUtf8(number);
+        m.M6KihYot = QString::fromUtf8(planned);
+        m.M6KihMem = QStringLiteral("件名");
+        m.M6HbnFnm = body;
+        insert(db(), tables::mailMasterTable(), m, SP_PutMailMasterRecord);
+    }
+    void sent(bool mail, const char *number, const char *member)
+    {
+        if (mail)
+            insert(db(), tables::mailHistoryTable(),
+                   MailHistoryRecord{QString::fromUtf8(number), QString::fromUtf8(member), QStringLiteral("20100101"),
+                                     QStringLiteral("0900")},
+                   SP_PutMailHistoryRecord);
+        else
+            insert(db(), tables::dmHistoryTable(),
+                   DmHistoryRecord{QString::fromUtf8(number), QString::fromUtf8(member), QStringLiteral("20100101"),
+                                   QStringLiteral("0900")},
+                   SP_PutDmHistoryRecord);
+    }
+    void visit(const char *member, const char *date)
+    {
+        static int n = 0;
+        PointHistoryRecord p;
+        p.M2CusCod = QString::fromUtf8(member);
+        p.M2BuyYmd = QString::fromUtf8(date);
+        p.M2BuyHks = QStringLiteral("%1").arg(100000 + ++n);
+        p.M2FlgSyu = QStringLiteral("1");
+        insert(db(), tables::pointHistoryTable(), p, SP_PutPointHistoryRecord);
+    }
+};
+
+QByteArray logOf(const NumberContentKind &kind)
+{
+    return tavtest::readAll(numberContentLogPath(kind));
+}
+
+} // namespace
+
+TEST(NumberContent, VisitorsCountOncePerCampaignWithinTheWindow)
+{
+    CampaignData d;
+    d.dm("00001", "20101130", "  冬の案内 ");
+    d.dm("00002", "20100131", "分析パック：上位顧客");
+    d.dm("00003", "20100101", "範囲の外");
+    for (const char *m : {"0000001", "0000002", "0000003"})
+        d.sent(false, "00001", m);
+    d.sent(false, "00002", "0000001");
+    d.sent(false, "00003", "0000001");
+    // Member 1 came on the planned date, later and on the last day of the
+    // window (30 November plus three months: 28 February); member 2 only just
+    // before and just after it; member 3 not at all; member 4 got no DM.
+    for (const char *day : {"20101130", "20101201", "20110228"})
+        d.visit("0000001", day);
+    d.visit("0000001", "20100430"); // within 31 January plus three months
+    d.visit("0000002", "20101129");
+    d.visit("0000002", "20110301");
+    d.visit("0000004", "20101201");
+    // A mail campaign of the same number has recipients of its own.
+    d.mail("00001", "20101129", QString());
+    d.sent(true, "00001", "0000002");
+
+    const NumberContentKind &dm = dmNumberContentKind();
+    ASSERT_TRUE(tavtest::writeAll(numberContentLogPath(dm), "old lines\r\n"));
+    NumberContentStep step{QStringLiteral("00001"), QStringLiteral("00002"), 3, true, {}};
+    QStringList steps;
+    step.onStep = [&](const QString &t) { steps << t; };
+    QList<NumberContentCampaign> c = SP_BuildNumberContentData(d.db(), dm, step);
+    ASSERT_EQ(c.size(), 2);
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("Step １"), QStringLiteral("DM 1"), QStringLiteral("DM 2")}));
+    EXPECT_EQ(c[0].number, QStringLiteral("00001"));
+    EXPECT_EQ(c[0].memo, QStringLiteral("冬の案内"));
+    EXPECT_EQ(c[0].planned, 10);
+    EXPECT_EQ(c[0].last, 8);
+    EXPECT_EQ(c[0].visitors, 1);
+    EXPECT_EQ(c[1].visitors, 1);
+    EXPECT_EQ(logOf(dm), QByteArray("00001,0000001,\r\n00002,0000001,\r\n"));
+
+    // Months 0 (or no number): the planned date alone; no log lines without slot 34 "1".
+    step.months = 0;
+    step.log = false;
+    c = SP_BuildNumberContentData(d.db(), dm, step);
+    EXPECT_EQ(c[0].visitors, 1);
+    EXPECT_EQ(c[1].visitors, 0);
+    EXPECT_TRUE(QFile::exists(numberContentLogPath(dm)));
+    EXPECT_EQ(logOf(dm), QByteArray());
+
+    const NumberContentKind &mail = mailNumberContentKind();
+    step.log = true;
+    c = SP_BuildNumberContentData(d.db(), mail, step);
+    ASSERT_EQ(c.size(), 1);
+    EXPECT_EQ(c[0].visitors, 1);
+    EXPECT_EQ(logOf(mail), QByteArray("00001,0000002,\r\n"));
+
+    // Nothing in the range: no campaign, an empty log.
+    step.from = step.to = QStringLiteral("00009");
+    EXPECT_TRUE(SP_BuildNumberContentData(d.db(), dm, step).isEmpty());
+    EXPECT_EQ(logOf(dm), QByteArray());
+}
+
+namespace {
+
+struct SheetRun {
+    CampaignData d;
+    QTemporaryDir dir;
+    std::unique_ptr<excel::Application> app = excel::createMemoryApplication();
+    WriterState w;
+
+    explicit SheetRun(const NumberContentKind &kind)
+    {
+        for (const excel::TemplateDefinition &t : numberContentTemplates())
+            if (t.program == kind.program)
+                excel::writeTemplateBook(*app, t, dir.path());
+        EXPECT_TRUE(openWriterBooks(w, *app, excel::templateBookPath(dir.path(), kind.program)));
+    }
+    std::shared_ptr<excel::Sheet> write(const NumberContentKind &kind, const NumberContentCampaign &c)
+    {
+        EXPECT_EQ(copyModelSheet(w, c.number), std::nullopt);
+        EXPECT_EQ(SP_WriteNumberContentSheet(w, kind, c, ClassificationTable()), QStringLiteral("OK"));
+        return w.current;
+    }
+    QVariant named(const excel::Sheet &s, const QString &name) const
+    {
+        const auto place = w.templ->namedRange(name);
+        EXPECT_TRUE(place) << name.toStdString();
+        return place ? s.value(place->range.row, place->range.col) : QVariant();
+    }
+    static QStringList columnC(const excel::Sheet &s, int from, int to)
+    {
+        QStringList out;
+        for (int r = from; r <= to; ++r) {
+            out << s.value(r, 3).toString();
+            EXPECT_EQ(s.value(r, 4), QVariant()) << r;
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(NumberContent, CampaignSheetShowsDataConditionsAndSource)
+{
+    const NumberContentKind &dm = dmNumberContentKind();
+    SheetRun run(dm);
+    NumberContentCampaign c{QStringLiteral("00001"), QStringLiteral("20101130"), QStringLiteral("冬の案内"), QString(),
+                            10, 8, 3, QStringLiteral("20101125"), QStringLiteral("093000")};
+    auto s = run.write(dm, c);
+    const QVariantList expected{QStringLiteral("00001"), QStringLiteral("2010/11/30"), QStringLiteral("火"),
+                                QStringLiteral("冬の案内"), 10, QStringLiteral("2010/11/25"), QStringLiteral("09:30"), 8, 3};
+    for (int i = 0; i < dm.cellNames.size(); ++i)
+        EXPECT_EQ(run.named(*s, dm.cellNames[i]), expected[i]) << dm.cellNames[i].toStdString();
+    EXPECT_EQ(s->value(QStringLiteral("B1")), QStringLiteral("抽出条件へ")); // the split clears it when asked
+    // No condition file: the default DM conditions are described, and no
+    // empty file is left behind.
+    const QStringList defaults = campaignConditionLines(dm, c.number, ClassificationTable());
+    ASSERT_FALSE(defaults.isEmpty());
+    EXPECT_FALSE(QFile::exists(SP_DmConditionFilePath(c.number)));
+    EXPECT_EQ(SheetRun::columnC(*s, 7, 6 + int(defaults.size())), defaults);
+    EXPECT_EQ(s->value(6 + int(defaults.size()) + 1, 3), QVariant());
+
+    // The stored conditions of the campaign, one line each, parts run together.
+    selection::ConditionRecord record =
+        selection::SP_ResetConditionsForMode(selection::ConditionRecord(), QStringLiteral("DM"));
+    record = selection::SP_WriteConditionFile(SP_DmConditionFilePath(QStringLiteral("00005")), record);
+    const QList<QStringList> table = selection::SP_DescribeConditionsAsTable(
+        selection::SP_DescribeConditions(record, ClassificationTable()), ClassificationTable());
+    const QStringList lines = campaignConditionLines(dm, QStringLiteral("00005"), ClassificationTable());
+    ASSERT_EQ(lines.size(), table.size());
+    EXPECT_EQ(lines.first(), table.first().join(QString()));
+
+    // Made from an analysis workbook: where the list came from instead, each
+    // writer from its own data folder.
+    ASSERT_EQ(SP_WriteAnalysisSourceFile(SP_AnalysisTargetFilePath(QStringLiteral("00002"), CampaignKind::DirectMail),
+                                         QStringLiteral("C:\\分析\\上位.XLS"), QStringLiteral("上位"),
+                                         QStringLiteral("会員番号")),
+              QStringLiteral("OK"));
+    ASSERT_EQ(SP_WriteAnalysisSourceFile(SP_AnalysisTargetFilePath(QStringLiteral("00002"), CampaignKind::Mail),
+                                         QStringLiteral("C:\\分析\\メール.XLS"), QStringLiteral("M"), QStringLiteral("番号")),
+              QStringLiteral("OK"));
+    c.number = QStringLiteral("00002");
+    c.memo = QStringLiteral("分析パック：上位顧客");
+    s = run.write(dm, c);
+    EXPECT_EQ(SheetRun::columnC(*s, 7, 10),
+              (QStringList{QStringLiteral("外部データ:C:\\分析\\上位.XLS"), QStringLiteral("シート名  :上位"),
+                           QStringLiteral("項　目　名:会員番号"), QString()}));
+    EXPECT_EQ(analysisSourceLines(mailNumberContentKind(), QStringLiteral("00002")).first(),
+              QStringLiteral("外部データ:C:\\分析\\メール.XLS"));
+    // No such file: the labels alone.
+    EXPECT_EQ(analysisSourceLines(dm, QStringLiteral("00003")),
+              (QStringList{QStringLiteral("外部データ:"), QStringLiteral("シート名  :"), QStringLiteral("項　目　名:")}));
+}
+
+TEST(NumberContent, MailSheetShowsTheStartOfTheBody)
+{
+    const NumberContentKind &mail = mailNumberContentKind();
+    SheetRun run(mail);
+    auto bodyOf = [&](int lines) {
+        QStringList body;
+        for (int i = 1; i <= lines; ++i)
+            body << QStringLiteral("本文%1行目").arg(i);
+        const QString path = mailBodyFolder() + QStringLiteral("HN%1.TXT").arg(lines);
+        EXPECT_TRUE(textfile::writeLines(path, body));
+        return path;
+    };
+    NumberContentCampaign c;
+    c.number = QStringLiteral("00030");
+    c.plannedDate = QStringLiteral("20101130");
+    c.bodyPath = bodyOf(30);
+    auto s = run.write(mail, c);
+    QStringList all = SheetRun::columnC(*s, 28, 57);
+    EXPECT_EQ(all.first(), QStringLiteral("本文1行目"));
+    EXPECT_EQ(all.last(), QStringLiteral("本文30行目"));
+    EXPECT_EQ(s->value(58, 3), QVariant());
+    EXPECT_EQ(run.named(*s, QStringLiteral("メール番号")), QStringLiteral("00030"));
+
+    c.number = QStringLiteral("00031");
+    c.bodyPath = bodyOf(31);
+    s = run.write(mail, c);
+    all = SheetRun::columnC(*s, 28, 57);
+    EXPECT_EQ(all.at(28), QStringLiteral("本文29行目"));
+    EXPECT_EQ(all.last(), QStringLiteral("◆以下省略◆"));
+    EXPECT_EQ(s->value(58, 3), QVariant());
+
+    // No body file, or no path: the block stays empty.
+    for (const QString &path : {QString(), mailBodyFolder() + QStringLiteral("HN99999.TXT")}) {
+        c.number = QStringLiteral("0009%1").arg(path.isEmpty() ? 1 : 2);
+        c.bodyPath = path;
+        s = run.write(mail, c);
+        EXPECT_EQ(s->value(28, 3), QVariant());
+    }
+}
