@@ -2,6 +2,7 @@
 // request of the launcher, a small selection, the book saved as a 97-2003
 // workbook that is read back, the launcher started again and the book shown.
 #include "menus/tests/menufixture.h"
+#include "workbooks/tests/bookreadback.h"
 
 #include "common/codec.h"
 #include "common/database.h"
@@ -19,30 +20,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-namespace {
-
-// Sheets, their cells and the book's defined names, read by xlrd.
-QJsonObject readBook(const QString &path)
-{
-    const char *script = R"(
-import json, sys, xlrd
-b = xlrd.open_workbook(sys.argv[1])
-out = {"sheets": [], "cells": {}}
-for s in b.sheets():
-    out["sheets"].append(s.name)
-    out["cells"][s.name] = [[s.cell_value(r, c) for c in range(s.ncols)] for r in range(s.nrows)]
-print(json.dumps(out))
-)";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    p.waitForFinished(30000);
-    if (p.exitCode() != 0)
-        ADD_FAILURE() << p.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
-
-} // namespace
 
 TEST(WriterProcess, MonthlyWriterSavesTheBookAndRestartsTheLauncher)
 {

@@ -2,8 +2,13 @@
 // window, the log, and one campaign sheet with its data, its conditions or
 // analysis source and the start of its mail body.
 #include "workbooks/campaign/numbercontent.h"
+#include "workbooks/campaignlauncher.h"
+#include "menus/tests/menufixture.h"
+#include "workbooks/tests/bookreadback.h"
 
 #include "common/codec.h"
+#include "common/jobrequest.h"
+#include "common/switching.h"
 #include "common/files.h"
 #include "common/testsupport/testsupport.h"
 #include "data/analysissource.h"
@@ -18,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <gtest/gtest.h>
 
 using namespace workbooks;
@@ -285,6 +291,23 @@ TEST(NumberContent, MailSheetShowsTheStartOfTheBody)
     EXPECT_EQ(all.last(), QStringLiteral("◆以下省略◆"));
     EXPECT_EQ(s->value(58, 3), QVariant());
 
+    // A long condition list is not overwritten: the body follows it.
+    selection::ConditionRecord many =
+        selection::SP_ResetConditionsForMode(selection::ConditionRecord(), QStringLiteral("EL"));
+    for (int slot : selection::ModeSlots)
+        many[slot] = QString::fromUtf8(selection::ModeInclude);
+    selection::SP_WriteConditionFile(SP_MailConditionFilePath(QStringLiteral("00040")), many);
+    const QStringList conditions = campaignConditionLines(mail, QStringLiteral("00040"), ClassificationTable());
+    ASSERT_GT(conditions.size(), 21);
+    c.number = QStringLiteral("00040");
+    c.bodyPath = bodyOf(3);
+    s = run.write(mail, c);
+    const int bodyRow = ConditionFirstRow + int(conditions.size());
+    EXPECT_EQ(SheetRun::columnC(*s, ConditionFirstRow, bodyRow - 1), conditions);
+    EXPECT_EQ(SheetRun::columnC(*s, bodyRow, bodyRow + 3),
+              (QStringList{QStringLiteral("本文1行目"), QStringLiteral("本文2行目"), QStringLiteral("本文3行目"), QString()}));
+    EXPECT_EQ(s->value(bodyRow, 2), QStringLiteral("本文"));
+
     // No body file, or no path: the block stays empty.
     for (const QString &path : {QString(), mailBodyFolder() + QStringLiteral("HN99999.TXT")}) {
         c.number = QStringLiteral("0009%1").arg(path.isEmpty() ? 1 : 2);
@@ -292,4 +315,131 @@ TEST(NumberContent, MailSheetShowsTheStartOfTheBody)
         s = run.write(mail, c);
         EXPECT_EQ(s->value(28, 3), QVariant());
     }
+}
+
+// The real programs on a temporary installation: the job request of the
+// launcher, the books saved by the real office and read back, the log, the
+// launcher started again and the first book shown.
+TEST(NumberContentProcess, MailWriterSplitsTheCampaignsOverBooks)
+{
+    MenuInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    ProgramRun run{inst};
+    ASSERT_TRUE(run.copyProgram(QStringLiteral("TAVYP20X")));
+    ASSERT_TRUE(run.copyProgram(QStringLiteral("TAVYP10X")));
+    inst.fakeProgram(QStringLiteral("TAVYP04"));
+    inst.fakeProgram(QStringLiteral("TAVYP03"));
+    {
+        auto app = excel::createOfficeApplication();
+        for (const excel::TemplateDefinition &d : numberContentTemplates())
+            if (d.program == QLatin1String("TAVYP20X"))
+                excel::writeTemplateBook(*app, d, inst.layout.programFolder);
+        app->quit();
+    }
+
+    const QString body = mailBodyFolder() + QStringLiteral("HN00001.TXT");
+    ASSERT_TRUE(textfile::writeLines(body, {QStringLiteral("お客様各位"), QStringLiteral("=========="),
+                                            QStringLiteral("00123")}));
+    ASSERT_EQ(SP_WriteAnalysisSourceFile(SP_AnalysisTargetFilePath(QStringLiteral("00002"), CampaignKind::Mail),
+                                         QStringLiteral("/home/shop/分析.XLS"), QStringLiteral("上位"),
+                                         QStringLiteral("会員番号")),
+              QStringLiteral("OK"));
+    SP_RebuildWorkDatabase();
+    SP_OpenDatabases();
+    Database &db = SP_Db();
+    auto mail = [&](const char *number, const char *memo) {
+        MailMasterRecord m;
+        m.M6EmlBan = QString::fromUtf8(number);
+        m.M6KihYot = QStringLiteral("20101130");
+        m.M6KihMem = QString::fromUtf8(memo);
+        m.M6HbnFnm = body;
+        m.M6TyuYts = 2;
+        insert(db, tables::mailMasterTable(), m, SP_PutMailMasterRecord);
+    };
+    mail("00001", "冬の案内");
+    mail("00002", "分析パック：上位顧客");
+    for (const char *m : {"0000001", "0000002"})
+        insert(db, tables::mailHistoryTable(),
+               MailHistoryRecord{QStringLiteral("00001"), QString::fromUtf8(m), QStringLiteral("20101130"),
+                                 QStringLiteral("0900")},
+               SP_PutMailHistoryRecord);
+    for (const char *day : {"20101201", "20101215"}) {
+        PointHistoryRecord p;
+        p.M2CusCod = QStringLiteral("0000001");
+        p.M2BuyYmd = QString::fromUtf8(day);
+        p.M2BuyHks = QStringLiteral("100000");
+        p.M2FlgSyu = QStringLiteral("1");
+        insert(db, tables::pointHistoryTable(), p, SP_PutPointHistoryRecord);
+    }
+    DmMasterRecord dm;
+    dm.M4DmmBan = QStringLiteral("00001");
+    dm.M4KihYot = QStringLiteral("20101130");
+    dm.M4KihMem = QStringLiteral("ＤＭの案内");
+    insert(db, tables::dmMasterTable(), dm, SP_PutDmMasterRecord);
+    SP_CloseDatabases();
+
+    const QString base = inst.dir.path() + QStringLiteral("/分析/メール番号内容");
+    CampaignJob job{QStringLiteral("00001"), QStringLiteral("00002"), QStringLiteral("3"), QStringLiteral("7"),
+                    QStringLiteral("1"), true, base + QStringLiteral(".xls")};
+    ASSERT_TRUE(tav::WriteJobRequest(campaignJobRequest(mailLauncherKind(), job)));
+    tav::SP_WriteLaunchToken(QStringLiteral("MN"));
+    QProcess p;
+    run.start(p, QStringLiteral("TAVYP20X"));
+    ASSERT_TRUE(p.waitForFinished(90000));
+    const QString log = run.lines(run.log).join('\n'), msgs = run.lines(run.messages).join('\n');
+    EXPECT_TRUE(log.contains(QStringLiteral("show-book ") + base + QStringLiteral("-001.XLS")))
+        << log.toStdString() << "\n" << msgs.toStdString();
+    EXPECT_TRUE(msgs.contains(QStringLiteral("対象データが２件あります。"))) << msgs.toStdString();
+    EXPECT_EQ(tavtest::readAll(inst.work(QStringLiteral("TAVYP20.LOG"))), QByteArray("00001,0000001,\r\n"));
+
+    const QJsonObject first = readBook(base + QStringLiteral("-001.XLS"));
+    const QJsonObject second = readBook(base + QStringLiteral("-002.XLS"));
+    EXPECT_EQ(first["sheets"].toArray().toVariantList(), (QVariantList{QStringLiteral("00001"), QStringLiteral("抽出条件")}));
+    EXPECT_EQ(second["sheets"].toArray().toVariantList(), (QVariantList{QStringLiteral("00002"), QStringLiteral("抽出条件")}));
+    const QJsonArray s1 = first["cells"].toObject()[QStringLiteral("00001")].toArray();
+    auto cell = [](const QJsonArray &rows, int row, int col) { return rows.at(row - 1).toArray().at(col - 1); };
+    EXPECT_EQ(cell(s1, 1, 2).toString(), QStringLiteral("抽出条件へ"));
+    EXPECT_EQ(cell(s1, 2, 4).toString(), QStringLiteral("00001")); // the number stays a text
+    EXPECT_EQ(cell(s1, 2, 6).toString(), QStringLiteral("2010/11/30"));
+    EXPECT_EQ(cell(s1, 5, 6).toDouble(), 1); // visitors
+    EXPECT_FALSE(cell(s1, 7, 3).toString().isEmpty());
+    // Body lines go in as written, even those that look like a formula or a number.
+    EXPECT_EQ(cell(s1, 28, 3).toString(), QStringLiteral("お客様各位"));
+    EXPECT_EQ(cell(s1, 29, 3).toString(), QStringLiteral("=========="));
+    EXPECT_EQ(cell(s1, 30, 3).toString(), QStringLiteral("00123"));
+    const QJsonArray s2 = second["cells"].toObject()[QStringLiteral("00002")].toArray();
+    EXPECT_EQ(cell(s2, 7, 3).toString(), QStringLiteral("外部データ:/home/shop/分析.XLS"));
+    EXPECT_EQ(cell(s2, 5, 6).toDouble(), 0);
+    const QJsonArray index = first["cells"].toObject()[QStringLiteral("抽出条件")].toArray();
+    EXPECT_EQ(cell(index, 1, 3).toString(), QStringLiteral("メール番号内容"));
+    EXPECT_EQ(cell(index, 3, 3).toString(), QStringLiteral("00001～00002"));
+    EXPECT_EQ(cell(index, 6, 3).toString(), QStringLiteral("00001"));
+    EXPECT_EQ(cell(index, 6, 4).toString(), QStringLiteral("冬の案内"));
+
+    // The DM writer on the in-memory spreadsheet: no back link asked for, one
+    // book, an empty log.
+    qputenv("TAV_SPREADSHEET", "memory");
+    auto memory = excel::createMemoryApplication();
+    for (const excel::TemplateDefinition &d : numberContentTemplates())
+        if (d.program == QLatin1String("TAVYP10X"))
+            excel::writeTemplateBook(*memory, d, inst.layout.programFolder);
+    const QString dmBook = inst.dir.path() + QStringLiteral("/分析/ＤＭ番号内容");
+    job.sheets = QStringLiteral("250");
+    job.hyperlink = false;
+    job.book = dmBook;
+    ASSERT_TRUE(tav::WriteJobRequest(campaignJobRequest(dmLauncherKind(), job)));
+    tav::SP_WriteLaunchToken(QStringLiteral("MN"));
+    QProcess p10;
+    run.start(p10, QStringLiteral("TAVYP10X"));
+    ASSERT_TRUE(p10.waitForFinished(30000));
+    qunsetenv("TAV_SPREADSHEET");
+    EXPECT_TRUE(run.lines(run.log).contains(QStringLiteral("show-book ") + dmBook + QStringLiteral(".XLS")))
+        << run.lines(run.messages).join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(inst.work(QStringLiteral("TAVYP10.LOG"))));
+    EXPECT_EQ(tavtest::readAll(inst.work(QStringLiteral("TAVYP10.LOG"))), QByteArray());
+    auto book = memory->open(dmBook + QStringLiteral(".XLS"));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->sheetNames(), (QStringList{QStringLiteral("00001"), QStringLiteral("抽出条件")}));
+    EXPECT_EQ(book->sheet(1)->value(QStringLiteral("B1")), QVariant());
+    EXPECT_EQ(book->sheet(1)->value(QStringLiteral("C1")), QStringLiteral("ＤＭ番号内容"));
 }
