@@ -71,8 +71,10 @@ NumberContentKind makeKind(bool mail)
 }
 
 // Where the nine cells sit on the model sheet: (row, column) of each value,
-// its caption in the column before it.
-constexpr int CellPlaces[9][2] = {{2, 4}, {2, 6}, {2, 8}, {3, 4}, {4, 4}, {4, 6}, {4, 8}, {5, 4}, {5, 6}};
+// its caption in the column before it; the weekday and the time stand beside
+// their dates without one, so the sheet keeps within one page's width.
+constexpr int CellPlaces[9][2] = {{2, 4}, {2, 6}, {2, 7}, {3, 4}, {4, 4}, {4, 6}, {4, 7}, {5, 4}, {5, 6}};
+constexpr bool Captioned[9] = {true, true, false, true, true, true, false, true, true};
 constexpr bool NumberCell[9] = {false, false, false, false, true, false, false, true, true};
 // Rows of columns C and D kept as text for the blocks: the conditions (at most
 // 30), the body (30) and the row between.
@@ -282,8 +284,10 @@ void buildNumberContentTemplate(excel::Workbook &b, const NumberContentKind &kin
     s->setFontSize(QStringLiteral("C1"), 14);
     for (int i = 0; i < kind.cellNames.size(); ++i) {
         const int row = CellPlaces[i][0], col = CellPlaces[i][1];
-        s->setValue(row, col - 1, kind.cellNames[i]);
-        s->setFontBold(excel::SP_RangeAddress(row, col - 1, row, col - 1), true);
+        if (Captioned[i]) {
+            s->setValue(row, col - 1, kind.cellNames[i]);
+            s->setFontBold(excel::SP_RangeAddress(row, col - 1, row, col - 1), true);
+        }
         const QString cell = excel::SP_RangeAddress(row, col, row, col);
         // Campaign numbers keep their leading zeros; dates and times stay as shown.
         s->setNumberFormat(cell, NumberCell[i] ? QStringLiteral("#,##0") : QStringLiteral("@"));
