@@ -442,4 +442,19 @@ TEST(NumberContentProcess, MailWriterSplitsTheCampaignsOverBooks)
     EXPECT_EQ(book->sheetNames(), (QStringList{QStringLiteral("00001"), QStringLiteral("抽出条件")}));
     EXPECT_EQ(book->sheet(1)->value(QStringLiteral("B1")), QVariant());
     EXPECT_EQ(book->sheet(1)->value(QStringLiteral("C1")), QStringLiteral("ＤＭ番号内容"));
+
+    // No campaign in the range: the message, then a book with the index alone.
+    job.from = job.to = QStringLiteral("00009");
+    ASSERT_TRUE(tav::WriteJobRequest(campaignJobRequest(dmLauncherKind(), job)));
+    tav::SP_WriteLaunchToken(QStringLiteral("MN"));
+    qputenv("TAV_SPREADSHEET", "memory");
+    QProcess none;
+    run.start(none, QStringLiteral("TAVYP10X"));
+    ASSERT_TRUE(none.waitForFinished(30000));
+    qunsetenv("TAV_SPREADSHEET");
+    EXPECT_TRUE(run.lines(run.messages).join('\n').contains(QStringLiteral("条件にあてはまるデータはありませんでした")));
+    auto empty = memory->open(dmBook + QStringLiteral(".XLS"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->sheetNames(), QStringList{QStringLiteral("抽出条件")});
+    EXPECT_EQ(empty->sheet(1)->value(QStringLiteral("C3")), QStringLiteral("00009～00009"));
 }
