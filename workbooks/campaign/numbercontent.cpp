@@ -40,10 +40,8 @@ NumberContentKind makeKind(bool mail)
         k.kindWord = QStringLiteral("メール");
         k.masterTable = tables::mailMasterTable().name;
         k.numberColumn = QStringLiteral("M6EmlBan");
-        k.historyTable = tables::mailHistoryTable().name;
-        k.historyNumber = QStringLiteral("MCEmlBan");
-        k.historyMember = QStringLiteral("MCKaiBan");
-        k.workTable = QStringLiteral("Workメール抽出A");
+        k.recipients = {tables::mailHistoryTable().name, QStringLiteral("MCEmlBan"), QStringLiteral("MCKaiBan"),
+                        QStringLiteral("Workメール抽出A")};
         k.logName = QStringLiteral("TAVYP20.LOG");
         k.counterPrefix = QStringLiteral("メール ");
         k.screenMode = QStringLiteral("EL");
@@ -56,10 +54,8 @@ NumberContentKind makeKind(bool mail)
         k.kindWord = QStringLiteral("ＤＭ");
         k.masterTable = tables::dmMasterTable().name;
         k.numberColumn = QStringLiteral("M4DmmBan");
-        k.historyTable = tables::dmHistoryTable().name;
-        k.historyNumber = QStringLiteral("MBDmmBan");
-        k.historyMember = QStringLiteral("MBKaiBan");
-        k.workTable = QStringLiteral("WorkDM抽出A");
+        k.recipients = {tables::dmHistoryTable().name, QStringLiteral("MBDmmBan"), QStringLiteral("MBKaiBan"),
+                        QStringLiteral("WorkDM抽出A")};
         k.logName = QStringLiteral("TAVYP10.LOG");
         k.counterPrefix = QStringLiteral("DM ");
         k.screenMode = QStringLiteral("DM");
@@ -126,30 +122,6 @@ QString numberContentLogPath(const NumberContentKind &kind)
     return tav::ctx().settings.workFolder + kind.logName;
 }
 
-qint32 SP_CountCampaignVisitors(Database &db, const NumberContentKind &kind, const QString &plannedDate,
-                                const QString &windowEnd, const QString &number, VisitedMemberList &visited,
-                                const std::function<void(const QString &)> &log)
-{
-    const QString work = quoteId(kind.workTable);
-    db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(work));
-    Statement make = db.prepare(QStringLiteral("CREATE TABLE %1 AS SELECT h.*, p.* FROM %2 AS h INNER JOIN %3 AS p "
-                                               "ON h.%4 = p.M2CusCod WHERE h.%5 = ?")
-                                    .arg(work, quoteId(kind.historyTable), quoteId(tables::pointHistoryTable().name),
-                                         kind.historyMember, kind.historyNumber));
-    make.bind(1, number);
-    make.exec();
-
-    visited.clear();
-    qint32 visitors = 0;
-    Statement rows = db.prepare(
-        QStringLiteral("SELECT M2CusCod FROM %1 WHERE M2BuyYmd >= ? AND M2BuyYmd <= ?").arg(work));
-    rows.bind(1, plannedDate);
-    rows.bind(2, windowEnd);
-    while (rows.next())
-        SP_CountVisitorOnce(visited, number, rows.text(0), visitors, log);
-    return visitors;
-}
-
 QList<NumberContentCampaign> SP_BuildNumberContentData(Database &db, const NumberContentKind &kind,
                                                        const NumberContentStep &step)
 {
@@ -170,14 +142,13 @@ QList<NumberContentCampaign> SP_BuildNumberContentData(Database &db, const Numbe
                                       .arg(quoteId(kind.masterTable), kind.numberColumn));
     master.bind(1, step.from);
     master.bind(2, step.to);
-    VisitedMemberList visited;
     while (master.next())
         campaigns << campaignOf(kind, master);
     for (qsizetype i = 0; i < campaigns.size(); ++i) {
         NumberContentCampaign &c = campaigns[i];
         say(kind.counterPrefix + textutil::formatNumber(qint64(i + 1), QStringLiteral("###,##0")));
         const QString end = SP_AddMonthsToDate(c.plannedDate, step.months);
-        c.visitors = SP_CountCampaignVisitors(db, kind, c.plannedDate, end, c.number, visited,
+        c.visitors = SP_CountCampaignVisitors(db, kind.recipients, c.plannedDate, end, c.number,
                                               step.log ? std::function<void(const QString &)>(logLine) : nullptr);
     }
     log.write(lines);

@@ -30,8 +30,7 @@ struct NumberContentKind {
     QString kindWord;      // "ＤＭ" or "メール"
     bool mail = false;
     QString masterTable, numberColumn;
-    QString historyTable, historyNumber, historyMember;
-    QString workTable;     // recipients' point history of the campaign in hand
+    CampaignRecipients recipients;
     QString logName;       // in the work folder
     QString counterPrefix; // wait window: "DM 12"
     QString screenMode;    // how the campaign's condition file is read
@@ -65,10 +64,6 @@ struct NumberContentStep {
 // log fails.
 QList<NumberContentCampaign> SP_BuildNumberContentData(Database &db, const NumberContentKind &kind,
                                                        const NumberContentStep &step);
-// Visitors of one campaign; the work table is made again from its history.
-qint32 SP_CountCampaignVisitors(Database &db, const NumberContentKind &kind, const QString &plannedDate,
-                                const QString &windowEnd, const QString &number, VisitedMemberList &visited,
-                                const std::function<void(const QString &)> &log = {});
 QString numberContentLogPath(const NumberContentKind &kind);
 
 // Values of the nine named cells, in the order of kind.cellNames.
