@@ -1,7 +1,7 @@
 #include "workbooks/campaign/campaigntemplates.h"
 #include "workbooks/campaign/effectiveness.h"
+#include "workbooks/campaign/numbercontent.h"
 #include "workbooks/campaign/sendhistory.h"
-
 #include "workbooks/campaign/visittrend.h"
 
 namespace workbooks {
@@ -9,10 +9,10 @@ namespace workbooks {
 QList<excel::TemplateDefinition> campaignTemplateDefinitions()
 {
     QList<excel::TemplateDefinition> out;
+    out << numberContentTemplates();
+    out << sendHistoryTemplateDefinitions();
+    out << effectivenessTemplateDefinitions();
     out << visitTrendTemplateDefinitions();
-    // One line per writer pair.
-    out.append(effectivenessTemplateDefinitions());
-    out.append(sendHistoryTemplateDefinitions());
     return out;
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+class Database;
+
 namespace workbooks {
 
 class VisitedMemberList {
@@ -23,6 +25,21 @@ private:
 // a log, its line "<campaign>,<member>," is written. Status always "OK".
 QString SP_CountVisitorOnce(VisitedMemberList &list, const QString &campaign, const QString &member, qint32 &visitors,
                             const std::function<void(const QString &line)> &log = {});
+
+// Where a campaign's recipients are kept, and the work table that receives
+// their point history for the campaign in hand.
+struct CampaignRecipients {
+    QString historyTable, historyNumber, historyMember; // MB_お客様ＤＭ履歴, MBDmmBan, MBKaiBan
+    QString workTable;                                  // WorkDM抽出A
+};
+// The visitors of one campaign: the work table is made again from the
+// campaign's recipients joined with their whole point history (it stays for
+// the next run to drop), then every member with a row dated from the planned
+// date to the window end, both included, counts once.
+qint32 SP_CountCampaignVisitors(Database &db, const CampaignRecipients &recipients, const QString &plannedDate,
+                                const QString &windowEnd, const QString &campaign,
+                                const std::function<void(const QString &line)> &log = {},
+                                const std::function<void(qint32 rows)> &onWindowRow = {});
 
 // Visitors as a share of those sent to: 0 when nothing was sent.
 double visitorRate(qint64 visitors, qint64 sent);

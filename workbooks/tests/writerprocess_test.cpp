@@ -2,6 +2,7 @@
 // request of the launcher, a small selection, the book saved as a 97-2003
 // workbook that is read back, the launcher started again and the book shown.
 #include "menus/tests/menufixture.h"
+#include "workbooks/tests/bookreadback.h"
 
 #include "common/codec.h"
 #include "common/database.h"
