@@ -2,15 +2,14 @@
 // request of the launcher, a small selection, the book saved as a 97-2003
 // workbook that is read back, the launcher started again and the book shown.
 #include "menus/tests/menufixture.h"
-#include "workbooks/tests/bookreadback.h"
 
 #include "common/codec.h"
 #include "common/database.h"
 #include "common/jobrequest.h"
 #include "common/switching.h"
+#include "common/testsupport/xlsreadback.h"
 #include "data/records.h"
 #include "excel/spreadsheet.h"
-#include "excel/tests/xlsreadback.h"
 #include "excel/templatebooks.h"
 #include "selection/conditionfile.h"
 #include "selection/memberlist.h"

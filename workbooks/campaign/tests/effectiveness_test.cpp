@@ -10,6 +10,7 @@
 #include "common/jobrequest.h"
 #include "common/switching.h"
 #include "common/testsupport/testsupport.h"
+#include "common/testsupport/xlsreadback.h"
 #include "data/records.h"
 #include "data/tables.h"
 #include "data/tests/fixture.h"
@@ -371,23 +372,6 @@ TEST(Effectiveness, RawDataUnderTheConditionsInBlocks)
 
 namespace {
 
-// The cells of every sheet as the 97-2003 reader sees them.
-QJsonObject readBook(const QString &path)
-{
-    const char *script = R"(
-import json, sys, xlrd
-b = xlrd.open_workbook(sys.argv[1])
-print(json.dumps({s.name: [[s.cell_value(r, c) for c in range(s.ncols)] for r in range(s.nrows)]
-                  for s in b.sheets()} | {"": [s.name for s in b.sheets()]}))
-)";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    p.waitForFinished(30000);
-    if (p.exitCode() != 0)
-        ADD_FAILURE() << p.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
-
 // A launcher stand-in that notes each start.
 void noteStarts(MenuInstallation &inst, const QString &code, const QString &note)
 {
@@ -451,9 +435,9 @@ TEST(EffectivenessProcess, WritersSaveTheBookAndStartTheLauncherAgain)
     EXPECT_TRUE(msgs.isEmpty()) << msgs.toStdString();
     EXPECT_TRUE(run.waitFor(note, QStringLiteral("started")));
 
-    const QJsonObject read = readBook(book);
-    EXPECT_EQ(read[""].toArray().toVariantList(), (QVariantList{QStringLiteral("ＤＭ有効率"), QStringLiteral("抽出条件")}));
-    const QJsonArray data = read[QStringLiteral("ＤＭ有効率")].toArray();
+    const QJsonObject read = tavtest::readXlsBook(book);
+    EXPECT_EQ(read[QStringLiteral("sheets")].toArray().toVariantList(), (QVariantList{QStringLiteral("ＤＭ有効率"), QStringLiteral("抽出条件")}));
+    const QJsonArray data = tavtest::xlsRows(read, QStringLiteral("ＤＭ有効率"));
     ASSERT_EQ(data.size(), 4);
     const QVariantList first = data.at(1).toArray().toVariantList();
     ASSERT_EQ(first.size(), 10);
@@ -470,7 +454,7 @@ TEST(EffectivenessProcess, WritersSaveTheBookAndStartTheLauncherAgain)
     EXPECT_EQ(totals.at(2).toString(), QStringLiteral("合計"));
     EXPECT_EQ(totals.mid(4, 4), (QVariantList{170.0, 3.0, 2.0, 2.0 / 3.0}));
 
-    const QJsonArray cond = read[QStringLiteral("抽出条件")].toArray();
+    const QJsonArray cond = tavtest::xlsRows(read, QStringLiteral("抽出条件"));
     ASSERT_EQ(cond.size(), 10);
     EXPECT_EQ(cond.at(2).toArray().at(1).toString(), QStringLiteral("00010～00020"));
     EXPECT_EQ(cond.at(6).toArray().at(1).toString(), QStringLiteral("以降は原始データ"));

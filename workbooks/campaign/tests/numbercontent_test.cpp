@@ -4,13 +4,13 @@
 #include "workbooks/campaign/numbercontent.h"
 #include "workbooks/campaignlauncher.h"
 #include "menus/tests/menufixture.h"
-#include "workbooks/tests/bookreadback.h"
 
 #include "common/codec.h"
 #include "common/jobrequest.h"
 #include "common/switching.h"
 #include "common/files.h"
 #include "common/testsupport/testsupport.h"
+#include "common/testsupport/xlsreadback.h"
 #include "data/analysissource.h"
 #include "data/records.h"
 #include "data/tables.h"
@@ -392,8 +392,8 @@ TEST(NumberContentProcess, MailWriterSplitsTheCampaignsOverBooks)
     EXPECT_TRUE(msgs.contains(QStringLiteral("対象データが２件あります。"))) << msgs.toStdString();
     EXPECT_EQ(tavtest::readAll(inst.work(QStringLiteral("TAVYP20.LOG"))), QByteArray("00001,0000001,\r\n"));
 
-    const QJsonObject first = readBook(base + QStringLiteral("-001.XLS"));
-    const QJsonObject second = readBook(base + QStringLiteral("-002.XLS"));
+    const QJsonObject first = tavtest::readXlsBook(base + QStringLiteral("-001.XLS"));
+    const QJsonObject second = tavtest::readXlsBook(base + QStringLiteral("-002.XLS"));
     EXPECT_EQ(first["sheets"].toArray().toVariantList(), (QVariantList{QStringLiteral("00001"), QStringLiteral("抽出条件")}));
     EXPECT_EQ(second["sheets"].toArray().toVariantList(), (QVariantList{QStringLiteral("00002"), QStringLiteral("抽出条件")}));
     const QJsonArray s1 = first["cells"].toObject()[QStringLiteral("00001")].toArray();

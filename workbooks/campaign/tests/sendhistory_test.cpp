@@ -6,10 +6,10 @@
 
 #include "common/jobrequest.h"
 #include "common/switching.h"
+#include "common/testsupport/xlsreadback.h"
 #include "data/tables.h"
 #include "data/tests/fixture.h"
 #include "excel/cells.h"
-#include "excel/tests/xlsreadback.h"
 #include "workbooks/campaignlauncher.h"
 #include "workbooks/launcher.h"
 

@@ -8,6 +8,7 @@
 #include "common/database.h"
 #include "common/jobrequest.h"
 #include "common/switching.h"
+#include "common/testsupport/xlsreadback.h"
 #include "data/records.h"
 #include "data/tables.h"
 #include "data/tests/fixture.h"
@@ -299,25 +300,9 @@ TEST(VisitTrend, CampaignSheetRowsTotalsAndChart)
 
 namespace {
 
-// Sheet names and cell values of a saved book, read by xlrd.
-QJsonObject readTrendBook(const QString &path)
-{
-    const char *script = R"(
-import json, sys, xlrd
-b = xlrd.open_workbook(sys.argv[1])
-print(json.dumps({s.name: [[s.cell_value(r, c) for c in range(s.ncols)] for r in range(s.nrows)] for s in b.sheets()}))
-)";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    p.waitForFinished(30000);
-    if (p.exitCode() != 0)
-        ADD_FAILURE() << p.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
-
 QVariant cellOf(const QJsonObject &book, const QString &sheet, int row, int col)
 {
-    return book[sheet].toArray().at(row - 1).toArray().at(col - 1).toVariant();
+    return tavtest::xlsRows(book, sheet).at(row - 1).toArray().at(col - 1).toVariant();
 }
 
 } // namespace
@@ -368,8 +353,8 @@ TEST(VisitTrend, WritersSaveTheirBooksAndRestartTheLauncher)
     EXPECT_TRUE(log.contains(QStringLiteral("show-book ") + book)) << log.toStdString() << "\n" << msgs.toStdString();
     EXPECT_TRUE(msgs.isEmpty()) << msgs.toStdString();
 
-    const QJsonObject read = readTrendBook(book);
-    EXPECT_EQ(read.keys().size(), 3);
+    const QJsonObject read = tavtest::readXlsBook(book);
+    EXPECT_EQ(read[QStringLiteral("sheets")].toArray().size(), 3);
     const QString s = QStringLiteral("00012");
     EXPECT_EQ(cellOf(read, s, 1, 2).toString(), QString());
     EXPECT_EQ(cellOf(read, s, 2, 1).toString(), QStringLiteral("00012:春の案内00012"));

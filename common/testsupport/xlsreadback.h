@@ -1,13 +1,16 @@
 #pragma once
-// Saved .XLS books read back by an independent reader (python3-xlrd): the
-// sheet names in order and every sheet's cells as rows of values.
+// A saved 97-2003 book read back by an independent reader (python3-xlrd):
+// {"sheets": names in order, "cells": {name: rows of values}}.
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <gtest/gtest.h>
 
-inline QJsonObject readBook(const QString &path)
+namespace tavtest {
+
+inline QJsonObject readXlsBook(const QString &path)
 {
     const char *script = R"(
 import json, sys, xlrd
@@ -25,3 +28,11 @@ print(json.dumps(out))
         ADD_FAILURE() << p.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
+
+// The rows of one sheet of a book read back.
+inline QJsonArray xlsRows(const QJsonObject &book, const QString &sheet)
+{
+    return book[QStringLiteral("cells")].toObject()[sheet].toArray();
+}
+
+} // namespace tavtest
