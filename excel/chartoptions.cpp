@@ -4,6 +4,7 @@
 #include "common/formkit.h"
 #include "common/recordfile.h"
 #include "common/widgets.h"
+#include "excel/spreadsheet.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -240,6 +241,14 @@ QString SP_ShowChartOptions(const ChartOptionOffer &offer)
         saveChartOptions(rec);
     }
     return result;
+}
+
+void applyChartGridlines(Chart &chart, const ChartOptionsRecord &options)
+{
+    if (options.xGrid == QLatin1String("1"))
+        chart.setMajorGridlines(CategoryAxis, true);
+    if (options.yGrid == QLatin1String("1"))
+        chart.setMajorGridlines(ValueAxis, true);
 }
 
 } // namespace excel

@@ -29,6 +29,11 @@ QString chartOptionsPath(); // work folder & "EXCELOP.PRM"
 ChartOptionsRecord SP_LoadChartOptions();
 bool saveChartOptions(const ChartOptionsRecord &record);
 
+class Chart;
+// Major gridlines on the category (X) and value (Y) axes where the options
+// ask for them; the chart's other gridlines stay.
+void applyChartGridlines(Chart &chart, const ChartOptionsRecord &options);
+
 // Four one-character flags: chart type, Y gridlines, X gridlines, data table;
 // "1" offers the choice.
 struct ChartOptionOffer {

@@ -66,10 +66,7 @@ void writeDayTotalsAndCharts(WriterState &w, excel::Sheet &sheet, const excel::C
         chart->setSeriesValues(1, r1c1Reference(sheet.name(), 4, 4, last, 4));
         chart->setSeriesValues(2, r1c1Reference(sheet.name(), 4, second[i], last, second[i]));
         chart->setSeriesXValues(1, r1c1Reference(sheet.name(), 4, 2, last, 2));
-        if (options.xGrid == QLatin1String("1"))
-            chart->setMajorGridlines(excel::CategoryAxis, true);
-        if (options.yGrid == QLatin1String("1"))
-            chart->setMajorGridlines(excel::ValueAxis, true);
+        excel::applyChartGridlines(*chart, options);
         if (options.dataTable == QLatin1String("1"))
             chart->setDataTable(true);
     }

@@ -60,10 +60,7 @@ void applyChartOptions(excel::Sheet &sheet, const excel::ChartOptionsRecord &opt
         std::shared_ptr<excel::Chart> chart = pointChart(sheet, i);
         if (!chart)
             continue;
-        if (options.xGrid == QLatin1String("1"))
-            chart->setMajorGridlines(excel::CategoryAxis, true);
-        if (options.yGrid == QLatin1String("1"))
-            chart->setMajorGridlines(excel::ValueAxis, true);
+        excel::applyChartGridlines(*chart, options);
         if (options.dataTable != QLatin1String("1"))
             chart->setDataTable(false);
     }

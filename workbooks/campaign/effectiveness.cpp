@@ -56,11 +56,6 @@ EffectivenessCampaign campaignOf(CampaignKind kind, const Statement &row)
     return c;
 }
 
-QString workTable()
-{
-    return quoteId(QString::fromUtf8(EffectivenessWorkTable));
-}
-
 void events()
 {
     QCoreApplication::processEvents();
@@ -110,30 +105,9 @@ qint32 SP_CountEffectivenessVisitors(Database &db, const EffectivenessWriterInfo
                                      const std::function<void(qint32 rows)> &onWindowRow)
 {
     const CampaignTables t = campaignTables(info.kind);
-    try {
-        db.exec(QStringLiteral("DROP TABLE IF EXISTS ") + workTable());
-    } catch (const DbError &) {
-    }
-    Statement create = db.prepare(QStringLiteral("CREATE TABLE %1 AS SELECT h.*, p.* FROM %2 AS h INNER JOIN %3 AS p "
-                                                 "ON h.%4 = p.M2CusCod WHERE h.%5 = ?1")
-                                      .arg(workTable(), quoteId(t.history.name),
-                                           quoteId(tables::pointHistoryTable().name), t.historyMember,
-                                           t.historyNumber));
-    create.bind(1, campaign);
-    create.exec();
-
-    VisitedMemberList visited;
-    qint32 visitors = 0, rows = 0;
-    Statement window =
-        db.prepare(QStringLiteral("SELECT M2CusCod FROM %1 WHERE M2BuyYmd >= ?1 AND M2BuyYmd <= ?2").arg(workTable()));
-    window.bind(1, plannedDate);
-    window.bind(2, windowEnd);
-    while (window.next()) {
-        if (onWindowRow)
-            onWindowRow(++rows);
-        SP_CountVisitorOnce(visited, campaign, window.text(0), visitors, log);
-    }
-    return visitors;
+    return SP_CountCampaignVisitors(
+        db, {t.history.name, t.historyNumber, t.historyMember, QString::fromUtf8(EffectivenessWorkTable)}, plannedDate,
+        windowEnd, campaign, log, onWindowRow);
 }
 
 QList<EffectivenessCampaign> SP_BuildEffectivenessData(Database &db, const EffectivenessWriterInfo &info,

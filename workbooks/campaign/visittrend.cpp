@@ -204,10 +204,7 @@ void SP_WriteVisitTrendTotals(WriterState &w, const QString &sheetName, const ex
     }
     if (options.chartType == QLatin1String("2"))
         chart->setType(excel::chart_type::ColumnClustered);
-    if (options.xGrid == QLatin1String("1"))
-        chart->setMajorGridlines(excel::CategoryAxis, true);
-    if (options.yGrid == QLatin1String("1"))
-        chart->setMajorGridlines(excel::ValueAxis, true);
+    excel::applyChartGridlines(*chart, options);
     if (options.dataTable == QLatin1String("1"))
         chart->setDataTable(true);
 }
