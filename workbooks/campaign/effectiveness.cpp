@@ -36,7 +36,7 @@ struct CampaignTables {
 
 CampaignTables campaignTables(CampaignKind kind)
 {
-    if (kind == CampaignKind::Dm)
+    if (kind == CampaignKind::DirectMail)
         return {tables::dmMasterTable(), tables::dmHistoryTable(), QStringLiteral("M4DmmBan"),
                 QStringLiteral("M4KihYot"), QStringLiteral("MBDmmBan"), QStringLiteral("MBKaiBan")};
     return {tables::mailMasterTable(), tables::mailHistoryTable(), QStringLiteral("M6EmlBan"),
@@ -46,7 +46,7 @@ CampaignTables campaignTables(CampaignKind kind)
 EffectivenessCampaign campaignOf(CampaignKind kind, const Statement &row)
 {
     EffectivenessCampaign c;
-    if (kind == CampaignKind::Dm) {
+    if (kind == CampaignKind::DirectMail) {
         const DmMasterRecord r = SP_GetDmMasterRecord(row);
         c = {r.M4DmmBan, r.M4KihYot, r.M4KihMem, r.M4TyuYts, r.M4PrnKaz, 0};
     } else {
@@ -66,7 +66,7 @@ void events()
 const QList<EffectivenessWriterInfo> &effectivenessWriterInfos()
 {
     static const QList<EffectivenessWriterInfo> infos{
-        {QStringLiteral("TAVYP18X"), CampaignKind::Dm, QStringLiteral("ＤＭ有効率"), QStringLiteral("DM "),
+        {QStringLiteral("TAVYP18X"), CampaignKind::DirectMail, QStringLiteral("ＤＭ有効率"), QStringLiteral("DM "),
          QStringLiteral("TAVYP18.LOG"), QStringLiteral("抽出条件:ＤＭ番号"),
          QStringLiteral("ＤＭ有効期間　：　ＤＭ発送予定日から "), QStringLiteral("DM番号")},
         {QStringLiteral("TAVYP28X"), CampaignKind::Mail, QStringLiteral("メール有効率"), QStringLiteral("メール "),

@@ -4,6 +4,7 @@
 // campaign's planned date. One row per campaign with the planned and final
 // counts, the visitors, the visit ratio and those who did not come, a totals
 // row, and the condition sheet with, on request, the counted recipients.
+#include "common/files.h"
 #include "excel/templatebooks.h"
 #include "workbooks/writerframe.h"
 
@@ -19,8 +20,6 @@ class JobRequestRecord;
 }
 
 namespace workbooks {
-
-enum class CampaignKind { Dm, Mail };
 
 struct EffectivenessWriterInfo {
     QString program;           // TAVYP18X / TAVYP28X

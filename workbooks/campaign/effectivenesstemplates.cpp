@@ -13,7 +13,7 @@ void buildEffectivenessTemplate(excel::Workbook &b, const EffectivenessWriterInf
 {
     std::shared_ptr<excel::Sheet> s = b.sheet(1);
     s->setName(QString::fromUtf8(ModelSheetName));
-    const bool dm = info.kind == CampaignKind::Dm;
+    const bool dm = info.kind == CampaignKind::DirectMail;
     const QStringList headings{QStringLiteral("No."),
                                dm ? QStringLiteral("ＤＭ番号") : QStringLiteral("メール番号"),
                                dm ? QStringLiteral("発送予定日") : QStringLiteral("送信予定日"),

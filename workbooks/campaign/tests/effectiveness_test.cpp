@@ -50,7 +50,7 @@ struct CampaignRows {
     void campaign(CampaignKind kind, const char *number, const char *planned, qint32 plannedCount, qint32 finalCount,
                   const char *memo = "")
     {
-        if (kind == CampaignKind::Dm) {
+        if (kind == CampaignKind::DirectMail) {
             DmMasterRecord r;
             r.M4DmmBan = QString::fromUtf8(number);
             r.M4KihYot = QString::fromUtf8(planned);
@@ -71,7 +71,7 @@ struct CampaignRows {
 
     void recipient(CampaignKind kind, const char *number, const char *member)
     {
-        if (kind == CampaignKind::Dm)
+        if (kind == CampaignKind::DirectMail)
             insert(tables::dmHistoryTable(),
                    DmHistoryRecord{QString::fromUtf8(number), QString::fromUtf8(member), QStringLiteral("20100101"),
                                    QStringLiteral("100000")},
@@ -206,7 +206,7 @@ TEST(Effectiveness, EachRecipientCountsOnceWithinTheWindow)
 TEST(Effectiveness, TheLogIsMadeAnewByEveryRun)
 {
     EffectFixture f;
-    f.campaigns(CampaignKind::Dm);
+    f.campaigns(CampaignKind::DirectMail);
     f.visits();
     const QString log = effectivenessLogPath(dmInfo());
     ASSERT_TRUE(tavtest::writeAll(log, "99999,0000099,\r\n"));
@@ -405,7 +405,7 @@ TEST(EffectivenessProcess, WritersSaveTheBookAndStartTheLauncherAgain)
     SP_RebuildWorkDatabase();
     SP_OpenDatabases();
     CampaignRows rows;
-    for (CampaignKind kind : {CampaignKind::Dm, CampaignKind::Mail}) {
+    for (CampaignKind kind : {CampaignKind::DirectMail, CampaignKind::Mail}) {
         rows.campaign(kind, "00012", "20110115", 120, 3, "春の案内");
         rows.campaign(kind, "00013", "20110120", 50, 0);
         for (const char *m : {"0000001", "0000002", "0000003"})
