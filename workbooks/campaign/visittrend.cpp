@@ -138,7 +138,8 @@ QString visitTrendRangeText(const VisitTrendKind &kind, const QString &planned, 
 
 QVariantList visitTrendDayRow(const VisitDay &day, int offset)
 {
-    return {SP_FormatRight(offset, QStringLiteral("###0")), SP_FormatDateSlash(day.date), SP_WeekdayName(day.date),
+    // The offset goes in as a number (a padded text would stay a text).
+    return {offset, SP_FormatDateSlash(day.date), SP_WeekdayName(day.date),
             textutil::formatNumber(qint64(day.visits), QStringLiteral("######0")), QString()};
 }
 
