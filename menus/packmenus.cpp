@@ -12,6 +12,7 @@
 #include "common/widgets.h"
 #include "common/window.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
@@ -31,9 +32,11 @@ QList<PackItem> numbered(QList<PackItem> items)
     return items;
 }
 
-const QString Maint = QStringLiteral("保守");
+// A function, not a global: the pack definitions may be built during the
+// start-up of other files.
+QString maintGroup() { return QStringLiteral("保守"); }
 
-PackItem manualItem() { return {QStringLiteral("cmdDispManu"), QStringLiteral("操作マニュアルの表示"), Maint, QString()}; }
+PackItem manualItem() { return {QStringLiteral("cmdDispManu"), QStringLiteral("操作マニュアルの表示"), maintGroup(), QString()}; }
 
 QPointer<PackMenu> &running()
 {
@@ -83,7 +86,7 @@ const PackDefinition &mailPack()
              QStringLiteral("TAVZT10")},
             {QStringLiteral("cmdTAVZT20"), QStringLiteral("ログの表示"), QString(), QStringLiteral("TAVZT20")},
             manualItem(),
-            {QStringLiteral("cmdAboutUs"), QStringLiteral("メール収集パックについて"), Maint, QString()},
+            {QStringLiteral("cmdAboutUs"), QStringLiteral("メール収集パックについて"), maintGroup(), QString()},
         }),
         {QStringLiteral("ルモV1メール収集パックマニュアル.pdf"), QString(), QString(), QStringLiteral("verdata_t.dat"),
          QStringLiteral("FRM_TAVZM102"), QStringLiteral("ルモ メール収集パック")},
@@ -109,8 +112,8 @@ const PackDefinition &excelPack()
             {QStringLiteral("cmdTAVYS04"), QStringLiteral("複数ブックの連続ページ設定"), g2, QStringLiteral("TAVYS04")},
             {QStringLiteral("cmdTAVYS03"), QStringLiteral("シート一覧の作成"), g2, QStringLiteral("TAVYS03")},
             manualItem(),
-            {QStringLiteral("cmdDispMihon"), QStringLiteral("Excel出力パックの出力見本"), Maint, QString()},
-            {QStringLiteral("cmdAboutUs"), QStringLiteral("ルモExcel出力パックについて"), Maint, QString()},
+            {QStringLiteral("cmdDispMihon"), QStringLiteral("Excel出力パックの出力見本"), maintGroup(), QString()},
+            {QStringLiteral("cmdAboutUs"), QStringLiteral("ルモExcel出力パックについて"), maintGroup(), QString()},
         }),
         {QStringLiteral("ルモV1エクセル出力パックマニュアル.pdf"), QStringLiteral("ルモV1エクセル出力パック見本.xls"),
          QStringLiteral("表示用エクセル出力見本.xls"), QStringLiteral("verdata_e.dat"), QStringLiteral("FRM_TAVYM102"),
@@ -133,8 +136,8 @@ const PackDefinition &analysisPack()
             {QStringLiteral("cmdTAVFD10"), QStringLiteral("分析結果からＤＭ準備"), g2, QStringLiteral("TAVFD10")},
             {QStringLiteral("cmdTAVFL10"), QStringLiteral("分析結果からメール準備"), g2, QStringLiteral("TAVFL10")},
             manualItem(),
-            {QStringLiteral("cmdDispMihon"), QStringLiteral("分析パックの出力見本"), Maint, QString()},
-            {QStringLiteral("cmdAboutUs"), QStringLiteral("ルモ分析パックについて"), Maint, QString()},
+            {QStringLiteral("cmdDispMihon"), QStringLiteral("分析パックの出力見本"), maintGroup(), QString()},
+            {QStringLiteral("cmdAboutUs"), QStringLiteral("ルモ分析パックについて"), maintGroup(), QString()},
         }),
         {QStringLiteral("ルモV1分析パックマニュアル.pdf"), QStringLiteral("ルモV1分析パック見本.xls"),
          QStringLiteral("表示用分析パック見本.xls"), QStringLiteral("verdata_b.dat"), QStringLiteral("FRM_TAVFM202"),
@@ -204,6 +207,27 @@ void PackMenuForm::buildPicture()
                         QRect(40, strip->geometry().bottom() + 4, 300, 20));
     guide->hide();
 
+    // The item column is squeezed where a long pack would run off the form.
+    int groupStep = 26, itemStep = 32, noteStep = 36;
+    {
+        int groups = 0, items = 0, notes = 0;
+        QString g;
+        for (const PackItem &it : m_pack.items) {
+            if (!it.group.isEmpty() && it.group != g) {
+                g = it.group;
+                ++groups;
+            }
+            ++items;
+            notes += it.name == QLatin1String("cmdDispManu") ? 1 : 0;
+        }
+        const int room = height() - 130 - 8;
+        const int need = groups * groupStep + items * itemStep + notes * noteStep;
+        if (need > room) {
+            itemStep = std::max(24, (room - groups * groupStep - notes * noteStep) / std::max(items, 1));
+            if (groups * groupStep + items * itemStep + notes * noteStep > room)
+                groupStep = 22;
+        }
+    }
     int top = 130;
     QString group;
     for (const PackItem &it : m_pack.items) {
@@ -214,27 +238,27 @@ void PackMenuForm::buildPicture()
             f.setBold(true);
             g->setFont(f);
             setColours(g, QColor(0, 128, 0));
-            top += 26;
+            top += groupStep;
         }
         auto *l = new menuform::ItemLabel(it.caption, this);
         l->setObjectName(it.name);
         l->setProperty("tabIndex", it.tabIndex);
         l->setFont(widgets::screenFont(QStringLiteral("ＭＳ Ｐゴシック"), 14));
-        l->setGeometry(width() - 310, top, 290, 28);
+        l->setGeometry(width() - 310, top, 290, std::min(28, itemStep - 2));
         QPalette p = l->palette();
         p.setColor(QPalette::Window,
                    it.name == QLatin1String("cmdAboutUs") ? QColor(255, 255, 192) : QColor(128, 255, 255));
         l->setPalette(p);
         connect(l, &menuform::ItemLabel::clicked, this, [this, n = it.name] { emit itemChosen(n); });
         connect(l, &menuform::ItemLabel::hovered, this, [this, n = it.name] { SP_HighlightHoveredItem(this, n); });
-        top += 32;
+        top += itemStep;
         if (it.name == QLatin1String("cmdDispManu")) {
             auto *note = label(this, QStringLiteral("cmdDummy"),
                                QStringLiteral("操作マニュアルの表示には『Adobe Acrobat Reader(アドビ アクロバット リーダー)』が必要です。"),
                                QRect(width() - 310, top, 290, 34));
             note->setWordWrap(true);
             note->setFont(widgets::screenFont(QStringLiteral("ＭＳ Ｐゴシック"), 8));
-            top += 36;
+            top += noteStep;
         }
     }
     auto *esc = new menuform::ItemLabel(QStringLiteral("Esc:前画面"), this);
@@ -280,14 +304,14 @@ void PackMenuForm::buildClassic()
     // right one down to the maintenance box, so every item stays on the form.
     int maintHeight = 0;
     for (const auto &g : groups)
-        if (g.first == Maint)
+        if (g.first == maintGroup())
             maintHeight = 30 + 36 * int(g.second.size()) + 36;
     const int columnX[2] = {20, width() / 2 + 6};
     const int columnBottom[2] = {height() - 66, height() - maintHeight - 18};
     const int columnWidth = width() / 2 - 32;
     int top = 120, boxNo = 0, column = 0;
     for (const auto &g : groups) {
-        const bool maint = g.first == Maint;
+        const bool maint = g.first == maintGroup();
         bool withNote = false; // the reader note under the manual button
         for (const PackItem &it : g.second)
             withNote |= it.name == QLatin1String("cmdDispManu");
