@@ -3,6 +3,7 @@
 #include "common/files.h"
 #include "common/msgbox.h"
 
+#include <QFileInfo>
 #include <QDir>
 #include <QLineEdit>
 #include <QStandardPaths>
@@ -84,6 +85,11 @@ QString r1c1Reference(const QString &sheet, int firstRow, int firstCol, int last
 QString a1Reference(const QString &sheet, const QString &cell)
 {
     return quotedSheetName(sheet) + QLatin1Char('!') + cell;
+}
+
+QString bookPathWithExtension(const QString &path)
+{
+    return QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".xls") : path;
 }
 
 } // namespace excel

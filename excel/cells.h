@@ -24,6 +24,10 @@ QString SP_SpecialFolderPath(int folder);
 // "NG" (after its message; the focus is then in the box).
 QString SP_CheckOutputBookName(QLineEdit *box);
 
+// The path a book is saved under: a name typed without an extension gets
+// ".xls", as the spreadsheet's own save in the 97-2003 format gives it.
+QString bookPathWithExtension(const QString &path);
+
 // 'name' with quotes inside doubled: always quoted, so a name that starts
 // with a digit or holds a blank still names the sheet.
 QString quotedSheetName(const QString &sheet);

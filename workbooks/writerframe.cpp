@@ -150,8 +150,9 @@ void deleteDefaultSheets(WriterState &w)
         first->activate();
 }
 
-void saveOutputBook(WriterState &w, const QString &path)
+QString saveOutputBook(WriterState &w, const QString &wanted)
 {
+    const QString path = excel::bookPathWithExtension(wanted);
     const QFileInfo target(path);
     if (!QDir().mkpath(target.absolutePath()))
         throw Error(QStringLiteral("フォルダを作成できません: ") + target.absolutePath());
@@ -168,6 +169,7 @@ void saveOutputBook(WriterState &w, const QString &path)
         QFile::remove(temp);
         throw Error(QStringLiteral("ブックを保存できません: ") + path);
     }
+    return path;
 }
 
 void closeWriterSession(WriterState &w)

@@ -77,8 +77,10 @@ void deleteDefaultSheets(WriterState &w);
 
 // Saves the output book in the 97-2003 format at the path: written under a
 // temporary name in the same folder first, then put in place of any older
-// file. Error when it cannot be saved (an older book then stays as it was).
-void saveOutputBook(WriterState &w, const QString &path);
+// file. A name typed without an extension gets ".xls", as the spreadsheet's
+// own save gives it. The path saved; Error when it cannot be saved (an older
+// book then stays as it was).
+QString saveOutputBook(WriterState &w, const QString &path);
 
 // Closes both books without saving and ends the application.
 void closeWriterSession(WriterState &w);

@@ -70,9 +70,7 @@ QString runSingleBookWriter(const tav::JobRequestRecord &request, const WriterRu
             return QString();
         }
         deleteDefaultSheets(w);
-        const QString path = SP_TrimAll(request.field(35));
-        saveOutputBook(w, path);
-        saved = path;
+        saved = saveOutputBook(w, SP_TrimAll(request.field(35)));
     } catch (const excel::Error &e) {
         msgbox::show(QStringLiteral("ブックを作成できませんでした。\r") + e.text(), msgbox::Icon::Critical);
     }

@@ -6,6 +6,7 @@
 #include "common/frame.h"
 #include "common/msgbox.h"
 #include "common/outside.h"
+#include "excel/cells.h"
 #include "excel/presence.h"
 #include "excel/progress.h"
 #include "selection/conditiondescription.h"
@@ -60,6 +61,7 @@ void tell(const QString &text)
         excel::SP_ShowProgressCount(done, total, 1);
     };
     const QString templatePath = excel::templateBookPath(tav::programFolder(), templateProgram);
+    const QString saved = excel::bookPathWithExtension(bookPath);
     try {
         w.out = app.add();
         w.tpl = app.open(templatePath, true);
@@ -71,16 +73,16 @@ void tell(const QString &text)
         sheets(w);
         deleteDefaultSheets(*w.out);
         w.out->sheet(1)->activate();
-        w.out->saveAs(bookPath, excel::FileFormat::Excel97);
+        w.out->saveAs(saved, excel::FileFormat::Excel97);
     } catch (const excel::Error &e) {
         // A book that could not be written is said so, never reported as done.
-        tell(QStringLiteral("ブックを保存できませんでした。\r") + bookPath + QLatin1Char('\r') + e.text());
+        tell(QStringLiteral("ブックを保存できませんでした。\r") + saved + QLatin1Char('\r') + e.text());
         leave();
     }
     excel::SP_UnloadProgressWindow();
     excel::SP_EndExcelSession();
     QApplication::processEvents();
-    SP_ShowBookInSpreadsheet(bookPath);
+    SP_ShowBookInSpreadsheet(saved);
     exit();
     throw std::logic_error("exit returned");
 }

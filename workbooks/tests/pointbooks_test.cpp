@@ -144,6 +144,9 @@ TEST(PointBooks, InterruptedRunKeepsItsRowsAndSavesAnIncompleteBook)
     EXPECT_EQ(QDir(r.dir.path() + QStringLiteral("/出力")).entryList(QDir::Files), QStringList{QStringLiteral("顧客_ポイント顧客月別.XLS")});
     auto check = excel::createMemoryApplication();
     EXPECT_EQ(check->open(out)->sheetNames().first(), r.info.sheetTitle);
+    // A book named without an extension is saved as an .xls book.
+    EXPECT_EQ(saveOutputBook(r.w, r.dir.path() + QStringLiteral("/出力/月報")), r.dir.path() + QStringLiteral("/出力/月報.xls"));
+    EXPECT_TRUE(QFile::exists(r.dir.path() + QStringLiteral("/出力/月報.xls")));
 }
 
 TEST(PointBooks, TemplateWithoutConditionModelGivesItsMessage)
