@@ -10,8 +10,10 @@
 #include "common/context.h"
 #include "common/frame.h"
 #include "common/installer.h"
+#include "common/jobrequest.h"
 #include "common/login.h"
 #include "common/settings.h"
+#include "common/switching.h"
 #include "data/tables.h"
 
 #include <QDir>
@@ -123,5 +125,16 @@ struct ProgramRun {
             QTest::qWait(25);
         }
         return false;
+    }
+    // Hands the job request to a writer as its launcher does and waits until
+    // the writer has ended.
+    bool runWriter(const QString &code, const tav::JobRequestRecord &request, int ms = 90000) const
+    {
+        if (!tav::WriteJobRequest(request))
+            return false;
+        tav::SP_WriteLaunchToken(QStringLiteral("MN"));
+        QProcess p;
+        start(p, code);
+        return p.waitForFinished(ms);
     }
 };

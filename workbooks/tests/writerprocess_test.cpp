@@ -137,11 +137,7 @@ TEST(WriterProcess, MonthlyWriterSavesTheBookAndRestartsTheLauncher)
     const QString daily = inst.dir.path() + QStringLiteral("/分析/日別.XLS");
     req.setField(13, QStringLiteral("1"));
     req.setField(35, daily);
-    ASSERT_TRUE(tav::WriteJobRequest(req));
-    tav::SP_WriteLaunchToken(QStringLiteral("MN"));
-    QProcess p4;
-    run.start(p4, QStringLiteral("TAVYP04X"));
-    ASSERT_TRUE(p4.waitForFinished(30000));
+    ASSERT_TRUE(run.runWriter(QStringLiteral("TAVYP04X"), req, 30000));
     qunsetenv("TAV_SPREADSHEET");
     EXPECT_TRUE(run.lines(run.log).contains(QStringLiteral("show-book ") + daily)) << run.lines(run.messages).join('\n').toStdString();
     auto d = memory->open(daily);
@@ -167,11 +163,7 @@ TEST(WriterProcess, MonthlyWriterSavesTheBookAndRestartsTheLauncher)
     const QString list = inst.dir.path() + QStringLiteral("/分析/一覧.XLS");
     req.setField(1, QStringLiteral("TAVYP02"));
     req.setField(35, list);
-    ASSERT_TRUE(tav::WriteJobRequest(req));
-    tav::SP_WriteLaunchToken(QStringLiteral("MN"));
-    QProcess p40;
-    run.start(p40, QStringLiteral("TAVYP40X"));
-    ASSERT_TRUE(p40.waitForFinished(60000));
+    ASSERT_TRUE(run.runWriter(QStringLiteral("TAVYP40X"), req, 60000));
     const QJsonObject listBook = tavtest::readXlsBook(list);
     EXPECT_EQ(listBook["sheets"].toArray().toVariantList(),
               (QVariantList{QStringLiteral("ポイント顧客一覧"), QStringLiteral("抽出条件")}));

@@ -425,11 +425,7 @@ TEST(EffectivenessProcess, WritersSaveTheBookAndStartTheLauncherAgain)
     req.setField(34, QStringLiteral("1"));
     const QString book = inst.dir.path() + QStringLiteral("/分析/ＤＭ有効率.XLS");
     req.setField(35, book);
-    ASSERT_TRUE(tav::WriteJobRequest(req));
-    tav::SP_WriteLaunchToken(QStringLiteral("MN"));
-    QProcess p;
-    run.start(p, QStringLiteral("TAVYP18X"));
-    ASSERT_TRUE(p.waitForFinished(90000));
+    ASSERT_TRUE(run.runWriter(QStringLiteral("TAVYP18X"), req, 90000));
     const QString msgs = run.lines(run.messages).join('\n');
     EXPECT_TRUE(run.lines(run.log).contains(QStringLiteral("show-book ") + book)) << msgs.toStdString();
     EXPECT_TRUE(msgs.isEmpty()) << msgs.toStdString();
@@ -475,11 +471,7 @@ TEST(EffectivenessProcess, WritersSaveTheBookAndStartTheLauncherAgain)
     req.setField(1, QStringLiteral("TAVYP04"));
     req.setField(34, QStringLiteral("0"));
     req.setField(35, mail);
-    ASSERT_TRUE(tav::WriteJobRequest(req));
-    tav::SP_WriteLaunchToken(QStringLiteral("MN"));
-    QProcess p28;
-    run.start(p28, QStringLiteral("TAVYP28X"));
-    ASSERT_TRUE(p28.waitForFinished(30000));
+    ASSERT_TRUE(run.runWriter(QStringLiteral("TAVYP28X"), req, 30000));
     qunsetenv("TAV_SPREADSHEET");
     EXPECT_TRUE(run.lines(run.log).contains(QStringLiteral("show-book ") + mail)) << run.lines(run.messages).join('\n').toStdString();
     EXPECT_TRUE(run.waitFor(note, QStringLiteral("started")));

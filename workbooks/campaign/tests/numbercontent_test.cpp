@@ -381,11 +381,7 @@ TEST(NumberContentProcess, MailWriterSplitsTheCampaignsOverBooks)
     const QString base = inst.dir.path() + QStringLiteral("/分析/メール番号内容");
     CampaignJob job{QStringLiteral("00001"), QStringLiteral("00002"), QStringLiteral("3"), QStringLiteral("7"),
                     QStringLiteral("1"), true, base + QStringLiteral(".xls")};
-    ASSERT_TRUE(tav::WriteJobRequest(campaignJobRequest(mailLauncherKind(), job)));
-    tav::SP_WriteLaunchToken(QStringLiteral("MN"));
-    QProcess p;
-    run.start(p, QStringLiteral("TAVYP20X"));
-    ASSERT_TRUE(p.waitForFinished(90000));
+    ASSERT_TRUE(run.runWriter(QStringLiteral("TAVYP20X"), campaignJobRequest(mailLauncherKind(), job), 90000));
     const QString log = run.lines(run.log).join('\n'), msgs = run.lines(run.messages).join('\n');
     EXPECT_TRUE(log.contains(QStringLiteral("show-book ") + base + QStringLiteral("-001.XLS")))
         << log.toStdString() << "\n" << msgs.toStdString();
@@ -427,11 +423,7 @@ TEST(NumberContentProcess, MailWriterSplitsTheCampaignsOverBooks)
     job.sheets = QStringLiteral("250");
     job.hyperlink = false;
     job.book = dmBook;
-    ASSERT_TRUE(tav::WriteJobRequest(campaignJobRequest(dmLauncherKind(), job)));
-    tav::SP_WriteLaunchToken(QStringLiteral("MN"));
-    QProcess p10;
-    run.start(p10, QStringLiteral("TAVYP10X"));
-    ASSERT_TRUE(p10.waitForFinished(30000));
+    ASSERT_TRUE(run.runWriter(QStringLiteral("TAVYP10X"), campaignJobRequest(dmLauncherKind(), job), 30000));
     qunsetenv("TAV_SPREADSHEET");
     EXPECT_TRUE(run.lines(run.log).contains(QStringLiteral("show-book ") + dmBook + QStringLiteral(".XLS")))
         << run.lines(run.messages).join('\n').toStdString();

@@ -341,11 +341,7 @@ TEST(VisitTrend, WritersSaveTheirBooksAndRestartTheLauncher)
     req.setField(15, QStringLiteral("3"));
     req.setField(34, QStringLiteral("0"));
     req.setField(35, base + QStringLiteral(".xls"));
-    ASSERT_TRUE(tav::WriteJobRequest(req));
-    tav::SP_WriteLaunchToken(QStringLiteral("MN"));
-    QProcess p;
-    run.start(p, QStringLiteral("TAVYP19X"));
-    ASSERT_TRUE(p.waitForFinished(90000));
+    ASSERT_TRUE(run.runWriter(QStringLiteral("TAVYP19X"), req, 90000));
     const QString book = base + QStringLiteral(".XLS");
     const QString log = run.lines(run.log).join('\n'), msgs = run.lines(run.messages).join('\n');
     EXPECT_TRUE(log.contains(QStringLiteral("show-book ") + book)) << log.toStdString() << "\n" << msgs.toStdString();
@@ -390,11 +386,7 @@ TEST(VisitTrend, WritersSaveTheirBooksAndRestartTheLauncher)
     const QString mailBook = inst.dir.path() + QStringLiteral("/分析/メール来店推移.XLS");
     req.setField(1, QStringLiteral("TAVYP04"));
     req.setField(35, mailBook);
-    ASSERT_TRUE(tav::WriteJobRequest(req));
-    tav::SP_WriteLaunchToken(QStringLiteral("MN"));
-    QProcess p29;
-    run.start(p29, QStringLiteral("TAVYP29X"));
-    ASSERT_TRUE(p29.waitForFinished(30000));
+    ASSERT_TRUE(run.runWriter(QStringLiteral("TAVYP29X"), req, 30000));
     qunsetenv("TAV_SPREADSHEET");
     EXPECT_TRUE(run.lines(run.log).contains(QStringLiteral("show-book ") + mailBook));
     EXPECT_EQ(run.lines(run.messages), (QStringList{QStringLiteral("TAVYP29X: 条件にあてはまるデータはありませんでした")}));
