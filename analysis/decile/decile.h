@@ -17,6 +17,21 @@ namespace analysis {
 // them saves reading the same pages again and again.
 void useLargeCache(Database &db);
 
+// While it lives, commits to the work database do not wait for the disk: its
+// analysis tables are scratch, built again at every run, and a run commits
+// tens of megabytes. The master database is left as it is.
+class ScratchWrites {
+public:
+    explicit ScratchWrites(Database &db);
+    ~ScratchWrites();
+    ScratchWrites(const ScratchWrites &) = delete;
+    ScratchWrites &operator=(const ScratchWrites &) = delete;
+
+private:
+    Database &m_db;
+    qint64 m_old = -1; // the setting before, -1 when left alone
+};
+
 // N / 10 rounded with halves to the even neighbour; never below 1.
 qint32 decileGroupSize(qint64 customers);
 
