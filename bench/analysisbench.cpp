@@ -85,6 +85,11 @@ int main(int argc, char **argv)
     SP_OpenDatabases();
     Database &db = SP_Db();
     fill(db);
+    // Both sides start with the master tables in the page cache: otherwise the
+    // side that runs first reads them from the file for the other one.
+    analysis::useLargeCache(db);
+    db.exec(QStringLiteral("SELECT COUNT(M2BuyGak), COUNT(M2BuyHks) FROM \"M2_ポイント履歴\" NOT INDEXED; "
+                           "SELECT COUNT(M1SakHby) FROM \"M1_お客様マスタ\" NOT INDEXED"));
     QStringList members;
     for (int i = 1; i <= Customers; ++i)
         members << member(i);
