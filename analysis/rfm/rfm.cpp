@@ -82,8 +82,10 @@ int SP_CellIndexOf(const QString &c)
     const int r = digit(0), f = digit(1), m = digit(2);
     if (!r || !f || !m)
         return 0;
-    return (5 - r) * 25 + (5 - m) * 5 + (5 - f) + 1;
+    return SP_CellIndexOf(r, f, m);
 }
+
+int SP_CellIndexOf(int r, int f, int m) { return (5 - r) * 25 + (5 - m) * 5 + (5 - f) + 1; }
 
 QString SP_GroupOfCell(const Grouping &grouping, const QString &c)
 {
@@ -247,9 +249,14 @@ RfmResult ScoreRfm(Database &db, const QString &table, const RfmScoring &s, qint
     const Limits f(s.thresholds.f), m(s.thresholds.m);
     // Customers share few last visits: each date is ranked once.
     QHash<QString, Recency> recency;
-    std::array<QString, 6> digits;
-    for (int k = 1; k <= 5; ++k)
-        digits[size_t(k)] = QString::number(k);
+    // The code, group and group number of every cell, worked out once.
+    std::array<QString, 126> cellCode, cellGroup;
+    std::array<int, 126> cellGroupIndex{};
+    for (int i = 1; i <= 125; ++i) {
+        cellCode[size_t(i)] = CellCodeAt(i);
+        cellGroup[size_t(i)] = SP_GroupOfCell(s.grouping, cellCode[size_t(i)]);
+        cellGroupIndex[size_t(i)] = groupIndex(cellGroup[size_t(i)]);
+    }
     const ScratchWrites scratch(db);
     Transaction tr(db);
     // Within a period the totals come from the period and reach the work
@@ -277,17 +284,15 @@ RfmResult ScoreRfm(Database &db, const QString &table, const RfmScoring &s, qint
         auto rec = recency.constFind(last);
         if (rec == recency.constEnd())
             rec = recency.insert(last, RankRecency(s.baseDate, last, s.thresholds.r));
-        const int fDigit = rankUp(double(visits), f), mDigit = rankUp(monetaryUnits(yen), m);
-        const QString cell = rec->digit + digits[size_t(fDigit)] + digits[size_t(mDigit)];
-        const QString group = SP_GroupOfCell(s.grouping, cell);
-        set.bind(1, rows.int64(0)).bind(2, cell).bind(3, group).bind(4, rec->days);
+        const int rDigit = rec->digit.at(0).digitValue(), fDigit = rankUp(double(visits), f),
+                  mDigit = rankUp(monetaryUnits(yen), m);
+        const size_t i = size_t(SP_CellIndexOf(rDigit, fDigit, mDigit));
+        set.bind(1, rows.int64(0)).bind(2, cellCode[i]).bind(3, cellGroup[i]).bind(4, rec->days);
         set.exec();
         ++r.rows;
-        if (const int i = SP_CellIndexOf(cell)) {
-            ++r.cells.count[i];
-            r.cells.amount[i] += std::round(double(yen) / 10000.0 * 10000.0) / 10000.0;
-        }
-        if (const int g = groupIndex(group)) {
+        ++r.cells.count[i];
+        r.cells.amount[i] += std::round(double(yen) / 10000.0 * 10000.0) / 10000.0;
+        if (const int g = cellGroupIndex[i]) {
             RfmGroupTally &gt = r.groups[g];
             ++gt.customers;
             gt.amount += yen;

@@ -23,6 +23,7 @@ QString CellCodeAtByFrequency(int index);
 QString CellCodeAtByMonetary(int index);
 // The primary index of a code, 0 when it names no cell.
 int SP_CellIndexOf(const QString &code);
+int SP_CellIndexOf(int r, int f, int m); // of digits 1..5
 // The grouping's letter of the code's cell; "X" when the code names no cell.
 using Grouping = std::array<QString, 126>; // 1..125
 QString SP_GroupOfCell(const Grouping &grouping, const QString &code);
