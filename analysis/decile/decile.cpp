@@ -35,6 +35,18 @@ ScratchWrites::~ScratchWrites()
     }
 }
 
+void buildWorkTable(Database &db, const QString &memberListPath, const QString &memberTable, const QString &table,
+                    const QStringList &columns, const PurchasePeriod &period)
+{
+    selection::SP_LoadMemberListTable(db, memberListPath, memberTable);
+    selection::SP_JoinMemberListWithCustomers(db, memberTable, table);
+    QStringList added = columns;
+    if (period.on)
+        added += saveColumnsClause().split(QStringLiteral(", "));
+    for (const QString &c : added)
+        db.exec(QStringLiteral("ALTER TABLE ") + quoteId(table) + QStringLiteral(" ADD COLUMN ") + c);
+}
+
 qint32 decileGroupSize(qint64 customers)
 {
     const qint64 size = qint64(std::nearbyint(double(customers) / 10.0)); // halves to even
@@ -47,13 +59,8 @@ DecileResult PrepareDecileData(Database &db, const QString &memberListPath, cons
     DecileResult r;
     useLargeCache(db);
     const ScratchWrites scratch(db);
-    selection::SP_LoadMemberListTable(db, memberListPath, QStringLiteral("WorkTAVFR10X_1"));
-    selection::SP_JoinMemberListWithCustomers(db, QStringLiteral("WorkTAVFR10X_1"), table);
+    buildWorkTable(db, memberListPath, QStringLiteral("WorkTAVFR10X_1"), table, {QStringLiteral("DesiruTi CHAR(2)")}, period);
     const QString t = quoteId(table);
-    db.exec(QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" ADD COLUMN DesiruTi CHAR(2)"));
-    if (period.on)
-        for (const QString &c : saveColumnsClause().split(QStringLiteral(", ")))
-            db.exec(QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" ADD COLUMN ") + c);
     Transaction tr(db);
     SP_RecomputeTotalsInRange(db, table, period);
     const qint32 size = decileGroupSize(customers);

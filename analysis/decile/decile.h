@@ -6,6 +6,7 @@
 #include "analysis/decile/periodtotals.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 
@@ -31,6 +32,12 @@ private:
     Database &m_db;
     qint64 m_old = -1; // the setting before, -1 when left alone
 };
+
+// The work table of an analysis: the member list's customers (through the
+// member table memberTable) with the analysis's own columns ("name TYPE")
+// and, within a period, the Save columns.
+void buildWorkTable(Database &db, const QString &memberListPath, const QString &memberTable, const QString &table,
+                    const QStringList &columns, const PurchasePeriod &period);
 
 // N / 10 rounded with halves to the even neighbour; never below 1.
 qint32 decileGroupSize(qint64 customers);

@@ -4,7 +4,6 @@
 #include "common/database.h"
 #include "common/textfile.h"
 #include "analysis/decile/decile.h"
-#include "selection/memberlist.h"
 
 #include <QDate>
 #include <QFile>
@@ -229,14 +228,9 @@ void PrepareRfmTable(Database &db, const QString &memberListPath, const QString 
 {
     useLargeCache(db);
     const ScratchWrites scratch(db);
-    selection::SP_LoadMemberListTable(db, memberListPath, QStringLiteral("WorkTAVFP80X_1"));
-    selection::SP_JoinMemberListWithCustomers(db, QStringLiteral("WorkTAVFP80X_1"), table);
-    const QString t = quoteId(table);
-    for (const char *c : {"\"RFM値\" CHAR(3)", "\"グループ\" CHAR(1)", "\"日数\" CHAR(6)"})
-        db.exec(QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" ADD COLUMN ") + QString::fromUtf8(c));
-    if (period.on)
-        for (const QString &c : saveColumnsClause().split(QStringLiteral(", ")))
-            db.exec(QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" ADD COLUMN ") + c);
+    buildWorkTable(db, memberListPath, QStringLiteral("WorkTAVFP80X_1"), table,
+                   {QStringLiteral("\"RFM値\" CHAR(3)"), QStringLiteral("\"グループ\" CHAR(1)"), QStringLiteral("\"日数\" CHAR(6)")},
+                   period);
     Transaction tr(db);
     SP_RecomputeTotalsInRange(db, table, period);
     tr.commit();
