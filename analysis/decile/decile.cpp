@@ -82,10 +82,9 @@ DecileResult PrepareDecileData(Database &db, const QString &memberListPath, cons
         codes[size_t(d)] = QString::asprintf("%02d", d);
     int decile = 1;
     qint32 inDecile = 0;
-    qint64 done = 0;
+    RowProgress counter(progress, customers);
     while (rows.next()) {
-        ++done;
-        if (progress && done % 10 == 0 && !progress(done, customers)) {
+        if (!counter.next()) {
             r.cancelled = true;
             break;
         }

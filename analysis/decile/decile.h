@@ -54,6 +54,22 @@ using DecileTallies = std::array<DecileTally, 11>; // 1..10
 // Progress: called now and then with rows done; returns false to stop (cancel).
 using Progress = std::function<bool(qint64 done, qint64 total)>;
 
+// Counts the rows of a pass and reports every tenth row.
+class RowProgress {
+public:
+    RowProgress(const Progress &progress, qint64 total) : m_progress(progress), m_total(total) {}
+    // Counts a row; false when its report is answered with a cancel.
+    bool next()
+    {
+        ++m_done;
+        return !m_progress || m_done % 10 != 0 || m_progress(m_done, m_total);
+    }
+
+private:
+    const Progress &m_progress;
+    qint64 m_total, m_done = 0;
+};
+
 struct DecileResult {
     DecileTallies tallies{};
     bool cancelled = false;

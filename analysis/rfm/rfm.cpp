@@ -266,10 +266,9 @@ RfmResult ScoreRfm(Database &db, const QString &table, const RfmScoring &s, qint
     db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.RfmScores"));
     db.exec(QStringLiteral("CREATE TEMP TABLE RfmScores (id INTEGER PRIMARY KEY, code TEXT, grp TEXT, days TEXT)"));
     Statement set = db.prepare(QStringLiteral("INSERT INTO temp.RfmScores VALUES (?, ?, ?, ?)"));
-    qint64 done = 0;
+    RowProgress counter(progress, customers);
     while (rows.next()) {
-        ++done;
-        if (progress && done % 10 == 0 && !progress(done, customers)) {
+        if (!counter.next()) {
             r.cancelled = true;
             break;
         }
