@@ -6,6 +6,7 @@
 #include "analysis/decile/periodtotals.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 
@@ -16,6 +17,27 @@ namespace analysis {
 // An analysis reads and rewrites whole work tables: a page cache that holds
 // them saves reading the same pages again and again.
 void useLargeCache(Database &db);
+
+// While it lives, commits to the work database do not wait for the disk: its
+// analysis tables are scratch, built again at every run, and a run commits
+// tens of megabytes. The master database is left as it is.
+class ScratchWrites {
+public:
+    explicit ScratchWrites(Database &db);
+    ~ScratchWrites();
+    ScratchWrites(const ScratchWrites &) = delete;
+    ScratchWrites &operator=(const ScratchWrites &) = delete;
+
+private:
+    Database &m_db;
+    qint64 m_old = -1; // the setting before, -1 when left alone
+};
+
+// The work table of an analysis: the member list's customers (through the
+// member table memberTable) with the analysis's own columns ("name TYPE")
+// and, within a period, the Save columns.
+void buildWorkTable(Database &db, const QString &memberListPath, const QString &memberTable, const QString &table,
+                    const QStringList &columns, const PurchasePeriod &period);
 
 // N / 10 rounded with halves to the even neighbour; never below 1.
 qint32 decileGroupSize(qint64 customers);
@@ -31,6 +53,22 @@ using DecileTallies = std::array<DecileTally, 11>; // 1..10
 
 // Progress: called now and then with rows done; returns false to stop (cancel).
 using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+// Counts the rows of a pass and reports every tenth row.
+class RowProgress {
+public:
+    RowProgress(const Progress &progress, qint64 total) : m_progress(progress), m_total(total) {}
+    // Counts a row; false when its report is answered with a cancel.
+    bool next()
+    {
+        ++m_done;
+        return !m_progress || m_done % 10 != 0 || m_progress(m_done, m_total);
+    }
+
+private:
+    const Progress &m_progress;
+    qint64 m_total, m_done = 0;
+};
 
 struct DecileResult {
     DecileTallies tallies{};

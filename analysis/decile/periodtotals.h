@@ -17,11 +17,16 @@ struct PurchasePeriod {
 
 // Adds the Save columns to the work table (only when the period is on).
 QString saveColumnsClause();
-// Recomputes M1SakRgk and M1SakRik of every row of the work table from the
+// Works out M1SakRgk and M1SakRik of every row of the work table from the
 // point history within the period (and, with replaceLastVisit, M1SakHby and
 // M1SakHbh: the latest row of the period, or the period's end for a customer
-// without one). The old values go into the Save columns. Nothing happens when
-// the period is off. One statement per step, inside the caller's transaction.
+// without one) into temp.PeriodTotals: one row per work-table row, id its
+// rowid. Nothing happens when the period is off. Inside the caller's
+// transaction; the caller moves the totals into the work table with
+// periodTotalsAssignments and drops the temp table.
 void SP_RecomputeTotalsInRange(Database &db, const QString &table, const PurchasePeriod &period);
+// The SET list of an UPDATE of the work table FROM temp.PeriodTotals AS p: the
+// new totals, the old ones into the Save columns.
+QString periodTotalsAssignments(const PurchasePeriod &period);
 
 } // namespace analysis

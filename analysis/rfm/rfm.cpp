@@ -4,10 +4,10 @@
 #include "common/database.h"
 #include "common/textfile.h"
 #include "analysis/decile/decile.h"
-#include "selection/memberlist.h"
 
 #include <QDate>
 #include <QFile>
+#include <QHash>
 #include <cmath>
 
 namespace analysis {
@@ -25,13 +25,25 @@ QString code(int r, int f, int m) { return QString::number(r) + QString::number(
 
 bool inRange(int index) { return index >= 1 && index <= 125; }
 
-QString rankUp(double value, const Thresholds &t)
+// The numbers of thresholds 2..5, read once for a whole run.
+struct Limits {
+    std::array<double, 6> at{};
+    explicit Limits(const Thresholds &t)
+    {
+        for (int k = 2; k <= 5; ++k)
+            at[k] = thresholdValue(t[k]);
+    }
+};
+
+int rankUp(double value, const Limits &l)
 {
     for (int k = 5; k >= 2; --k)
-        if (value >= thresholdValue(t[k]))
-            return QString::number(k);
-    return QStringLiteral("1");
+        if (value >= l.at[k])
+            return k;
+    return 1;
 }
+
+double monetaryUnits(qint64 yen) { return std::nearbyint(double(yen) / 10000.0); } // halves to even
 
 constexpr int GroupTemplateLength = 125, ThresholdTemplateLength = 60;
 
@@ -69,8 +81,10 @@ int SP_CellIndexOf(const QString &c)
     const int r = digit(0), f = digit(1), m = digit(2);
     if (!r || !f || !m)
         return 0;
-    return (5 - r) * 25 + (5 - m) * 5 + (5 - f) + 1;
+    return SP_CellIndexOf(r, f, m);
 }
+
+int SP_CellIndexOf(int r, int f, int m) { return (5 - r) * 25 + (5 - m) * 5 + (5 - f) + 1; }
 
 QString SP_GroupOfCell(const Grouping &grouping, const QString &c)
 {
@@ -128,12 +142,9 @@ Recency RankRecency(const QString &baseDate, const QString &lastVisit, const Thr
     return {QStringLiteral("1"), QString::number(days)};
 }
 
-QString RankFrequency(qint64 visits, const Thresholds &f) { return rankUp(double(visits), f); }
+QString RankFrequency(qint64 visits, const Thresholds &f) { return QString::number(rankUp(double(visits), Limits(f))); }
 
-QString RankMonetary(qint64 yen, const Thresholds &m)
-{
-    return rankUp(std::nearbyint(double(yen) / 10000.0), m); // halves to even
-}
+QString RankMonetary(qint64 yen, const Thresholds &m) { return QString::number(rankUp(monetaryUnits(yen), Limits(m))); }
 
 // ------------------------------------------------------------------ templates
 
@@ -213,74 +224,105 @@ int groupIndex(const QString &letter)
     return int(letters.indexOf(letter)) + 1;
 }
 
-RfmResult PrepareRfmData(Database &db, const QString &memberListPath, const QString &table, const RfmScoring &s,
-                         qint64 customers, const Progress &progress)
+void PrepareRfmTable(Database &db, const QString &memberListPath, const QString &table, const PurchasePeriod &period)
+{
+    useLargeCache(db);
+    const ScratchWrites scratch(db);
+    buildWorkTable(db, memberListPath, QStringLiteral("WorkTAVFP80X_1"), table,
+                   {QStringLiteral("\"RFM値\" CHAR(3)"), QStringLiteral("\"グループ\" CHAR(1)"), QStringLiteral("\"日数\" CHAR(6)")},
+                   period);
+    Transaction tr(db);
+    SP_RecomputeTotalsInRange(db, table, period);
+    tr.commit();
+}
+
+RfmResult ScoreRfm(Database &db, const QString &table, const RfmScoring &s, qint64 customers, const Progress &progress)
 {
     RfmResult r;
-    useLargeCache(db);
-    selection::SP_LoadMemberListTable(db, memberListPath, QStringLiteral("WorkTAVFP80X_1"));
-    selection::SP_JoinMemberListWithCustomers(db, QStringLiteral("WorkTAVFP80X_1"), table);
     const QString t = quoteId(table);
-    for (const char *c : {"\"RFM値\" CHAR(3)", "\"グループ\" CHAR(1)", "\"日数\" CHAR(6)"})
-        db.exec(QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" ADD COLUMN ") + QString::fromUtf8(c));
-    if (s.period.on)
-        for (const QString &c : saveColumnsClause().split(QStringLiteral(", ")))
-            db.exec(QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" ADD COLUMN ") + c);
-    db.beginTrans();
-    try {
-        SP_RecomputeTotalsInRange(db, table, s.period);
-        Statement rows = db.prepare(QStringLiteral("SELECT rowid, M1SakHby, M1SakRik, M1SakRgk, M1KhSeib, M1SakEka, M1SakDmk FROM ") + t);
-        // The scores go into a narrow table first and into the work table in
-        // one statement: far cheaper than rewriting each wide row on its own.
-        db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.RfmScores"));
-        db.exec(QStringLiteral("CREATE TEMP TABLE RfmScores (id INTEGER PRIMARY KEY, code TEXT, grp TEXT, days TEXT)"));
-        Statement set = db.prepare(QStringLiteral("INSERT INTO temp.RfmScores VALUES (?, ?, ?, ?)"));
-        qint64 done = 0;
-        while (rows.next()) {
-            ++done;
-            if (progress && done % 10 == 0 && !progress(done, customers)) {
-                r.cancelled = true;
-                break;
-            }
-            const qint64 visits = rows.int64(2), yen = rows.int64(3);
-            const Recency rec = RankRecency(s.baseDate, rows.text(1), s.thresholds.r);
-            const QString cell = rec.digit + RankFrequency(visits, s.thresholds.f) + RankMonetary(yen, s.thresholds.m);
-            const QString group = SP_GroupOfCell(s.grouping, cell);
-            set.bind(1, rows.int64(0)).bind(2, cell).bind(3, group).bind(4, rec.days);
-            set.exec();
-            ++r.rows;
-            const int i = SP_CellIndexOf(cell);
-            if (i != 0) {
-                ++r.cells.count[i];
-                r.cells.amount[i] += std::round(double(yen) / 10000.0 * 10000.0) / 10000.0;
-            }
-            if (const int g = groupIndex(group)) {
-                RfmGroupTally &gt = r.groups[g];
-                ++gt.customers;
-                gt.amount += yen;
-                gt.visits += visits;
-                const QString sex = rows.text(4);
-                gt.male += sex == QLatin1String("1");
-                gt.female += sex == QLatin1String("2");
-                gt.mailSends += rows.int64(5);
-                gt.dmSends += rows.int64(6);
-            }
-        }
-        rows.reset();
-        db.exec(QStringLiteral("UPDATE ") + t +
-                QStringLiteral(" SET \"RFM値\" = s.code, \"グループ\" = s.grp, \"日数\" = s.days FROM temp.RfmScores AS s "
-                               "WHERE s.id = ") + t + QStringLiteral(".rowid"));
-        db.exec(QStringLiteral("DROP TABLE temp.RfmScores"));
-        db.commitTrans();
-    } catch (...) {
-        db.rollback();
-        throw;
+    const Limits f(s.thresholds.f), m(s.thresholds.m);
+    // Customers share few last visits: each date is ranked once.
+    QHash<QString, Recency> recency;
+    // The code, group and group number of every cell, worked out once.
+    std::array<QString, 126> cellCode, cellGroup;
+    std::array<int, 126> cellGroupIndex{};
+    for (int i = 1; i <= 125; ++i) {
+        cellCode[size_t(i)] = CellCodeAt(i);
+        cellGroup[size_t(i)] = SP_GroupOfCell(s.grouping, cellCode[size_t(i)]);
+        cellGroupIndex[size_t(i)] = groupIndex(cellGroup[size_t(i)]);
     }
+    const ScratchWrites scratch(db);
+    Transaction tr(db);
+    // Within a period the totals come from the period and reach the work
+    // table together with the scores.
+    const PurchasePeriod &period = s.period;
+    Statement rows = db.prepare(
+        period.on ? QStringLiteral("SELECT c.rowid, ") + (period.replaceLastVisit ? QStringLiteral("p.latestDay") : QStringLiteral("c.M1SakHby")) +
+                        QStringLiteral(", p.visits, p.amount, c.M1KhSeib, c.M1SakEka, c.M1SakDmk FROM temp.PeriodTotals AS p JOIN ") + t +
+                        QStringLiteral(" AS c ON c.rowid = p.id")
+                  : QStringLiteral("SELECT rowid, M1SakHby, M1SakRik, M1SakRgk, M1KhSeib, M1SakEka, M1SakDmk FROM ") + t);
+    // The scores go into a narrow table first and into the work table in
+    // one statement: far cheaper than rewriting each wide row on its own.
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.RfmScores"));
+    db.exec(QStringLiteral("CREATE TEMP TABLE RfmScores (id INTEGER PRIMARY KEY, code TEXT, grp TEXT, days TEXT)"));
+    Statement set = db.prepare(QStringLiteral("INSERT INTO temp.RfmScores VALUES (?, ?, ?, ?)"));
+    RowProgress counter(progress, customers);
+    while (rows.next()) {
+        if (!counter.next()) {
+            r.cancelled = true;
+            break;
+        }
+        const qint64 visits = rows.int64(2), yen = rows.int64(3);
+        const QString last = rows.text(1);
+        auto rec = recency.constFind(last);
+        if (rec == recency.constEnd())
+            rec = recency.insert(last, RankRecency(s.baseDate, last, s.thresholds.r));
+        const int rDigit = rec->digit.at(0).digitValue(), fDigit = rankUp(double(visits), f),
+                  mDigit = rankUp(monetaryUnits(yen), m);
+        const size_t i = size_t(SP_CellIndexOf(rDigit, fDigit, mDigit));
+        set.bind(1, rows.int64(0)).bind(2, cellCode[i]).bind(3, cellGroup[i]).bind(4, rec->days);
+        set.exec();
+        ++r.rows;
+        ++r.cells.count[i];
+        r.cells.amount[i] += std::round(double(yen) / 10000.0 * 10000.0) / 10000.0;
+        if (const int g = cellGroupIndex[i]) {
+            RfmGroupTally &gt = r.groups[g];
+            ++gt.customers;
+            gt.amount += yen;
+            gt.visits += visits;
+            const QString sex = rows.text(4);
+            gt.male += sex == QLatin1String("1");
+            gt.female += sex == QLatin1String("2");
+            gt.mailSends += rows.int64(5);
+            gt.dmSends += rows.int64(6);
+        }
+    }
+    rows.reset();
+    const QString scores = QStringLiteral(" SET \"RFM値\" = s.code, \"グループ\" = s.grp, \"日数\" = s.days");
+    if (period.on) {
+        // Every row takes its totals, also those a cancel left unscored.
+        db.exec(QStringLiteral("UPDATE ") + t + scores + QStringLiteral(", ") + periodTotalsAssignments(period) +
+                QStringLiteral(" FROM temp.PeriodTotals AS p LEFT JOIN temp.RfmScores AS s ON s.id = p.id WHERE p.id = ") + t +
+                QStringLiteral(".rowid"));
+        db.exec(QStringLiteral("DROP TABLE temp.PeriodTotals"));
+    } else {
+        db.exec(QStringLiteral("UPDATE ") + t + scores + QStringLiteral(" FROM temp.RfmScores AS s WHERE s.id = ") + t +
+                QStringLiteral(".rowid"));
+    }
+    db.exec(QStringLiteral("DROP TABLE temp.RfmScores"));
+    tr.commit();
     for (int i = 1; i <= 125; ++i) {
         r.cells.largestCount = std::max(r.cells.largestCount, r.cells.count[i]);
         r.cells.largestAmount = std::max(r.cells.largestAmount, r.cells.amount[i]);
     }
     return r;
+}
+
+RfmResult PrepareRfmData(Database &db, const QString &memberListPath, const QString &table, const RfmScoring &s,
+                         qint64 customers, const Progress &progress)
+{
+    PrepareRfmTable(db, memberListPath, table, s.period);
+    return ScoreRfm(db, table, s, customers, progress);
 }
 
 } // namespace analysis

@@ -23,6 +23,7 @@ QString CellCodeAtByFrequency(int index);
 QString CellCodeAtByMonetary(int index);
 // The primary index of a code, 0 when it names no cell.
 int SP_CellIndexOf(const QString &code);
+int SP_CellIndexOf(int r, int f, int m); // of digits 1..5
 // The grouping's letter of the code's cell; "X" when the code names no cell.
 using Grouping = std::array<QString, 126>; // 1..125
 QString SP_GroupOfCell(const Grouping &grouping, const QString &code);
@@ -84,5 +85,10 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 // RFM値, グループ and 日数 of every row; the tallies count the scored rows.
 RfmResult PrepareRfmData(Database &db, const QString &memberListPath, const QString &table, const RfmScoring &s,
                          qint64 customers, const Progress &progress = {});
+// Its two steps: the work table with the member list's customers (within a
+// period also their totals, in temp.PeriodTotals), then the scores of its rows,
+// written into the work table with the period's totals.
+void PrepareRfmTable(Database &db, const QString &memberListPath, const QString &table, const PurchasePeriod &period);
+RfmResult ScoreRfm(Database &db, const QString &table, const RfmScoring &s, qint64 customers, const Progress &progress = {});
 
 } // namespace analysis

@@ -235,3 +235,47 @@ TEST(Rfm, ScoringFillsTheTableAndTheTallies)
                                              [](qint64, qint64) { return false; });
     EXPECT_FALSE(stopped.cancelled); // fewer than ten rows: no report came
 }
+
+TEST(Decile, WithinAPeriodTheDecilesFollowThePeriodsTotals)
+{
+    DataInstallation inst;
+    Database &db = inst.db();
+    addCustomer(db, "0000001", 999999, 99, "20261201"); // bought little within the period
+    addCustomer(db, "0000002", 0, 0, "20261130");       // bought most
+    addCustomer(db, "0000003", 50000, 5, "20261130");   // bought nothing then
+    addHistory(db, "0000001", "20260110", "090000", "1", 100);
+    addHistory(db, "0000002", "20260111", "090000", "1", 5000);
+    addHistory(db, "0000003", "20260301", "090000", "1", 90000);
+    writeList(inst.work + "TAVFR10.KEY", {"0000001", "0000002", "0000003"});
+    const QString before = textOf(db, "PRAGMA main.synchronous");
+    const DecileResult r = PrepareDecileData(db, inst.work + "TAVFR10.KEY", "WorkDesir_1", {true, "20260101", "20260131", false}, 3);
+    EXPECT_EQ(textOf(db, "SELECT M1KaiBan || DesiruTi || '/' || M1SakRgk FROM WorkDesir_1 ORDER BY DesiruTi"),
+              "000000201/5000,000000102/100,000000303/0");
+    EXPECT_EQ(r.tallies[1].amount, 5000);
+    EXPECT_EQ(textOf(db, "PRAGMA main.synchronous"), before); // the work database's setting comes back
+}
+
+TEST(Rfm, ACancelWithinAPeriodStillLeavesEveryRowsTotals)
+{
+    DataInstallation inst;
+    Database &db = inst.db();
+    QStringList members;
+    for (int i = 1; i <= 12; ++i) {
+        const QString m = QString("%1").arg(i, 7, 10, QChar('0'));
+        addCustomer(db, m, 70000, 7, "20251201");
+        if (i % 2)
+            addHistory(db, m, "20260115", "101010", "1", i * 1000);
+        members << m;
+    }
+    writeList(inst.work + "TAVFP80.KEY", members);
+    RfmScoring s;
+    s.baseDate = "20260131";
+    s.period = {true, "20260101", "20260131", true};
+    const RfmResult r = PrepareRfmData(db, inst.work + "TAVFP80.KEY", "WorkRFM_1", s, 12, [](qint64, qint64) { return false; });
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.rows, 9);
+    EXPECT_EQ(textOf(db, "SELECT COUNT(\"RFM値\") || '/' || COUNT(SaveM1SakRgk) FROM WorkRFM_1"), "9/12");
+    EXPECT_EQ(textOf(db, "SELECT M1SakRgk || ' ' || M1SakHby || ' ' || M1SakHbh FROM WorkRFM_1 WHERE M1KaiBan >= '0000010' "
+                         "ORDER BY M1KaiBan"),
+              "0 20260131 120000,11000 20260115 101010,0 20260131 120000");
+}
