@@ -24,10 +24,7 @@ QString SP_CountVisitorOnce(VisitedMemberList &list, const QString &campaign, co
     return QStringLiteral("OK");
 }
 
-qint32 SP_CountCampaignVisitors(Database &db, const CampaignRecipients &r, const QString &plannedDate,
-                                const QString &windowEnd, const QString &campaign,
-                                const std::function<void(const QString &line)> &log,
-                                const std::function<void(qint32 rows)> &onWindowRow)
+void SP_MakeCampaignWorkTable(Database &db, const CampaignRecipients &r, const QString &campaign)
 {
     const QString work = quoteId(r.workTable);
     db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(work));
@@ -37,7 +34,15 @@ qint32 SP_CountCampaignVisitors(Database &db, const CampaignRecipients &r, const
                                          r.historyMember, r.historyNumber));
     make.bind(1, campaign);
     make.exec();
+}
 
+qint32 SP_CountCampaignVisitors(Database &db, const CampaignRecipients &r, const QString &plannedDate,
+                                const QString &windowEnd, const QString &campaign,
+                                const std::function<void(const QString &line)> &log,
+                                const std::function<void(qint32 rows)> &onWindowRow)
+{
+    SP_MakeCampaignWorkTable(db, r, campaign);
+    const QString work = quoteId(r.workTable);
     VisitedMemberList visited;
     qint32 visitors = 0, rows = 0;
     Statement window =

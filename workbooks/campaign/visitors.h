@@ -32,6 +32,10 @@ struct CampaignRecipients {
     QString historyTable, historyNumber, historyMember; // MB_お客様ＤＭ履歴, MBDmmBan, MBKaiBan
     QString workTable;                                  // WorkDM抽出A
 };
+// The work table made again (dropped first) from the campaign's recipients
+// joined with their whole point history; it stays for the next run to drop.
+void SP_MakeCampaignWorkTable(Database &db, const CampaignRecipients &recipients, const QString &campaign);
+
 // The visitors of one campaign: the work table is made again from the
 // campaign's recipients joined with their whole point history (it stays for
 // the next run to drop), then every member with a row dated from the planned

@@ -1,4 +1,5 @@
 #include "workbooks/campaign/visittrend.h"
+#include "workbooks/campaign/visitors.h"
 #include "workbooks/pointbooks.h"
 #include "workbooks/sheetnames.h"
 
@@ -105,14 +106,9 @@ QList<VisitDay> SP_CountVisitsByDay(Database &db, const VisitTrendKind &kind, co
                                     qint16 n)
 {
     QList<VisitDay> days = visitDayWindow(campaign.planned, n);
-    const QString work = quoteId(kind.workTable);
-    db.exec(QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(work));
-    Statement make = db.prepare(QStringLiteral("CREATE TABLE main.%1 AS SELECT h.*, p.* FROM %2 h "
-                                               "INNER JOIN %3 p ON h.%4 = p.M2CusCod WHERE h.%5 = ?")
-                                    .arg(work, quoteId(kind.history().name), quoteId(tables::pointHistoryTable().name),
-                                         kind.historyMember, kind.historyNumber));
-    make.bind(1, campaign.number);
-    make.exec();
+    const QString work = QStringLiteral("main.") + quoteId(kind.workTable);
+    SP_MakeCampaignWorkTable(db, {kind.history().name, kind.historyNumber, kind.historyMember, kind.workTable},
+                             campaign.number);
     if (days.isEmpty())
         return days;
 
@@ -120,7 +116,7 @@ QList<VisitDay> SP_CountVisitsByDay(Database &db, const VisitTrendKind &kind, co
     for (int i = 0; i < days.size(); ++i)
         dayOf.insert(days.at(i).date, i);
     Statement rows = db.prepare(
-        QStringLiteral("SELECT M2CusCod, M2BuyYmd FROM main.%1 WHERE M2BuyYmd >= ? AND M2BuyYmd <= ?").arg(work));
+        QStringLiteral("SELECT M2CusCod, M2BuyYmd FROM %1 WHERE M2BuyYmd >= ? AND M2BuyYmd <= ?").arg(work));
     rows.bind(1, days.first().date).bind(2, days.last().date);
     while (rows.next()) {
         const auto it = dayOf.constFind(rows.text(1));
