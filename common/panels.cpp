@@ -2,6 +2,7 @@
 #include "common/context.h"
 #include "common/textutil.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +22,23 @@ QLabel *redBold(const QString &text, QWidget *parent)
     l->setFont(f);
     return l;
 }
+
+// A press on the form itself (not taken by one of its controls).
+class BackgroundToggle : public QObject {
+public:
+    explicit BackgroundToggle(QWidget *form) : QObject(form), m_form(form) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_form && event->type() == QEvent::MouseButtonPress)
+            togglePanels(m_form);
+        return false;
+    }
+
+private:
+    QWidget *m_form;
+};
 
 } // namespace
 
@@ -54,6 +72,12 @@ void addPanels(QWidget *form)
     ld->addWidget(redBold(QStringLiteral("デバッグモード"), dbg));
     dbg->setGeometry(form->width() - 200, 30, 190, 24);
     dbg->hide();
+    toggleOnBackgroundClick(form);
+}
+
+void toggleOnBackgroundClick(QWidget *form)
+{
+    form->installEventFilter(new BackgroundToggle(form));
 }
 
 void applyPanels(QWidget *form)

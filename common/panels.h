@@ -16,10 +16,13 @@ bool showsOutputPanel(const QString &outputPort);
 bool showsDebugPanel(qint16 debugSwitch);
 
 // Builds pnlOUT ("ﾌﾟﾘﾝﾀｰ出力先" and lblOUT in red bold) and pnlDEBUG
-// ("デバッグモード" in red bold) at the top right of the form, both hidden.
+// ("デバッグモード" in red bold) at the top right of the form, both hidden;
+// a click on the form background then toggles them (toggleOnBackgroundClick).
 void addPanels(QWidget *form);
 // Sets the panels from the settings of the program context.
 void applyPanels(QWidget *form);
+// Forms that place their own panels: a click on the background toggles them.
+void toggleOnBackgroundClick(QWidget *form);
 // A click on the form background: a visible panel hides, a hidden one comes
 // back only when the settings would show it.
 void togglePanels(QWidget *form);

@@ -228,12 +228,6 @@ bool BulkDeletionScreen::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void BulkDeletionScreen::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
-}
-
 BulkDeletionScreen *bulkDeletionScreen() { return g_screen; }
 
 void SP_BulkDeletionMain()

@@ -45,7 +45,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 };
 
 void SP_BulkDeletionMain();

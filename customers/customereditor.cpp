@@ -131,6 +131,7 @@ NumberScreen::NumberScreen(CustomerEditor *editor) : m_editor(editor)
     stb->setGeometry(0, height() - 22, width(), 22);
     printing::addHardCopyImage(this, this, QRect(width() - 50, 8, 32, 32));
     panels::applyPanels(this);
+    panels::toggleOnBackgroundClick(this);
 
     auto *keys = new widgets::KeyPreview(this);
     keys->bind(Qt::Key_F2, cmdF2);
@@ -187,12 +188,6 @@ bool NumberScreen::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void NumberScreen::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
 }
 
 void NumberScreen::showEvent(QShowEvent *event)
@@ -393,6 +388,7 @@ EditScreen::EditScreen(CustomerEditor *editor) : m_editor(editor)
     lblOUT->setGeometry(110, 2, 80, 20);
     pnlDEBUG = panel(this, QStringLiteral("pnlDEBUG"), QStringLiteral("デバッグモード"), QRect(width() - 270, 72, 200, 24));
     panels::applyPanels(this);
+    panels::toggleOnBackgroundClick(this);
     for (QWidget *p : {picHELP1, picHelpHan, picHelp2, picBun})
         p->hide();
     setUpInputs();
@@ -516,12 +512,6 @@ bool EditScreen::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void EditScreen::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
 }
 
 void EditScreen::showEvent(QShowEvent *event)

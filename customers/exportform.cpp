@@ -178,12 +178,6 @@ void ExportScreen::saveSettings()
     selection::SP_WriteConditionFile(workFile("TAVC100.KQX"), conditions);
 }
 
-void ExportScreen::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
-}
-
 std::optional<CampaignConditions> conditionsFromCampaign(bool mail, const selection::ConditionRecord &current,
                                                          QWidget *parent)
 {

@@ -38,7 +38,6 @@ public:
     void saveSettings();
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
 };
 
 // The program's start: settings, lists, conditions, the screen shown.

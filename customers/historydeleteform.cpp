@@ -174,12 +174,6 @@ bool HistoryFirstScreen::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void HistoryFirstScreen::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
-}
-
 // ----------------------------------------------------------- detail screen
 
 HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
@@ -382,12 +376,6 @@ HistoryDetailScreen::HistoryDetailScreen(HistoryDeletionProgram *program)
     connect(lstDM, &QListWidget::itemDoubleClicked, cmdBigDM, &QPushButton::click);
     connect(lstML, &QListWidget::itemDoubleClicked, cmdBigML, &QPushButton::click);
     connect(lstPo, &QListWidget::itemDoubleClicked, cmdBigPO, &QPushButton::click);
-}
-
-void HistoryDetailScreen::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
 }
 
 // ----------------------------------------------------------- enlarged lists

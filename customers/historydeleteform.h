@@ -31,7 +31,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 };
 
 class HistoryDetailScreen : public QWidget {
@@ -50,7 +49,6 @@ public:
     QPushButton *cmdEsc, *cmdF12, *cmdF10, *Command1, *cmdBigDM, *cmdBigML, *cmdBigPO;
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
 };
 
 // One enlarged list; every mark change goes straight back to the detail list.

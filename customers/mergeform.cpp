@@ -155,12 +155,6 @@ bool MergeNumberScreen::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void MergeNumberScreen::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
-}
-
 MergeConfirmScreen::MergeConfirmScreen(CustomerMerge *merge)
 {
     setObjectName(QStringLiteral("FRM_TAVC0102"));
@@ -243,12 +237,6 @@ MergeConfirmScreen::MergeConfirmScreen(CustomerMerge *merge)
     keys->bind(Qt::Key_Escape, cmdEsc);
     on(cmdF12, [merge] { merge->merge(); });
     on(cmdEsc, [merge] { merge->back(); });
-}
-
-void MergeConfirmScreen::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
 }
 
 CustomerMerge::CustomerMerge(QObject *parent) : QObject(parent)

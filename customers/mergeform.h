@@ -28,7 +28,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 };
 
 class MergeConfirmScreen : public QWidget {
@@ -44,7 +43,6 @@ public:
     QPushButton *cmdF12, *cmdEsc;
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
 };
 
 class CustomerMerge : public QObject {

@@ -111,12 +111,6 @@ FRM_TAVD0101::FRM_TAVD0101()
     widgets::placeFormOnLoad(this, true);
 }
 
-void FRM_TAVD0101::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
-}
-
 FRM_TAVD0102::FRM_TAVD0102()
 {
     commonScreen(this, QStringLiteral("FRM_TAVD0102"), QStringLiteral("(TAVD0102) "), QSize(640, 520));
@@ -179,12 +173,6 @@ bool FRM_TAVD0102::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void FRM_TAVD0102::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
-}
-
 FRM_TAVD0103::FRM_TAVD0103()
 {
     commonScreen(this, QStringLiteral("FRM_TAVD0103"), QStringLiteral("(TAVD0103) "), QSize(640, 330));
@@ -213,12 +201,6 @@ FRM_TAVD0103::FRM_TAVD0103()
     keys->bind(Qt::Key_F12, cmdF12);
     keys->bind(Qt::Key_Escape, cmdEsc);
     widgets::placeFormOnLoad(this, true);
-}
-
-void FRM_TAVD0103::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
 }
 
 // ---- the program's procedures

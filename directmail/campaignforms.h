@@ -29,7 +29,6 @@ public:
     QPushButton *cmdF2, *cmdF11, *cmdF12, *cmdF10, *cmdF5, *cmdF7, *cmdF8, *cmdEsc;
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
 };
 
 class FRM_TAVD0102 : public QWidget {
@@ -45,7 +44,6 @@ public:
     QPushButton *cmdF11, *cmdF12, *cmdF10, *cmdEsc;
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
@@ -59,7 +57,6 @@ public:
     QPushButton *cmdF12, *cmdEsc;
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
 };
 
 // The program: its three screens and the campaign in hand.

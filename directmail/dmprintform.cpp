@@ -129,12 +129,6 @@ void FRM_TAVD0201::SP_EnableDmPrintRangeInputs()
     cmbSybt->setEnabled(!optSybt[1]->isChecked());
 }
 
-void FRM_TAVD0201::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
-}
-
 void SP_RunDmPrint(Database &db, printing::P3Keis &engine, const QString &dmNumber, const QString &shopCode,
                    const QString &range, const QString &n, const QString &from, const QString &to,
                    const QString &medium, const QString &labelId)

@@ -36,7 +36,6 @@ public:
     int range() const;
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
 };
 
 // The run of F12: "条件に当てはまるデータは０件でした" when nobody is selected.

@@ -37,12 +37,6 @@ void MailForm::place()
     panels::applyPanels(this);
 }
 
-void MailForm::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
-}
-
 QString boxText(const QPlainTextEdit *box)
 {
     return box->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));

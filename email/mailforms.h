@@ -24,7 +24,6 @@ public:
     void place();
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
 };
 
 // The body of a text box with CR LF line ends, and back.

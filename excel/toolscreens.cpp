@@ -228,12 +228,6 @@ bool ToolScreen::checkBooks()
     return false;
 }
 
-void ToolScreen::mousePressEvent(QMouseEvent *e)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(e);
-}
-
 void ToolScreen::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);

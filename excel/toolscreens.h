@@ -45,7 +45,6 @@ public:
 
 protected:
     QPushButton *functionButton(const QString &name, const QString &caption, const QRect &g, int key);
-    void mousePressEvent(QMouseEvent *e) override;
     void showEvent(QShowEvent *e) override;
     widgets::KeyPreview *keys;
     QString code;

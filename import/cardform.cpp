@@ -139,6 +139,7 @@ CardImportForm::CardImportForm()
     status->setGeometry(tw(0, 7980, 9600, 420));
 
     panels::applyPanels(this);
+    panels::toggleOnBackgroundClick(this);
 
     auto *keys = new KeyPreview(this);
     keys->bind(Qt::Key_F12, m_f12);
@@ -158,12 +159,6 @@ QString CardImportForm::driveRoot() const
 {
     const QString t = m_drive->currentText();
     return t.isEmpty() ? m_driveRoot : t;
-}
-
-void CardImportForm::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
 }
 
 void CardImportForm::SP_RefreshCardFileList()

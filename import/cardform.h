@@ -37,7 +37,6 @@ public:
     QString resultText() const { return m_resultText; }
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     QString driveRoot() const;

@@ -69,11 +69,6 @@ public:
     void bindKey(int key, QPushButton *b) { m_keys->bind(key, b); }
 
 protected:
-    void mousePressEvent(QMouseEvent *e) override
-    {
-        panels::togglePanels(this);
-        QWidget::mousePressEvent(e);
-    }
     void showEvent(QShowEvent *e) override
     {
         QWidget::showEvent(e);

@@ -252,7 +252,6 @@ AddOnImportForm::AddOnImportForm(QWidget *menuForm, QWidget *parent)
         return true;
     };
     connect(cmdF12, &QPushButton::clicked, this, [this] { tav::guarded([this] { SP_ImportAddOns(); }); });
-    menuform::onBackgroundClick(this, [this] { panels::togglePanels(this); });
     refreshDrives();
 }
 

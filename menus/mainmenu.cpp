@@ -483,13 +483,6 @@ void Form::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void Form::mousePressEvent(QMouseEvent *event)
-{
-    // A click on the form folds the panels away and brings them back.
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
-}
-
 bool Form::eventFilter(QObject *watched, QEvent *event)
 {
     auto *w = qobject_cast<QWidget *>(watched);

@@ -215,7 +215,6 @@ MaintenanceMenuForm::MaintenanceMenuForm(QWidget *parent)
         tav::guarded([] { SP_ExitTAVM910(); });
         return true;
     };
-    menuform::onBackgroundClick(this, [this] { panels::togglePanels(this); });
 }
 
 MaintenanceMenuForm::~MaintenanceMenuForm()

@@ -154,7 +154,6 @@ TerminalSettingsForm::TerminalSettingsForm(QWidget *parent) : QDialog(parent)
     connect(cmdF12, &QPushButton::clicked, this, &QDialog::accept);
     connect(optKiki1, &QRadioButton::clicked, this, &TerminalSettingsForm::enableTerminalOptions);
     connect(optKiki2, &QRadioButton::clicked, this, &TerminalSettingsForm::enableTerminalOptions);
-    menuform::onBackgroundClick(this, [this] { panels::togglePanels(this); });
 }
 
 void TerminalSettingsForm::showSettings(const tav::TerminalType &stored)

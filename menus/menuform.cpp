@@ -18,27 +18,6 @@ namespace menuform {
 
 QString alreadyRunningMessage() { return QStringLiteral("システムは、すでに起動されています"); }
 
-namespace {
-
-class BackgroundClick : public QObject {
-public:
-    BackgroundClick(QWidget *form, std::function<void()> fn) : QObject(form), m_form(form), m_fn(std::move(fn)) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_form && event->type() == QEvent::MouseButtonPress && m_fn)
-            tav::guarded(m_fn);
-        return false;
-    }
-
-private:
-    QWidget *m_form;
-    std::function<void()> m_fn;
-};
-
-} // namespace
-
 void placeAndTitle(QWidget *form)
 {
     widgets::centreOnScreen(form);
@@ -95,11 +74,6 @@ void ItemLabel::mouseMoveEvent(QMouseEvent *event)
 {
     emit hovered();
     QLabel::mouseMoveEvent(event);
-}
-
-void onBackgroundClick(QWidget *form, const std::function<void()> &onClick)
-{
-    form->installEventFilter(new BackgroundClick(form, onClick));
 }
 
 QPushButton *addF12Button(QWidget *form, const QString &caption)

@@ -56,7 +56,4 @@ protected:
 QPushButton *addF12Button(QWidget *form, const QString &caption);
 QLabel *addEscLabel(QWidget *form);
 
-// Calls onClick for a mouse press on the form itself (not on a control).
-void onBackgroundClick(QWidget *form, const std::function<void()> &onClick);
-
 } // namespace menuform

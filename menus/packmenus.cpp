@@ -172,7 +172,6 @@ PackMenuForm::PackMenuForm(const PackDefinition &pack, bool classic, QWidget *pa
         emit escape();
         return true;
     };
-    menuform::onBackgroundClick(this, [this] { panels::togglePanels(this); });
 }
 
 void PackMenuForm::buildPicture()

@@ -326,12 +326,6 @@ void CampaignAnalysisScreen::exitProgram()
     tav::SP_ExitProgram([this] { saveSettings(); });
 }
 
-void CampaignAnalysisScreen::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
-}
-
 void SP_CampaignAnalysisMain(CampaignKind kind)
 {
     auto *screen = new CampaignAnalysisScreen(kind);

@@ -44,7 +44,6 @@ public:
     [[noreturn]] void run(const QString &device);
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     bool validate();

@@ -162,10 +162,4 @@ void OptionScreen::handOver(const OptionRun &r)
     tav::SP_HandOverJob(r.job, r.program, [this] { saveSettings(); });
 }
 
-void OptionScreen::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
-}
-
 } // namespace reports

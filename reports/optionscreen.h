@@ -49,7 +49,6 @@ protected:
     virtual void saveSettings() = 0;
     // The hand-over of an extraction that found customers, or its message.
     void handOver(const OptionRun &r);
-    void mousePressEvent(QMouseEvent *event) override;
 
     QString m_code, m_mode;
 };

@@ -151,19 +151,6 @@ ListForm::ListForm(const QString &formName, bool withMemo)
     }
 }
 
-// A click on the empty screen folds the output and debug panels away and back.
-void DriveForm::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
-}
-
-void ListForm::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
-}
-
 QString folderCaption(const QString &backupFolder)
 {
     return QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ保存フォルダ ： ") + backupFolder;

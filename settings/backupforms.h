@@ -29,7 +29,6 @@ public:
     void fillDrives();
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
 };
 
 // FRM_TAVR0102 (memo) / FRM_TAVR1002 (archive list).
@@ -44,7 +43,6 @@ public:
     QStatusBar *stbGuaid = nullptr;
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
 };
 
 QString folderCaption(const QString &backupFolder);

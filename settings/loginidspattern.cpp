@@ -85,25 +85,14 @@ void Screen::loadScreen()
 {
     widgets::centreOnScreen(this);
     tav::SP_PlaceFormOnScreenHalf(this);
-    applyPanels(false);
+    applyPanels();
     tav::SP_SetWindowTitle(this);
 }
 
-void Screen::applyPanels(bool toggle)
+void Screen::applyPanels()
 {
-    if (!m_panels)
-        return;
-    if (toggle)
-        panels::togglePanels(this);
-    else
+    if (m_panels)
         panels::applyPanels(this);
-}
-
-void Screen::mousePressEvent(QMouseEvent *event)
-{
-    // A click on the empty screen hides the panels, the next one shows them again.
-    applyPanels(true);
-    QWidget::mousePressEvent(event);
 }
 
 ListScreen::ListScreen(const QString &objectName, const QString &caption, const QString &title, bool withAdd,

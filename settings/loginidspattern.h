@@ -55,11 +55,8 @@ public:
                            std::function<void()> onClick);
     QLabel *addLabel(const QString &text, const QRect &geometry, const QString &name = QString());
 
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-
 private:
-    void applyPanels(bool toggle);
+    void applyPanels();
     bool m_panels;
 };
 

@@ -137,12 +137,6 @@ bool FRM_TAVE0101::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void FRM_TAVE0101::mousePressEvent(QMouseEvent *event)
-{
-    QWidget::mousePressEvent(event);
-    panels::togglePanels(this);
-}
-
 // ----------------------------------------------------------- detail screen
 
 FRM_TAVE0102::FRM_TAVE0102(QWidget *parent) : QWidget(parent)
@@ -339,12 +333,6 @@ bool FRM_TAVE0102::eventFilter(QObject *watched, QEvent *event)
     else if (event->type() == QEvent::FocusOut)
         picHelpHan->hide();
     return QWidget::eventFilter(watched, event);
-}
-
-void FRM_TAVE0102::mousePressEvent(QMouseEvent *event)
-{
-    QWidget::mousePressEvent(event);
-    panels::togglePanels(this);
 }
 
 // --------------------------------------------------------- setting examples

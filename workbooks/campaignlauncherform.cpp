@@ -183,12 +183,6 @@ CampaignLauncherScreen::CampaignLauncherScreen(const CampaignLauncherKind &k) : 
     connect(cmdEsc, &QPushButton::clicked, this, g([this] { exitLauncher(); }));
 }
 
-void CampaignLauncherScreen::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
-}
-
 QString CampaignLauncherScreen::memoOf(const QString &number) const
 {
     const LookupResult r = kind.mail ? SP_LookupMailMemo(SP_Db(), number) : SP_LookupDmMemo(SP_Db(), number);

@@ -45,7 +45,6 @@ public:
     void exitLauncher();
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     QString memoOf(const QString &number) const;

@@ -103,12 +103,6 @@ ContentLauncherScreen::ContentLauncherScreen() : ConditionLauncherScreen(Own, QS
     }));
 }
 
-void ContentLauncherScreen::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
-}
-
 int ContentLauncherScreen::selectedReport() const
 {
     for (int i = 1; i <= 5; ++i)

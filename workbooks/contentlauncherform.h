@@ -34,7 +34,6 @@ public:
     void SP_ContentLauncherStartWriter(const QString &device);
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
 };
 
 void SP_ContentLauncherMain();

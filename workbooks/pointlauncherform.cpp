@@ -176,12 +176,6 @@ bool PointLauncherScreen::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void PointLauncherScreen::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
-}
-
 int PointLauncherScreen::selectedReport() const
 {
     for (int i = 1; i <= 10; ++i)

@@ -54,7 +54,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 };
 
 // The start routine of TAVYP02.

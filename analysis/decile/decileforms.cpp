@@ -70,12 +70,6 @@ bool DecileParameterScreen::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void DecileParameterScreen::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
-}
-
 // ------------------------------------------------------------ output screen
 
 DecileOutputScreen::DecileOutputScreen(DecileProgram *program)
@@ -134,12 +128,6 @@ DecileOutputScreen::DecileOutputScreen(DecileProgram *program)
     onClick(cmdF12, [program] { program->runFromOutputScreen(); });
     onClick(cmdEsc, [program] { program->backToFirstScreen(); });
     finishForm(this);
-}
-
-void DecileOutputScreen::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
 }
 
 // ------------------------------------------------------------ program

@@ -25,7 +25,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 };
 
 class DecileOutputScreen : public QWidget {
@@ -40,7 +39,6 @@ public:
     QPushButton *cmdF9, *cmdEsc, *cmdF12;
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
 };
 
 class DecileProgram {

@@ -361,12 +361,6 @@ bool RfmParameterScreen::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void RfmParameterScreen::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
-}
-
 // ------------------------------------------------------------ viewpoint screen
 
 RfmViewpointScreen::RfmViewpointScreen(RfmProgram *program)
@@ -579,12 +573,6 @@ void RfmOutputScreen::rebuildOutputList()
 {
     m_program->run.excluded = excludedItems();
     lists->rebuild();
-}
-
-void RfmOutputScreen::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
 }
 
 // ------------------------------------------------------------ program

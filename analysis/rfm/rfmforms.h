@@ -48,7 +48,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     RfmProgram *m_program;
@@ -98,7 +97,6 @@ public:
     void rebuildOutputList(); // SP_RfmRebuildOutputList
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     RfmProgram *m_program;

@@ -164,12 +164,6 @@ TargetNumberScreen::TargetNumberScreen(TargetProgram *program)
     finishForm(this);
 }
 
-void TargetNumberScreen::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
-}
-
 // ---------------------------------------------------- workbook choice screen
 
 TargetWorkbookScreen::TargetWorkbookScreen(TargetProgram *program)
@@ -203,12 +197,6 @@ TargetWorkbookScreen::TargetWorkbookScreen(TargetProgram *program)
     on(Command1, [program] { program->proceed(ReplacePart); });
     on(cmdEsc, [program] { program->backToNumberScreen(); });
     finishForm(this);
-}
-
-void TargetWorkbookScreen::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
 }
 
 // ------------------------------------------------------- registration screen
@@ -322,12 +310,6 @@ bool TargetRegistrationScreen::eventFilter(QObject *watched, QEvent *event)
     if (watched == imdKihYot && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         picHelp2->setVisible(event->type() == QEvent::FocusIn);
     return QWidget::eventFilter(watched, event);
-}
-
-void TargetRegistrationScreen::mousePressEvent(QMouseEvent *event)
-{
-    panels::togglePanels(this);
-    QWidget::mousePressEvent(event);
 }
 
 // --------------------------------------------------------------- error window

@@ -33,7 +33,6 @@ public:
     QPushButton *cmdF2, *cmdF7, *cmdF8, *cmdF10, *cmdF11, *cmdF12, *cmdEsc;
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
 };
 
 class TargetWorkbookScreen : public QWidget {
@@ -46,7 +45,6 @@ public:
     QPushButton *cmdF9, *cmdF12, *Command1, *cmdEsc;
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
 };
 
 class TargetRegistrationScreen : public QWidget {
@@ -67,7 +65,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 };
 
 // FRM_TAVFKAIE: the lines the registration refused, with the choice to go on
