@@ -381,13 +381,6 @@ ToolCheck checkCombineOutputName(const QString &typed, const QStringList &books)
     return {};
 }
 
-QString withXlsExtension(const QString &fileName)
-{
-    const QString padded = QStringLiteral("     ") + fileName;
-    if (padded.at(padded.size() - 4) != QLatin1Char('.'))
-        return fileName + QStringLiteral(".XLS");
-    return fileName;
-}
 
 // ---- Combine ----------------------------------------------------------------------
 

@@ -68,9 +68,6 @@ struct ToolCheck {
 ToolCheck checkBookList(const QStringList &books);
 // The combine tool's output name: not empty, not one of the listed books.
 ToolCheck checkCombineOutputName(const QString &typed, const QStringList &books);
-// The name chosen in a save or open dialog, ".XLS" added when it has no
-// three-letter extension.
-QString withXlsExtension(const QString &fileName);
 
 // ---- Runs -------------------------------------------------------------------------
 

@@ -92,4 +92,26 @@ QString bookPathWithExtension(const QString &path)
     return QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".xls") : path;
 }
 
+QString withXlsExtension(const QString &fileName)
+{
+    const QString padded = QStringLiteral("     ") + fileName;
+    if (padded.at(padded.size() - 4) != QLatin1Char('.'))
+        return fileName + QStringLiteral(".XLS");
+    return fileName;
+}
+
+QString SP_ChooseOutputBook(QWidget *parent, QLineEdit *box, QString &folder)
+{
+    const DialogResult d = SP_ShowSaveDialog(parent, folder, QString(), QStringLiteral("*.XLS"), QString());
+    if (d.status != QLatin1String("OK"))
+        return QString();
+    const QString name = withXlsExtension(d.fileName);
+    QString dir = d.folder;
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    box->setText(dir + name);
+    folder = d.folder;
+    return name;
+}
+
 } // namespace excel

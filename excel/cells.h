@@ -4,6 +4,7 @@
 #include <QString>
 
 class QLineEdit;
+class QWidget;
 
 namespace excel {
 
@@ -23,6 +24,13 @@ QString SP_SpecialFolderPath(int folder);
 // (written back into the box), and an .XLS book or without extension. "OK" or
 // "NG" (after its message; the focus is then in the box).
 QString SP_CheckOutputBookName(QLineEdit *box);
+
+// A file name without a three-letter extension gets ".XLS".
+QString withXlsExtension(const QString &fileName);
+// The F9 book chooser: the save dialog on "*.XLS" in the remembered folder;
+// the box gets folder and name (".XLS" added where needed) and the folder is
+// remembered. The name chosen, "" when the dialog was cancelled.
+QString SP_ChooseOutputBook(QWidget *parent, QLineEdit *box, QString &folder);
 
 // The path a book is saved under: a name typed without an extension gets
 // ".xls", as the spreadsheet's own save in the 97-2003 format gives it.

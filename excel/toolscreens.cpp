@@ -279,11 +279,7 @@ FRM_TAVYS011::FRM_TAVYS011()
     });
     connect(cmdF9, &QPushButton::clicked, this, [this] {
         tav::guarded([this] {
-            const DialogResult r = SP_ShowSaveDialog(this, lastOutputFolder, QString(), QStringLiteral("*.XLS"), QString());
-            if (r.status != QLatin1String("OK"))
-                return;
-            txtOtFname->setText(r.folder + withXlsExtension(r.fileName));
-            lastOutputFolder = r.folder;
+            SP_ChooseOutputBook(this, txtOtFname, lastOutputFolder);
         });
     });
     connect(cmdEsc, &QPushButton::clicked, this, [this] { tav::guarded([this] { exitTool([this] { save(); }); }); });

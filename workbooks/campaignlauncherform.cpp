@@ -281,14 +281,7 @@ void CampaignLauncherScreen::pickToNumber()
 
 void CampaignLauncherScreen::chooseWorkbookFile()
 {
-    const DialogResult d = SP_ShowSaveDialog(this, dialogFolder, QString(), QStringLiteral("*.XLS"), QString());
-    if (d.status != QLatin1String("OK"))
-        return;
-    QString name = d.fileName;
-    if (name.size() < 4 || name.at(name.size() - 4) != QLatin1Char('.'))
-        name += QStringLiteral(".XLS");
-    txtOtFname->setText(d.folder + name);
-    dialogFolder = d.folder;
+    excel::SP_ChooseOutputBook(this, txtOtFname, dialogFolder);
 }
 
 QString CampaignLauncherScreen::checkInput()

@@ -7,6 +7,7 @@
 #include "common/frame.h"
 #include "common/msgbox.h"
 #include "data/pickersform.h"
+#include "excel/cells.h"
 #include "selection/conditiondescription.h"
 #include "selection/conditionfile.h"
 #include "selection/conditionscreen.h"
@@ -98,14 +99,7 @@ void ConditionLauncherScreen::wireConditionButtons()
 
 void ConditionLauncherScreen::chooseWorkbookFile(QLineEdit *box)
 {
-    const DialogResult d = SP_ShowSaveDialog(this, dialogFolder, QString(), QStringLiteral("*.XLS"), QString());
-    if (d.status != QLatin1String("OK"))
-        return;
-    QString name = d.fileName;
-    if (name.size() < 4 || name.at(name.size() - 4) != QLatin1Char('.'))
-        name += QStringLiteral(".XLS");
-    box->setText(d.folder + name);
-    dialogFolder = d.folder;
+    excel::SP_ChooseOutputBook(this, box, dialogFolder);
 }
 
 bool ConditionLauncherScreen::extractMembers()

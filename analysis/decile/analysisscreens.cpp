@@ -15,6 +15,7 @@
 #include "common/trim.h"
 #include "data/pickers.h"
 #include "data/pickersform.h"
+#include "excel/cells.h"
 #include "excel/progress.h"
 #include "printing/hardcopy.h"
 #include "selection/conditiondescription.h"
@@ -446,16 +447,9 @@ std::function<bool(qint64 done, qint64 total)> showRunProgress()
 
 void chooseBookFile(QWidget *form, widgets::MaskedText *box, QString &lastFolder, QString &lastFileName)
 {
-    const DialogResult d = SP_ShowSaveDialog(form, lastFolder, QString(), QStringLiteral("*.XLS"), QString());
-    if (d.status != QLatin1String("OK"))
-        return;
-    const QString name = withBookExtension(d.fileName);
-    QString folder = d.folder;
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    box->setText(folder + name);
-    lastFolder = d.folder;
-    lastFileName = name;
+    const QString name = excel::SP_ChooseOutputBook(form, box, lastFolder);
+    if (!name.isEmpty())
+        lastFileName = name;
 }
 
 } // namespace analysis

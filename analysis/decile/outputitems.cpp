@@ -43,9 +43,5 @@ FieldCheck checkDateRange(int from, int to, const QString &fromField, const QStr
     return {};
 }
 
-QString withBookExtension(const QString &name)
-{
-    return (QStringLiteral("     ") + name).right(4).at(0) == u'.' ? name : name + QStringLiteral(".XLS");
-}
 
 } // namespace analysis

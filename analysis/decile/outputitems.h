@@ -21,7 +21,5 @@ struct FieldCheck {
 // Both dates given, from not later than to (YYYYMMDD, 0 empty).
 FieldCheck checkDateRange(int from, int to, const QString &fromField, const QString &toField);
 
-// A name chosen in the book dialog: ".XLS" unless it ends in a dot and three characters.
-QString withBookExtension(const QString &name);
 
 } // namespace analysis

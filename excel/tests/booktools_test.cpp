@@ -1,6 +1,7 @@
 // The four workbook tools: their settings files, the checks of their screens,
 // and their work on real books (in memory, and a few on the office).
 #include "excel/booktools.h"
+#include "excel/cells.h"
 #include "excel/presence.h"
 #include "excel/progress.h"
 #include "excel/spreadsheet.h"
