@@ -6,6 +6,8 @@
 #include "common/files.h"
 #include "common/frame.h"
 #include "common/msgbox.h"
+#include "common/panels.h"
+#include "common/widgets.h"
 #include "data/pickersform.h"
 #include "excel/cells.h"
 #include "selection/conditiondescription.h"
@@ -13,6 +15,7 @@
 #include "selection/conditionscreen.h"
 #include "selection/extraction.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -114,6 +117,38 @@ bool ConditionLauncherScreen::extractMembers()
         return false;
     }
     return true;
+}
+
+void ConditionLauncherScreen::openLauncher(QPushButton *f12, const std::function<void()> &loadSettings)
+{
+    classifications = SP_ReadClassificationFile();
+    selection::setConditionClassificationTable(classifications);
+    selection::SP_RunConditionScreen(QStringLiteral("JB"), QString(), conditions);
+    f12->setEnabled(false);
+    loadSettings();
+    QCoreApplication::processEvents();
+    widgets::placeFormOnLoad(this, true);
+    panels::applyPanels(this);
+    show();
+    f12->setEnabled(true);
+    QCoreApplication::processEvents();
+}
+
+void ConditionLauncherScreen::handOverToWriter(const QList<LauncherReport> &reports, int report,
+                                               const QString &typedBook, bool addReportName, bool rawData,
+                                               const std::function<void(tav::JobRequestRecord &)> &fill,
+                                               const std::function<void()> &save)
+{
+    hide();
+    QCoreApplication::processEvents();
+    const LauncherReport *chosen = findReport(reports, report);
+    const QString book = outputBookName(typedBook, chosen ? chosen->reportName : QString(), addReportName);
+    tav::JobRequestRecord request = launcherJobRequest(m_own, memberListPath(), rawData, book);
+    fill(request);
+    tav::SP_HandOverJob(request, chosen ? chosen->writer : QString(), [save] {
+        save();
+        SP_CloseDatabases();
+    });
 }
 
 } // namespace workbooks

@@ -5,14 +5,22 @@
 #include "data/classification.h"
 #include "selection/conditionrecord.h"
 
+#include <QList>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QListWidget;
 class QPushButton;
 class QLineEdit;
 
+namespace tav {
+class JobRequestRecord;
+}
+
 namespace workbooks {
+
+struct LauncherReport;
 
 class ConditionLauncherScreen : public QWidget {
     Q_OBJECT
@@ -37,6 +45,11 @@ public:
     // The launcher's own items put into conditions read from a campaign.
     virtual selection::ConditionRecord withOwnItems(const selection::ConditionRecord &r) { return r; }
 
+    // The start of the launcher: the classifications and the condition
+    // screen made ready, the settings loaded with F12 held off, the screen
+    // placed and shown.
+    void openLauncher(QPushButton *f12, const std::function<void()> &loadSettings);
+
 protected:
     // The frame "抽出条件" of the screen with the buttons and List1 placed in it.
     void wireConditionButtons();
@@ -45,6 +58,12 @@ protected:
     // The conditions taken from the condition screen and extracted into the
     // member list; false (after the message) when nobody was found.
     bool extractMembers();
+    // The screen hidden and the chosen report's job handed to its writer:
+    // `fill` adds the launcher's own slots, `save` keeps the settings once
+    // the writer is started.
+    void handOverToWriter(const QList<LauncherReport> &reports, int report, const QString &typedBook,
+                          bool addReportName, bool rawData,
+                          const std::function<void(tav::JobRequestRecord &)> &fill, const std::function<void()> &save);
 
     QString m_own, m_mode;
 };

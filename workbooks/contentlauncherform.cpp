@@ -184,16 +184,10 @@ void ContentLauncherScreen::SP_ContentLauncherStartWriter(const QString &device)
     Q_UNUSED(device);
     if (!extractMembers())
         return;
-    hide();
-    QCoreApplication::processEvents();
-    const LauncherReport *report = findReport(contentLauncherReports(), selectedReport());
-    const QString book = outputBookName(txtOtFname->text(), report ? report->reportName : QString(), chkAddFuka->isChecked());
-    tav::JobRequestRecord request = launcherJobRequest(Own, memberListPath(), chkNama->isChecked(), book);
-    request.setField(22, txtExs->text().trimmed());
-    tav::SP_HandOverJob(request, report ? report->writer : QString(), [this] {
-        SP_ContentLauncherSaveSettings();
-        SP_CloseDatabases();
-    });
+    handOverToWriter(
+        contentLauncherReports(), selectedReport(), txtOtFname->text(), chkAddFuka->isChecked(), chkNama->isChecked(),
+        [this](tav::JobRequestRecord &r) { r.setField(22, txtExs->text().trimmed()); },
+        [this] { SP_ContentLauncherSaveSettings(); });
 }
 
 void SP_ContentLauncherMain()
@@ -202,17 +196,7 @@ void SP_ContentLauncherMain()
     QCoreApplication::processEvents();
     auto *s = new ContentLauncherScreen();
     g_screen = s;
-    s->classifications = SP_ReadClassificationFile();
-    selection::setConditionClassificationTable(s->classifications);
-    selection::SP_RunConditionScreen(QStringLiteral("JB"), QString(), s->conditions);
-    s->cmdF12->setEnabled(false);
-    s->SP_ContentLauncherLoadSettings();
-    QCoreApplication::processEvents();
-    widgets::placeFormOnLoad(s, true);
-    panels::applyPanels(s);
-    s->show();
-    s->cmdF12->setEnabled(true);
-    QCoreApplication::processEvents();
+    s->openLauncher(s->cmdF12, [s] { s->SP_ContentLauncherLoadSettings(); });
 }
 
 } // namespace workbooks

@@ -291,16 +291,12 @@ void PointLauncherScreen::StartExcelWriter(const QString &device)
     Q_UNUSED(device);
     if (!extractMembers())
         return;
-    hide();
-    QCoreApplication::processEvents();
-    const LauncherReport *report = findReport(pointLauncherReports(), selectedReport());
-    const QString book = outputBookName(txtOtFname->text(), report ? report->reportName : QString(), chkAddFuka->isChecked());
-    tav::JobRequestRecord request = launcherJobRequest(Own, memberListPath(), chkNama->isChecked(), book);
-    request.setField(13, optPrnSybt_A->isChecked() ? QStringLiteral("1") : QStringLiteral("2"));
-    tav::SP_HandOverJob(request, report ? report->writer : QString(), [this] {
-        SP_PointLauncherSaveSettings();
-        SP_CloseDatabases();
-    });
+    handOverToWriter(
+        pointLauncherReports(), selectedReport(), txtOtFname->text(), chkAddFuka->isChecked(), chkNama->isChecked(),
+        [this](tav::JobRequestRecord &r) {
+            r.setField(13, optPrnSybt_A->isChecked() ? QStringLiteral("1") : QStringLiteral("2"));
+        },
+        [this] { SP_PointLauncherSaveSettings(); });
 }
 
 void SP_PointLauncherMain()
@@ -309,18 +305,10 @@ void SP_PointLauncherMain()
     QCoreApplication::processEvents();
     auto *s = new PointLauncherScreen();
     g_screen = s;
-    s->classifications = SP_ReadClassificationFile();
-    selection::setConditionClassificationTable(s->classifications);
-    selection::SP_RunConditionScreen(QStringLiteral("JB"), QString(), s->conditions);
-    s->cmdF12->setEnabled(false);
-    s->SP_PointLauncherLoadSettings();
-    s->SP_PointLauncherEnableZeroDayOption();
-    QCoreApplication::processEvents();
-    widgets::placeFormOnLoad(s, true);
-    panels::applyPanels(s);
-    s->show();
-    s->cmdF12->setEnabled(true);
-    QCoreApplication::processEvents();
+    s->openLauncher(s->cmdF12, [s] {
+        s->SP_PointLauncherLoadSettings();
+        s->SP_PointLauncherEnableZeroDayOption();
+    });
 }
 
 } // namespace workbooks
