@@ -109,6 +109,24 @@ bool showCheck(const FieldCheck &c, QWidget *form)
     return false;
 }
 
+bool confirmOutput(const FieldCheck &c, QWidget *form, QLineEdit *book)
+{
+    if (!showCheck(c, form) || excel::SP_CheckOutputBookName(book) != QLatin1String("OK"))
+        return false;
+    return msgbox::show(QStringLiteral("処理してもよろしいですか？"), msgbox::Icon::Question, msgbox::Buttons::OkCancel,
+                        QString(), form) == msgbox::Answer::Ok;
+}
+
+void showFirstScreen(QWidget *screen, QPushButton *f12, const std::function<void()> &loadSettings)
+{
+    f12->setEnabled(false);
+    loadSettings();
+    QApplication::processEvents();
+    screen->show();
+    f12->setEnabled(true);
+    QApplication::processEvents();
+}
+
 void openExplanationDocument(QWidget *form, const QString &name)
 {
     const QString path = tav::programFolder() + name;

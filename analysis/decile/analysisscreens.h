@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSlider;
@@ -47,6 +48,11 @@ class ConditionHost;
 qint32 extractForRun(ConditionHost &host, const QString &program, QWidget *form);
 // The progress window of the scoring, with its cancel button polled.
 std::function<bool(qint64 done, qint64 total)> showRunProgress();
+// F12 of an output screen: the screen's check, the book name, then the
+// question "処理してもよろしいですか？"; true to run.
+bool confirmOutput(const FieldCheck &c, QWidget *form, QLineEdit *book);
+// The first screen shown with F12 held off while the settings load.
+void showFirstScreen(QWidget *screen, QPushButton *f12, const std::function<void()> &loadSettings);
 // F9 of an output screen: the book dialog into the field.
 void chooseBookFile(QWidget *form, widgets::MaskedText *box, QString &lastFolder, QString &lastFileName);
 

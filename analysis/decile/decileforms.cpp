@@ -155,12 +155,7 @@ DecileProgram *StartDecileAnalysis()
 
 void DecileProgram::start()
 {
-    m_first->cmdF12->setEnabled(false);
-    loadSettings();
-    QApplication::processEvents();
-    m_first->show();
-    m_first->cmdF12->setEnabled(true);
-    QApplication::processEvents();
+    showFirstScreen(m_first, m_first->cmdF12, [this] { loadSettings(); });
 }
 
 void DecileProgram::loadSettings()
@@ -271,10 +266,7 @@ void DecileProgram::runFromOutputScreen()
     else if (o->chkP25->isChecked() &&
              std::none_of(o->chkGrp.begin() + 1, o->chkGrp.end(), [](QCheckBox *b) { return b->isChecked(); }))
         c = {QStringLiteral("NG"), QStringLiteral("どれか１つは、出力するものを選択してください"), QStringLiteral("chkGrp_1")};
-    if (!showCheck(c, o) || excel::SP_CheckOutputBookName(o->txtOtFname) != QLatin1String("OK"))
-        return;
-    if (msgbox::show(QStringLiteral("処理してもよろしいですか？"), msgbox::Icon::Question, msgbox::Buttons::OkCancel,
-                     QString(), o) != msgbox::Answer::Ok)
+    if (!confirmOutput(c, o, o->txtOtFname))
         return;
     const ParameterFrames &f = m_first->frames;
     run.bookPath = SP_TrimAll(o->txtOtFname->text());

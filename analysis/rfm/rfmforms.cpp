@@ -610,12 +610,7 @@ RfmProgram *rfmProgram() { return g_program; }
 
 void RfmProgram::start()
 {
-    m_first->cmdF12->setEnabled(false);
-    loadSettings();
-    QApplication::processEvents();
-    m_first->show();
-    m_first->cmdF12->setEnabled(true);
-    QApplication::processEvents();
+    showFirstScreen(m_first, m_first->cmdF12, [this] { loadSettings(); });
 }
 
 void RfmProgram::loadSettings()
@@ -759,10 +754,7 @@ void RfmProgram::runFromOutputScreen()
     else if (o->sheets[2]->isChecked() &&
              std::none_of(o->chkGrp.begin() + 1, o->chkGrp.end(), [](QCheckBox *b) { return b->isChecked(); }))
         c = {QStringLiteral("NG"), QStringLiteral("どれか１つは、出力グループを選択してください"), QStringLiteral("chkGrp_A")};
-    if (!showCheck(c, o) || excel::SP_CheckOutputBookName(o->txtOtFname) != QLatin1String("OK"))
-        return;
-    if (msgbox::show(QStringLiteral("処理してもよろしいですか？"), msgbox::Icon::Question, msgbox::Buttons::OkCancel,
-                     QString(), o) != msgbox::Answer::Ok)
+    if (!confirmOutput(c, o, o->txtOtFname))
         return;
     run.bookPath = SP_TrimAll(o->txtOtFname->text());
     run.parameterSheet = o->sheets[0]->isChecked();
