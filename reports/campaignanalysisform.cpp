@@ -157,13 +157,6 @@ CampaignAnalysisScreen::CampaignAnalysisScreen(CampaignKind kind) : m_kind(kind)
             widgets::pressFunctionButton(cmdEsc);
             return true;
         }
-        // Enter on a command button presses it, as staff expect on every screen.
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
-            if (auto *b = qobject_cast<QPushButton *>(QApplication::focusWidget()); b && b->window() == this) {
-                b->click();
-                return true;
-            }
-        }
         return false;
     };
 

@@ -53,16 +53,10 @@ void dressForm(QWidget *form, const QString &name, const QString &caption, const
     if (f9)
         keys->bind(Qt::Key_F9, f9);
     keys->bind(Qt::Key_F12, f12);
-    keys->handler = [form, esc](QKeyEvent *e) {
+    keys->handler = [esc](QKeyEvent *e) {
         if (e->key() == Qt::Key_Escape) {
             widgets::pressFunctionButton(esc);
             return true;
-        }
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            if (auto *b = qobject_cast<QPushButton *>(QApplication::focusWidget()); b && b->window() == form) {
-                b->click();
-                return true;
-            }
         }
         return false;
     };

@@ -78,16 +78,10 @@ widgets::KeyPreview *dress(QWidget *form, const QString &name, const QString &ca
     form->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     form->setFixedSize(w / 15, h / 15);
     auto *keys = new widgets::KeyPreview(form);
-    keys->handler = [form, esc](QKeyEvent *e) {
+    keys->handler = [esc](QKeyEvent *e) {
         if (e->key() == Qt::Key_Escape && esc) {
             widgets::pressFunctionButton(esc);
             return true;
-        }
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            if (auto *b = qobject_cast<QPushButton *>(QApplication::focusWidget()); b && b->window() == form) {
-                b->click();
-                return true;
-            }
         }
         return false;
     };
