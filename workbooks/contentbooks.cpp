@@ -358,18 +358,19 @@ QString WriteCustomerContentBooks(const tav::JobRequestRecord &request, const Cl
         o.progress = window.progress;
         o.label = window.label;
         o.message = [](const QString &m) { msgbox::show(m, msgbox::Icon::Exclamation); };
+        QString shown;
         try {
-            const ContentBooksResult r = writeCustomerContentBooks(
-                w, SP_Db(), table, sheetsPerBookOf(request.field(22)), bookBaseName(request.field(35)), o);
-            return r.books.value(0);
-        } catch (const DbError &e) {
-            msgbox::show(e.message(), msgbox::Icon::Critical);
-        } catch (const selection::MemberListError &e) {
-            msgbox::show(e.message(), msgbox::Icon::Critical);
+            const QString failure = dataStepFailure([&] {
+                shown = writeCustomerContentBooks(w, SP_Db(), table, sheetsPerBookOf(request.field(22)),
+                                                  bookBaseName(request.field(35)), o)
+                            .books.value(0);
+            });
+            if (!failure.isEmpty())
+                msgbox::show(failure, msgbox::Icon::Critical);
         } catch (const excel::Error &e) {
             msgbox::show(QStringLiteral("ブックを作成できませんでした。\r") + e.text(), msgbox::Icon::Critical);
         }
-        return QString();
+        return shown;
     });
 }
 

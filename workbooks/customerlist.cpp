@@ -172,16 +172,10 @@ QString SP_WriteCustomerListBook(const tav::JobRequestRecord &request, const Cla
         o.cancelled = runCancelled;
         o.progress = [](qint32 done, qint32 total) { excel::SP_ShowProgressCount(done, total, 10); };
         o.message = [](const QString &m) { msgbox::show(m); };
-        try {
-            writeCustomerList(w, SP_Db(), table, o);
-        } catch (const DbError &e) {
-            msgbox::show(e.message(), msgbox::Icon::Critical);
-            return BuildEnd::Discard;
-        } catch (const selection::MemberListError &e) {
-            msgbox::show(e.message(), msgbox::Icon::Critical);
-            return BuildEnd::Discard;
-        }
-        return BuildEnd::Save;
+        const QString failure = dataStepFailure([&] { writeCustomerList(w, SP_Db(), table, o); });
+        if (!failure.isEmpty())
+            msgbox::show(failure, msgbox::Icon::Critical);
+        return failure.isEmpty() ? BuildEnd::Save : BuildEnd::Discard;
     };
     return runSingleBookWriter(request, run);
 }

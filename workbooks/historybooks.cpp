@@ -236,16 +236,10 @@ QString SP_WriteHistoryBook(const tav::JobRequestRecord &request, const HistoryW
         progress->lblKen1->setVisible(true);
         progress->proBAR->setVisible(true);
         o.message = [](const QString &m) { msgbox::show(m); };
-        try {
-            writeHistoryBook(w, SP_Db(), table, info, o);
-        } catch (const DbError &e) {
-            msgbox::show(e.message(), msgbox::Icon::Critical);
-            return BuildEnd::Discard;
-        } catch (const selection::MemberListError &e) {
-            msgbox::show(e.message(), msgbox::Icon::Critical);
-            return BuildEnd::Discard;
-        }
-        return BuildEnd::Save;
+        const QString failure = dataStepFailure([&] { writeHistoryBook(w, SP_Db(), table, info, o); });
+        if (!failure.isEmpty())
+            msgbox::show(failure, msgbox::Icon::Critical);
+        return failure.isEmpty() ? BuildEnd::Save : BuildEnd::Discard;
     };
     return runSingleBookWriter(request, run);
 }

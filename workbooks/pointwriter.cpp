@@ -64,14 +64,7 @@ QString SP_WritePointBook(const QString &programCode, const tav::JobRequestRecor
             if (info->kind != PointBinKind::Age)
                 events();
         };
-        QString failure;
-        try {
-            bins = SP_BuildPointBins(SP_Db(), *info, classes(), o);
-        } catch (const DbError &e) {
-            failure = e.message();
-        } catch (const selection::MemberListError &e) {
-            failure = e.message();
-        }
+        const QString failure = dataStepFailure([&] { bins = SP_BuildPointBins(SP_Db(), *info, classes(), o); });
         wait->hide();
         events();
         if (!failure.isEmpty())

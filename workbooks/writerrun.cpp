@@ -1,17 +1,31 @@
 #include "workbooks/writerrun.h"
 
+#include "common/database.h"
 #include "common/jobrequest.h"
 #include "common/msgbox.h"
 #include "common/outside.h"
 #include "common/trim.h"
 #include "excel/presence.h"
 #include "excel/progress.h"
+#include "selection/memberlist.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 
 namespace workbooks {
+
+QString dataStepFailure(const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const DbError &e) {
+        return e.message();
+    } catch (const selection::MemberListError &e) {
+        return e.message();
+    }
+    return QString();
+}
 
 bool runCancelled()
 {

@@ -25,6 +25,10 @@ struct WriterRun {
     std::function<BuildEnd(WriterState &)> build;
 };
 
+// Runs a step over the databases and the member list: the message of the
+// database or member-list error that stopped it, "" when it went through.
+QString dataStepFailure(const std::function<void()> &step);
+
 // The cancel flag of the progress window is set.
 bool runCancelled();
 
