@@ -68,6 +68,15 @@ const QStringList modeCaptions = {QStringLiteral("指定しない"), QStringLite
 } // namespace
 
 void setConditionScreenHooks(const ConditionScreenHooks &hooks) { state().hooks = hooks; }
+
+void SP_RestoreConditionsAfterCancel(const QString &source, const ConditionRecord &backup, ConditionRecord &conditions)
+{
+    static const QStringList fromFile{QStringLiteral("前条件"), QStringLiteral("ＤＭ"), QStringLiteral("メール")};
+    if (!fromFile.contains(source))
+        return;
+    conditions = backup;
+    SP_RunConditionScreen(QStringLiteral("SR"), QString(), conditions);
+}
 void setTemplateChooserFunction(TemplateChooserFunction fn) { state().chooser = std::move(fn); }
 void setConditionClassificationTable(const ClassificationTable &table)
 {

@@ -394,10 +394,7 @@ void ConditionHost::accepted()
 
 void ConditionHost::cancelled()
 {
-    if (source != QLatin1String("設定")) {
-        conditions = backup;
-        selection::SP_RunConditionScreen(QStringLiteral("SR"), QString(), conditions);
-    }
+    selection::SP_RestoreConditionsAfterCancel(source, backup, conditions);
     m_form->show();
 }
 

@@ -205,6 +205,7 @@ TEST(CustomerExport, SettingsFileKeepsPathAndItems)
 #include "common/widgets.h"
 #include "customers/exportform.h"
 #include "customers/tests/windowwatch.h"
+#include "selection/conditionfile.h"
 #include "selection/conditionscreen.h"
 
 #include <QApplication>
@@ -314,6 +315,28 @@ TEST(CustomerExportScreen, ListHeadingsStandClearOfTheFrameCaptionAndTheLists)
         EXPECT_GE(heading->sizeHint().width(), 1);
         EXPECT_LE(heading->sizeHint().width(), heading->width()) << text;
     }
+    delete s;
+    selection::resetConditionModule();
+}
+
+TEST(CustomerExportScreen, SettingsThenEscKeepsTheConditions)
+{
+    DataInstallation inst;
+    selection::ConditionRecord last = selection::ResetConditions(selection::ConditionRecord());
+    last[4] = "3"; // women only
+    last[5] = "2";
+    selection::SP_WriteConditionFile(inst.work + "TAVC100.KQX", last);
+    SP_CustomerExportMain();
+    ExportScreen *s = customerExportScreen();
+    ASSERT_NE(s, nullptr);
+    const selection::ConditionRecord before = s->conditions;
+    ASSERT_EQ(before[5], "2");
+    QTest::mouseClick(s->cmdNew, Qt::LeftButton);
+    ASSERT_TRUE(selection::conditionScreen()->isVisible());
+    selection::CancelConditionScreen();
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_TRUE(s->conditions == before);
+    EXPECT_TRUE(selection::conditionScreenRecord() == s->conditions);
     delete s;
     selection::resetConditionModule();
 }

@@ -604,3 +604,18 @@ TEST_F(ScreenFixture, DebugClipKeepsItsTextAndListsTheValuesAfterIt)
               QStringLiteral("抽出１\r\nA = ?\r\n抽出2(FOR DELETE)\r\nB = ?\r\n抽出１の値: 1\r\n抽出2の値: x, y"));
     EXPECT_EQ(conditionSqlClipText("A", "B"), QStringLiteral("抽出１\r\nA\r\n抽出2(FOR DELETE)\r\nB"));
 }
+
+TEST_F(ScreenFixture, AfterEscOnlyConditionsTakenFromAFileGiveWayToTheHostsBackup)
+{
+    const ConditionRecord before = defaultConditions(), edited = sample();
+    struct Case { const char *source; bool restored; };
+    for (const Case &c : {Case{"設定", false}, Case{"前条件", true}, Case{"ＤＭ", true}, Case{"メール", true}}) {
+        ConditionRecord held = edited;
+        SP_RunConditionScreen("SR", "", held);
+        SP_RestoreConditionsAfterCancel(QString::fromUtf8(c.source), before, held);
+        EXPECT_EQ(held == before, c.restored) << c.source;
+        EXPECT_EQ(held == edited, !c.restored) << c.source;
+        // The screen shows what the host now holds.
+        EXPECT_EQ(conditionScreenRecord() == held, true) << c.source;
+    }
+}

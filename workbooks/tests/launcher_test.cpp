@@ -206,3 +206,31 @@ TEST(ContentLauncher, SettingsFirstStartReportOptionsAndF12)
     delete s;
     selection::resetConditionModule();
 }
+
+TEST(ContentLauncher, SettingsThenEscKeepsTheConditionsTakenBefore)
+{
+    DataInstallation inst;
+    msgbox::Recorder boxes;
+    SP_ContentLauncherMain();
+    ContentLauncherScreen *s = contentLauncherScreen();
+    ASSERT_TRUE(s);
+    // The last run's conditions taken back and accepted with F12 ...
+    selection::ConditionRecord last = selection::ResetConditions(selection::ConditionRecord());
+    last[4] = "3"; // women only
+    last[5] = "2";
+    selection::SP_WriteConditionFile(s->conditionPath(), last);
+    s->cmdMae->click();
+    selection::ConfirmConditionScreen();
+    ASSERT_TRUE(s->isVisible());
+    const selection::ConditionRecord taken = s->conditions;
+    ASSERT_EQ(taken[5], "2");
+    // ... then the condition screen looked at with "設定" and left with Esc.
+    s->cmdNew->click();
+    ASSERT_TRUE(selection::conditionScreen()->isVisible());
+    selection::CancelConditionScreen();
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_TRUE(s->conditions == taken);
+    EXPECT_TRUE(selection::conditionScreenRecord() == s->conditions); // what the screen shows is what runs
+    delete s;
+    selection::resetConditionModule();
+}
