@@ -1069,7 +1069,7 @@ QString OfficeSheet::numberFormat(const QString &cell) const
         OUString code;
         formats->getByKey(key)->getPropertyValue("FormatString") >>= code;
         const QString c = qs(code);
-        return c == QLatin1String("General") || c == QLatin1String("G/標準") ? QString() : c;
+        return c == QLatin1String("General") || c == QStringLiteral("G/標準") ? QString() : c;
     });
 }
 
