@@ -190,6 +190,9 @@ QString SP_SubtractMonthsFromDate(const QString &date, int16_t n)
 
 QString SP_AddMonthsToDate(const QString &date, int16_t n)
 {
+    // No months to add: the date as given, even a 29 February.
+    if (n <= 0)
+        return date;
     return shiftMonths(date, n, true);
 }
 
