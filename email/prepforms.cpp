@@ -283,9 +283,11 @@ void removeCampaign()
     DefinitionScreen *d = screens().definition;
     if (!ask(QString::fromUtf8(DeleteConfirmation)))
         return;
-    const QString r = SP_DeleteMailCampaign(SP_Db(), d->number);
-    if (r != QLatin1String("OK")) {
-        say(r, msgbox::Icon::Critical);
+    const DbResult r = SP_DeleteMailCampaign(SP_Db(), d->number);
+    if (r.status != QLatin1String("OK")) {
+        // Sent since the screen opened: as the guard would have said.
+        d->picDEL->hide();
+        say(r.message);
         return;
     }
     showMailSubject(screens().selection->row);
