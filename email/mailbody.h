@@ -17,8 +17,9 @@ using ::SP_ReadMailBody;
 using ::mailBodyFolder;
 
 // Writes the lines, each followed by CR LF, as the whole file (temporary name,
-// then rename, so a failed write keeps the old body). "OK", or "NG" when the
-// file could not be written.
+// then rename, so a failed write keeps the old body). "OK"; the message of
+// SP_CheckMailBodyText, nothing written, for lines the file cannot hold as
+// they are; "NG" when the file could not be written.
 QString SP_WriteMailBody(const QString &path, const QStringList &lines);
 
 // Why a body text cannot be kept in its CP932 file: the first character
