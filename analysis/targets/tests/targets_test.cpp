@@ -9,6 +9,7 @@
 #include "data/analysissource.h"
 #include "data/records.h"
 #include "data/tests/fixture.h"
+#include "email/mailbody.h"
 #include "excel/spreadsheet.h"
 #include "selection/memberlist.h"
 
@@ -331,4 +332,19 @@ TEST(TargetScreens, NewCampaignFromAWorkbookSheet)
     EXPECT_FALSE(reg->picRUN->isVisible());
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].text, "すでにメールを下記件数送信しています。\r　　　　　　１ 件\rこのメール番号を削除する事はできません");
+}
+
+TEST(Targets, ABodyTheMailFileCannotHoldIsRefusedByTheWriterTheProgramUses)
+{
+    TargetInstallation inst;
+    Database &db = inst.db();
+    RegistrationHooks hooks;
+    hooks.writeBody = [](const QString &path, const QStringList &lines) { return email::SP_WriteMailBody(path, lines); };
+    Registration r{ModeNew, ReplaceAll, "", "20261224", "冬", "いつも\rありがとう🎉", "/w/RFM.xls", "RFM顧客一覧", "会員番号"};
+    const qint32 rows = rowCount(db, "M6_メールマスタ");
+    const RegistrationResult refused = SP_StoreTargetCampaign(db, CampaignKind::Mail, r, {"0000001"}, hooks);
+    EXPECT_EQ(refused.status, "NG");
+    EXPECT_EQ(refused.message, QStringLiteral("「🎉」（2行目）はメールの本文に使えない文字です。"));
+    EXPECT_EQ(rowCount(db, "M6_メールマスタ"), rows);
+    EXPECT_TRUE(QDir(inst.data + "ELHB").entryList(QDir::Files).isEmpty());
 }
