@@ -4,6 +4,7 @@
 
 #include "common/files.h"
 #include "directmail/campaign.h"
+#include "directmail/printrun.h"
 #include "selection/conditionfile.h"
 #include "selection/memberlist.h"
 
@@ -94,6 +95,12 @@ TEST(Campaign, ACampaignWithoutTargetsIsSavedWithItsConditionsAndNoList)
     EXPECT_TRUE(readDmCampaign(inst.db(), "00002"));
     EXPECT_TRUE(QFile::exists(SP_DmConditionFilePath("00002")));
     EXPECT_FALSE(QFile::exists(SP_DmTargetFilePath("00002")));
+    // Address printing then refuses the campaign.
+    DmPrintInputs print;
+    print.dmNumber = "00002";
+    const std::optional<DmInputProblem> refused = SP_ValidateDmPrintInputs(inst.db(), print);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message, QStringLiteral("まだＤＭの準備がなされていません(対象件数が０です）"));
 
     // A change that finds customers keeps the print columns address printing wrote.
     change.conditions = defaultConditions();
