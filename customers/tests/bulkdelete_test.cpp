@@ -154,8 +154,8 @@ TEST(BulkDeletion, ExtractionFindsTheSelectedCustomers)
 #include "common/msgbox.h"
 #include "customers/bulkdeleteform.h"
 #include "customers/tests/windowwatch.h"
-#include "selection/conditionfile.h"
 #include "selection/conditionscreen.h"
+#include "selection/tests/settingsesc.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -234,14 +234,8 @@ TEST(BulkDeletionScreen, SettingsThenEscKeepsTheConditionsTheRunDeletesBy)
     SP_BulkDeletionMain();
     BulkDeletionScreen *s = bulkDeletionScreen();
     ASSERT_NE(s, nullptr);
-    const selection::ConditionRecord before = s->conditions;
-    ASSERT_EQ(before[2], "0000001");
-    QTest::mouseClick(s->cmdNew, Qt::LeftButton);
-    ASSERT_TRUE(selection::conditionScreen()->isVisible());
-    selection::CancelConditionScreen();
-    EXPECT_TRUE(s->isVisible());
-    EXPECT_TRUE(s->conditions == before);
-    EXPECT_TRUE(selection::conditionScreenRecord() == s->conditions); // the screen shows what the run uses
+    ASSERT_EQ(s->conditions[2], "0000001");
+    settingsesc::expectSettingsThenEscKeeps(s, s->cmdNew, [s] { return s->conditions; });
     {
         msgbox::Recorder rec(msgbox::Answer::Yes);
         pressKey(s, Qt::Key_F12);

@@ -205,8 +205,8 @@ TEST(CustomerExport, SettingsFileKeepsPathAndItems)
 #include "common/widgets.h"
 #include "customers/exportform.h"
 #include "customers/tests/windowwatch.h"
-#include "selection/conditionfile.h"
 #include "selection/conditionscreen.h"
+#include "selection/tests/settingsesc.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -322,21 +322,12 @@ TEST(CustomerExportScreen, ListHeadingsStandClearOfTheFrameCaptionAndTheLists)
 TEST(CustomerExportScreen, SettingsThenEscKeepsTheConditions)
 {
     DataInstallation inst;
-    selection::ConditionRecord last = selection::ResetConditions(selection::ConditionRecord());
-    last[4] = "3"; // women only
-    last[5] = "2";
-    selection::SP_WriteConditionFile(inst.work + "TAVC100.KQX", last);
     SP_CustomerExportMain();
     ExportScreen *s = customerExportScreen();
     ASSERT_NE(s, nullptr);
-    const selection::ConditionRecord before = s->conditions;
-    ASSERT_EQ(before[5], "2");
-    QTest::mouseClick(s->cmdNew, Qt::LeftButton);
-    ASSERT_TRUE(selection::conditionScreen()->isVisible());
-    selection::CancelConditionScreen();
-    EXPECT_TRUE(s->isVisible());
-    EXPECT_TRUE(s->conditions == before);
-    EXPECT_TRUE(selection::conditionScreenRecord() == s->conditions);
+    settingsesc::takeBackWomenOnly(inst.work + "TAVC100.KQX", s->cmdMae);
+    ASSERT_EQ(s->conditions[5], "2");
+    settingsesc::expectSettingsThenEscKeeps(s, s->cmdNew, [s] { return s->conditions; });
     delete s;
     selection::resetConditionModule();
 }

@@ -14,6 +14,7 @@
 #include "selection/conditionfile.h"
 #include "selection/conditionscreen.h"
 #include "selection/memberlist.h"
+#include "selection/tests/settingsesc.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -290,23 +291,9 @@ TEST(ReportOptions, SettingsThenEscKeepsTheConditionsTakenBefore)
     reports::SP_StartContentAnalysis();
     reports::ContentOptionsScreen *s = reports::contentOptionsScreen();
     ASSERT_NE(s, nullptr);
-    // The last run's conditions taken back and accepted with F12 ...
-    selection::ConditionRecord last = noConditions();
-    last[4] = "3"; // women only
-    last[5] = "2";
-    selection::SP_WriteConditionFile(inst.work + "TAVP010.KQX", last);
-    QTest::mouseClick(s->cmdMae, Qt::LeftButton);
-    selection::ConfirmConditionScreen();
-    ASSERT_TRUE(s->isVisible());
-    const selection::ConditionRecord taken = s->conditions;
-    ASSERT_EQ(taken[5], "2");
-    // ... then "設定" and Esc on the condition screen.
-    QTest::mouseClick(s->cmdNew, Qt::LeftButton);
-    ASSERT_TRUE(selection::conditionScreen()->isVisible());
-    selection::CancelConditionScreen();
-    EXPECT_TRUE(s->isVisible());
-    EXPECT_TRUE(s->conditions == taken);
-    EXPECT_TRUE(selection::conditionScreenRecord() == s->conditions);
+    settingsesc::takeBackWomenOnly(inst.work + "TAVP010.KQX", s->cmdMae);
+    ASSERT_EQ(s->conditions[5], "2");
+    settingsesc::expectSettingsThenEscKeeps(s, s->cmdNew, [s] { return s->conditions; });
     delete s;
     selection::resetConditionModule();
 }

@@ -19,6 +19,7 @@
 #include "selection/conditionfile.h"
 #include "selection/conditionscreen.h"
 #include "selection/memberlist.h"
+#include "selection/tests/settingsesc.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -214,23 +215,9 @@ TEST(ContentLauncher, SettingsThenEscKeepsTheConditionsTakenBefore)
     SP_ContentLauncherMain();
     ContentLauncherScreen *s = contentLauncherScreen();
     ASSERT_TRUE(s);
-    // The last run's conditions taken back and accepted with F12 ...
-    selection::ConditionRecord last = selection::ResetConditions(selection::ConditionRecord());
-    last[4] = "3"; // women only
-    last[5] = "2";
-    selection::SP_WriteConditionFile(s->conditionPath(), last);
-    s->cmdMae->click();
-    selection::ConfirmConditionScreen();
-    ASSERT_TRUE(s->isVisible());
-    const selection::ConditionRecord taken = s->conditions;
-    ASSERT_EQ(taken[5], "2");
-    // ... then the condition screen looked at with "設定" and left with Esc.
-    s->cmdNew->click();
-    ASSERT_TRUE(selection::conditionScreen()->isVisible());
-    selection::CancelConditionScreen();
-    EXPECT_TRUE(s->isVisible());
-    EXPECT_TRUE(s->conditions == taken);
-    EXPECT_TRUE(selection::conditionScreenRecord() == s->conditions); // what the screen shows is what runs
+    settingsesc::takeBackWomenOnly(s->conditionPath(), s->cmdMae);
+    ASSERT_EQ(s->conditions[5], "2");
+    settingsesc::expectSettingsThenEscKeeps(s, s->cmdNew, [s] { return s->conditions; });
     delete s;
     selection::resetConditionModule();
 }
