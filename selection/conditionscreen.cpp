@@ -77,6 +77,7 @@ void SP_RestoreConditionsAfterCancel(const QString &source, const ConditionRecor
     conditions = backup;
     SP_RunConditionScreen(QStringLiteral("SR"), QString(), conditions);
 }
+
 void setTemplateChooserFunction(TemplateChooserFunction fn) { state().chooser = std::move(fn); }
 void setConditionClassificationTable(const ClassificationTable &table)
 {
