@@ -47,6 +47,11 @@ QString SP_WriteMailBody(const QString &path, const QStringList &lines)
     return textfile::writeFileAtomic(path, bytes) ? QStringLiteral("OK") : QStringLiteral("NG");
 }
 
+QString mailBodyWriteMessage(const QString &written, const QString &path)
+{
+    return written == QLatin1String("NG") ? QStringLiteral("本文ファイルを書き込めません。\r") + path : written;
+}
+
 QString SP_CheckMailBodyText(const QString &text) { return checkMailBodyLines(SP_SplitLines(text)); }
 
 QString joinMailBody(const QStringList &lines)

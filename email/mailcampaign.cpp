@@ -122,13 +122,6 @@ qint32 SP_CountMailHistory(Database &db, const QString &number)
     return st.next() ? st.int32(0) : 0;
 }
 
-// What the user is told when a body was not written: the writer's refusal,
-// or that the file could not be written.
-static QString bodyWriteMessage(const QString &written, const QString &bodyPath)
-{
-    return written == ng() ? QStringLiteral("本文ファイルを書き込めません。\r") + bodyPath : written;
-}
-
 QString historyNoticeMessage(qint32 historyCount)
 {
     return QStringLiteral("すでにメールを下記件数送信しています。\r") +
@@ -225,7 +218,7 @@ MailCampaignSaved SP_SaveMailCampaign(Database &db, const MailCampaignInput &in,
         ensureFolderOf(bodyPath);
         const BodyBackup backup(bodyPath);
         if (const QString w = SP_WriteMailBody(bodyPath, lines); w != ok()) {
-            r.message = bodyWriteMessage(w, bodyPath);
+            r.message = mailBodyWriteMessage(w, bodyPath);
             return r;
         }
         try {
@@ -330,7 +323,7 @@ MailCampaignSaved SP_CopyMailCampaign(Database &db, const QString &sourceNumber)
         selection::SP_WriteConditionFile(conditionPath, conditions);
         if (const QString w = SP_WriteMailBody(bodyPath, lines); w != ok()) {
             removeNewFiles();
-            r.message = bodyWriteMessage(w, bodyPath);
+            r.message = mailBodyWriteMessage(w, bodyPath);
             return r;
         }
         Statement st = db.prepare(tables::insertSql(tables::mailMasterTable()));

@@ -110,6 +110,9 @@ TEST_F(MailBody, TheWriterRefusesABodyItsFileCannotGiveBackAndKeepsTheOldOne)
     }
     ASSERT_EQ(SP_WriteMailBody(path, atLimit), "OK");
     EXPECT_EQ(SP_ReadMailBody(path).lines, atLimit);
+    // What a caller tells the user: the refusal itself, or the file it could not write.
+    EXPECT_EQ(mailBodyWriteMessage(cases[0].message, path), cases[0].message);
+    EXPECT_EQ(mailBodyWriteMessage("NG", path), QStringLiteral("本文ファイルを書き込めません。\r") + path);
 }
 
 TEST_F(MailBody, EmptyOrMissingPathsGiveNg)
