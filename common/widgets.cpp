@@ -406,6 +406,27 @@ KeyPreview::KeyPreview(QWidget *form) : QObject(form), m_form(form)
 
 void KeyPreview::bind(int qtKey, QAbstractButton *button) { m_bindings.append({qtKey, button}); }
 
+QAbstractButton *KeyPreview::boundButton(int qtKey) const
+{
+    for (const auto &b : m_bindings)
+        if (b.first == qtKey && b.second)
+            return b.second;
+    return nullptr;
+}
+
+void pressEscape(QWidget *form)
+{
+    for (KeyPreview *keys : form->findChildren<KeyPreview *>(Qt::FindDirectChildrenOnly)) {
+        if (QAbstractButton *b = keys->boundButton(Qt::Key_Escape)) {
+            pressFunctionButton(b);
+            return;
+        }
+    }
+    QWidget *at = QApplication::focusWidget();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(at && form->isAncestorOf(at) ? at : form, &esc);
+}
+
 bool KeyPreview::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
