@@ -380,7 +380,7 @@ TEST_F(ScreenFixture, FormHelpersPresetsMinMaxAndLeavingBoxes)
     text("txtKihKai_F")->setText("123");
     text("txtMisBan_A")->setFocus();
     EXPECT_EQ(text("txtKihKai_F")->text(), QStringLiteral("0000123"));
-    c<QWidget>("imdSeiFR")->setEnabled(true);
+    clickOption("optKihHjm_2"); // its date boxes take the focus while the item is used
     c<QWidget>("imdSeiFR")->setFocus();
     EXPECT_EQ(text("txtMisBan_A")->text(), QStringLiteral("0000"));
     EXPECT_TRUE(c<QWidget>("picHelp2")->isVisible());
