@@ -91,13 +91,19 @@ void MaskedText::keyPressEvent(QKeyEvent *event)
             break;
         }
     }
+    const QString before = text();
     QLineEdit::keyPressEvent(event);
+    m_typed = text() != before;
 }
 
 void MaskedText::keyReleaseEvent(QKeyEvent *event)
 {
     QLineEdit::keyReleaseEvent(event);
-    if (m_autoTab && hasFocus() && !event->isAutoRepeat())
+    // Only a key that typed moves on: Ctrl+A, Shift or a cursor key in a full
+    // box must leave the focus where the next key is to replace the text.
+    const bool typed = m_typed;
+    m_typed = false;
+    if (m_autoTab && typed && hasFocus() && !event->isAutoRepeat())
         SP_AutoTabWhenFull(this, event->key());
 }
 

@@ -56,6 +56,7 @@ private:
     Kind m_kind = Kind::Any;
     bool m_autoTab = false;
     bool m_downMovesOn = true;
+    bool m_typed = false; // the last key pressed changed the text
 };
 
 // ----------------------------------------------------------------- date entry
