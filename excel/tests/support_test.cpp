@@ -2,6 +2,7 @@
 // output name check, the presence check, the progress counters and the chart
 // options file.
 #include "excel/cells.h"
+#include "common/testsupport/layoutcheck.h"
 #include "excel/chartoptions.h"
 #include "excel/presence.h"
 #include "excel/progress.h"
@@ -272,6 +273,7 @@ TEST(ChartOptions, DialogStartsFromTheFileAndSavesUnlessCancelled)
     ASSERT_TRUE(saveChartOptions(saved));
     int width = 0;
     user = [&](Frm_excelGopt &d) {
+        EXPECT_EQ(tavtest::layoutFaultText(&d), "");
         EXPECT_TRUE(d.optGS2->isChecked());
         EXPECT_FALSE(d.optGS1->isEnabled());
         EXPECT_TRUE(d.chkMY->isEnabled());
