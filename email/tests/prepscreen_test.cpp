@@ -1,6 +1,7 @@
 // The preparation screens offscreen: a new campaign through the definition
 // screen, the condition screen and the body editor, saved with its number.
 #include "email/prepforms.h"
+#include "common/testsupport/layoutcheck.h"
 #include "email/mailprep.h"
 #include "email/tests/mailfixture.h"
 #include "common/msgbox.h"
@@ -97,4 +98,18 @@ TEST_F(PrepScreen, ANewCampaignIsCheckedAndSavedWithItsNumber)
     // the number stays for the send screen's preset
     s->saveSettings();
     EXPECT_EQ(email::SP_LoadMailPrepSettings().mailNumber, "00001");
+}
+
+// The copy, signature and body-check windows show their hard-copy picture
+// clear of their text boxes.
+TEST_F(PrepScreen, PickAndCheckWindowsKeepTheirControlsApart)
+{
+    SP_StartMailPreparation();
+    for (const char *name : {"FRM_TAVL0103", "FRM_TAVL0104", "FRM_Help3"}) {
+        QWidget *w = window(name);
+        ASSERT_TRUE(w) << name;
+        w->show();
+        EXPECT_EQ(tavtest::layoutFaultText(w), "") << name;
+        w->hide();
+    }
 }
