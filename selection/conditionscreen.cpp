@@ -255,6 +255,8 @@ void CountMatchingCustomers()
 {
     if (ValidateConditionsOnScreen() != QLatin1String("OK"))
         return;
+    // The count is of what the screen shows, typed or not yet noticed.
+    SP_ConditionsFromScreen();
     ExtractionOptions options;
     options.screenMode = currentScreenMode();
     const ExtractionResult r =
@@ -399,6 +401,11 @@ ConditionScreenForm::ConditionScreenForm(QWidget *parent) : QWidget(parent)
         scroll->setWidget(buildPage(p));
         m_tabs->addTab(scroll, pages[p]);
     }
+    // The plain text boxes send the change notice too (the number boxes send
+    // theirs with their sliders), so the summary follows every key typed.
+    for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
+        if (!m_sliders.contains(it.key()))
+            connect(it.value(), &QLineEdit::textChanged, this, [] { SP_MarkConditionsChanged(); });
     m_tabs->setCurrentIndex(4);
 
     auto *middle = new QHBoxLayout;

@@ -1,4 +1,5 @@
 #include "customers/merge.h"
+#include "common/testsupport/layoutcheck.h"
 
 #include "../../data/tests/fixture.h"
 #include "common/jobrequest.h"
@@ -336,6 +337,7 @@ TEST_F(MergeFixture, ScreensCheckConfirmAndMerge)
     ASSERT_TRUE(a && b);
     QApplication::setActiveWindow(m.first());
     EXPECT_EQ(m.first()->lblFrmmemo->text(), "未登録");
+    EXPECT_EQ(tavtest::layoutFaultText(m.first()), "");
     msgbox::Recorder boxes{msgbox::Answer::Cancel};
 
     // Both typed the same number in two forms: refused as equal.
@@ -350,6 +352,7 @@ TEST_F(MergeFixture, ScreensCheckConfirmAndMerge)
     press(m.first(), Qt::Key_F12);
     ASSERT_TRUE(m.confirm()->isVisible());
     EXPECT_FALSE(m.first()->isVisible());
+    EXPECT_EQ(tavtest::layoutFaultText(m.confirm()), "");
     EXPECT_EQ(m.confirm()->lblKaiBaN[2]->text(), "0000002");
     EXPECT_EQ(m.confirm()->txtKhNamZ[2]->text(), "消える　太郎");
 

@@ -2,6 +2,7 @@
 // screen, the condition screen and the body editor, saved with its number.
 #include "email/prepforms.h"
 #include "email/mailcampaign.h"
+#include "common/testsupport/layoutcheck.h"
 #include "email/mailprep.h"
 #include "email/tests/mailfixture.h"
 #include "common/msgbox.h"
@@ -120,4 +121,18 @@ TEST_F(PrepScreen, ADeleteRefusedForMailSentMeanwhileShowsTheHistoryNotice)
     EXPECT_TRUE(d->isVisible());
     EXPECT_FALSE(d->picDEL->isVisible());
     EXPECT_EQ(email::readMailCampaignRow(db(), "00001").status, "OK");
+}
+
+// The copy, signature and body-check windows show their hard-copy picture
+// clear of their text boxes.
+TEST_F(PrepScreen, PickAndCheckWindowsKeepTheirControlsApart)
+{
+    SP_StartMailPreparation();
+    for (const char *name : {"FRM_TAVL0103", "FRM_TAVL0104", "FRM_Help3"}) {
+        QWidget *w = window(name);
+        ASSERT_TRUE(w) << name;
+        w->show();
+        EXPECT_EQ(tavtest::layoutFaultText(w), "") << name;
+        w->hide();
+    }
 }

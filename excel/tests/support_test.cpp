@@ -2,6 +2,7 @@
 // output name check, the presence check, the progress counters and the chart
 // options file.
 #include "excel/cells.h"
+#include "common/testsupport/layoutcheck.h"
 #include "excel/chartoptions.h"
 #include "excel/presence.h"
 #include "excel/progress.h"
@@ -272,6 +273,11 @@ TEST(ChartOptions, DialogStartsFromTheFileAndSavesUnlessCancelled)
     ASSERT_TRUE(saveChartOptions(saved));
     int width = 0;
     user = [&](Frm_excelGopt &d) {
+        EXPECT_EQ(tavtest::layoutFaultText(&d), "");
+        // The buttons and the data-table picture stand clear of the window's and the panel's edges.
+        EXPECT_GE(d.width() - d.cmdF12->geometry().right(), 4);
+        EXPECT_GE(d.picOPT->height() - d.imgDT->geometry().bottom(), 8);
+        EXPECT_GE(d.picOPT->width() - d.imgDT->geometry().right(), 4);
         EXPECT_TRUE(d.optGS2->isChecked());
         EXPECT_FALSE(d.optGS1->isEnabled());
         EXPECT_TRUE(d.chkMY->isEnabled());
