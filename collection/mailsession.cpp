@@ -13,6 +13,8 @@
 #include <QStringDecoder>
 #include <QTime>
 #include <QTimer>
+#include <algorithm>
+#include <limits>
 
 namespace collect {
 
@@ -159,7 +161,7 @@ void MailSession::startSendTest()
     m_control.Status.clear();
     m_control.ErrorText.clear();
     const QString own = SP_TrimAll(pack.ownAddress);
-    if (SP_CheckMailAddressSyntax(own) != OK) {
+    if (!SP_IsSendableMailAddress(own)) {
         m_control.Status = NG;
         m_control.ErrorText = QStringLiteral("アドレスに不備があります（") + own + QStringLiteral("）");
         if (debug())
@@ -311,6 +313,12 @@ void MailSession::handleReply(const QByteArray &reply)
     case Step::Stls:
         if (!ok)
             return fail(stepName);
+        // Nothing sent in the clear may be read as a reply over TLS: text that
+        // came with the STLS answer is someone else's, and the run stops.
+        if (!m_buffer.isEmpty() || m_socket->bytesAvailable() > 0)
+            return abortConnection(socketPrefix() + QStringLiteral("STLS;暗号化の前に余分なデータが届きました)"),
+                                   QStringLiteral("Winsock1エラー(On error goto) "));
+        m_buffer.clear();
         m_socket->startClientEncryption(); // USER follows once the channel is encrypted
         return;
     case Step::User:
@@ -329,14 +337,17 @@ void MailSession::handleReply(const QByteArray &reply)
         if (!ok)
             return fail(stepName);
         bool number = false;
-        m_mailCount = reply.mid(4).trimmed().split(' ').value(0).toInt(&number);
+        const qlonglong count = reply.mid(4).trimmed().split(' ').value(0).toLongLong(&number);
         if (!number) {
             return abortConnection(QStringLiteral("On Error GoTo err1 ") + socketPrefix().mid(15)
                                        + QStringLiteral("13;STAT の応答を解釈できません)"),
                                    QStringLiteral("Winsock1エラー(On error goto) "));
         }
-        if (m_mailCount <= 0)
+        if (count <= 0)
             return quit(QStringLiteral("NAS"));
+        // The count is the server's word only: what is looked at below is
+        // bounded by the cap and by the unique ids the server really listed.
+        m_mailCount = int(std::min<qlonglong>(count, std::numeric_limits<int>::max()));
         m_step = Step::Uidl;
         m_multiLine = true;
         send("UIDL");
@@ -349,7 +360,7 @@ void MailSession::handleReply(const QByteArray &reply)
             const QList<QByteArray> lines = reply.split('\n');
             for (int i = 1; i < lines.size(); ++i) {
                 const QList<QByteArray> parts = lines[i].trimmed().split(' ');
-                if (parts.size() >= 2) {
+                if (parts.size() >= 2 && parts[0].toInt() >= 1 && parts[0].toInt() <= m_mailCount) {
                     m_uidNumber.insert(QString::fromLatin1(parts[1]), parts[0].toInt());
                     uidOf.insert(parts[0].toInt(), QString::fromLatin1(parts[1]));
                 }
@@ -373,7 +384,9 @@ void MailSession::handleReply(const QByteArray &reply)
             MailLedger ledger = MailLedger::load(m_control.CollectionId);
             QSet<QString> present;
             QList<int> fresh, failed;
-            for (int n = 1; n <= m_mailCount; ++n) {
+            QList<int> listed = uidOf.keys();
+            std::sort(listed.begin(), listed.end());
+            for (int n : listed) {
                 const QString key = MailLedger::keyOf(pack.pop3Server, pack.pop3Account, uidOf.value(n), QString());
                 present.insert(key);
                 (ledger.failures(key) > 0 ? failed : fresh) << n;
@@ -448,7 +461,8 @@ bool MailSession::deletable(const MailResult &r) const
     if (m_runKind == QLatin1String("ALD") || m_runKind == QLatin1String("ALL"))
         return r.SendFlag != QLatin1String("NN");
     // Only what was answered or forwarded (or needs no forwarding) leaves the mailbox.
-    const bool done = r.SendFlag == OK || r.SendFlag == QLatin1String("TA") || r.SendFlag == QLatin1String("TN");
+    const bool done = r.SendFlag == OK || r.SendFlag == QLatin1String("TA") || r.SendFlag == QLatin1String("TN")
+                      || r.SendFlag == QLatin1String("TS");
     return done && r.ReceiveFlag != NG && r.AcceptFlag != NG;
 }
 
@@ -619,7 +633,8 @@ void MailSession::finishDeletePass()
     }
     m_control.Status = m_pendingError.isEmpty() ? OK : NG;
     m_control.ErrorText = m_pendingError;
-    m_control.ReceivedCount = m_results.size();
+    m_control.ReceivedCount = qint32(std::count_if(m_results.cbegin(), m_results.cend(),
+                                                   [](const MailResult &r) { return !r.countedBefore; }));
     m_control.SentCount = m_sent;
     m_control.AcceptedCount = m_accepted;
     m_control.DeletedCount = m_deleted;
@@ -638,6 +653,12 @@ bool MailSession::forward(int i)
     const QString to = SP_TrimAll(pack.forwardAddress);
     if (to.isEmpty()) {
         r.SendFlag = QStringLiteral("TN");
+        return true;
+    }
+    // What the collector sent itself (a forward or a reply that came back)
+    // goes round no more.
+    if (sentByCollector(r.MailText, pack.ownAddress, to)) {
+        r.SendFlag = QStringLiteral("TS");
         return true;
     }
     const QString rtcd = sendCollectionMail(to, QStringLiteral("1"), r.MailText + QStringLiteral("\r\n"));
@@ -683,6 +704,10 @@ void MailSession::processReceivedMails()
 {
     const QString id = m_control.CollectionId;
     MailLedger ledger = MailLedger::load(id);
+    // A mail that an earlier run could not finish was counted by that run.
+    for (MailResult &r : m_results)
+        r.countedBefore =
+            ledger.failures(MailLedger::keyOf(pack.pop3Server, pack.pop3Account, r.uid, r.MailText)) > 0;
     for (int i = 0; i < m_results.size(); ++i) {
         MailResult &r = m_results[i];
         if (r.ReceiveFlag != OK) {
@@ -693,8 +718,11 @@ void MailSession::processReceivedMails()
                 break;
             continue;
         }
-        if (SP_CheckMailAddressSyntax(r.SenderAddress) != OK) {
+        // An address the server could not be given as it is: an address
+        // error, nothing sent, and the mail stays where it is.
+        if (!SP_IsSendableMailAddress(r.SenderAddress)) {
             r.SendFlag = NG;
+            r.addressError = true;
             if (debug())
                 msgbox::show(nth(i + 1, QStringLiteral("アドレスに不備があります！！次に行きます（") + r.SenderAddress
                                             + QStringLiteral("）")));
@@ -818,7 +846,10 @@ QString MailSession::sendCollectionMail(const QString &to, const QString &kind, 
         subject.clear();
         text.clear();
     }
-    const smtp::Delivery d = smtp::deliver(s, from, rcpt, subject, text, transport);
+    const QString autoSubmitted = m_runKind == QLatin1String("TES") ? QString()
+                                  : kind == QLatin1String("0")      ? QStringLiteral("auto-replied")
+                                                                    : QStringLiteral("auto-generated");
+    const smtp::Delivery d = smtp::deliver(s, mime::Message{from, rcpt, subject, text, autoSubmitted}, transport);
     m_rtcdA = m_rtcdM = m_rtcdD = OK;
     if (d.outcome == smtp::Outcome::Accepted)
         return OK;

@@ -38,12 +38,14 @@ struct MailResult {
     QString MailText;      // status line, headers, body and terminating line
     QString SenderAddress; // where a reply goes: Reply-To, else From
     QString ReceiveFlag;   // "OK" registration mail, "AR" with a subject, "JD" sent by a machine
-    QString SendFlag;      // "OK", "NG", "TA", "TN", "NN"
+    QString SendFlag;      // "OK", "NG", "TA", "TN", "NN", "TS" (the collector's own mail: not forwarded)
     QString AcceptFlag;    // "OK", "NG", "NS"
     QString DeleteFlag;    // "OK", "NG"
     QString ReturnPath;    // the envelope sender, for the log
     QString uid;           // the mailbox's unique id; empty when the server gives none
     QString number;        // the reception number given
+    bool addressError = false; // the reply address cannot be used: nothing sent, the mail kept
+    bool countedBefore = false; // read by an earlier run already (counted in that run's totals)
 };
 
 // POP3 security: from the pack settings' field, or POP3S on port 995.

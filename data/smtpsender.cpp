@@ -76,12 +76,26 @@ bool plainHostName(const QString &host)
 Delivery deliver(const SmtpSenderSettings &settings, const QString &from, const QString &to,
                  const QString &subject, const QString &body, const Transport &transport)
 {
+    return deliver(settings, mime::Message{from, to, subject, body, {}}, transport);
+}
+
+Delivery deliver(const SmtpSenderSettings &settings, const mime::Message &message, const Transport &transport)
+{
+    const QString &from = message.from;
+    const QString &to = message.to;
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
     Delivery d;
-    const mime::Built built = mime::buildMessage({from, to, subject, body});
+    // Addresses go to the server byte for byte or not at all.
+    if (!SP_IsSendableMailAddress(from) || !SP_IsSendableMailAddress(to)) {
+        d.outcome = Outcome::AddressError;
+        d.description = QStringLiteral("メールアドレスに使えない文字が含まれています。");
+        return d;
+    }
+    const mime::Built built = mime::buildMessage(message);
     if (built.bytes.isEmpty()) {
+        d.outcome = Outcome::DataError;
         d.description = built.error;
         return d;
     }
@@ -103,8 +117,8 @@ Delivery deliver(const SmtpSenderSettings &settings, const QString &from, const 
     char errorText[CURL_ERROR_SIZE] = {0};
     Upload upload{built.bytes, 0};
     Dialogue dialogue;
-    const QByteArray mailFrom = "<" + from.toLatin1() + ">";
-    const QByteArray rcpt = "<" + to.toLatin1() + ">";
+    const QByteArray mailFrom = "<" + SP_TrimAll(from).toUtf8() + ">";
+    const QByteArray rcpt = "<" + SP_TrimAll(to).toUtf8() + ">";
     curl_slist *recipients = curl_slist_append(nullptr, rcpt.constData());
     const QByteArray user = SP_TrimAll(settings.accountName).toUtf8();
     const QByteArray password = SP_TrimAll(settings.password).toUtf8();
@@ -163,14 +177,6 @@ Delivery deliver(const SmtpSenderSettings &settings, const QString &from, const 
 
 namespace {
 
-bool isAsciiAddress(const QString &address)
-{
-    for (QChar c : address)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
-}
-
 OneMailResult sendOne(bool interactive, bool unattended, const SmtpSenderSettings &settings,
                       const MailSendRunState &state, const QString &destination, const QString &body,
                       const QString &subject, const smtp::Transport &transport)
@@ -180,9 +186,9 @@ OneMailResult sendOne(bool interactive, bool unattended, const SmtpSenderSetting
     r.status = QStringLiteral("NG");
     const QString from = SP_TrimAll(settings.senderAddress);
     const QString to = SP_TrimAll(destination);
-    // International addresses cannot be sent properly yet: an address error,
-    // never a mail to a mangled address.
-    if (SP_CheckMailAddressSyntax(to) != QLatin1String("OK") || !isAsciiAddress(to)) {
+    // International addresses cannot be sent properly yet, and nothing may add
+    // to the SMTP commands: an address error, never a mail to a mangled address.
+    if (!SP_IsSendableMailAddress(to)) {
         r.state.addressErrors += 1;
         r.logResult = QStringLiteral("AE");
         return r;
@@ -206,6 +212,11 @@ OneMailResult sendOne(bool interactive, bool unattended, const SmtpSenderSetting
         r.state.domainStatus = QStringLiteral("NG");
         r.state.domainErrors += 1;
         r.logResult = QStringLiteral("DE");
+        break;
+    case smtp::Outcome::DataError:
+        // This recipient's own text: refused alone, the run goes on.
+        r.state.dataErrors += 1;
+        r.logResult = QStringLiteral("DT");
         break;
     case smtp::Outcome::AddressError:
     case smtp::Outcome::OtherError:

@@ -2,6 +2,8 @@
 // Hands one e-mail to the shop's SMTP server and sorts the outcome into the
 // classes the send runs act on: accepted, address error ("AE", nothing sent),
 // recipient refused ("DE"), connection failure, any other failure.
+#include "data/mimemessage.h"
+
 #include <QString>
 
 // The sender settings of one shop, filled once per run.
@@ -24,6 +26,7 @@ struct MailSendRunState {
     qint32 addressErrors = 0;
     qint32 domainErrors = 0;
     qint32 otherErrors = 0; // counted by the auto-sender only
+    qint32 dataErrors = 0;  // recipients whose own subject or body could not be sent ("DT")
     QString otherErrorStatus = QStringLiteral("OK");
     QString connectionStatus = QStringLiteral("OK");
     QString domainStatus = QStringLiteral("OK");
@@ -37,7 +40,10 @@ namespace smtp {
 inline constexpr qint32 ConnectFailedCode = qint32(0x80040213);
 inline constexpr qint32 RecipientRefusedCode = qint32(0x8004020F);
 
-enum class Outcome { Accepted, AddressError, RecipientRefused, ConnectFailed, OtherError };
+// DataError: the subject or body of this one mail cannot be sent (a control
+// character put in by a substituted value); nothing was sent, and the next
+// recipient is not affected.
+enum class Outcome { Accepted, AddressError, RecipientRefused, ConnectFailed, OtherError, DataError };
 
 // What one send came to, raw: the class, an error number and a description.
 struct Delivery {
@@ -58,13 +64,14 @@ struct Transport {
 // "2" means SSL from the start on port 465, STARTTLS required on other ports).
 Delivery deliver(const SmtpSenderSettings &settings, const QString &from, const QString &to,
                  const QString &subject, const QString &body, const Transport &transport = {});
+Delivery deliver(const SmtpSenderSettings &settings, const mime::Message &message, const Transport &transport = {});
 
 } // namespace smtp
 
 // The result of one message for its caller.
 struct OneMailResult {
     QString status;          // "OK" or "NG"
-    QString logResult;       // result for the recipient's log line: "OK", "AE", "DE"; empty for none
+    QString logResult;       // result for the recipient's log line: "OK", "AE", "DE", "DT"; empty for none
     QString messageText;     // text of the message box to show (TAVL020 only); empty for none
     MailSendRunState state;  // the run state after this message
 };

@@ -18,6 +18,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QThread>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -174,6 +178,19 @@ TEST(Collector, StatusListAndEndRequest)
     EXPECT_TRUE(col.form->List2->item(1)->text().endsWith(",接続のエラー(自動回復),Time Out Err（受信時）"));
     EXPECT_EQ(SP_ReadCollectorLog(QDate::currentDate().toString("yyyyMM"))->lines.size(), 2); // start line, no-tray line
 
+    // A run that failed after it had answered mail: the error is for the list
+    // only; the month counts what it did.
+    c.ReceivedCount = 2;
+    c.SentCount = 1;
+    c.ErrorText = "受付番号を書き込み時にエラー発生";
+    col.SP_OnCollectorResultTimer();
+    EXPECT_TRUE(col.form->List2->item(col.form->List2->count() - 1)->text().endsWith(",受付番号を書き込み時にエラー発生"));
+    const auto month = SP_ReadCollectorLog(QDate::currentDate().toString("yyyyMM"));
+    ASSERT_EQ(month->lines.size(), 3);
+    EXPECT_TRUE(month->lines[2].endsWith(",受信:     2,送信:     1")) << month->lines[2].toStdString();
+    EXPECT_FALSE(month->lines.join('\n').contains("エラー"));
+    EXPECT_EQ(month->received, 2);
+
     col.busy = 1;
     col.SP_ConfirmCollectorEnd();
     EXPECT_EQ(boxes.shown.last().text, "現在送受信処理中で終了できません。しばらくたってから行ってください");
@@ -181,5 +198,36 @@ TEST(Collector, StatusListAndEndRequest)
     EXPECT_THROW(col.SP_ConfirmCollectorEnd(), EndProgram);
     EXPECT_EQ(boxes.shown.last().text, "メール収集処理を中止します。よろしいですか？");
     EXPECT_EQ(SP_IsCollectorRunning(), 0);
+    delete col.form;
+}
+
+// Without a notification area the window is minimised, never hidden for good,
+// and a second start brings it forward.
+TEST(Collector, WithoutATrayTheWindowCanAlwaysBeBroughtBack)
+{
+    CollectInstallation inst;
+    tav::MailPackSettings pack = packFor(110, 25);
+    pack.checkInterval = 0;
+    ASSERT_TRUE(tav::SP_SaveMailPackSettings(pack));
+    Collector col(false);
+    col.start();
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()); // offscreen
+    col.form->SSTab1->setCurrentIndex(2);
+    col.form->Command6->click();
+    EXPECT_TRUE(col.form->isVisible());
+    EXPECT_TRUE(col.form->isMinimized());
+
+    bool answered = false;
+    std::unique_ptr<QThread> second(QThread::create([&] { answered = SP_ShowRunningCollector(); }));
+    second->start();
+    QDeadlineTimer deadline(5000);
+    while (!second->isFinished() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(second->wait(1000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(col.form->isVisible());
+    EXPECT_FALSE(col.form->isMinimized());
+    EXPECT_EQ(col.form->SSTab1->currentIndex(), 0);
     delete col.form;
 }

@@ -45,6 +45,8 @@ TEST(PackSettings, Checks)
         {[](PackScreen &v) { v.pop3Port = "1a"; }, "txtMailRvPort", "数字以外は入力できません"},
         {[](PackScreen &v) { v.forwardAddress = "shop@example.jp"; }, "txtMailMidnas",
          "Emailアドレスと同じアドレスは使用できません"},
+        {[](PackScreen &v) { v.forwardAddress = " Shop@EXAMPLE.jp"; }, "txtMailMidnas",
+         "Emailアドレスと同じアドレスは使用できません"},
         {[](PackScreen &v) { v.ownAddress = "shop"; }, "txtMailAddres", "メールアドレスが間違っています。"},
         {[](PackScreen &v) { v.smtpAuth = "2"; v.smtpAccount = ""; }, "txtMailAcsmtp", "省略できません"},
         {[](PackScreen &v) { v.collectionId = "b"; }, "txtMailGathId", "その値は選択できません"},

@@ -162,7 +162,9 @@ TEST_F(SmtpPeer, AddressErrorsAndRefusedRecipients)
 {
     MailSendRunState state;
     state.otherErrorStatus = "NG";
-    for (const char *address : {"", "no-at-sign", "a@b\r\nRCPT TO:<x@y>", "山田@example.jp", "taro@例え.jp"}) {
+    for (const char *address : {"", "no-at-sign", "a@b\r\nRCPT TO:<x@y>", "山田@example.jp", "taro@例え.jp",
+                                "taro@example.com> NOTIFY=SUCCESS", "taro@exa\tmple.com", "<taro@example.com",
+                                "taro@example.com>", "taro@ex ample.com", "taro@example.com\x7f"}) {
         OneMailResult r = SP_SendOneMail("TAVL020", settings, state, address, "b", "s");
         EXPECT_EQ(r.status, "NG");
         EXPECT_EQ(r.logResult, "AE");
@@ -182,6 +184,19 @@ TEST_F(SmtpPeer, AddressErrorsAndRefusedRecipients)
     EXPECT_EQ(r.state.otherErrorStatus, "OK");
     EXPECT_EQ(r.state.connectionStatus, "OK");
     EXPECT_EQ(received(), 0);
+}
+
+// No path turns a sender address into something else: a shop address the
+// server could not be given as it is stops before any connection.
+TEST_F(SmtpPeer, SenderAddressesGoAsTheyAreOrNotAtAll)
+{
+    for (const char *from : {"山田@example.jp", "shop@example.jp> NOTIFY=NEVER", "shop@exa mple.jp"}) {
+        const smtp::Delivery d = smtp::deliver(settings, from, "a@example.com", "s", "b");
+        EXPECT_EQ(d.outcome, smtp::Outcome::AddressError) << from;
+        EXPECT_FALSE(d.description.isEmpty());
+    }
+    EXPECT_EQ(received(), 0);
+    EXPECT_TRUE(mime::buildMessage({"山田@example.jp", "a@example.jp", "s", "b"}).bytes.isEmpty());
 }
 
 TEST_F(SmtpPeer, AuthenticationModes)
@@ -222,13 +237,21 @@ TEST_F(SmtpPeer, AuthenticationModes)
     EXPECT_EQ(received(), 2);
 }
 
+// A line break in a subject (a customer's name put into it) refuses that one
+// mail as a data error; the status words let the run go on.
 TEST_F(SmtpPeer, SubjectWithLineBreakIsRefused)
 {
-    OneMailResult r = SP_SendOneMail("TAVL020", settings, {}, "a@example.com", "b", "s\r\nBcc: x@example.com");
-    EXPECT_EQ(r.status, "NG");
-    EXPECT_EQ(r.state.otherErrorStatus, "NG");
-    EXPECT_FALSE(r.messageText.isEmpty());
+    for (const QString subject : {QString("s\r\nBcc: x@example.com"), QString("山田") + QChar(0x1b) + "様"}) {
+        OneMailResult r = SP_SendOneMail("TAVL020", settings, {}, "a@example.com", "b", subject);
+        EXPECT_EQ(r.status, "NG");
+        EXPECT_EQ(r.logResult, "DT");
+        EXPECT_EQ(r.state.dataErrors, 1);
+        EXPECT_EQ(r.state.otherErrorStatus, "OK");
+        EXPECT_EQ(r.state.connectionStatus, "OK");
+        EXPECT_TRUE(r.messageText.isEmpty());
+    }
     EXPECT_EQ(received(), 0);
+    EXPECT_EQ(SP_SendOneMail("TAVL020", settings, {}, "b@example.com", "b", "ok").status, "OK");
 }
 
 TEST(SmtpConnection, NothingListeningIsAConnectionFailure)
