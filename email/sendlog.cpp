@@ -34,6 +34,8 @@ QString recipientStatusText(const QString &result)
         return QStringLiteral("ST-DE ドメインエラー");
     if (result == QLatin1String("AE"))
         return QStringLiteral("ST-AE アドレス不備  ");
+    if (result == QLatin1String("DT"))
+        return QStringLiteral("ST-DT データエラー  ");
     return QStringLiteral("ST-OK               ");
 }
 

@@ -125,6 +125,13 @@ bool SP_RecordMailHistory(Database &db, const QString &mailNumber, const QString
                                 QStringLiteral(" SET M1SakSfb = ?, M1SakEka = MIN(32767, M1SakEka + ?) WHERE M1KaiBan = ?"));
     cust.bind(1, ymd(now)).bind(2, isNew ? 1 : 0).bind(3, member);
     cust.exec();
+    // The campaign's count moves with its history, whatever ends the run.
+    if (isNew) {
+        Statement &count = db.cached(QStringLiteral("UPDATE ") + q(tables::mailMasterTable()) +
+                                     QStringLiteral(" SET M6PrnKaz = M6PrnKaz + 1 WHERE M6EmlBan = ?"));
+        count.bind(1, mailNumber);
+        count.exec();
+    }
     t.commit();
     return isNew;
 }
@@ -135,8 +142,8 @@ void SP_UpdateMailSendTotals(Database &db, const QString &mailNumber, qint32 new
         return;
     Transaction t(db);
     Statement st = db.prepare(QStringLiteral("UPDATE ") + q(tables::mailMasterTable()) +
-                              QStringLiteral(" SET M6PrnYMD = ?, M6PrnHMS = ?, M6PrnKaz = M6PrnKaz + ? WHERE M6EmlBan = ?"));
-    st.bind(1, ymd(now)).bind(2, hms(now)).bind(3, qint64(newRows)).bind(4, mailNumber);
+                              QStringLiteral(" SET M6PrnYMD = ?, M6PrnHMS = ? WHERE M6EmlBan = ?"));
+    st.bind(1, ymd(now)).bind(2, hms(now)).bind(3, mailNumber);
     st.exec();
     t.commit();
 }
@@ -367,7 +374,29 @@ struct Run {
 
 } // namespace
 
+namespace {
+
+ClosingMessage closingWithoutDataErrors(const SendRunResult &r);
+
+} // namespace
+
 ClosingMessage runClosingMessage(const SendRunResult &r)
+{
+    ClosingMessage m = closingWithoutDataErrors(r);
+    const qint32 dt = r.state.dataErrors;
+    if (dt == 0 || isNg(r.bodySubjectStatus))
+        return m;
+    const QString data = QString::number(dt)
+                         + QStringLiteral("件　件名か本文に改行などの使えない文字が入るため送信しませんでした（送信ログの ST-DT）");
+    if (m.status == QLatin1String("NG") && m.text == QStringLiteral("条件にあてはまるデータはありませんでした"))
+        return {QStringLiteral("OK"), data};
+    m.text += QLatin1Char('\r') + data;
+    return m;
+}
+
+namespace {
+
+ClosingMessage closingWithoutDataErrors(const SendRunResult &r)
 {
     const qint32 n = r.sent, a = r.state.addressErrors, d = r.state.domainErrors;
     const QString ok = QStringLiteral("OK"), ng = QStringLiteral("NG");
@@ -388,6 +417,8 @@ ClosingMessage runClosingMessage(const SendRunResult &r)
     return {ok, sentPart + QString::number(d) + QStringLiteral("件　ドメインエラー、　") + QString::number(a) +
                     QStringLiteral("件　アドレス不備で送信出来ませんでした")};
 }
+
+} // namespace
 
 SendRunResult SP_RunMailSend(Database &db, const SendRunRequest &request, const SendRunHooks &hooks)
 {

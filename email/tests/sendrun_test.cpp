@@ -110,8 +110,8 @@ TEST_F(SendRun, RangeOptions)
         EXPECT_EQ(server.recipients().mid(seen), c.sentTo) << c.option.toStdString();
         seen = server.received();
     }
-    // the sent count counts customers who got the mail the first time
-    EXPECT_EQ(sentCount("00001"), 1);
+    // the sent count agrees with the history: customer 1's row and customer 5's
+    EXPECT_EQ(sentCount("00001"), 2);
     EXPECT_EQ(number("SELECT M1SakEka FROM \"M1_お客様マスタ\" WHERE M1KaiBan = ?", "0000001"), 1);
     EXPECT_EQ(number("SELECT M1SakEka FROM \"M1_お客様マスタ\" WHERE M1KaiBan = ?", "0000005"), 1);
 }
@@ -143,7 +143,7 @@ TEST_F(SendRun, RestartAfterABreakSendsNobodyTwice)
     run("2");
     EXPECT_EQ(server.recipients(), QStringList{"saburo@example.com"});
     EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
-    EXPECT_EQ(sentCount("00001"), 1); // only the mail this run sent
+    EXPECT_EQ(sentCount("00001"), 2); // the count agrees with the history rows
 
     // That run finished. The shop then deletes customer 1's history on
     // purpose: the finished runs' log lines do not bring it back.
@@ -152,6 +152,27 @@ TEST_F(SendRun, RestartAfterABreakSendsNobodyTwice)
     sendclock::setClock([] { return QDateTime::currentDateTime().addSecs(5); });
     run("2");
     EXPECT_EQ(server.recipients(), (QStringList{"saburo@example.com", "taro@example.com"}));
+}
+
+// A control character that a customer's name brings into the subject refuses
+// that one recipient as a data error; the run goes on with the others.
+TEST_F(SendRun, AControlCharacterInOneNameRefusesOnlyThatRecipient)
+{
+    Statement st = db().prepare("UPDATE \"M1_お客様マスタ\" SET M1KhNamZ = ? WHERE M1KaiBan = '0000001'");
+    st.bind(1, QString("山田\r\nBcc: x@example.com"));
+    st.exec();
+    const SendRunResult r = run("2");
+    EXPECT_EQ(r.status, "OK");
+    EXPECT_EQ(server.recipients(), QStringList{"saburo@example.com"});
+    EXPECT_EQ(r.state.dataErrors, 1);
+    EXPECT_TRUE(r.message.startsWith("1件　送信、　1件　ドメインエラー、　2件　アドレス不備で送信出来ませんでした\r1件　"))
+        << r.message.toStdString();
+    const QStringList log = logLines();
+    ASSERT_EQ(log.size(), 5);
+    EXPECT_TRUE(log[0].contains("ST-DT データエラー")) << log[0].toStdString();
+    EXPECT_EQ(historyOf("00001"), QStringList{"0000005"});
+    for (const QString &e : errorList())
+        EXPECT_FALSE(e.contains("taro@example.com")); // not an address fault
 }
 
 TEST_F(SendRun, TestSendFilesTheAddressItTried)
