@@ -3,6 +3,7 @@
 #include "email/mailcampaign.h"
 #include "email/sendclock.h"
 #include "email/sendlog.h"
+#include "email/sendmark.h"
 #include "email/substitution.h"
 #include "common/database.h"
 #include "common/files.h"
@@ -242,6 +243,8 @@ struct Run {
     {
         const bool test = result.state.testFlag == QLatin1String("1");
         const ComposedMail m = composeMail(mail.subject, mail.bodyLines, result.state.testFlag, customer);
+        if (!test)
+            SP_MarkSendStarting(request.programCode, mail.record.M6EmlBan, customer);
         const OneMailResult r = SP_SendOneMail(request.programCode, request.settings, result.state,
                                                customer.M1EmaAdr, m.body, m.subject, request.transport);
         result.state = r.state;
@@ -254,6 +257,8 @@ struct Run {
             if (!o.ok && hooks.notify)
                 hooks.notify(o.message);
         }
+        if (!test)
+            SP_ClearSendMark(request.programCode); // the outcome is in the log now
         if (!r.messageText.isEmpty() && hooks.notify)
             hooks.notify(r.messageText);
         if (r.status == QLatin1String("OK"))
@@ -344,6 +349,8 @@ struct Run {
         QStringList campaigns;
         if (!open(campaigns))
             return;
+        if (!test)
+            result.unconfirmed = SP_SettleUnconfirmedSends(db, log);
         for (const QString &number : campaigns) {
             const CampaignMail mail = loadCampaignMail(db, number);
             if (mail.status != QLatin1String("OK")) {
@@ -380,9 +387,17 @@ ClosingMessage closingWithoutDataErrors(const SendRunResult &r);
 
 } // namespace
 
+QString unconfirmedNotice(qsizetype count)
+{
+    return QString::number(count)
+           + QStringLiteral("件　前回の送信が途中で終わったため届いたか確認できません。送信ログの ST-UK のお客様をご確認ください");
+}
+
 ClosingMessage runClosingMessage(const SendRunResult &r)
 {
     ClosingMessage m = closingWithoutDataErrors(r);
+    if (!r.unconfirmed.isEmpty() && !isNg(r.bodySubjectStatus))
+        m.text += QLatin1Char('\r') + unconfirmedNotice(r.unconfirmed.size());
     const qint32 dt = r.state.dataErrors;
     if (dt == 0 || isNg(r.bodySubjectStatus))
         return m;

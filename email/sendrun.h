@@ -49,6 +49,7 @@ struct SendRunResult {
     qint32 sent = 0;
     qint32 newHistoryRows = 0;
     QString bodySubjectStatus = QStringLiteral("OK");
+    QStringList unconfirmed; // "mail member" of sends a crash cut off, listed for the shop, not sent again
 };
 
 SendRunResult SP_RunMailSend(Database &db, const SendRunRequest &request, const SendRunHooks &hooks = {});
@@ -61,6 +62,8 @@ struct ClosingMessage {
     QString text;
 };
 ClosingMessage runClosingMessage(const SendRunResult &r);
+// The line that tells the shop how many recipients of a cut-off send to check.
+QString unconfirmedNotice(qsizetype count);
 
 // Subject and body of one message: the marks expanded (mode "1" sample values,
 // otherwise the customer's), every body line followed by CR LF.

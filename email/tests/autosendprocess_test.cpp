@@ -161,3 +161,74 @@ TEST_F(AutoSendProcess, ASecondAutoSenderLeavesTheRunningOneAlone)
     EXPECT_EQ(server.received(), 1);
     EXPECT_TRUE(logText().endsWith("終了状態：正常終了")) << logText().toStdString();
 }
+
+// The auto-sender killed part-way through a batch: the count agrees with the
+// history, its running flag is taken over, and the restarted sender mails
+// nobody twice (a send the kill cut off is listed for the shop instead).
+TEST_F(AutoSendProcess, AKilledSenderLeavesNothingTheRestartGetsWrong)
+{
+    QStringList members;
+    {
+        Statement c = master->prepare(tables::insertSql(tables::customerTable()));
+        for (int i = 6; i <= 40; ++i) {
+            CustomerRecord r = SP_ClearCustomerRecord();
+            r.M1KaiBan = QString("%1").arg(i, 7, 10, QChar('0'));
+            r.M1KhNamZ = "客 " + QString::number(i);
+            r.M1EmaAdr = "c" + QString::number(i) + "@example.com";
+            SP_PutCustomerRecord(c, r);
+            c.exec();
+        }
+        for (int i = 1; i <= 40; ++i)
+            members << QString("%1").arg(i, 7, 10, QChar('0'));
+        ASSERT_TRUE(textfile::writeFileAtomic(SP_MailTargetFilePath("00001"), selection::memberListBytes(members)));
+    }
+    auto startSender = [&](QProcess &p) {
+        tav::JobRequestRecord job(tav::JobLayout::Sending);
+        job.setField(1, "TAVL020");
+        job.setField(5, "00001");
+        job.setField(19, "100");
+        job.setField(20, "1");
+        job.setField(21, "冬のご案内");
+        job.setField(22, "0001");
+        job.setField(23, "0001 本店");
+        job.setField(24, "0");
+        ASSERT_TRUE(tav::WriteJobRequest(job));
+        tav::SP_WriteLaunchToken("TAVM010");
+        start(p, "TAVL200", "2026-12-24T10:00:00,10");
+    };
+    auto historyRows = [&] {
+        Statement st = master->prepare("SELECT COUNT(*) FROM \"MC_お客様メール履歴\" WHERE MCEmlBan = '00001'");
+        return st.next() ? st.int64(0) : -1;
+    };
+
+    QProcess first;
+    startSender(first);
+    ASSERT_TRUE(waitUntil([this] { return server.received() >= 6; }, 30000)) << logText().toStdString();
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(5000));
+    const qint64 rows = historyRows();
+    EXPECT_GE(rows, 5);
+    EXPECT_EQ(sentCount(), rows); // counted with each history row, not at the batch's end
+    EXPECT_EQ(SP_IsAutoSendRunning(), 0); // the flag of a sender that is gone is taken over
+
+    QProcess second;
+    startSender(second);
+    ASSERT_TRUE(second.waitForFinished(60000)) << logText().toStdString();
+    const QStringList got = server.recipients();
+    const QString log = logText();
+    QStringList unconfirmed;
+    for (const QString &line : log.split('\n'))
+        if (line.contains("ST-UK"))
+            unconfirmed << line.section(',', 5).trimmed();
+    EXPECT_LE(unconfirmed.size(), 1);
+    for (int i = 1; i <= 40; ++i) {
+        const QString address = "c" + QString::number(i) + "@example.com";
+        if (unconfirmed.contains(address))
+            EXPECT_LE(got.count(address), 1) << address.toStdString();
+        else
+            EXPECT_EQ(got.count(address), 1) << address.toStdString();
+    }
+    EXPECT_EQ(historyRows(), 40);
+    EXPECT_EQ(sentCount(), 40);
+    EXPECT_EQ(SP_IsAutoSendRunning(), 0);
+}

@@ -1,5 +1,9 @@
 #include "email/sendrun.h"
 #include "email/sendlog.h"
+#include "email/sendmark.h"
+#include "common/instance.h"
+
+#include <QCoreApplication>
 #include "email/tests/mailfixture.h"
 
 using namespace email;
@@ -173,6 +177,32 @@ TEST_F(SendRun, AControlCharacterInOneNameRefusesOnlyThatRecipient)
     EXPECT_EQ(historyOf("00001"), QStringList{"0000005"});
     for (const QString &e : errorList())
         EXPECT_FALSE(e.contains("taro@example.com")); // not an address fault
+}
+
+// A send the server may have taken just before the program was killed: the
+// mark left before it makes the next run list that customer for the shop
+// instead of mailing them again.
+TEST_F(SendRun, AMarkLeftByAKilledSenderListsItsRecipientInsteadOfMailingAgain)
+{
+    // as a killed auto-sender leaves it: its process is gone
+    ASSERT_TRUE(textfile::writeLines(sendMarkPath("TAVL200"),
+                                     {"00001", "0000001", "0001", "taro@example.com", "2147483000 TAVL200"}));
+    const SendRunResult r = run("2");
+    EXPECT_EQ(server.recipients(), QStringList{"saburo@example.com"});
+    EXPECT_EQ(r.unconfirmed, QStringList{"00001 0000001"});
+    EXPECT_TRUE(r.message.contains("ST-UK")) << r.message.toStdString();
+    EXPECT_TRUE(logLines().value(0).contains("ST-UK 送信未確認")) << logLines().value(0).toStdString();
+    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
+    EXPECT_EQ(sentCount("00001"), 2);
+    EXPECT_FALSE(QFile::exists(sendMarkPath("TAVL200")));
+    EXPECT_FALSE(QFile::exists(sendMarkPath("TAVL020"))); // every send of the run cleared its own
+
+    // a mark whose sender still runs is left alone
+    ASSERT_TRUE(textfile::writeLines(sendMarkPath("TAVL200"),
+                                     {"00001", "0000003", "0001", "x@example.com",
+                                      QString::number(QCoreApplication::applicationPid()) + " " + SP_OwnProgramName()}));
+    EXPECT_TRUE(run("2").unconfirmed.isEmpty());
+    EXPECT_TRUE(QFile::exists(sendMarkPath("TAVL200")));
 }
 
 TEST_F(SendRun, TestSendFilesTheAddressItTried)
