@@ -13,7 +13,8 @@ QString runSummaryLine(const MailSessionControl &c, const QTime &now)
         line += QStringLiteral(",受信:") + SP_FormatRight(int(c.ReceivedCount), QStringLiteral("##,##0"))
                 + QStringLiteral(",送信:") + SP_FormatRight(int(c.SentCount), QStringLiteral("##,##0"));
     else if (c.Status == QLatin1String("NG"))
-        line += QStringLiteral(",接続のエラー(自動回復)") + QLatin1Char(',') + c.ErrorText;
+        line += QStringLiteral(",接続のエラー(自動回復)") + QLatin1Char(',') + c.ErrorText
+                + (c.Advice.isEmpty() ? QString() : QLatin1Char(' ') + QString(c.Advice).replace(QLatin1Char('\r'), QLatin1Char(' ')));
     return line;
 }
 

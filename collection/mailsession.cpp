@@ -117,6 +117,7 @@ void MailSession::startProduction()
     m_runKind = QStringLiteral("RET");
     m_control.Status.clear();
     m_control.ErrorText.clear();
+    m_control.Advice.clear();
     m_control.ReceivedCount = m_control.SentCount = m_control.AcceptedCount = m_control.DeletedCount = 0;
     m_sent = m_accepted = m_deleted = 0;
     m_pendingError.clear();
@@ -138,6 +139,7 @@ void MailSession::startReceiveTest()
     m_runKind = QStringLiteral("TES");
     m_control.Status.clear();
     m_control.ErrorText.clear();
+    m_control.Advice.clear();
     m_endCode.clear();
     m_pendingError.clear();
     connectMailbox();
@@ -148,6 +150,7 @@ void MailSession::startPurge()
     m_runKind = QStringLiteral("ALL");
     m_control.Status.clear();
     m_control.ErrorText.clear();
+    m_control.Advice.clear();
     m_endCode.clear();
     m_pendingError.clear();
     m_sent = m_accepted = m_deleted = 0;
@@ -160,6 +163,7 @@ void MailSession::startSendTest()
     m_runKind = QStringLiteral("TES");
     m_control.Status.clear();
     m_control.ErrorText.clear();
+    m_control.Advice.clear();
     const QString own = SP_TrimAll(pack.ownAddress);
     if (!SP_IsSendableMailAddress(own)) {
         m_control.Status = NG;
@@ -175,11 +179,13 @@ void MailSession::startSendTest()
     } else if (m_rtcdD == NG) {
         m_control.Status = NG;
         m_control.ErrorText = QStringLiteral("送信時にドメインエラー発生（メールアドレスに誤りがあると思われます）");
+        m_control.Advice = m_lastSendFailure;
         if (debug())
             msgbox::show(QStringLiteral("ドメインエラー"));
     } else {
         m_control.Status = NG;
         m_control.ErrorText = QStringLiteral("送信時にエラー発生（接続に問題があると思われます）");
+        m_control.Advice = m_lastSendFailure;
         if (debug())
             msgbox::show(QStringLiteral("送信エラー"));
     }
@@ -263,6 +269,16 @@ void MailSession::onReadyRead()
 void MailSession::fail(const QString &step)
 {
     m_failedStep = step;
+    QString what;
+    if (step == QLatin1String("Connect"))
+        what = QStringLiteral("POP3サーバーの応答が正しくありません。POP3サーバー名とポート番号を確認してください。");
+    else if (step == QLatin1String("Stls"))
+        what = QStringLiteral("POP3サーバーが暗号化（STLS）に応じませんでした。POP3の暗号化の設定とポート番号を確認してください。");
+    else if (step == QLatin1String("User") || step == QLatin1String("Pass"))
+        what = QStringLiteral("POP3サーバーにログインできませんでした。POP3のアカウント名とパスワードを確認してください。");
+    else
+        what = QStringLiteral("メールボックスの操作がPOP3サーバーに断られました。");
+    m_control.Advice = pop3Advice(what) + QLatin1Char('\r') + QStringLiteral("サーバーの応答：") + m_lastReplyText;
     quit(QStringLiteral("ERR"));
 }
 
@@ -290,6 +306,7 @@ void MailSession::retrNext()
 void MailSession::handleReply(const QByteArray &reply)
 {
     const bool ok = positive(reply);
+    m_lastReplyText = fromWire(reply.left(reply.indexOf("\r\n") >= 0 ? reply.indexOf("\r\n") : 200).left(200));
     const bool deletePass = m_runKind == QLatin1String("DEL") || m_runKind == QLatin1String("ALD");
     QByteArray code = reply.left(4).toUpper();
     if (code.startsWith("+OK"))
@@ -316,8 +333,13 @@ void MailSession::handleReply(const QByteArray &reply)
         // Nothing sent in the clear may be read as a reply over TLS: text that
         // came with the STLS answer is someone else's, and the run stops.
         if (!m_buffer.isEmpty() || m_socket->bytesAvailable() > 0)
-            return abortConnection(socketPrefix() + QStringLiteral("STLS;暗号化の前に余分なデータが届きました)"),
-                                   QStringLiteral("Winsock1エラー(On error goto) "));
+        {
+            abortConnection(socketPrefix() + QStringLiteral("STLS;暗号化の前に余分なデータが届きました)"),
+                            QStringLiteral("Winsock1エラー(On error goto) "));
+            m_control.Advice = pop3Advice(QStringLiteral(
+                "暗号化の前に、頼んでいないデータが届いたため接続を切りました。ネットワークの途中で書き換えられている恐れがあります。"));
+            return;
+        }
         m_buffer.clear();
         m_socket->startClientEncryption(); // USER follows once the channel is encrypted
         return;
@@ -523,7 +545,36 @@ void MailSession::onSocketError()
         return;
     const QString text = socketPrefix() + QString::number(int(m_socket->error())) + QLatin1Char(';')
                          + m_socket->errorString() + QLatin1Char(')');
+    QString what;
+    switch (m_socket->error()) {
+    case QAbstractSocket::HostNotFoundError:
+        what = QStringLiteral("POP3サーバー名が見つかりません。POP3サーバー名を確認してください。");
+        break;
+    case QAbstractSocket::ConnectionRefusedError:
+        what = QStringLiteral("POP3サーバーに接続できませんでした。POP3サーバー名とポート番号を確認してください。");
+        break;
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        what = QStringLiteral("暗号化（SSL/TLS）の接続ができませんでした。POP3の暗号化の設定とポート番号（POP3Sは通常995）、サーバーの証明書を確認してください。");
+        break;
+    case QAbstractSocket::RemoteHostClosedError:
+        what = QStringLiteral("POP3サーバーとの通信が途中で切れました。ポート番号と暗号化の設定の組み合わせを確認してください。");
+        break;
+    default:
+        what = QStringLiteral("POP3サーバーとの通信に失敗しました。POP3サーバー名、ポート番号、暗号化の設定を確認してください。");
+        break;
+    }
+    const QString advice = pop3Advice(what);
     abortConnection(text, QStringLiteral("Winsock1エラー(On error goto) "));
+    m_control.Advice = advice;
+}
+
+QString MailSession::pop3Advice(const QString &what) const
+{
+    return what + QStringLiteral("（POP3サーバー：") + SP_TrimAll(pack.pop3Server) + QStringLiteral("、ポート番号：")
+           + QString::number(pack.pop3Port) + QStringLiteral("、アカウント：") + SP_TrimAll(pack.pop3Account)
+           + QStringLiteral("）");
 }
 
 void MailSession::onTimeout()
@@ -531,6 +582,8 @@ void MailSession::onTimeout()
     if (m_step == Step::Close)
         return;
     abortConnection(timeoutText(), QStringLiteral("Time Outエラー(Time Out Err) "));
+    m_control.Advice = pop3Advice(QStringLiteral(
+        "POP3サーバーから決められた時間内に応答がありませんでした。POP3サーバー名、ポート番号、暗号化の設定を確認してください。"));
 }
 
 QString MailSession::socketPrefix() const
@@ -677,6 +730,7 @@ bool MailSession::forward(int i)
         msgbox::show(nth(i + 1, QStringLiteral("空じゃないメール転送時の送信エラー！Ｅｘｉｔします")));
     m_endCode = QStringLiteral("SouErr");
     m_pendingError = QStringLiteral("空じゃないメール転送時にエラー発生");
+    m_control.Advice = m_lastSendFailure;
     return false;
 }
 
@@ -784,6 +838,7 @@ void MailSession::processReceivedMails()
                     msgbox::show(nth(i + 1, QStringLiteral("送信時エラー！Ｅｘｉｔします")));
                 m_endCode = QStringLiteral("SouErr");
                 m_pendingError = QStringLiteral("送信時にエラー発生（接続に問題があると思われます）");
+                m_control.Advice = m_lastSendFailure;
                 tracePerMail(QStringLiteral("送信エラー "));
                 break;
             }
@@ -859,8 +914,9 @@ QString MailSession::sendCollectionMail(const QString &to, const QString &kind, 
         m_rtcdD = NG;
     else
         m_rtcdA = NG;
+    m_lastSendFailure = smtp::failureText(d);
     if (debug())
-        msgbox::show(d.description + QString::number(d.errorNumber));
+        msgbox::show(m_lastSendFailure);
     return NG;
 }
 

@@ -5,6 +5,7 @@
 #include "data/mimemessage.h"
 
 #include <QString>
+#include <functional>
 
 // The sender settings of one shop, filled once per run.
 struct SmtpSenderSettings {
@@ -49,7 +50,8 @@ enum class Outcome { Accepted, AddressError, RecipientRefused, ConnectFailed, Ot
 struct Delivery {
     Outcome outcome = Outcome::OtherError;
     qint32 errorNumber = 0;
-    QString description;
+    QString description; // in Japanese: what went wrong and what to check
+    QString serverReply; // the server's last reply line, when it gave one
 };
 
 // How long to try: the connection time-out, and a limit on the whole exchange so
@@ -58,7 +60,15 @@ struct Transport {
     int connectTimeoutSeconds = 60;
     int totalTimeoutSeconds = 300;
     QString caFile; // certificates to trust instead of the system's (tests)
+    // Called every few tens of milliseconds while the server is awaited (the
+    // exchange runs on a worker thread meanwhile), so that a screen can keep
+    // its windows painted; empty: the call simply blocks.
+    std::function<void()> whileWaiting;
 };
+
+// The message for the shop: what failed and what to check, the server's own
+// reply on its own line when there was one, and the error number.
+QString failureText(const Delivery &d);
 
 // Sends one built message with the settings (TLS per the authentication mode:
 // "2" means SSL from the start on port 465, STARTTLS required on other ports).

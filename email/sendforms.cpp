@@ -227,6 +227,9 @@ void runSend(bool test)
         QApplication::processEvents();
     };
     hooks.notify = [](const QString &t) { say(t); };
+    // While a server is awaited (up to its time-out) the windows stay painted;
+    // no click can start other work meanwhile.
+    req.transport.whileWaiting = [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     const SendRunResult r = test ? SP_RunTestSend(SP_Db(), req, hooks) : SP_RunMailSend(SP_Db(), req, hooks);
     wait.hide();
     if (!r.logFailure.isEmpty())

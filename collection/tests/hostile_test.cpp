@@ -130,3 +130,22 @@ TEST_F(Hostile, AnImpossibleMessageCountReadsOnlyTheRunsShare)
     }
     setrlimit(RLIMIT_AS, &old);
 }
+
+// A refused log-on says in Japanese what to check, with the server's words.
+TEST_F(Hostile, ARefusedLogOnSaysWhatToCheck)
+{
+    pop.answer = [](const QByteArray &verb, const QByteArray &) {
+        return verb == "PASS" ? QByteArray("-ERR [AUTH] Authentication failed.\r\n") : QByteArray("+OK\r\n");
+    };
+    const MailSessionControl r = runSession("TS2", "A", 15000);
+    EXPECT_EQ(r.Status, "NG");
+    EXPECT_EQ(r.ErrorText, "テスト受信時にエラー発生 Pass");
+    EXPECT_TRUE(r.Advice.contains("アカウント名とパスワードを確認してください")) << r.Advice.toStdString();
+    EXPECT_TRUE(r.Advice.contains("サーバーの応答：-ERR [AUTH] Authentication failed.")) << r.Advice.toStdString();
+    EXPECT_FALSE(r.Advice.contains("pw-Secret1"));
+    // nothing listening: the server and port to check
+    mailSession().pack.pop3Port = testservers::freePort();
+    const MailSessionControl c = runSession("TS2", "A", 15000);
+    EXPECT_EQ(c.Status, "NG");
+    EXPECT_TRUE(c.Advice.contains("POP3サーバー名とポート番号を確認してください")) << c.Advice.toStdString();
+}

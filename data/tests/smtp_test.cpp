@@ -269,7 +269,9 @@ TEST(SmtpConnection, NothingListeningIsAConnectionFailure)
     EXPECT_EQ(r.state.connectionStatus, "NG");
     EXPECT_EQ(r.state.otherErrorStatus, "OK");
     EXPECT_EQ(r.logResult, "");
-    EXPECT_EQ(r.messageText, "接続できませんでした。店番情報の設定を確認してください。\r-2147220973");
+    EXPECT_EQ(r.messageText, "接続できませんでした。店番情報の設定を確認してください。\r-2147220973\r"
+                             "SMTPサーバー（127.0.0.1）、ポート番号（" + QString::number(settings.port)
+                             + "）に接続できませんでした。店番情報のSMTPサーバー名とポート番号を確認してください。");
     // another program code shows nothing; the auto-sender neither
     EXPECT_EQ(SP_SendOneMail("TAVL200", settings, {}, "a@example.com", "b", "s").messageText, "");
     OneMailResult u = SP_SendOneMailUnattended(settings, {}, "a@example.com", "b", "s");
@@ -321,4 +323,66 @@ TEST_F(SmtpTlsPeer, LoginGoesOverStartTls)
     r = SP_SendOneMail("TAVL020", settings, {}, "a@example.com", "本文", "件名", transport);
     EXPECT_EQ(r.status, "NG");
     EXPECT_EQ(server.received(), 1);
+}
+
+// Every failure the shop sees says in Japanese what to look at; while the
+// server is awaited the caller's windows keep being painted.
+TEST(SmtpMessages, FailuresSayWhatToCheckAndTheWaitKeepsPainting)
+{
+    // takes the connection (the system's backlog) and never says a word
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(silent, reinterpret_cast<sockaddr *>(&a), &len);
+    const int silentPort = ntohs(a.sin_port);
+    smtppeer::Peer plain;
+    const bool havePeer = plain.start();
+    struct Case { int port; QString mode; QString mustSay; } cases[] = {
+        {silentPort, "0", "応答がありませんでした"},
+        {freePort(), "0", "ポート番号を確認してください"},
+        {havePeer ? plain.port : 0, "2", "暗号化（STARTTLS）"},
+    };
+    for (const Case &k : cases) {
+        if (k.port == 0)
+            continue;
+        SmtpSenderSettings settings;
+        settings.senderAddress = "shop@example.jp";
+        settings.smtpServer = "127.0.0.1";
+        settings.port = k.port;
+        settings.authMode = k.mode;
+        settings.accountName = "shop01";
+        settings.password = "s3cret-pw";
+        int painted = 0;
+        smtp::Transport t;
+        t.connectTimeoutSeconds = 2;
+        t.totalTimeoutSeconds = 10;
+        t.whileWaiting = [&painted] { ++painted; };
+        QElapsedTimer clock;
+        clock.start();
+        const OneMailResult r = SP_SendOneMail("TAVL020", settings, {}, "a@example.com", "b", "s", t);
+        EXPECT_LT(clock.elapsed(), 6000) << k.port;
+        EXPECT_EQ(r.status, "NG");
+        EXPECT_TRUE(r.messageText.contains(k.mustSay)) << r.messageText.toStdString();
+        EXPECT_TRUE(r.messageText.contains("確認してください")) << r.messageText.toStdString();
+        for (const char *english : {"Timeout", "reached", "Couldn't", "Failed", "error"})
+            EXPECT_FALSE(r.messageText.contains(english)) << r.messageText.toStdString();
+        EXPECT_FALSE(r.messageText.contains("s3cret-pw"));
+        if (k.port == silentPort)
+            EXPECT_GT(painted, 20); // two seconds of waiting, painted all along
+    }
+    // the server's own words come with the advice
+    if (havePeer) {
+        SmtpSenderSettings settings;
+        settings.senderAddress = "shop@example.jp";
+        settings.smtpServer = "127.0.0.1";
+        settings.port = plain.port;
+        settings.authMode = "2";
+        const OneMailResult r = SP_SendOneMail("TAVL020", settings, {}, "a@example.com", "b", "s");
+        EXPECT_TRUE(r.messageText.contains("サーバーの応答：")) << r.messageText.toStdString();
+    }
+    ::close(silent);
 }
