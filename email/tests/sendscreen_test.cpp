@@ -22,6 +22,10 @@
 #include <QDesktopServices>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace mailsend;
 
@@ -161,6 +165,58 @@ TEST_F(SendScreenTest, TheRunningNoticeHandsOverToTheTimedSendList)
     EXPECT_EQ(QString::fromUtf8(f.readAll()).trimmed(), "TAVL030 token");
     c.programFolder = folder;
     SP_ClearAutoSendRunning();
+}
+
+// A test send to a server that takes the connection and never answers: the
+// wait window is in view and painted while the server is awaited, and what
+// the shop is told is in Japanese.
+TEST_F(SendScreenTest, ATestSendToASilentServerKeepsTheWaitWindowInView)
+{
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(silent, reinterpret_cast<sockaddr *>(&a), &len);
+    Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
+    st.bind(1, QString::number(ntohs(a.sin_port)));
+    st.exec();
+    ASSERT_TRUE(recfile::updateRecord(inst.work + "TAVL020.PRM", 2560, 1, [](recfile::Record &r) {
+        r.setText(0, 12, "00001");
+        r.setText(13, 4, "0001");
+        r.setText(17, 1, "1");
+    }));
+
+    SP_MailSendMain();
+    msgbox::Recorder boxes;
+    int listening = silent;
+    bool waitShown = false;
+    QTimer watch;
+    watch.setInterval(100);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "FRM_TAVL0204" && w->isVisible())
+                w->findChild<QPushButton *>("cmdF9")->click();
+            if (w->windowTitle() == "送信の準備中" && w->isVisible() && listening >= 0) {
+                waitShown = true;
+                ::close(listening); // the server goes away: the wait ends
+                listening = -1;
+            }
+        }
+    });
+    watch.start();
+    find<QPushButton>("cmdF9")->click();
+    watch.stop();
+    if (listening >= 0)
+        ::close(listening);
+    EXPECT_TRUE(waitShown);
+    ASSERT_FALSE(boxes.shown.isEmpty());
+    const QString told = boxes.shown.first().text;
+    EXPECT_TRUE(told.contains("確認してください")) << told.toStdString();
+    EXPECT_FALSE(told.contains("Timeout")) << told.toStdString();
+    EXPECT_TRUE(sendScreen()->isVisible());
 }
 
 namespace {
