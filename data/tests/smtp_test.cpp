@@ -329,16 +329,9 @@ TEST_F(SmtpTlsPeer, LoginGoesOverStartTls)
 // server is awaited the caller's windows keep being painted.
 TEST(SmtpMessages, FailuresSayWhatToCheckAndTheWaitKeepsPainting)
 {
-    // takes the connection (the system's backlog) and never says a word
-    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(silent, 4), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(silent, reinterpret_cast<sockaddr *>(&a), &len);
-    const int silentPort = ntohs(a.sin_port);
+    int silentPort = 0;
+    const int silent = smtppeer::silentListener(silentPort);
+    ASSERT_GE(silent, 0);
     smtppeer::Peer plain;
     const bool havePeer = plain.start();
     struct Case { int port; QString mode; QString mustSay; } cases[] = {

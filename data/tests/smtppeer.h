@@ -47,6 +47,25 @@ inline int freeShortPort()
     return 0;
 }
 
+// A socket on 127.0.0.1 that takes connections (the system's backlog) and
+// never says a word: a server that does not answer. Its descriptor; the port
+// goes to port. Closing it resets what waits on it.
+inline int silentListener(int &port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(s, 4) != 0) {
+        ::close(s);
+        return -1;
+    }
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
+    port = ntohs(a.sin_port);
+    return s;
+}
+
 // A self-signed certificate for 127.0.0.1 as cert.pem and key.pem in folder.
 inline bool makeCertificate(const QString &folder)
 {

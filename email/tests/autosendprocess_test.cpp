@@ -40,17 +40,7 @@ struct AutoSendProcess : ::testing::Test {
         Statement s = master->prepare(tables::insertSql(tables::shopTable()));
         SP_PutShopRecord(s, shop);
         s.exec();
-        QStringList members;
-        Statement c = master->prepare(tables::insertSql(tables::customerTable()));
-        for (int i = 1; i <= 5; ++i) {
-            CustomerRecord r = SP_ClearCustomerRecord();
-            r.M1KaiBan = QString("%1").arg(i, 7, 10, QChar('0'));
-            r.M1KhNamZ = "客 " + QString::number(i);
-            r.M1EmaAdr = "c" + QString::number(i) + "@example.com";
-            SP_PutCustomerRecord(c, r);
-            c.exec();
-            members << r.M1KaiBan;
-        }
+        const QStringList members = addCustomers(1, 5);
         QDir().mkpath(tav::ctx().paths.mailBodyFolder);
         QDir().mkpath(tav::ctx().paths.mailTargetFolder);
         ASSERT_EQ(email::SP_WriteMailBody(SP_MailBodyFilePath("00001"), {"★Ａ★ 様", "冬のご案内"}), "OK");
@@ -59,6 +49,40 @@ struct AutoSendProcess : ::testing::Test {
         SP_PutMailMasterRecord(mm, m);
         mm.exec();
         ASSERT_TRUE(textfile::writeFileAtomic(SP_MailTargetFilePath("00001"), selection::memberListBytes(members)));
+    }
+    // Customers first..last ("客 n", cn@example.com); their member numbers.
+    QStringList addCustomers(int first, int last)
+    {
+        QStringList members;
+        Statement c = master->prepare(tables::insertSql(tables::customerTable()));
+        for (int i = first; i <= last; ++i) {
+            CustomerRecord r = SP_ClearCustomerRecord();
+            r.M1KaiBan = QString("%1").arg(i, 7, 10, QChar('0'));
+            r.M1KhNamZ = "客 " + QString::number(i);
+            r.M1EmaAdr = "c" + QString::number(i) + "@example.com";
+            SP_PutCustomerRecord(c, r);
+            c.exec();
+            members << r.M1KaiBan;
+        }
+        return members;
+    }
+    // The send screen's job request for an auto-send of campaign 00001: n
+    // mails every m minutes; the token as the menu's start leaves it.
+    bool requestAutoSend(int n, int m)
+    {
+        tav::JobRequestRecord job(tav::JobLayout::Sending);
+        job.setField(1, "TAVL020");
+        job.setField(5, "00001");
+        job.setField(19, QString::number(n));
+        job.setField(20, QString::number(m));
+        job.setField(21, "冬のご案内");
+        job.setField(22, "0001");
+        job.setField(23, "0001 本店");
+        job.setField(24, "0");
+        if (!tav::WriteJobRequest(job))
+            return false;
+        tav::SP_WriteLaunchToken("TAVM010");
+        return true;
     }
     void TearDown() override
     {
@@ -133,17 +157,7 @@ TEST_F(AutoSendProcess, ATimedEntryIsSentInBatchesAndMarkedDone)
 
 TEST_F(AutoSendProcess, ASecondAutoSenderLeavesTheRunningOneAlone)
 {
-    tav::JobRequestRecord job(tav::JobLayout::Sending);
-    job.setField(1, "TAVL020");
-    job.setField(5, "00001");
-    job.setField(19, "1");
-    job.setField(20, "60"); // one mail, then an hour's wait
-    job.setField(21, "冬のご案内");
-    job.setField(22, "0001");
-    job.setField(23, "0001 本店");
-    job.setField(24, "0");
-    ASSERT_TRUE(tav::WriteJobRequest(job));
-    tav::SP_WriteLaunchToken("TAVM010");
+    ASSERT_TRUE(requestAutoSend(1, 60)); // one mail, then an hour's wait
     QProcess first, second;
     start(first, "TAVL200", "2026-12-24T10:00:00,10");
     ASSERT_TRUE(waitUntil([this] { return server.received() == 1; }, 15000));
@@ -168,32 +182,12 @@ TEST_F(AutoSendProcess, ASecondAutoSenderLeavesTheRunningOneAlone)
 TEST_F(AutoSendProcess, AKilledSenderLeavesNothingTheRestartGetsWrong)
 {
     QStringList members;
-    {
-        Statement c = master->prepare(tables::insertSql(tables::customerTable()));
-        for (int i = 6; i <= 40; ++i) {
-            CustomerRecord r = SP_ClearCustomerRecord();
-            r.M1KaiBan = QString("%1").arg(i, 7, 10, QChar('0'));
-            r.M1KhNamZ = "客 " + QString::number(i);
-            r.M1EmaAdr = "c" + QString::number(i) + "@example.com";
-            SP_PutCustomerRecord(c, r);
-            c.exec();
-        }
-        for (int i = 1; i <= 40; ++i)
-            members << QString("%1").arg(i, 7, 10, QChar('0'));
-        ASSERT_TRUE(textfile::writeFileAtomic(SP_MailTargetFilePath("00001"), selection::memberListBytes(members)));
-    }
+    for (int i = 1; i <= 5; ++i)
+        members << QString("%1").arg(i, 7, 10, QChar('0'));
+    members += addCustomers(6, 40);
+    ASSERT_TRUE(textfile::writeFileAtomic(SP_MailTargetFilePath("00001"), selection::memberListBytes(members)));
     auto startSender = [&](QProcess &p) {
-        tav::JobRequestRecord job(tav::JobLayout::Sending);
-        job.setField(1, "TAVL020");
-        job.setField(5, "00001");
-        job.setField(19, "100");
-        job.setField(20, "1");
-        job.setField(21, "冬のご案内");
-        job.setField(22, "0001");
-        job.setField(23, "0001 本店");
-        job.setField(24, "0");
-        ASSERT_TRUE(tav::WriteJobRequest(job));
-        tav::SP_WriteLaunchToken("TAVM010");
+        ASSERT_TRUE(requestAutoSend(100, 1));
         start(p, "TAVL200", "2026-12-24T10:00:00,10");
     };
     auto historyRows = [&] {

@@ -22,10 +22,6 @@
 #include <QDesktopServices>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace mailsend;
 
@@ -172,16 +168,11 @@ TEST_F(SendScreenTest, TheRunningNoticeHandsOverToTheTimedSendList)
 // the shop is told is in Japanese.
 TEST_F(SendScreenTest, ATestSendToASilentServerKeepsTheWaitWindowInView)
 {
-    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(silent, 4), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(silent, reinterpret_cast<sockaddr *>(&a), &len);
+    int port = 0;
+    const int silent = smtppeer::silentListener(port);
+    ASSERT_GE(silent, 0);
     Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
-    st.bind(1, QString::number(ntohs(a.sin_port)));
+    st.bind(1, QString::number(port));
     st.exec();
     ASSERT_TRUE(recfile::updateRecord(inst.work + "TAVL020.PRM", 2560, 1, [](recfile::Record &r) {
         r.setText(0, 12, "00001");
