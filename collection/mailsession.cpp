@@ -5,6 +5,7 @@
 #include "common/endprogram.h"
 #include "common/msgbox.h"
 #include "common/trim.h"
+#include "data/erroraddress.h"
 #include "data/mailaddress.h"
 #include "data/reception.h"
 
@@ -857,6 +858,19 @@ void MailSession::processReceivedMails()
             tracePerMail(QStringLiteral("受付エラー "));
             break;
         }
+    }
+    // Unusable reply addresses are filed as address errors, as the campaign
+    // sender files them (an address already filed is not added again).
+    QStringList unusable;
+    for (const MailResult &r : m_results)
+        if (r.addressError && !r.countedBefore)
+            unusable << SP_TrimAll(r.SenderAddress);
+    if (!unusable.isEmpty()) {
+        mailerror::MailErrorList errors;
+        errors.SP_LoadMailErrorList();
+        for (const QString &a : unusable)
+            errors.SP_AddMailErrorEntry(QStringLiteral("AE"), QString(), QString(), a);
+        errors.SP_SaveMailErrorList();
     }
     // What was answered or forwarded leaves the mailbox even when the handling
     // stopped, so that nobody gets a second reply.

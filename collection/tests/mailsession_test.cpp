@@ -3,6 +3,7 @@
 #include "collection/tests/servers.h"
 #include "common/msgbox.h"
 #include "collection/collector.h"
+#include "data/erroraddress.h"
 #include "data/reception.h"
 
 #include <QProcess>
@@ -305,10 +306,18 @@ TEST_F(Collection, UnusableSenderAddressIsAnAddressErrorCountedOnce)
         EXPECT_TRUE(r[i].addressError) << i;
         EXPECT_TRUE(collect::perMailLines(r[i], QTime(1, 2, 3)).join('|').contains("アドレスエラー")) << i;
     }
+    // filed in the error-address list, as the campaign sender files its address errors
+    mailerror::MailErrorList filed;
+    filed.SP_LoadMailErrorList();
+    EXPECT_EQ(filed.SP_FindAddressInErrorList("山田@example.jp").found, "ARI") << filed.lines().join('\n').toStdString();
+    EXPECT_EQ(filed.SP_FindAddressInErrorList("taro@example.com> NOTIFY=SUCCESS").kind, "AE");
+    EXPECT_EQ(filed.lines().size(), 2);
     c = runSession("HON");
     EXPECT_EQ(c.Status, "OK");
     EXPECT_EQ(SP_GetMailSessionResults().size(), 2); // read again
     EXPECT_EQ(c.ReceivedCount, 0);                   // but counted by the first run only
+    filed.SP_LoadMailErrorList();
+    EXPECT_EQ(filed.lines().size(), 2); // and filed once
     EXPECT_EQ(smtpd.recipients().size(), 1);
     EXPECT_EQ(pop.messagesLeft(), 2);
 }
