@@ -92,3 +92,20 @@ TEST_F(AutoSendState, ListLinesSplitBackIntoTheirFields)
     EXPECT_EQ(SP_ListScheduleEntries(s, 2, "NO").value(0),
               "    8,0001,2026/12/24,10:00,00004,5:未送信のものを10件づつ5分毎に自動送信,冬のご案内,送信実行指定待ち");
 }
+
+// The running flag keeps its sender's process beside it: a flag whose sender
+// is gone (killed) is taken over, one whose sender runs is kept.
+TEST_F(AutoSendState, AFlagWhoseSenderIsGoneIsTakenOver)
+{
+    ASSERT_TRUE(SP_SetAutoSendRunning());
+    EXPECT_EQ(SP_IsAutoSendRunning(), 1); // set by this very process
+    const QString path = autosend::runningFlagPath();
+    ASSERT_TRUE(recfile::writeStateText(path, 64, QString("RUN 2147483000 TAVL200").leftJustified(64)));
+    EXPECT_EQ(SP_IsAutoSendRunning(), 0);
+    EXPECT_EQ(recfile::readStateText(path, 3), "   "); // cleared for the next one
+    // a flag without its owner, as an older sender wrote it, is taken at its word
+    ASSERT_TRUE(recfile::writeStateText(path, 64, QString("RUN").leftJustified(64)));
+    EXPECT_EQ(SP_IsAutoSendRunning(), 1);
+    EXPECT_TRUE(SP_ClearAutoSendRunning());
+    EXPECT_EQ(SP_IsAutoSendRunning(), 0);
+}
