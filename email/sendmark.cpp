@@ -43,9 +43,13 @@ QStringList SP_SettleUnconfirmedSends(Database &db, SendLog &log)
             continue; // its sender is still at work
         const QString mail = lines->value(0), member = lines->value(1);
         if (!mail.isEmpty() && !member.isEmpty() && !hasSentHistory(db, mail, member)) {
-            log.SP_WriteRecipientResult(QStringLiteral("UK"), member, lines->value(3), lines->value(2));
+            // Logged as accepted: it went out, only its history row was cut off.
+            const bool logged = membersLoggedAsSent(mail, QDateTime()).contains(member);
+            if (!logged) {
+                log.SP_WriteRecipientResult(QStringLiteral("UK"), member, lines->value(3), lines->value(2));
+                settled << mail + QLatin1Char(' ') + member;
+            }
             SP_RecordMailHistory(db, mail, member, sendclock::now());
-            settled << mail + QLatin1Char(' ') + member;
         }
         QFile::remove(path);
     }

@@ -4,6 +4,10 @@
 #include "menus/tests/menufixture.h"
 
 #include "email/autosendstate.h"
+#include "email/timedsendlist.h"
+#include "common/recordfile.h"
+
+#include <csignal>
 #include "email/mailbody.h"
 #include "common/database.h"
 #include "common/files.h"
@@ -117,6 +121,11 @@ struct AutoSendProcess : ::testing::Test {
         Statement st = master->prepare("SELECT M6PrnKaz FROM \"M6_メールマスタ\" WHERE M6EmlBan = '00001'");
         return st.next() ? st.int64(0) : -1;
     }
+    qint64 historyRows()
+    {
+        Statement st = master->prepare("SELECT COUNT(*) FROM \"MC_お客様メール履歴\" WHERE MCEmlBan = '00001'");
+        return st.next() ? st.int64(0) : -1;
+    }
     bool waitUntil(const std::function<bool()> &done, int ms)
     {
         QDeadlineTimer deadline(ms);
@@ -190,10 +199,6 @@ TEST_F(AutoSendProcess, AKilledSenderLeavesNothingTheRestartGetsWrong)
         ASSERT_TRUE(requestAutoSend(100, 1));
         start(p, "TAVL200", "2026-12-24T10:00:00,10");
     };
-    auto historyRows = [&] {
-        Statement st = master->prepare("SELECT COUNT(*) FROM \"MC_お客様メール履歴\" WHERE MCEmlBan = '00001'");
-        return st.next() ? st.int64(0) : -1;
-    };
 
     QProcess first;
     startSender(first);
@@ -225,4 +230,63 @@ TEST_F(AutoSendProcess, AKilledSenderLeavesNothingTheRestartGetsWrong)
     EXPECT_EQ(historyRows(), 40);
     EXPECT_EQ(sentCount(), 40);
     EXPECT_EQ(SP_IsAutoSendRunning(), 0);
+}
+
+// The timed chain end to end: the dispatcher starts the sender, the sender is
+// killed part-way through its batch, the timed-send list's recovery (refused
+// before, while the dead sender's flag stood) puts the entry back, and the
+// restarted chain finishes the campaign without mailing anybody twice.
+TEST_F(AutoSendProcess, TheTimedChainRecoversFromAKilledSender)
+{
+    QStringList members;
+    for (int i = 1; i <= 5; ++i)
+        members << QString("%1").arg(i, 7, 10, QChar('0'));
+    members += addCustomers(6, 40);
+    ASSERT_TRUE(textfile::writeFileAtomic(SP_MailTargetFilePath("00001"), selection::memberListBytes(members)));
+    ASSERT_TRUE(textfile::writeLines(tav::ctx().paths.sendSchedule,
+                                     {"2,1,0001,2026/12/24,10:00,00001,5,100,1,冬のご案内,送信実行指定待ち 2026/12/23 09:00"}));
+    SP_WriteDispatchState("MTI");
+    SP_ResetRetryCount();
+    tav::SP_WriteLaunchToken("TAVL030");
+    QProcess dispatcher;
+    start(dispatcher, "TAVL040", "2026-12-24T09:59:30,60");
+    ASSERT_TRUE(waitUntil([this] { return server.received() >= 6; }, 40000)) << logText().toStdString();
+
+    // The sender the dispatcher started: its process id stands beside its flag.
+    const QString flag = recfile::readStateText(autosend::runningFlagPath(), 64);
+    ASSERT_TRUE(flag.startsWith("RUN ")) << flag.toStdString();
+    const pid_t sender = pid_t(flag.mid(4).section(' ', 0, 0).toLongLong());
+    ASSERT_GT(sender, 0);
+    ASSERT_EQ(::kill(sender, SIGKILL), 0);
+    // gone, or a zombie of the dispatcher that started it
+    ASSERT_TRUE(waitUntil([sender] {
+        QFile stat(QString("/proc/%1/stat").arg(sender));
+        return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+    }, 5000));
+    EXPECT_EQ(sentCount(), historyRows());
+    EXPECT_EQ(entryState(), "3");
+
+    // TAVL030: the recovery, then F12 with the entry checked, which starts the dispatcher.
+    EXPECT_EQ(email::SP_RecoverTimedSend(), "");
+    EXPECT_TRUE(email::SP_ApplyTimedSendRequests({{"1", true}}, QDateTime(QDate(2026, 12, 24), QTime(9, 0))));
+    tav::SP_WriteLaunchToken("TAVL030");
+    QProcess again;
+    start(again, "TAVL040", "2026-12-24T09:59:30,60");
+    ASSERT_TRUE(waitUntil([this] { return entryState() == "4"; }, 60000))
+        << entryState().toStdString() << "\n" << logText().toStdString()
+        << run.lines(run.messages).join('\n').toStdString() << run.lines(inst.dir.path() + "/stderr").join('\n').toStdString();
+    const QStringList got = server.recipients();
+    QStringList unconfirmed;
+    for (const QString &line : logText().split('\n'))
+        if (line.contains("ST-UK"))
+            unconfirmed << line.section(',', 5).trimmed();
+    EXPECT_LE(unconfirmed.size(), 1);
+    for (int i = 1; i <= 40; ++i) {
+        const QString address = "c" + QString::number(i) + "@example.com";
+        EXPECT_EQ(got.count(address), unconfirmed.contains(address) ? got.count(address) : 1) << address.toStdString();
+        EXPECT_LE(got.count(address), 1) << address.toStdString();
+    }
+    EXPECT_EQ(sentCount(), 40);
+    EXPECT_EQ(historyRows(), 40);
+    EXPECT_TRUE(waitUntil([] { return SP_ReadDispatchState() == "NRN"; }, 10000)) << SP_ReadDispatchState().toStdString();
 }
