@@ -362,7 +362,8 @@ void Collector::SP_OnCollectorResultTimer()
     for (const MailResult &r : SP_GetMailSessionResults())
         for (const QString &line : perMailLines(r, now)) {
             addListLine(line);
-            log(line);
+            if (!r.countedBefore) // a mail kept in the mailbox is logged when first read, not at every poll
+                log(line);
         }
     busy = 0;
     SP_RefreshCollectorStatus();

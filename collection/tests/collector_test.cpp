@@ -142,6 +142,40 @@ TEST(Collector, ProductionRunOfTheRealCollector)
               "RUN");
 }
 
+// A registration mail refused for good stays in the mailbox and is read at
+// every poll: the month counts it once and logs it once.
+TEST(Collector, AMailKeptInTheMailboxIsCountedAndLoggedOnce)
+{
+    const QString bin = tavtest::binDir() + "/TAVZA10";
+    if (!QFile::exists(bin) || !QFile::exists("/usr/sbin/dovecot"))
+        GTEST_SKIP() << "TAVZA10 or dovecot missing";
+    testservers::Dovecot pop;
+    testservers::SmtpServer smtpd;
+    ASSERT_TRUE(pop.start()) << pop.error.toStdString();
+    ASSERT_TRUE(smtpd.start());
+    pop.add(mail("山田@example.jp", ""));
+    CollectInstallation inst;
+    ASSERT_TRUE(QFile::copy(bin, inst.program + "TAVZA10"));
+    tav::MailPackSettings pack = packFor(pop.port, smtpd.port);
+    pack.checkInterval = 1;
+    ASSERT_TRUE(tav::SP_SaveMailPackSettings(pack));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(inst.program + "TAVZA10", {"FROMST"});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    QTest::qWait(4500); // four polls or so
+    p.kill();
+    p.waitForFinished(3000);
+    const auto month = SP_ReadCollectorLog(QDate::currentDate().toString("yyyyMM"));
+    ASSERT_TRUE(month.has_value());
+    EXPECT_EQ(month->received, 1) << month->lines.join('\n').toStdString();
+    EXPECT_EQ(month->lines.filter("アドレスエラー").size(), 1) << month->lines.join('\n').toStdString();
+    EXPECT_TRUE(smtpd.recipients().isEmpty());
+    EXPECT_EQ(pop.messagesLeft(), 1);
+}
+
 TEST(Collector, StatusListAndEndRequest)
 {
     CollectInstallation inst;
