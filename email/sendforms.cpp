@@ -211,7 +211,7 @@ void runSend(bool test)
     QApplication::processEvents();
     OMATI_LONG wait;
     wait.setWindowTitle(QStringLiteral("送信の準備中"));
-    wait.lblMsg1->setText(QStringLiteral("メールサーバーと通信しています。しばらくお待ちください"));
+    wait.lblMsg1->setText(QStringLiteral("メールサーバーと通信中です"));
     wait.lblMsg3->clear();
     wait.lblMsg2->setText(QStringLiteral("Step １"));
     widgets::centreOnScreen(&wait);
