@@ -85,10 +85,31 @@ public:
         if (!QFile::exists(python))
             return false;
         port = shortPort ? freeShortPort() : freePort();
-        QStringList args{QString(TAV_SOURCE_DIR) + "/scripts/smtp_test_peer.py", QString::number(port), dir.path(),
-                         account, password};
+        args = QStringList{QString(TAV_SOURCE_DIR) + "/scripts/smtp_test_peer.py", QString::number(port), dir.path(),
+                           account, password};
         if (!tlsFolder.isEmpty())
             args << tlsFolder;
+        return launch();
+    }
+    // Stops the server: the port refuses connections until restart().
+    void stop()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.closeWriteChannel();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(2000);
+        }
+    }
+    // Starts it again on the same port and folder; what it received stays.
+    bool restart()
+    {
+        stop();
+        return launch();
+    }
+    bool launch()
+    {
         process.start(python, args);
         if (!process.waitForStarted(5000))
             return false;
@@ -135,6 +156,7 @@ public:
 
     QTemporaryDir dir;
     QProcess process;
+    QStringList args;
     bool shortPort = false; // a port that fits the shop's four-character setting
     int port = 0;
     QString why;

@@ -266,12 +266,20 @@ TEST_F(AutoSendProcess, TheTimedChainRecoversFromAKilledSender)
     EXPECT_EQ(sentCount(), historyRows());
     EXPECT_EQ(entryState(), "3");
 
+    // The mail server is down when the chain starts again.
+    server.stop();
+    const int before = server.received();
+
     // TAVL030: the recovery, then F12 with the entry checked, which starts the dispatcher.
     EXPECT_EQ(email::SP_RecoverTimedSend(), "");
     EXPECT_TRUE(email::SP_ApplyTimedSendRequests({{"1", true}}, QDateTime(QDate(2026, 12, 24), QTime(9, 0))));
     tav::SP_WriteLaunchToken("TAVL030");
     QProcess again;
     start(again, "TAVL040", "2026-12-24T09:59:30,60");
+    // the line error is noted and retried; then the server is back
+    ASSERT_TRUE(waitUntil([this] { return logText().contains("終了状態：接続エラー"); }, 30000)) << logText().toStdString();
+    EXPECT_EQ(server.received(), before);
+    ASSERT_TRUE(server.restart());
     ASSERT_TRUE(waitUntil([this] { return entryState() == "4"; }, 60000))
         << entryState().toStdString() << "\n" << logText().toStdString()
         << run.lines(run.messages).join('\n').toStdString() << run.lines(inst.dir.path() + "/stderr").join('\n').toStdString();
