@@ -87,36 +87,49 @@ TEST(Collector, LogMonthsAndDays)
     EXPECT_EQ(shownLogLines(many).first(), "7999");
 }
 
-// The real collector, started as at log-on, against dovecot and the SMTP peer.
-TEST(Collector, ProductionRunOfTheRealCollector)
+// Copies TAVZA10 into the installation, saves the pack settings with a poll
+// every second and starts it as at log-on.
+static bool startRealCollector(QProcess &p, const CollectInstallation &inst, tav::MailPackSettings pack)
 {
-    const QString bin = tavtest::binDir() + "/TAVZA10";
-    if (!QFile::exists(bin) || !QFile::exists("/usr/sbin/dovecot"))
-        GTEST_SKIP() << "TAVZA10 or dovecot missing";
+    if (!QFile::copy(tavtest::binDir() + "/TAVZA10", inst.program + "TAVZA10"))
+        return false;
+    pack.checkInterval = 1;
+    if (!tav::SP_SaveMailPackSettings(pack))
+        return false;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(inst.program + "TAVZA10", {"FROMST"});
+    return p.waitForStarted(5000);
+}
+
+// The real program against dovecot and the SMTP peer.
+class RealCollector : public ::testing::Test {
+protected:
     testservers::Dovecot pop;
     testservers::SmtpServer smtpd;
-    ASSERT_TRUE(pop.start()) << pop.error.toStdString();
-    ASSERT_TRUE(smtpd.start());
+    void SetUp() override
+    {
+        if (!QFile::exists(tavtest::binDir() + "/TAVZA10") || !QFile::exists("/usr/sbin/dovecot"))
+            GTEST_SKIP() << "TAVZA10 or dovecot missing";
+        ASSERT_TRUE(pop.start()) << pop.error.toStdString();
+        ASSERT_TRUE(smtpd.start());
+    }
+};
+
+// The real collector, started as at log-on, against dovecot and the SMTP peer.
+TEST_F(RealCollector, ProductionRunOfTheRealCollector)
+{
     pop.add(mail("taro@example.com", ""));
     pop.add(mail("hanako@example.com", ""));
     pop.add(mail("jiro@example.com", "質問です"));
 
     CollectInstallation inst;
-    const QString prog = inst.program;
-    ASSERT_TRUE(QFile::copy(bin, prog + "TAVZA10"));
-    tav::MailPackSettings pack = packFor(pop.port, smtpd.port);
-    pack.checkInterval = 1;
-    ASSERT_TRUE(tav::SP_SaveMailPackSettings(pack));
+    QProcess p;
+    ASSERT_TRUE(startRealCollector(p, inst, packFor(pop.port, smtpd.port)));
     // The mailbox password is never kept in the clear.
     EXPECT_FALSE(tavtest::readAll(tav::ctx().paths.settingsFolder + tav::MailPackFileName).contains("pw-Secret1"));
-
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(prog + "TAVZA10", {"FROMST"});
-    ASSERT_TRUE(p.waitForStarted(5000));
     const QString logPath = collectorLogPath(QDate::currentDate().toString("yyyyMM"));
     QStringList log;
     QDeadlineTimer deadline(20000);
@@ -144,27 +157,12 @@ TEST(Collector, ProductionRunOfTheRealCollector)
 
 // A registration mail refused for good stays in the mailbox and is read at
 // every poll: the month counts it once and logs it once.
-TEST(Collector, AMailKeptInTheMailboxIsCountedAndLoggedOnce)
+TEST_F(RealCollector, AMailKeptInTheMailboxIsCountedAndLoggedOnce)
 {
-    const QString bin = tavtest::binDir() + "/TAVZA10";
-    if (!QFile::exists(bin) || !QFile::exists("/usr/sbin/dovecot"))
-        GTEST_SKIP() << "TAVZA10 or dovecot missing";
-    testservers::Dovecot pop;
-    testservers::SmtpServer smtpd;
-    ASSERT_TRUE(pop.start()) << pop.error.toStdString();
-    ASSERT_TRUE(smtpd.start());
     pop.add(mail("山田@example.jp", ""));
     CollectInstallation inst;
-    ASSERT_TRUE(QFile::copy(bin, inst.program + "TAVZA10"));
-    tav::MailPackSettings pack = packFor(pop.port, smtpd.port);
-    pack.checkInterval = 1;
-    ASSERT_TRUE(tav::SP_SaveMailPackSettings(pack));
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(inst.program + "TAVZA10", {"FROMST"});
-    ASSERT_TRUE(p.waitForStarted(5000));
+    ASSERT_TRUE(startRealCollector(p, inst, packFor(pop.port, smtpd.port)));
     QTest::qWait(4500); // four polls or so
     p.kill();
     p.waitForFinished(3000);
