@@ -531,6 +531,8 @@ void PackSettingsProgram::SP_RunSendTest()
     } else {
         addLine(nowTime() + QStringLiteral(" 送信に異常があります。"));
         addLine(nowTime() + QLatin1Char(' ') + c.ErrorText);
+        for (const QString &l : c.Advice.split(QLatin1Char('\r'), Qt::SkipEmptyParts))
+            addLine(QString(9, QLatin1Char(' ')) + l);
     }
 }
 
@@ -568,6 +570,8 @@ void PackSettingsProgram::SP_PollTestSession()
     } else {
         addLine(nowTime() + QLatin1Char(' ') + label + QStringLiteral("に異常があります"));
         addLine(QString(9, QLatin1Char(' ')) + c.ErrorText);
+        for (const QString &l : c.Advice.split(QLatin1Char('\r'), Qt::SkipEmptyParts))
+            addLine(QString(9, QLatin1Char(' ')) + l);
     }
 }
 
