@@ -116,6 +116,7 @@ void showFirstScreen(QWidget *screen, QPushButton *f12, const std::function<void
     f12->setEnabled(false);
     loadSettings();
     QApplication::processEvents();
+    selection::SP_ShowConditionPage(0);
     screen->show();
     f12->setEnabled(true);
     QApplication::processEvents();

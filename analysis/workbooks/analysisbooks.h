@@ -55,6 +55,21 @@ void writeRfmParameterSheet(WriterState &w, const QString &baseDate, const analy
                             const analysis::Grouping &grouping);
 
 // ---- value sheets with their charts; kinds "1".."6" (left "1".."3")
+// A chart of a value sheet and the columns of figures it shows, one series
+// each, over the label cells (column B) of the data rows.
+struct ValueChart {
+    QString name;
+    QList<int> columns;
+    int position = 0; // among the sheet's charts, in the template's order
+};
+QList<ValueChart> groupValueCharts();  // "グラフ 1": men, women; "右１".."右７": C to I
+QList<ValueChart> decileValueCharts(); // "みぎ１".."みぎ５": amount, visits, men, women, e-mails
+// The chart of that name on the sheet, else the one at that position when the
+// sheet's charts lost their names; Error when there is none.
+std::shared_ptr<excel::Chart> requireChart(excel::Sheet &s, const QString &name, int position);
+// Points the chart's series at its columns of the rows firstRow..lastRow,
+// named by the heading row's cells, and its categories at the rows' labels.
+void bindValueChart(excel::Sheet &s, const ValueChart &c, int headRow, int firstRow, int lastRow);
 int rightChartType(const QString &kind);
 int leftChartType(const QString &kind); // 0: the template's chart stays
 void writeGroupValueSheet(WriterState &w, const analysis::RfmGroupTallies &t, const QString &leftKind,
@@ -64,6 +79,11 @@ void writeDecileValueSheet(WriterState &w, const analysis::DecileTallies &t, con
 // ---- viewpoint sheets: the 125 cells by R, F or M, as people or amounts
 enum class Axis { R, F, M };
 QString viewpointSheetName(Axis axis, bool amounts);
+// Heading row of the block of outer value 1..5 (50, 39, 25, 14, 3).
+int viewpointHeadingRow(int block);
+// "GRAF_R<block>": five series of five points, series j the row of middle
+// value j (the bottom row first), point p the column of inner value 6 - p.
+std::shared_ptr<excel::Chart> bindViewpointChart(excel::Sheet &s, int block);
 void writeViewpointSheet(WriterState &w, Axis axis, bool amounts, const analysis::RfmCellTallies &cells,
                          const analysis::Grouping &grouping, const analysis::ThresholdSet &t);
 
