@@ -2,6 +2,7 @@
 // The analysis workbooks: the RFM and the decile book are made from their
 // template books (TAVFP80X.EXL, TAVFR10X.EXL) by copying model sheets into a
 // new book and filling them in bulk.
+#include "analysis/decile/chartpictures.h"
 #include "analysis/decile/decile.h"
 #include "analysis/rfm/rfm.h"
 #include "data/classification.h"
@@ -70,8 +71,8 @@ std::shared_ptr<excel::Chart> requireChart(excel::Sheet &s, const QString &name,
 // Points the chart's series at its columns of the rows firstRow..lastRow,
 // named by the heading row's cells, and its categories at the rows' labels.
 void bindValueChart(excel::Sheet &s, const ValueChart &c, int headRow, int firstRow, int lastRow);
-int rightChartType(const QString &kind);
-int leftChartType(const QString &kind); // 0: the template's chart stays
+using analysis::leftChartType;
+using analysis::rightChartType;
 void writeGroupValueSheet(WriterState &w, const analysis::RfmGroupTallies &t, const QString &leftKind,
                           const QString &rightKind);
 void writeDecileValueSheet(WriterState &w, const analysis::DecileTallies &t, const QString &kind);

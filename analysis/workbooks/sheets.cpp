@@ -165,24 +165,6 @@ void writeRfmParameterSheet(WriterState &w, const QString &baseDate, const analy
         }
 }
 
-int rightChartType(const QString &kind)
-{
-    namespace ct = excel::chart_type;
-    static const int types[] = {ct::Pie, ct::ColumnClustered, ct::BarClustered, ct::Doughnut, ct::LineMarkers,
-                                ct::CylinderColumnClustered};
-    const int k = kind.toInt();
-    return k >= 1 && k <= 6 ? types[k - 1] : ct::Pie;
-}
-
-int leftChartType(const QString &kind)
-{
-    if (kind == QLatin1String("2"))
-        return excel::chart_type::ColumnClustered;
-    if (kind == QLatin1String("3"))
-        return excel::chart_type::ColumnStacked100;
-    return 0;
-}
-
 QList<ValueChart> groupValueCharts()
 {
     QList<ValueChart> charts{{QStringLiteral("グラフ 1"), {6, 7}, 0}};

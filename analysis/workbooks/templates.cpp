@@ -79,9 +79,9 @@ void rfmBook(Workbook &book)
                    QStringLiteral("男性"), QStringLiteral("女性"), QStringLiteral("メール送付"), QStringLiteral("ＤＭ送付")},
                   {QStringLiteral("グループＡ")}, {QStringLiteral("グループＢ")}, {QStringLiteral("グループＣ")},
                   {QStringLiteral("グループＤ")}, {QStringLiteral("グループＥ")}, {QStringLiteral("未分類")}});
-    // The left chart: men and women of each group, side by side.
+    // The left chart: men and women of each group.
     QList<ValueChart> charts = groupValueCharts();
-    g->addChart(charts.first().name, QStringLiteral("K2:Q18"), QStringLiteral("B3:D8"), excel::chart_type::ColumnClustered);
+    g->addChart(charts.first().name, QStringLiteral("K2:Q18"), QStringLiteral("B3:D8"), analysis::TemplateLeftChartType);
     bindValueChart(*g, charts.takeFirst(), 2, 3, 8);
     valueCharts(*g, charts, 8, 21);
 

@@ -9,6 +9,7 @@
 #include "common/context.h"
 #include "common/msgbox.h"
 #include "common/recordfile.h"
+#include "common/testsupport/layoutcheck.h"
 #include "common/testsupport/testsupport.h"
 
 #include <QCheckBox>
@@ -307,4 +308,15 @@ TEST(ChartOptions, DialogStartsFromTheFileAndSavesUnlessCancelled)
     EXPECT_EQ(SP_LoadChartOptions().yGrid, QStringLiteral("1"));
     EXPECT_EQ(shows, 3);
     setChartOptionsRunner({});
+}
+
+TEST(PresenceCheck, TheDoubleStartDialogShowsEveryTextWhole)
+{
+    Frm_excel2jyu d;
+    d.show();
+    EXPECT_EQ(tavtest::layoutFaultText(&d), "");
+    auto *l2 = d.findChild<QLabel *>("Label2");
+    ASSERT_NE(l2, nullptr);
+    EXPECT_GE(l2->width(), l2->fontMetrics().horizontalAdvance(l2->text()));
+    EXPECT_EQ(l2->pos(), QPoint(20, 38)); // 300, 570 twips
 }

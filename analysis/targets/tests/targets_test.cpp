@@ -288,6 +288,10 @@ TEST(TargetScreens, NewCampaignFromAWorkbookSheet)
     const QString book = makeWorkbook(*appSeen, inst.work + "分析.xls",
                                       {{"会員番号", "名前"}, {"0000001", "山田"}, {"0000002", "鈴木"}});
     TargetNumberScreen *number = program.numberScreen();
+    for (QWidget *screen : {static_cast<QWidget *>(number), static_cast<QWidget *>(program.workbookScreen())}) {
+        EXPECT_NE(screen->findChild<QWidget *>("pnlOUT")->findChild<QWidget *>("Label2"), nullptr) << screen->objectName().toStdString();
+        EXPECT_NE(screen->findChild<QWidget *>("pnlDEBUG")->findChild<QWidget *>("Label4"), nullptr) << screen->objectName().toStdString();
+    }
     press(number, Qt::Key_F11);
     ASSERT_TRUE(program.workbookScreen()->isVisible());
     EXPECT_FALSE(program.workbookScreen()->famSITEI->isVisible());
