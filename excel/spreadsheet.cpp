@@ -93,6 +93,13 @@ QVariant Sheet::value(const QString &cell) const
     return t.isEmpty() || t.first().isEmpty() ? QVariant() : t.first().first();
 }
 
+std::shared_ptr<Chart> Sheet::requiredChart(const QString &name)
+{
+    if (std::shared_ptr<Chart> c = chart(name))
+        return c;
+    throw Error(QStringLiteral("シート「%1」にグラフ「%2」がありません").arg(this->name(), name));
+}
+
 QStringList Workbook::sheetNames()
 {
     QStringList names;

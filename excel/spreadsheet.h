@@ -145,11 +145,18 @@ public:
     virtual QVariant pageSetup(const QString &property) const = 0;
     virtual void setPageSetup(const QString &property, const QVariant &value) = 0;
 
-    // Charts on the sheet by their object names.
+    // Charts on the sheet by the names addChart gave them, in the sheet's
+    // order. The names stay with the charts when the sheet is copied and when
+    // the book is saved (in any format but CSV) and opened again; a chart the
+    // suite did not make is known by the name its book gives it.
     virtual QStringList chartNames() const = 0;
+    // nullptr when the sheet has no chart of that name.
     virtual std::shared_ptr<Chart> chart(const QString &name) = 0;
+    // The chart of that name; Error naming the sheet and the chart when there is none.
+    std::shared_ptr<Chart> requiredChart(const QString &name);
     // A chart over the data block (first column the categories, each further
-    // column one series), placed over the anchor range.
+    // column one series), placed over the anchor range. The name must be new
+    // on the sheet.
     virtual std::shared_ptr<Chart> addChart(const QString &name, const QString &anchorRange,
                                             const QString &dataRange, int xlChartType) = 0;
 };

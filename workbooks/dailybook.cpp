@@ -61,8 +61,6 @@ void writeDayTotalsAndCharts(WriterState &w, excel::Sheet &sheet, const excel::C
     const int second[2] = {5, 6};
     for (int i = 0; i < 2; ++i) {
         std::shared_ptr<excel::Chart> chart = pointChart(sheet, i);
-        if (!chart)
-            continue;
         chart->setSeriesValues(1, r1c1Reference(sheet.name(), 4, 4, last, 4));
         chart->setSeriesValues(2, r1c1Reference(sheet.name(), 4, second[i], last, second[i]));
         chart->setSeriesXValues(1, r1c1Reference(sheet.name(), 4, 2, last, 2));

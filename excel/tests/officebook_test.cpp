@@ -163,6 +163,67 @@ TEST(OfficeBook, WrittenBookReadsBackWithValuesNamesSheetsAndChart)
     EXPECT_EQ(back->sheet(QStringLiteral("売上 1月"))->chartNames().size(), 1);
 }
 
+// A template's charts are found by the names it gave them after the book was
+// saved in the 97-2003 format and opened again (the format keeps no chart
+// names), also on sheets copied from it into another book that is saved and
+// opened in turn; a chart set there keeps its type and gridlines.
+TEST(OfficeBook, ChartsKeepTheirNamesThroughA97BookAndSheetCopies)
+{
+    QTemporaryDir dir;
+    const QStringList names = {QStringLiteral("グラフ 1"), QStringLiteral("右１"), QStringLiteral("右２")};
+    {
+        auto app = createOfficeApplication();
+        auto book = app->add();
+        auto s = book->activeSheet();
+        s->setName(QStringLiteral("元Ｇ１"));
+        s->setValues(QStringLiteral("A1:C3"), {{QStringLiteral("A"), 1, 2}, {QStringLiteral("B"), 3, 4}, {QStringLiteral("C"), 5, 6}});
+        // Made in another order than their places on the sheet.
+        s->addChart(names[2], QStringLiteral("F30:K40"), QStringLiteral("A1:B3"), chart_type::Pie);
+        s->addChart(names[0], QStringLiteral("F2:K12"), QStringLiteral("A1:C3"), chart_type::Line);
+        s->addChart(names[1], QStringLiteral("F14:K24"), QStringLiteral("A1:B3"), chart_type::Pie);
+        EXPECT_THROW(s->addChart(names[1], QStringLiteral("M2:P9"), QStringLiteral("A1:B3"), chart_type::Pie), Error);
+        book->saveAs(dir.filePath(QStringLiteral("TAVTEST.EXL")), FileFormat::Excel97);
+        EXPECT_TRUE(book->definedNames().isEmpty()); // the names' carriers stay in the file
+    }
+    auto app = createOfficeApplication();
+    auto model = app->open(dir.filePath(QStringLiteral("TAVTEST.EXL")));
+    EXPECT_TRUE(model->definedNames().isEmpty());
+    auto s = model->sheet(1);
+    EXPECT_EQ(s->chartNames(), (QStringList{names[2], names[0], names[1]}));
+    EXPECT_EQ(s->requiredChart(names[1])->type(), chart_type::Pie);
+    EXPECT_EQ(s->requiredChart(names[2])->seriesCount(), 1);
+    EXPECT_EQ(s->requiredChart(names[0])->seriesCount(), 2);
+
+    auto out = app->add();
+    auto first = s->copyBefore(*out->sheet(1));
+    auto second = first->copyAfter(*first);
+    for (auto sheet : {first, second})
+        EXPECT_EQ(sheet->chartNames(), (QStringList{names[2], names[0], names[1]}));
+    second->requiredChart(names[0])->setType(chart_type::ColumnClustered);
+    second->requiredChart(names[0])->setMajorGridlines(ValueAxis, false);
+    second->requiredChart(names[1])->setType(chart_type::Doughnut);
+    try {
+        second->requiredChart(QStringLiteral("右３"));
+        ADD_FAILURE() << "a missing chart was found";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("シート「元Ｇ１_2」にグラフ「右３」がありません"));
+    }
+    const QString xls = dir.filePath(QStringLiteral("分析.xls"));
+    out->saveAs(xls, FileFormat::Excel97);
+
+    auto reader = createOfficeApplication();
+    auto back = reader->open(xls);
+    auto a = back->sheet(QStringLiteral("元Ｇ１")), b = back->sheet(QStringLiteral("元Ｇ１_2"));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(b->chartNames(), (QStringList{names[2], names[0], names[1]}));
+    EXPECT_EQ(a->requiredChart(names[0])->type(), chart_type::Line);
+    EXPECT_TRUE(a->requiredChart(names[0])->majorGridlines(ValueAxis));
+    EXPECT_EQ(b->requiredChart(names[0])->type(), chart_type::ColumnClustered);
+    EXPECT_FALSE(b->requiredChart(names[0])->majorGridlines(ValueAxis));
+    EXPECT_EQ(b->requiredChart(names[1])->type(), chart_type::Doughnut);
+    EXPECT_EQ(b->requiredChart(names[2])->type(), chart_type::Pie);
+}
+
 TEST(OfficeBook, UserBooksOfEachFormatOpenAndGiveOneSheetAsCp932Csv)
 {
     QTemporaryDir dir;

@@ -192,9 +192,7 @@ void SP_WriteVisitTrendTotals(WriterState &w, const QString &sheetName, const ex
     writeRow(s, r, 1, {QStringLiteral("合計"), QString(), QString(), total, QString()});
     s.setInteriorColorIndex(excel::SP_RangeAddress(r, 1, r, 5), 34);
 
-    std::shared_ptr<excel::Chart> chart = pointChart(s, 0);
-    if (!chart)
-        return;
+    std::shared_ptr<excel::Chart> chart = s.requiredChart(QString::fromUtf8(VisitTrendChart));
     if (any) {
         chart->setSeriesValues(1, r1c1Reference(sheetName, VisitTrendFirstDayRow, 4, last, 4));
         chart->setSeriesXValues(1, r1c1Reference(sheetName, VisitTrendFirstDayRow, 1, last, 1));
