@@ -1123,26 +1123,11 @@ QString apiFormula(const QString &formula)
     return out;
 }
 
-bool looksNumeric(const QString &text, double *out)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t != text)
-        return false;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (ok && std::isfinite(d))
-        *out = d;
-    return ok && std::isfinite(d);
-}
-
 void OfficeSheet::setValues(const QString &range, const Table &values)
 {
     const CellRange r = rangeOf(range);
     guarded(app, [&] {
         Reference<table::XCellRange> cells = s->getCellRangeByPosition(r.col - 1, r.row - 1, r.lastCol() - 1, r.lastRow() - 1);
-        // A text block keeps its texts as they are; elsewhere a text that
-        // reads as a number becomes one, as typing it would.
-        const bool textBlock = numberFormat(range) == QLatin1String("@");
         Sequence<Sequence<Any>> data(r.rows);
         QList<QPair<QPoint, QString>> formulas;
         auto *rows = data.getArray();
@@ -1163,13 +1148,11 @@ void OfficeSheet::setValues(const QString &range, const Table &values)
                 } else if (type == QMetaType::Bool) {
                     cellsOut[j] <<= (v.toBool() ? 1.0 : 0.0);
                 } else {
+                    // A text goes in as a text cell, whatever it looks like.
                     const QString text = v.toString();
-                    double d;
-                    if (text.startsWith(QLatin1Char('=')) && text.size() > 1 && !textBlock) {
+                    if (text.startsWith(QLatin1Char('=')) && text.size() > 1) {
                         formulas.append({QPoint(j, i), text});
                         cellsOut[j] <<= OUString();
-                    } else if (!textBlock && looksNumeric(text, &d)) {
-                        cellsOut[j] <<= d;
                     } else {
                         cellsOut[j] <<= ou(text);
                     }

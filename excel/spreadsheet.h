@@ -45,7 +45,16 @@ QString absoluteAddress(const CellRange &range);
 
 // Values of a block, rows of cells. A cell holds an empty QVariant, a number
 // (double or integer) or a text; a text that starts with "=" is a formula.
+// A cell keeps the type it was given in the saved book too: a text stays a
+// text whatever it looks like ("0000001", "555", " 1,234"), a number stays a
+// number, whatever number formats the cells carry.
 using Table = QList<QVariantList>;
+
+// What typing the text into a cell would give: a number when the text reads
+// as one (blanks around it, a sign, thousands separators and a decimal point
+// allowed), otherwise the text. For the cells that are meant to be numbers
+// but are made as formatted texts.
+QVariant typedValue(const QString &text);
 
 // Saved file formats (the application's own codes).
 enum class FileFormat { Excel97 = -4143, Csv = 6, Xlsx = 51, Ods = 60 };
@@ -102,9 +111,8 @@ public:
     virtual std::shared_ptr<Sheet> copyAfter(Sheet &target) = 0;
 
     // Values in bulk; the table's shape is the range's shape (a shorter row
-    // leaves the remaining cells empty).
-    // A text that reads as a number is stored as one (as typing it would),
-    // unless the cells carry the text format "@".
+    // leaves the remaining cells empty). Each cell keeps the type it is given
+    // (see Table).
     virtual void setValues(const QString &range, const Table &values) = 0;
     // What the cells hold; the office gives a formula's result, the memory
     // backend (which does not calculate) the formula itself.

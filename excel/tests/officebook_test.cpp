@@ -5,6 +5,7 @@
 #include "excel/spreadsheet.h"
 
 #include "common/testsupport/testsupport.h"
+#include "common/testsupport/xlsreadback.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -144,7 +145,7 @@ TEST(OfficeBook, WrittenBookReadsBackWithValuesNamesSheetsAndChart)
                                                      QStringLiteral("売上 1月_2")}));
     const QJsonArray cells = read["cells"].toObject()[QStringLiteral("売上 1月")].toArray();
     EXPECT_EQ(cells[0].toArray()[0].toString(), QStringLiteral("日付"));
-    EXPECT_EQ(cells[1].toArray()[2].toDouble(), 1200); // the text "1200" became a number
+    EXPECT_EQ(cells[1].toArray()[2].toString(), QStringLiteral("1200")); // a text stays a text
     EXPECT_EQ(cells[3].toArray()[1].toDouble(), 8.5);
     EXPECT_EQ(cells[0].toArray()[3].toString(), QStringLiteral("0012"));
     EXPECT_EQ(cells[0].toArray()[4].toString(), QStringLiteral("月報"));
@@ -161,6 +162,42 @@ TEST(OfficeBook, WrittenBookReadsBackWithValuesNamesSheetsAndChart)
     EXPECT_EQ(back->namedRange(QStringLiteral("タイトル"))->range, (CellRange{1, 5, 1, 1}));
     EXPECT_EQ(back->namedRange(QStringLiteral("タイトル"))->sheet, QStringLiteral("売上 1月"));
     EXPECT_EQ(back->sheet(QStringLiteral("売上 1月"))->chartNames().size(), 1);
+}
+
+// Each cell keeps the type the writer gave it in the saved book, whatever it
+// looks like and whatever number formats the block carries: member numbers,
+// codes and padded counts stay texts, numbers stay numbers, "=" texts become
+// formulas.
+TEST(OfficeBook, CellsKeepTheTypeTheyWereGivenInTheSavedBook)
+{
+    QTemporaryDir dir;
+    auto app = createOfficeApplication();
+    auto book = app->add();
+    auto s = book->activeSheet();
+    s->setName(QStringLiteral("名簿"));
+    // A mixed block under one format, and a text-format block given a number.
+    s->setNumberFormat(QStringLiteral("A2:H3"), QStringLiteral("#,##0"));
+    s->setNumberFormat(QStringLiteral("H3"), QStringLiteral("@"));
+    s->setValues(QStringLiteral("A2:H3"),
+                 {{QStringLiteral("0000001"), QStringLiteral("555"), QStringLiteral("   12"), QStringLiteral("1,234"),
+                   QStringLiteral("1500"), 1500, 2.5, QStringLiteral("=F2*2")},
+                  {QStringLiteral("0000002"), QStringLiteral("151"), typedValue(QStringLiteral("   12")),
+                   typedValue(QStringLiteral("1,234")), typedValue(QStringLiteral("-7.25")), qint64(0), QString(), 42}});
+    const QString xls = dir.filePath(QStringLiteral("名簿.xls"));
+    book->saveAs(xls, FileFormat::Excel97);
+
+    const QJsonArray rows = tavtest::xlsRows(tavtest::readXlsBook(xls), QStringLiteral("名簿"));
+    ASSERT_EQ(rows.size(), 3);
+    const QJsonArray texts = rows[1].toArray(), numbers = rows[2].toArray();
+    const QJsonArray expectedTexts = {QStringLiteral("0000001"), QStringLiteral("555"), QStringLiteral("   12"),
+                                      QStringLiteral("1,234"), QStringLiteral("1500"), 1500.0, 2.5, 3000.0};
+    const QJsonArray expectedNumbers = {QStringLiteral("0000002"), QStringLiteral("151"), 12.0, 1234.0, -7.25, 0.0,
+                                        QStringLiteral(""), 42.0};
+    EXPECT_EQ(texts, expectedTexts);
+    EXPECT_EQ(numbers, expectedNumbers);
+    // What the office holds before the save agrees.
+    EXPECT_EQ(s->value(QStringLiteral("A2")), QVariant(QStringLiteral("0000001")));
+    EXPECT_EQ(s->value(QStringLiteral("C3")), QVariant(qint64(12)));
 }
 
 // A template's charts are found by the names it gave them after the book was
