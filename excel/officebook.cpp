@@ -1148,9 +1148,12 @@ void OfficeSheet::setValues(const QString &range, const Table &values)
                 } else if (type == QMetaType::Bool) {
                     cellsOut[j] <<= (v.toBool() ? 1.0 : 0.0);
                 } else {
-                    // A text goes in as a text cell, whatever it looks like.
+                    // A text goes in as a text cell, whatever it looks like;
+                    // one starting with "=" is a formula unless its own cell
+                    // carries the text format.
                     const QString text = v.toString();
-                    if (text.startsWith(QLatin1Char('=')) && text.size() > 1) {
+                    if (text.startsWith(QLatin1Char('=')) && text.size() > 1 &&
+                        numberFormat(absoluteAddress(CellRange{r.row + i, r.col + j, 1, 1})) != QLatin1String("@")) {
                         formulas.append({QPoint(j, i), text});
                         cellsOut[j] <<= OUString();
                     } else {

@@ -44,7 +44,8 @@ QString sheetOfAddress(const QString &address);
 QString absoluteAddress(const CellRange &range);
 
 // Values of a block, rows of cells. A cell holds an empty QVariant, a number
-// (double or integer) or a text; a text that starts with "=" is a formula.
+// (double or integer) or a text; a text that starts with "=" is a formula
+// (a text, when its cell carries the text format "@").
 // A cell keeps the type it was given in the saved book too: a text stays a
 // text whatever it looks like ("0000001", "555", " 1,234"), a number stays a
 // number, whatever number formats the cells carry.

@@ -31,7 +31,7 @@ PointBins withoutZeroDays(const PointBins &bins)
 QVariantList dayRowCells(const QString &date, qint32 count, Currency total, int row)
 {
     const QVariantList bin = binRowCells(count, total, row);
-    const QString average = count == 0 ? QStringLiteral("0") : QStringLiteral("=E%1/D%1").arg(row);
+    const QVariant average = count == 0 ? QVariant(0) : QVariant(QStringLiteral("=E%1/D%1").arg(row));
     return {SP_FormatDateSlash(date), SP_WeekdayName(date), bin.at(0), bin.at(1), average};
 }
 

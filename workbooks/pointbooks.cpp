@@ -11,9 +11,8 @@ namespace workbooks {
 
 QVariantList binRowCells(qint32 count, Currency total, int row)
 {
-    const QString average =
-        count == 0 ? QStringLiteral("0") : QStringLiteral("=D%1/C%1").arg(row);
-    return {QString::number(count), QString::number(total / kCurrencyScale), average};
+    const QVariant average = count == 0 ? QVariant(0) : QVariant(QStringLiteral("=D%1/C%1").arg(row));
+    return {count, qint64(total / kCurrencyScale), average};
 }
 
 bool writeBinRows(WriterState &w, const PointWriterInfo &info, const PointBins &bins,
@@ -90,10 +89,15 @@ void writeRawData(WriterState &w, const ConditionSheetRun &run)
         const QStringList parts = splitCsvFields(codec::fromSjis(line));
         QVariantList row;
         for (int f = 0; f < fields; ++f) {
-            QString v = parts.value(f);
-            if (f == 1 && dateSecond)
-                v = SP_FormatDateSlash(v);
-            row << v;
+            const QString v = parts.value(f);
+            // The member number stays as written; the codes, counts and
+            // amounts are numbers, the dates and times texts.
+            if (f == 0)
+                row << v;
+            else if (f == 1 && dateSecond)
+                row << SP_FormatDateSlash(v);
+            else
+                row << excel::typedValue(v);
         }
         block << row;
         if (block.size() == BlockBufferRows) {

@@ -134,9 +134,8 @@ QString visitTrendRangeText(const VisitTrendKind &kind, const QString &planned, 
 
 QVariantList visitTrendDayRow(const VisitDay &day, int offset)
 {
-    // The offset goes in as a number (a padded text would stay a text).
-    return {offset, SP_FormatDateSlash(day.date), SP_WeekdayName(day.date),
-            textutil::formatNumber(qint64(day.visits), QStringLiteral("######0")), QString()};
+    // The offset and the visits go in as numbers, for the sum and the chart.
+    return {offset, SP_FormatDateSlash(day.date), SP_WeekdayName(day.date), qint64(day.visits), QString()};
 }
 
 namespace {
