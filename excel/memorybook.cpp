@@ -484,6 +484,8 @@ public:
     }
     std::shared_ptr<Chart> addChart(const QString &name, const QString &anchor, const QString &data, int type) override
     {
+        if (chart(name))
+            throw Error(QStringLiteral("同じ名前のグラフがあります: ") + name);
         const CellRange r = rangeOf(*b, data);
         auto c = std::make_shared<ChartData>();
         c->name = name;

@@ -61,15 +61,12 @@ void writeRfmParameterSheet(WriterState &w, const QString &baseDate, const analy
 struct ValueChart {
     QString name;
     QList<int> columns;
-    int position = 0; // among the sheet's charts, in the template's order
 };
 QList<ValueChart> groupValueCharts();  // "グラフ 1": men, women; "右１".."右７": C to I
 QList<ValueChart> decileValueCharts(); // "みぎ１".."みぎ５": amount, visits, men, women, e-mails
-// The chart of that name on the sheet, else the one at that position when the
-// sheet's charts lost their names; Error when there is none.
-std::shared_ptr<excel::Chart> requireChart(excel::Sheet &s, const QString &name, int position);
 // Points the chart's series at its columns of the rows firstRow..lastRow,
-// named by the heading row's cells, and its categories at the rows' labels.
+// named by the heading row's cells, and its categories at the rows' labels;
+// Error when the sheet lacks the chart or it has another number of series.
 void bindValueChart(excel::Sheet &s, const ValueChart &c, int headRow, int firstRow, int lastRow);
 using analysis::leftChartType;
 using analysis::rightChartType;

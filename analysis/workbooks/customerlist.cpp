@@ -196,7 +196,7 @@ ListResult writeCustomerListSheet(WriterState &w, Database &db, const QString &t
         const CustomerRecord c = SP_GetCustomerRecord(q);
         QVariantList all{c.M1MisBan, c.M1KikBan, c.M1KaiBan};
         if (rfm)
-            all << q.text(QStringLiteral("RFM値")) << q.text(QStringLiteral("グループ")) << q.text(QStringLiteral("日数"));
+            all << q.text(QStringLiteral("RFM値")) << q.text(QStringLiteral("グループ")) << excel::typedValue(q.text(QStringLiteral("日数")));
         else
             all << q.text(QStringLiteral("DesiruTi"));
         all << c.M1SakRgk << c.M1SakRik << SP_FormatDateSlash(c.M1SakHby) << SP_FormatTimeColon(c.M1SakHbh);

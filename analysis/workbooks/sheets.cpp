@@ -167,9 +167,9 @@ void writeRfmParameterSheet(WriterState &w, const QString &baseDate, const analy
 
 QList<ValueChart> groupValueCharts()
 {
-    QList<ValueChart> charts{{QStringLiteral("グラフ 1"), {6, 7}, 0}};
+    QList<ValueChart> charts{{QStringLiteral("グラフ 1"), {6, 7}}};
     for (int i = 1; i <= 7; ++i)
-        charts.append({QStringLiteral("右") + QChar(u'０' + i), {2 + i}, i});
+        charts.append({QStringLiteral("右") + QChar(u'０' + i), {2 + i}});
     return charts;
 }
 
@@ -179,26 +179,13 @@ QList<ValueChart> decileValueCharts()
     const int columns[] = {3, 7, 8, 9, 10};
     QList<ValueChart> charts;
     for (int i = 1; i <= 5; ++i)
-        charts.append({QStringLiteral("みぎ") + QChar(u'０' + i), {columns[i - 1]}, i - 1});
+        charts.append({QStringLiteral("みぎ") + QChar(u'０' + i), {columns[i - 1]}});
     return charts;
-}
-
-std::shared_ptr<excel::Chart> requireChart(excel::Sheet &s, const QString &name, int position)
-{
-    std::shared_ptr<excel::Chart> c = s.chart(name);
-    // A sheet copied by the office, or a book it saved, may carry its charts
-    // as numbered objects in the template's order.
-    const QStringList present = s.chartNames();
-    if (!c && !present.contains(name) && position >= 0 && position < present.size())
-        c = s.chart(present.at(position));
-    if (!c)
-        throw excel::Error(QStringLiteral("シート「") + s.name() + QStringLiteral("」にグラフ「") + name + QStringLiteral("」がありません"));
-    return c;
 }
 
 void bindValueChart(excel::Sheet &s, const ValueChart &v, int headRow, int firstRow, int lastRow)
 {
-    std::shared_ptr<excel::Chart> c = requireChart(s, v.name, v.position);
+    std::shared_ptr<excel::Chart> c = s.requiredChart(v.name);
     if (c->seriesCount() != v.columns.size())
         throw excel::Error(QStringLiteral("グラフ「") + v.name + QStringLiteral("」の系列の数がテンプレートと合いません"));
     const QString labels = excel::r1c1Reference(s.name(), firstRow, 2, lastRow, 2);
@@ -226,7 +213,7 @@ void writeGroupValueSheet(WriterState &w, const analysis::RfmGroupTallies &t, co
     for (const ValueChart &c : groupValueCharts()) {
         const int type = c.name == QStringLiteral("グラフ 1") ? leftChartType(leftKind) : rightChartType(rightKind);
         if (type)
-            requireChart(*w.sheet, c.name, c.position)->setType(type);
+            w.sheet->requiredChart(c.name)->setType(type);
         bindValueChart(*w.sheet, c, 2, 3, 8);
     }
 }
@@ -248,7 +235,7 @@ void writeDecileValueSheet(WriterState &w, const analysis::DecileTallies &t, con
     w.sheet->setValues(QStringLiteral("C3:C12"), amounts);
     w.sheet->setValues(QStringLiteral("F3:K12"), rest);
     for (const ValueChart &c : decileValueCharts()) {
-        requireChart(*w.sheet, c.name, c.position)->setType(rightChartType(kind));
+        w.sheet->requiredChart(c.name)->setType(rightChartType(kind));
         bindValueChart(*w.sheet, c, 2, 3, 12);
     }
 }
@@ -268,7 +255,7 @@ int viewpointHeadingRow(int block)
 std::shared_ptr<excel::Chart> bindViewpointChart(excel::Sheet &s, int block)
 {
     const QString name = QStringLiteral("GRAF_R%1").arg(block);
-    std::shared_ptr<excel::Chart> c = requireChart(s, name, 5 - block);
+    std::shared_ptr<excel::Chart> c = s.requiredChart(name);
     if (c->seriesCount() != 5)
         throw excel::Error(QStringLiteral("グラフ「") + name + QStringLiteral("」の系列の数がテンプレートと合いません"));
     const int h = viewpointHeadingRow(block);

@@ -453,17 +453,13 @@ namespace {
 QStringList chartsSeen(excel::Sheet &s, const QStringList &names)
 {
     QStringList out;
-    const QStringList present = s.chartNames();
-    for (int i = 0; i < names.size(); ++i) {
-        // The office keeps no chart names in a saved book: the i-th chart.
-        std::shared_ptr<excel::Chart> c = s.chart(names[i]);
-        if (!c && i < present.size())
-            c = s.chart(present[i]);
+    for (const QString &name : names) {
+        std::shared_ptr<excel::Chart> c = s.chart(name);
         if (!c) {
-            out << names[i] + " missing";
+            out << name + " missing";
             continue;
         }
-        QString line = names[i] + " " + QString::number(c->type());
+        QString line = name + " " + QString::number(c->type());
         for (int k = 1; k <= c->seriesCount(); ++k)
             line += " | " + c->seriesName(k) + " " + c->seriesValues(k) + " " + c->seriesXValues(k);
         // One cell may come back as a range of one cell.
@@ -551,10 +547,9 @@ TEST(AnalysisBooks, OfficeBooksKeepEveryChartBoundToTheRowsItShows)
             vwant << line;
         }
         EXPECT_EQ(chartsSeen(*vs, vnames).join("\n").toStdString(), vwant.join("\n").toStdString());
-        const QStringList present = vs->chartNames();
-        ASSERT_EQ(present.size(), 5);
+        ASSERT_EQ(vs->chartNames(), vnames);
         for (int k = 0; k < 5; ++k) {
-            auto c = vs->chart(present[k]);
+            auto c = vs->chart(vnames[k]);
             const auto scale = c->valueAxisScale();
             ASSERT_TRUE(scale.has_value()) << sheet.toStdString() << k;
             EXPECT_EQ(scale->first, 0);
@@ -562,7 +557,7 @@ TEST(AnalysisBooks, OfficeBooksKeepEveryChartBoundToTheRowsItShows)
         }
         // R sheet, block R5: series 5 is the top row (M5), point 1 column F5:
         // cell 555 of group A (red); series 1 point 5 is 511 (unclassified, grey).
-        auto first = vs->chart(present[0]);
+        auto first = vs->chart("GRAF_R5");
         if (sheet == "Ｒ視点人数") {
             EXPECT_EQ(first->pointColorIndex(5, 1), groupColourIndex(analysis::SP_GroupOfCell(g, "555")));
             EXPECT_EQ(first->pointColorIndex(1, 5), groupColourIndex(analysis::SP_GroupOfCell(g, "511")));
