@@ -500,8 +500,9 @@ TEST(AnalysisBooks, OfficeBooksKeepEveryChartBoundToTheRowsItShows)
         t[1] = {3, 300000, 30, 2, 1, 0, 1};
         t[6] = {1, 1000, 1, 0, 1, 1, 0};
         writeGroupValueSheet(w, t, "3", "2");
-        writeViewpointSheet(w, Axis::R, false, cells, g, sampleThresholds());
-        writeViewpointSheet(w, Axis::M, true, cells, g, sampleThresholds());
+        for (Axis axis : {Axis::R, Axis::F, Axis::M})
+            for (bool amounts : {false, true})
+                writeViewpointSheet(w, axis, amounts, cells, g, sampleThresholds());
         deleteDefaultSheets(*w.out);
         w.out->saveAs(dir.path() + "/rfm.xls", excel::FileFormat::Excel97);
     }
@@ -533,7 +534,9 @@ TEST(AnalysisBooks, OfficeBooksKeepEveryChartBoundToTheRowsItShows)
     EXPECT_EQ(gs->value("B3").toString(), "グループＡ");
     EXPECT_EQ(gs->value("B8").toString(), "未分類");
 
-    for (const auto &[sheet, largest] : {std::pair<QString, double>{"Ｒ視点人数", 9}, {"Ｍ視点金額", 125}}) {
+    for (const auto &[sheet, largest] :
+         {std::pair<QString, double>{"Ｒ視点人数", 9}, {"Ｒ視点金額", 125}, {"Ｆ視点人数", 9}, {"Ｆ視点金額", 125},
+          {"Ｍ視点人数", 9}, {"Ｍ視点金額", 125}}) {
         auto vs = rfm->sheet(sheet);
         ASSERT_TRUE(vs) << sheet.toStdString();
         QStringList vnames, vwant;
