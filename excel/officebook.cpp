@@ -1710,18 +1710,7 @@ public:
             axis->setScaleData(sd);
         });
     }
-    QString seriesValues(int series) const override
-    {
-        return guarded(app, [&] {
-            Reference<chart2::XDataSeries> ds = const_cast<OfficeChart *>(this)->seriesAt(series, false);
-            if (!ds.is())
-                return QString();
-            for (const auto &l : Reference<chart2::data::XDataSource>(ds, UNO_QUERY_THROW)->getDataSequences())
-                if (roleOf(l) == QLatin1String("values-y") && l->getValues().is())
-                    return r1c1OfCalcRange(qs(l->getValues()->getSourceRangeRepresentation()));
-            return QString();
-        });
-    }
+    QString seriesValues(int series) const override { return valuesReference(series, false); }
     QString seriesXValues(int series) const override
     {
         return guarded(app, [&] {
@@ -1768,18 +1757,7 @@ public:
             throw Error(QStringLiteral("系列に値がないので名前を付けられません"));
         });
     }
-    QString seriesName(int series) const override
-    {
-        return guarded(app, [&] {
-            Reference<chart2::XDataSeries> ds = const_cast<OfficeChart *>(this)->seriesAt(series, false);
-            if (!ds.is())
-                return QString();
-            for (const auto &l : Reference<chart2::data::XDataSource>(ds, UNO_QUERY_THROW)->getDataSequences())
-                if (roleOf(l) == QLatin1String("values-y") && l->getLabel().is())
-                    return r1c1OfCalcRange(qs(l->getLabel()->getSourceRangeRepresentation()));
-            return QString();
-        });
-    }
+    QString seriesName(int series) const override { return valuesReference(series, true); }
     void setValueAxisScale(double minimum, double maximum) override
     {
         if (!(minimum < maximum))
@@ -1841,6 +1819,23 @@ private:
         if (axis == ValueAxis)
             return "HasYAxisGrid";
         throw Error(QStringLiteral("軸の番号が正しくありません"));
+    }
+    // The cells of a series' values, or of its name; "" when it has none.
+    QString valuesReference(int series, bool label) const
+    {
+        return guarded(app, [&] {
+            Reference<chart2::XDataSeries> ds = const_cast<OfficeChart *>(this)->seriesAt(series, false);
+            if (!ds.is())
+                return QString();
+            for (const auto &l : Reference<chart2::data::XDataSource>(ds, UNO_QUERY_THROW)->getDataSequences()) {
+                if (roleOf(l) != QLatin1String("values-y"))
+                    continue;
+                const Reference<chart2::data::XDataSequence> seq = label ? l->getLabel() : l->getValues();
+                if (seq.is())
+                    return r1c1OfCalcRange(qs(seq->getSourceRangeRepresentation()));
+            }
+            return QString();
+        });
     }
     static QString roleOf(const Reference<chart2::data::XLabeledDataSequence> &l)
     {
