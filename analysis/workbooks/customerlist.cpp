@@ -156,8 +156,16 @@ ListResult writeCustomerListSheet(WriterState &w, Database &db, const QString &t
             isText << text;
         }
     }
+    // Large blocks; the columns are fitted once, to the titles and the first
+    // block, so that the fit does not measure every row of a long list.
     excel::Table block;
     int blockTop = 2;
+    bool fitted = false;
+    auto fit = [&] {
+        if (!fitted)
+            s.autoFitColumns(excel::SP_RangeAddress(1, 1, 1, int(keep.size())));
+        fitted = true;
+    };
     auto flush = [&] {
         if (block.isEmpty())
             return;
@@ -173,6 +181,7 @@ ListResult writeCustomerListSheet(WriterState &w, Database &db, const QString &t
         s.setValues(excel::SP_RangeAddress(blockTop, 1, last, int(keep.size())), block);
         blockTop = last + 1;
         block.clear();
+        fit();
     };
     qint32 read = 0;
     while (q.next()) {
@@ -212,11 +221,11 @@ ListResult writeCustomerListSheet(WriterState &w, Database &db, const QString &t
             row << all.at(k);
         block << row;
         ++result.rows;
-        if (block.size() >= 500)
+        if (block.size() >= (fitted ? 5000 : 1000))
             flush();
     }
     flush();
-    s.autoFitColumns(excel::SP_RangeAddress(1, 1, 1, int(keep.size())));
+    fit();
     return result;
 }
 

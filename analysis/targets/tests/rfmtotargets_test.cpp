@@ -3,7 +3,7 @@
 // its zero-padded number, is found among the customers.
 #include "analysis/targets/targets.h"
 #include "analysis/workbooks/analysisbooks.h"
-#include "analysis/workbooks/analysisrun.h"
+#include "analysis/workbooks/tests/rfmscreenrun.h"
 
 #include "common/frame.h"
 #include "common/msgbox.h"
@@ -16,9 +16,7 @@
 #include "excel/templatebooks.h"
 #include "selection/conditionscreen.h"
 
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -68,27 +66,12 @@ TEST(RfmToTargets, EveryMemberOfAnOfficeRfmBookIsAccepted)
     for (int i = 0; i < members.size(); ++i)
         addCustomer(inst.db(), members[i], 150000 * (i + 1), 10 * (i + 1), "20261101");
 
-    analysis::setRfmWorkbookWriter(analysisbooks::SP_WriteRfmWorkbook);
-    analysis::RfmProgram *program = analysis::StartRfmAnalysis();
-    analysis::RfmParameterScreen *p = program->first();
-    analysis::RfmOutputScreen *o = program->output();
-    msgbox::Recorder boxes;
-    p->imdPinRai_F->setNumber(20260101);
-    p->imdPinRai_T->setNumber(20261215);
-    QTest::mouseClick(p->findChild<QPushButton *>("cmdHi1"), Qt::LeftButton);
-    QTest::mouseClick(p->findChild<QPushButton *>("Command1"), Qt::LeftButton);
-    QTest::mouseClick(p->findChild<QPushButton *>("Command2"), Qt::LeftButton);
-    p->cmdF12->click();
-    ASSERT_TRUE(o->isVisible()) << boxes.lastText().toStdString();
-    QTest::mouseClick(o->findChild<QPushButton *>("Command9"), Qt::LeftButton); // every sheet
-    QTest::mouseClick(o->findChild<QPushButton *>("Command2"), Qt::LeftButton); // every group
     const QString book = inst.work + "RFM分析.XLS";
-    o->txtOtFname->setText(book);
-    const QString end = tavtest::endMessage([&] { o->cmdF12->click(); });
-    analysis::setRfmWorkbookWriter({});
+    const RfmScreenRun run = runRfmFromTheScreens(book);
     setShowBookRunner({});
     selection::resetConditionModule();
-    ASSERT_EQ(shown.value(shown.size() - 1), book) << boxes.lastText().toStdString() << " / " << end.toStdString();
+    ASSERT_TRUE(run.reachedOutput) << run.message.toStdString();
+    ASSERT_EQ(shown.value(shown.size() - 1), book) << run.message.toStdString();
 
     // The member numbers are texts in the saved book.
     const QJsonArray rows = tavtest::xlsRows(tavtest::readXlsBook(book), "RFM顧客一覧");

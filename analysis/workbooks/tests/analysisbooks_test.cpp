@@ -4,6 +4,7 @@
 #include "analysis/workbooks/analysisbooks.h"
 #include "analysis/workbooks/analysisrun.h"
 #include "analysis/decile/decilesettings.h"
+#include "analysis/workbooks/tests/rfmscreenrun.h"
 
 #include "common/frame.h"
 #include "common/msgbox.h"
@@ -294,23 +295,9 @@ TEST(AnalysisBooks, RfmRunFromTheScreensSavesAndShowsTheBook)
     addCustomer(inst.db(), "0000001", 1000000, 50, "20261201");
     addCustomer(inst.db(), "0000002", 150000, 10, "20261101", "2");
     QStringList &shown = office.shown;
-    analysis::setRfmWorkbookWriter(SP_WriteRfmWorkbook);
-    analysis::RfmProgram *program = analysis::StartRfmAnalysis();
-    analysis::RfmParameterScreen *p = program->first();
-    analysis::RfmOutputScreen *o = program->output();
-    msgbox::Recorder boxes;
-    p->imdPinRai_F->setNumber(20260101);
-    p->imdPinRai_T->setNumber(20261215);
-    QTest::mouseClick(p->findChild<QPushButton *>("cmdHi1"), Qt::LeftButton);
-    QTest::mouseClick(p->findChild<QPushButton *>("Command1"), Qt::LeftButton);
-    QTest::mouseClick(p->findChild<QPushButton *>("Command2"), Qt::LeftButton);
-    p->cmdF12->click();
-    ASSERT_TRUE(o->isVisible()) << boxes.lastText().toStdString();
-    QTest::mouseClick(o->findChild<QPushButton *>("Command9"), Qt::LeftButton); // every sheet
-    QTest::mouseClick(o->findChild<QPushButton *>("Command2"), Qt::LeftButton); // every group
     const QString book = inst.work + "RFM分析.XLS";
-    o->txtOtFname->setText(book);
-    const QString end = tavtest::endMessage([&] { o->cmdF12->click(); });
+    const RfmScreenRun run = runRfmFromTheScreens(book);
+    ASSERT_TRUE(run.reachedOutput) << run.message.toStdString();
     EXPECT_EQ(shown.value(shown.size() - 1), book);
     auto app = excel::createMemoryApplication();
     auto saved = app->open(book);
@@ -326,7 +313,6 @@ TEST(AnalysisBooks, RfmRunFromTheScreensSavesAndShowsTheBook)
     EXPECT_EQ(r5->pointColorIndex(5, 1), 3); // 555, group A
     EXPECT_EQ(r5->seriesName(5), "='Ｒ視点人数'!R4C2");
     EXPECT_TRUE(QFileInfo::exists(inst.work + "TAVFP80.PRM"));
-    analysis::setRfmWorkbookWriter({});
 }
 
 TEST(AnalysisBooks, OfficeWritesTheRfmBookThatReadsBack)
