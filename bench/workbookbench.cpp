@@ -1,16 +1,44 @@
-// 10,000 rows x 10 columns written and saved as .XLS through the suite's
-// spreadsheet layer, against a minimal UNO client doing the same with one
-// setDataArray, in the same run. Prints the office start time and the ratio;
-// exits 1 when the layer takes more than 1.5 times as long.
+// The office through the suite's spreadsheet layer against a minimal UNO
+// client that writes the same cells with one setDataArray and saves the book
+// as .XLS, each on an office of its own, the two sides taking turns over
+// several rounds (best of each kept):
+//  - 10,000 rows x 10 columns through Sheet::setValues;
+//  - the customer list book (TAVYP40X) of 10,000 and 50,000 customers of a
+//    realistic shop (names, addresses, telephone numbers, dates, points),
+//    the writer reading them from the database as it does in a run;
+//  - the customer list sheet of an RFM book of 50,000 customers (the sheet
+//    that grows with the customers), from a scored work table.
+// Wall and processor time (this process and the office's) are judged; the
+// ratios (ours / reference) are printed last, and the exit status is 1 when
+// one is above its limit: 1.5 for every case, and the customer list must
+// grow linearly (50,000 customers at most 1.25 times five times 10,000).
+// Run by hand: build/bench/workbookbench.
 #include "excel/officeprocess.h"
 #include "excel/spreadsheet.h"
+#include "excel/templatebooks.h"
+
+#include "analysis/workbooks/analysisbooks.h"
+#include "data/records.h"
+#include "data/tables.h"
+#include "data/tests/fixture.h"
+#include "selection/conditionfile.h"
+#include "selection/memberlist.h"
+#include "workbooks/customerlist.h"
+#include "workbooks/templates.h"
+#include "workbooks/writerframe.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <random>
+#include <unistd.h>
 
 #include <cppuhelper/bootstrap.hxx>
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -39,15 +67,73 @@ using com::sun::star::uno::UNO_QUERY_THROW;
 
 namespace {
 
-constexpr int Rows = 10000, Cols = 10;
+constexpr double Limit = 1.5;
+constexpr double GrowthLimit = 1.25;
 
 OUString ou(const QString &s) { return OUString(reinterpret_cast<const sal_Unicode *>(s.utf16()), sal_Int32(s.size())); }
 
-QString cellText(int r, int c) { return QStringLiteral("顧客%1-%2").arg(r).arg(c); }
+// ---- time -----------------------------------------------------------------------
 
-// The minimal client: its own office, one setDataArray, one store. Returns
-// the milliseconds of writing and saving.
-qint64 minimalClient(const QString &target)
+struct Cost {
+    qint64 wallMs = -1;
+    double cpuSeconds = -1;
+    void keepBest(const Cost &c)
+    {
+        wallMs = wallMs < 0 ? c.wallMs : std::min(wallMs, c.wallMs);
+        cpuSeconds = cpuSeconds < 0 ? c.cpuSeconds : std::min(cpuSeconds, c.cpuSeconds);
+    }
+};
+
+double ownCpu()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Processor time of the office instances running now: every process of the
+// process groups registered in the instance folder.
+double officeCpu()
+{
+    QList<int> groups;
+    QDir base(excel::officeInstanceFolder());
+    for (const QString &sub : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(base.filePath(sub) + QStringLiteral("/tav-instance"));
+        if (f.open(QIODevice::ReadOnly))
+            groups << f.readAll().split(' ').value(0).toInt();
+    }
+    const double tick = double(::sysconf(_SC_CLK_TCK));
+    double total = 0;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (!pid.at(0).isDigit())
+            continue;
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = f.readAll();
+        // Fields after the command in parentheses: state ppid pgrp ... utime(14) stime(15).
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 13 && groups.contains(fields.at(2).toInt()))
+            total += (fields.at(11).toDouble() + fields.at(12).toDouble()) / tick;
+    }
+    return total;
+}
+
+// Measures one side from here to done().
+class Meter {
+public:
+    Meter() : m_cpu(ownCpu() + officeCpu()) { m_wall.start(); }
+    Cost done() const { return {m_wall.elapsed(), ownCpu() + officeCpu() - m_cpu}; }
+
+private:
+    QElapsedTimer m_wall;
+    double m_cpu;
+};
+
+// ---- the minimal client -------------------------------------------------------------
+
+// Its own office, one new book, one setDataArray of the cells, one store.
+Cost minimalClient(const excel::Table &cells, const QString &target)
 {
     excel::OfficeProcess office;
     office.start();
@@ -67,20 +153,27 @@ qint64 minimalClient(const QString &target)
     beans::PropertyValue hidden;
     hidden.Name = "Hidden";
     hidden.Value <<= true;
-    QElapsedTimer t;
-    t.start();
+    const Meter meter;
     Reference<lang::XComponent> doc = loader->loadComponentFromURL("private:factory/scalc", "_blank", 0, Sequence<beans::PropertyValue>(&hidden, 1));
     Reference<sheet::XSpreadsheetDocument> sdoc(doc, UNO_QUERY_THROW);
     Reference<container::XIndexAccess> sheets(sdoc->getSheets(), UNO_QUERY_THROW);
     Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(0), UNO_QUERY_THROW);
-    Sequence<Sequence<Any>> data(Rows);
-    for (int r = 0; r < Rows; ++r) {
-        Sequence<Any> row(Cols);
-        for (int c = 0; c < Cols; ++c)
-            row.getArray()[c] = c < 5 ? Any(double(r * Cols + c)) : Any(ou(cellText(r, c)));
+    const int rows = int(cells.size()), cols = int(cells.first().size());
+    Sequence<Sequence<Any>> data(rows);
+    for (int r = 0; r < rows; ++r) {
+        Sequence<Any> row(cols);
+        for (int c = 0; c < cols; ++c) {
+            const QVariant &v = cells[r][c];
+            if (v.typeId() == QMetaType::QString)
+                row.getArray()[c] <<= ou(v.toString());
+            else if (v.isValid())
+                row.getArray()[c] <<= v.toDouble();
+            else
+                row.getArray()[c] <<= OUString();
+        }
         data.getArray()[r] = row;
     }
-    Reference<sheet::XCellRangeData>(sheet->getCellRangeByPosition(0, 0, Cols - 1, Rows - 1), UNO_QUERY_THROW)->setDataArray(data);
+    Reference<sheet::XCellRangeData>(sheet->getCellRangeByPosition(0, 0, cols - 1, rows - 1), UNO_QUERY_THROW)->setDataArray(data);
     beans::PropertyValue args[2];
     args[0].Name = "FilterName";
     args[0].Value <<= OUString("MS Excel 97");
@@ -88,43 +181,240 @@ qint64 minimalClient(const QString &target)
     args[1].Value <<= true;
     Reference<frame::XStorable>(doc, UNO_QUERY_THROW)
         ->storeToURL(ou(QString::fromUtf8(QUrl::fromLocalFile(target).toEncoded())), Sequence<beans::PropertyValue>(args, 2));
-    const qint64 ms = t.elapsed();
+    const Cost cost = meter.done();
     Reference<util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
     try {
         desktop->terminate();
     } catch (const uno::Exception &) {
     }
     office.end(3000);
-    return ms;
+    return cost;
 }
 
-struct LayerTimes {
-    qint64 start = 0, work = 0;
-};
+// ---- the plain block ------------------------------------------------------------------
 
-LayerTimes throughTheLayer(const QString &target)
+constexpr int PlainRows = 10000, PlainCols = 10;
+
+excel::Table plainCells()
 {
-    LayerTimes times;
-    QElapsedTimer t;
-    t.start();
-    auto app = excel::createOfficeApplication();
-    times.start = t.elapsed();
-    t.restart();
-    auto book = app->add();
     excel::Table table;
-    table.reserve(Rows);
-    for (int r = 0; r < Rows; ++r) {
+    table.reserve(PlainRows);
+    for (int r = 0; r < PlainRows; ++r) {
         QVariantList row;
-        for (int c = 0; c < Cols; ++c)
-            row << (c < 5 ? QVariant(double(r * Cols + c)) : QVariant(cellText(r, c)));
+        for (int c = 0; c < PlainCols; ++c)
+            row << (c < 5 ? QVariant(double(r * PlainCols + c)) : QVariant(QStringLiteral("顧客%1-%2").arg(r).arg(c)));
         table << row;
     }
-    book->sheet(1)->setValues(QStringLiteral("A1:J%1").arg(Rows), table);
-    book->saveAs(target, excel::FileFormat::Excel97);
-    times.work = t.elapsed();
-    app->quit();
-    return times;
+    return table;
 }
+
+Cost plainThroughTheLayer(const excel::Table &cells, const QString &target)
+{
+    auto app = excel::createOfficeApplication();
+    const Meter meter;
+    auto book = app->add();
+    book->sheet(1)->setValues(QStringLiteral("A1:J%1").arg(PlainRows), cells);
+    book->saveAs(target, excel::FileFormat::Excel97);
+    const Cost cost = meter.done();
+    app->quit();
+    return cost;
+}
+
+// ---- the customer list ------------------------------------------------------------
+
+// A shop's customers as the card import and the customer screens leave them.
+QStringList makeCustomers(Database &db, int count)
+{
+    static const QStringList family = {QStringLiteral("佐藤"), QStringLiteral("鈴木"), QStringLiteral("高橋"),
+                                       QStringLiteral("田中"), QStringLiteral("伊藤"), QStringLiteral("渡辺")};
+    static const QStringList familyKana = {QStringLiteral("ｻﾄｳ"), QStringLiteral("ｽｽﾞｷ"), QStringLiteral("ﾀｶﾊｼ"),
+                                           QStringLiteral("ﾀﾅｶ"), QStringLiteral("ｲﾄｳ"), QStringLiteral("ﾜﾀﾅﾍﾞ")};
+    static const QStringList given = {QStringLiteral("太郎"), QStringLiteral("花子"), QStringLiteral("一郎"),
+                                      QStringLiteral("美咲"), QStringLiteral("健太")};
+    static const QStringList town = {QStringLiteral("東京都港区芝公園"), QStringLiteral("神奈川県横浜市中区山下町"),
+                                     QStringLiteral("大阪府大阪市北区梅田"), QStringLiteral("愛知県名古屋市中村区名駅")};
+    std::mt19937 rnd(20261219);
+    auto pick = [&](int n) { return int(rnd() % unsigned(n)); };
+    auto date = [&](int fromYear, int years) {
+        return QStringLiteral("%1%2%3")
+            .arg(fromYear + pick(years))
+            .arg(1 + pick(12), 2, 10, QLatin1Char('0'))
+            .arg(1 + pick(28), 2, 10, QLatin1Char('0'));
+    };
+    QStringList members;
+    Transaction tx(db);
+    Statement st = db.prepare(tables::insertSql(tables::customerTable()));
+    for (int i = 1; i <= count; ++i) {
+        CustomerRecord c = SP_ClearCustomerRecord();
+        const int f = pick(int(family.size()));
+        c.M1MisBan = QStringLiteral("001");
+        c.M1KikBan = QStringLiteral("0%1").arg(1 + pick(3));
+        c.M1KaiBan = QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0'));
+        c.M1KhSraB = date(2005, 20);
+        c.M1KhSeib = QString::number(1 + pick(2));
+        c.M1KhBart = date(1940, 60);
+        c.M1KhNenS = QString::number(2 + pick(6));
+        c.M1DmmOsr = QString::number(1 + pick(2));
+        c.M1SakDmk = pick(40);
+        c.M1SakDmH = date(2024, 2);
+        c.M1EmaOsr = QString::number(1 + pick(2));
+        c.M1SakEka = pick(60);
+        c.M1SakSfb = date(2024, 2);
+        c.M1EmaSbt = QString::number(1 + pick(2));
+        c.M1EmaAdr = QStringLiteral("member%1@example.jp").arg(i);
+        c.M1BunJC1 = QStringLiteral("0%1").arg(pick(4));
+        c.M1BunJC2 = QStringLiteral("0%1").arg(pick(3));
+        c.M1SakRgk = pick(2000000);
+        c.M1SakRik = pick(300);
+        c.M1SakHby = date(2025, 1);
+        c.M1SakHbh = QStringLiteral("%1%2").arg(9 + pick(12), 2, 10, QLatin1Char('0')).arg(pick(60), 2, 10, QLatin1Char('0'));
+        c.M1SakGak = pick(30000);
+        c.M1SakPoG = pick(5000);
+        c.M1SakPoL = pick(20000);
+        c.M1SakPoZ = pick(300);
+        c.M1SakPoK = pick(500);
+        c.M1SakRak = QString::number(1 + pick(5));
+        c.M1KhNamH = familyKana.at(f) + QStringLiteral(" ﾀﾛｳ");
+        c.M1KhNamZ = family.at(f) + QStringLiteral("　") + given.at(pick(int(given.size())));
+        c.M1KhZIPC = QStringLiteral("%1").arg(pick(9999999), 7, 10, QLatin1Char('0'));
+        c.M1KhADD1 = town.at(pick(int(town.size())));
+        c.M1KhADD2 = QStringLiteral("%1丁目%2番%3号").arg(1 + pick(9)).arg(1 + pick(30)).arg(1 + pick(20));
+        c.M1KhADD3 = pick(3) == 0 ? QStringLiteral("グランドハイツ%1号室").arg(101 + pick(900)) : QString();
+        c.M1KhTEL1 = QStringLiteral("03-%1-%2").arg(1000 + pick(9000)).arg(1000 + pick(9000));
+        c.M1KhTEL2 = pick(2) ? QStringLiteral("090-%1-%2").arg(1000 + pick(9000)).arg(1000 + pick(9000)) : QString();
+        c.M1KhMemo = pick(4) == 0 ? QStringLiteral("誕生日にＤＭ希望") : QString();
+        SP_PutCustomerRecord(st, c);
+        st.exec();
+        st.reset();
+        members << c.M1KaiBan;
+    }
+    tx.commit();
+    return members;
+}
+
+// The RFM analysis's scored work table: the customers with their RFM code,
+// group and days since the last visit.
+void scoreCustomers(Database &db)
+{
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS WorkRfmBench"));
+    db.exec(QStringLiteral("CREATE TABLE WorkRfmBench AS SELECT *, "
+                           "CAST(1 + abs(random()) % 5 AS TEXT) || CAST(1 + abs(random()) % 5 AS TEXT) || "
+                           "CAST(1 + abs(random()) % 5 AS TEXT) AS \"RFM値\", "
+                           "substr('ABCDEX', 1 + abs(random()) % 6, 1) AS \"グループ\", "
+                           "abs(random()) % 400 AS \"日数\" FROM ") +
+            quoteId(tables::customerTable().name));
+}
+
+ClassificationTable shopClasses()
+{
+    ClassificationTable t;
+    const QStringList names = {QStringLiteral("職業"), QStringLiteral("来店きっかけ")};
+    for (int k = 0; k < 2; ++k) {
+        t[size_t(k)].name = names.at(k);
+        for (int i = 0; i < 4; ++i) {
+            t[size_t(k)].itemCodes[size_t(i)] = QStringLiteral("0%1").arg(i);
+            t[size_t(k)].itemNames[size_t(i)] = QStringLiteral("項目%1").arg(i);
+        }
+    }
+    return t;
+}
+
+struct Shop {
+    DataInstallation inst;
+    QTemporaryDir programs;
+    QStringList members;
+    ClassificationTable classes = shopClasses();
+    QDate today{2026, 12, 19};
+    explicit Shop(int count)
+    {
+        members = makeCustomers(inst.db(), count);
+        selection::SP_WriteConditionFile(workbooks::customerLauncherConditionPath(),
+                                         selection::ResetConditions(selection::ConditionRecord()));
+        auto app = excel::createOfficeApplication();
+        for (const excel::TemplateDefinition &d : workbooks::workbookTemplateDefinitions())
+            if (d.program == QLatin1String("TAVYP40X"))
+                excel::writeTemplateBook(*app, d, programs.path() + QStringLiteral("/"));
+        for (const excel::TemplateDefinition &d : analysisbooks::analysisTemplateDefinitions())
+            if (d.program == QLatin1String("TAVFP80X"))
+                excel::writeTemplateBook(*app, d, programs.path() + QStringLiteral("/"));
+        scoreCustomers(inst.db());
+    }
+    void select(int count)
+    {
+        QFile f(workbooks::customerLauncherMemberListPath());
+        if (!f.open(QIODevice::WriteOnly) || f.write(selection::memberListBytes(members.mid(0, count))) < 0)
+            throw excel::Error(QStringLiteral("会員リストを書けません"));
+    }
+    // The cells the writer puts on the list sheet: the headings of the
+    // template's model sheet, then one row per customer.
+    excel::Table cells(int count)
+    {
+        excel::Table t;
+        QVariantList heading;
+        for (int c = 1; c <= workbooks::CustomerListColumns; ++c)
+            heading << QStringLiteral("見出し%1").arg(c);
+        t << heading;
+        Statement q = inst.db().prepare(
+            QStringLiteral("SELECT * FROM %1 ORDER BY M1KaiBan LIMIT ?1").arg(quoteId(tables::customerTable().name)));
+        q.bind(1, count);
+        while (q.next())
+            t << workbooks::customerListRow(SP_GetCustomerRecord(q), classes, today);
+        return t;
+    }
+};
+
+Cost customerListThroughTheWriter(Shop &shop, int count, const QString &target)
+{
+    shop.select(count);
+    auto app = excel::createOfficeApplication();
+    const Meter meter;
+    workbooks::WriterState w;
+    if (!workbooks::openWriterBooks(w, *app, excel::templateBookPath(shop.programs.path() + QStringLiteral("/"),
+                                                                    QStringLiteral("TAVYP40X"))))
+        throw excel::Error(QStringLiteral("ひな形を開けません"));
+    workbooks::CustomerListOptions o;
+    o.today = shop.today;
+    workbooks::writeCustomerList(w, shop.inst.db(), shop.classes, o);
+    workbooks::deleteDefaultSheets(w);
+    w.output->saveAs(target, excel::FileFormat::Excel97);
+    const Cost cost = meter.done();
+    app->quit();
+    return cost;
+}
+
+struct RfmList {
+    Cost cost;
+    excel::Table cells;
+};
+
+RfmList rfmListThroughTheWriter(Shop &shop, int count, const QString &target, bool keepCells)
+{
+    auto app = excel::createOfficeApplication();
+    const Meter meter;
+    analysisbooks::WriterState w;
+    w.out = app->add();
+    w.tpl = app->open(excel::templateBookPath(shop.programs.path() + QStringLiteral("/"), QStringLiteral("TAVFP80X")), true);
+    analysisbooks::CustomerListOptions o;
+    o.wanted.fill(true);
+    o.classes = shop.classes;
+    analysisbooks::writeCustomerListSheet(w, shop.inst.db(), QStringLiteral("WorkRfmBench"), o, count);
+    analysisbooks::deleteDefaultSheets(*w.out);
+    w.out->saveAs(target, excel::FileFormat::Excel97);
+    RfmList out{meter.done(), {}};
+    if (keepCells) {
+        auto list = w.out->sheet(QStringLiteral("RFM顧客一覧"));
+        out.cells = list->values(excel::absoluteAddress(list->usedRange()));
+    }
+    app->quit();
+    return out;
+}
+
+struct Result {
+    QString name;
+    Cost reference, ours;
+    double wallRatio() const { return double(ours.wallMs) / double(std::max<qint64>(reference.wallMs, 1)); }
+    double cpuRatio() const { return ours.cpuSeconds / std::max(reference.cpuSeconds, 1e-3); }
+};
 
 } // namespace
 
@@ -133,20 +423,55 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     qputenv("LANG", "C.UTF-8");
     QTemporaryDir dir;
-    constexpr double Limit = 1.5;
+    constexpr int Rounds = 3;
+    constexpr int Small = 10000, Large = 50000;
     try {
-        qint64 best = -1, ours = -1, start = -1;
-        for (int round = 0; round < 2; ++round) {
-            const qint64 m = minimalClient(dir.filePath(QStringLiteral("minimal.xls")));
-            const LayerTimes l = throughTheLayer(dir.filePath(QStringLiteral("layer.xls")));
-            best = best < 0 ? m : std::min(best, m);
-            ours = ours < 0 ? l.work : std::min(ours, l.work);
-            start = start < 0 ? l.start : std::min(start, l.start);
+        Shop shop(Large);
+        const excel::Table plain = plainCells();
+        const excel::Table smallCells = shop.cells(Small), largeCells = shop.cells(Large);
+        // The reference writes the cells the RFM writer gave its sheet.
+        const QString ref = dir.filePath(QStringLiteral("reference.xls")), ours = dir.filePath(QStringLiteral("ours.xls"));
+        const excel::Table rfmCells = rfmListThroughTheWriter(shop, Large, ours, true).cells;
+        constexpr int Cases = 4;
+        Result results[Cases] = {{QStringLiteral("10,000 x 10 cells")},
+                                 {QStringLiteral("customer list, 10,000 customers")},
+                                 {QStringLiteral("customer list, 50,000 customers")},
+                                 {QStringLiteral("RFM customer list sheet, 50,000 customers")}};
+        for (int round = 0; round < Rounds; ++round) {
+            // The sides take turns, the reference first in even rounds.
+            const std::function<void()> sides[2][Cases] = {
+                {[&] { results[0].reference.keepBest(minimalClient(plain, ref)); },
+                 [&] { results[1].reference.keepBest(minimalClient(smallCells, ref)); },
+                 [&] { results[2].reference.keepBest(minimalClient(largeCells, ref)); },
+                 [&] { results[3].reference.keepBest(minimalClient(rfmCells, ref)); }},
+                {[&] { results[0].ours.keepBest(plainThroughTheLayer(plain, ours)); },
+                 [&] { results[1].ours.keepBest(customerListThroughTheWriter(shop, Small, ours)); },
+                 [&] { results[2].ours.keepBest(customerListThroughTheWriter(shop, Large, ours)); },
+                 [&] { results[3].ours.keepBest(rfmListThroughTheWriter(shop, Large, ours, false).cost); }}};
+            for (int c = 0; c < Cases; ++c) {
+                const int first = (round + c) % 2;
+                sides[first][c]();
+                sides[1 - first][c]();
+            }
+            std::fprintf(stderr, "round %d done\n", round + 1);
         }
-        const double ratio = double(ours) / double(std::max<qint64>(best, 1));
-        std::printf("office start: %lld ms\nminimal UNO client: %lld ms\nthrough the layer: %lld ms\nratio: %.2f (limit %.1f)\n",
-                    static_cast<long long>(start), static_cast<long long>(best), static_cast<long long>(ours), ratio, Limit);
-        return ratio > Limit ? 1 : 0;
+        bool within = true;
+        for (const Result &r : results) {
+            std::printf("%s: reference %lld ms / %.2f s cpu, ours %lld ms / %.2f s cpu\n", qPrintable(r.name),
+                        static_cast<long long>(r.reference.wallMs), r.reference.cpuSeconds,
+                        static_cast<long long>(r.ours.wallMs), r.ours.cpuSeconds);
+            within = within && r.wallRatio() <= Limit && r.cpuRatio() <= Limit;
+        }
+        const double growth = double(results[2].ours.wallMs) / (5.0 * double(std::max<qint64>(results[1].ours.wallMs, 1)));
+        within = within && growth <= GrowthLimit;
+        std::printf("customer list growth 10,000 -> 50,000 (per customer): %.2f (limit %.2f)\n", growth, GrowthLimit);
+        for (const Result &r : results)
+            std::printf("%s: wall ratio %.2f, cpu ratio %.2f (limit %.1f)\n", qPrintable(r.name), r.wallRatio(),
+                        r.cpuRatio(), Limit);
+        return within ? 0 : 1;
+    } catch (const excel::Error &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+        return 2;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 namespace excel {
 
@@ -36,7 +37,21 @@ QString SP_SpecialFolderPath(int folder)
     return path;
 }
 
+QString documentsOrHomeFolder()
+{
+    const QString docs = SP_SpecialFolderPath(DocumentsFolder);
+    return docs.isEmpty() ? QDir::homePath() : docs;
+}
+
 namespace {
+// Whether a file can be made in the folder: tried, since the permission bits
+// do not tell (a read-only mount, another owner's folder).
+bool folderWritable(const QString &folder)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".tavwrite-XXXXXX")));
+    return probe.open();
+}
+
 QString refuse(QLineEdit *box, const QString &message)
 {
     box->setFocus();
@@ -55,8 +70,10 @@ QString SP_CheckOutputBookName(QLineEdit *box)
     // A name without a folder goes into the user's documents folder; folders
     // are separated by "/" on this system.
     const SplitPathResult split = SP_SplitPath(name);
+    // Without a documents folder the home folder takes the book.
+    const QString folder = split.folder.isEmpty() ? documentsOrHomeFolder() : split.folder;
     if (split.folder.isEmpty())
-        box->setText(SP_SpecialFolderPath(DocumentsFolder) + QLatin1Char('/') + split.name);
+        box->setText(folder + QLatin1Char('/') + split.name);
     const QString extension = SP_SplitPathExt(name).extension;
     if (!extension.isEmpty() && extension.toUpper() != QLatin1String("XLS")) {
         box->setFocus();
@@ -64,6 +81,9 @@ QString SP_CheckOutputBookName(QLineEdit *box)
                      QString(), box->window());
         return QStringLiteral("NG");
     }
+    // Found now rather than when the finished book cannot be saved.
+    if (!folderWritable(folder))
+        return refuse(box, QStringLiteral("保存先のフォルダに書き込めません"));
     return QStringLiteral("OK");
 }
 

@@ -18,10 +18,13 @@ QString SP_RangeAddress(int firstRow, int firstColumn, int lastRow, int lastColu
 inline constexpr int DocumentsFolder = 5;
 // Path of a special folder without a trailing "/"; "" when it cannot be found.
 QString SP_SpecialFolderPath(int folder);
+// The user's documents folder, or the home folder when there is none.
+QString documentsOrHomeFolder();
 
 // Checks the output book name in the text box: trimmed, not empty, a usable
 // file name, put into the user's documents folder when typed without a folder
-// (written back into the box), and an .XLS book or without extension. "OK" or
+// (the home folder when there is none; written back into the box), an .XLS
+// book or without extension, in a folder where a file can be made. "OK" or
 // "NG" (after its message; the focus is then in the box).
 QString SP_CheckOutputBookName(QLineEdit *box);
 

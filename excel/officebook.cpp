@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QPoint>
 #include <QTemporaryDir>
 #include <QThread>
@@ -53,6 +54,9 @@
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/document/XEmbeddedObjectSupplier.hpp>
 #include <com/sun/star/document/XTypeDetection.hpp>
+#include <com/sun/star/drawing/XDrawPage.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/frame/XLoadable.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
@@ -219,6 +223,9 @@ QString subAddressOfCalcLink(QString url)
     return sheet + QLatin1Char('!') + url.mid(dot + 1);
 }
 
+// Defined names that carry the names of a saved book's charts.
+constexpr const char *ChartMarkPrefix = "TAVCHART";
+
 constexpr double HundredthMmPerPoint = 2540.0 / 72.0;
 
 struct Paper {
@@ -353,6 +360,72 @@ template <class F> auto guarded(OfficeApplication *app, F f) -> decltype(f())
 
 class OfficeChart;
 
+// The charts of a sheet are the chart objects on its draw page, in their
+// order there. A chart's name is its shape's name, which the suite sets to
+// the name it gave the chart; the 97-2003 format keeps no names of chart
+// objects, so a saved book carries them in defined names (see
+// OfficeBook::markChartNames) and gets them back when it is opened.
+bool isChartShape(const Reference<drawing::XShape> &shape)
+{
+    if (!shape.is() || shape->getShapeType() != "com.sun.star.drawing.OLE2Shape")
+        return false;
+    OUString clsid;
+    Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->getPropertyValue("CLSID") >>= clsid;
+    return qs(clsid).compare(QLatin1String("12DCAE26-281F-416F-a234-c3086127382e"), Qt::CaseInsensitive) == 0;
+}
+
+QList<Reference<drawing::XShape>> chartShapes(const Reference<sheet::XSpreadsheet> &sheet)
+{
+    QList<Reference<drawing::XShape>> out;
+    Reference<drawing::XDrawPage> page = Reference<drawing::XDrawPageSupplier>(sheet, UNO_QUERY_THROW)->getDrawPage();
+    for (sal_Int32 i = 0; i < page->getCount(); ++i) {
+        Reference<drawing::XShape> shape(page->getByIndex(i), UNO_QUERY);
+        if (isChartShape(shape))
+            out << shape;
+    }
+    return out;
+}
+
+// The shape's name; a chart the suite did not make may have none, and is
+// then known by its object's name.
+QString chartNameOf(const Reference<drawing::XShape> &shape)
+{
+    Reference<beans::XPropertySet> p(shape, UNO_QUERY_THROW);
+    OUString name;
+    p->getPropertyValue("Name") >>= name;
+    if (name.isEmpty())
+        p->getPropertyValue("PersistName") >>= name;
+    return qs(name);
+}
+
+// The cell whose top left corner lies nearest to a point of the sheet (1/100 mm).
+QPoint cellNearest(const Reference<sheet::XSpreadsheet> &sheet, const awt::Point &at)
+{
+    auto corner = [&](int col, int row) {
+        awt::Point p;
+        Reference<beans::XPropertySet>(sheet->getCellByPosition(col, row), UNO_QUERY_THROW)->getPropertyValue("Position") >>= p;
+        return p;
+    };
+    // The last column (row) starting at or before the point, then the next
+    // one when its start is nearer.
+    auto search = [&](int last, auto coordinate) {
+        int lo = 0, hi = last;
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            if (coordinate(mid) <= 0)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        if (lo < last && std::abs(coordinate(lo + 1)) < std::abs(coordinate(lo)))
+            ++lo;
+        return lo;
+    };
+    const int col = search(1023, [&](int c) { return corner(c, 0).X - at.X; });
+    const int row = search(65535, [&](int r) { return corner(0, r).Y - at.Y; });
+    return QPoint(col, row);
+}
+
 class OfficeSheet : public Sheet {
 public:
     OfficeSheet(OfficeApplication *app, OfficeApplication::OfficeBook *book, Reference<sheet::XSpreadsheet> s)
@@ -483,8 +556,8 @@ public:
     {
         return guarded(app, [&] {
             QStringList n;
-            for (const OUString &x : charts()->getElementNames())
-                n << qs(x);
+            for (const Reference<drawing::XShape> &shape : chartShapes(s))
+                n << chartNameOf(shape);
             return n;
         });
     }
@@ -667,7 +740,15 @@ public:
                                                   prop("FilterOptions", Any(ou(options))),
                                                   prop("Overwrite", Any(true))});
             }
-            st->storeToURL(url, args);
+            // The 97-2003 format keeps the charts, not their names.
+            const QStringList marks = format == FileFormat::Csv ? QStringList() : markChartNames();
+            try {
+                st->storeToURL(url, args);
+            } catch (...) {
+                unmarkChartNames(marks);
+                throw;
+            }
+            unmarkChartNames(marks);
         });
         QString written = temp;
         if (format == FileFormat::Csv) {
@@ -712,6 +793,91 @@ public:
     }
 
     Reference<beans::XPropertySet> bookProps() const { return Reference<beans::XPropertySet>(doc, UNO_QUERY_THROW); }
+    Reference<sheet::XNamedRanges> namedRanges() const
+    {
+        return Reference<sheet::XNamedRanges>(bookProps()->getPropertyValue("NamedRanges"), UNO_QUERY_THROW);
+    }
+
+    // Each named chart as a defined name "TAVCHART<n>_<name as UTF-16 hex>"
+    // referring to the cell at the chart's top left corner; returns the names
+    // made, which are removed again once the book is stored.
+    QStringList markChartNames()
+    {
+        QStringList marks;
+        Reference<sheet::XNamedRanges> names = namedRanges();
+        Reference<container::XIndexAccess> ia(sdoc->getSheets(), UNO_QUERY_THROW);
+        for (sal_Int32 i = 0; i < ia->getCount(); ++i) {
+            Reference<sheet::XSpreadsheet> sheet(ia->getByIndex(i), UNO_QUERY_THROW);
+            const QString sheetName = qs(Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->getName());
+            for (const Reference<drawing::XShape> &shape : chartShapes(sheet)) {
+                const QString chart = chartNameOf(shape);
+                const QPoint cell = cellNearest(sheet, shape->getPosition());
+                const QString mark = QStringLiteral("%1%2_%3")
+                                         .arg(QLatin1String(ChartMarkPrefix))
+                                         .arg(marks.size() + 1)
+                                         .arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(chart.utf16()),
+                                                                             chart.size() * 2)
+                                                                      .toHex()));
+                const QString content = QLatin1Char('$') + quotedSheet(sheetName) + QLatin1Char('.') +
+                                        absoluteAddress(CellRange{cell.y() + 1, cell.x() + 1, 1, 1});
+                if (names->hasByName(ou(mark)))
+                    names->removeByName(ou(mark));
+                names->addNewByName(ou(mark), ou(content), table::CellAddress(0, 0, 0), 0);
+                marks << mark;
+            }
+        }
+        return marks;
+    }
+    void unmarkChartNames(const QStringList &marks)
+    {
+        Reference<sheet::XNamedRanges> names = namedRanges();
+        for (const QString &m : marks)
+            if (names->hasByName(ou(m)))
+                names->removeByName(ou(m));
+    }
+    // The names of an opened book's charts back from its marks: each goes to
+    // the chart nearest to its cell on its sheet.
+    void restoreChartNames()
+    {
+        Reference<sheet::XNamedRanges> names = namedRanges();
+        QSet<QString> claimed;
+        for (const OUString &n : names->getElementNames()) {
+            const QString mark = qs(n);
+            if (!mark.startsWith(QLatin1String(ChartMarkPrefix)))
+                continue;
+            const auto where = namedRange(mark);
+            unmarkChartNames({mark});
+            const QByteArray hex = mark.mid(mark.indexOf(QLatin1Char('_')) + 1).toLatin1();
+            const QByteArray utf16 = QByteArray::fromHex(hex);
+            if (!where || utf16.isEmpty() || utf16.size() % 2)
+                continue;
+            const QString chart(reinterpret_cast<const QChar *>(utf16.constData()), utf16.size() / 2);
+            std::shared_ptr<Sheet> sh = sheet(where->sheet);
+            if (!sh)
+                continue;
+            const Reference<sheet::XSpreadsheet> &sheet = static_cast<OfficeSheet &>(*sh).s;
+            awt::Point corner;
+            Reference<beans::XPropertySet>(sheet->getCellByPosition(where->range.col - 1, where->range.row - 1), UNO_QUERY_THROW)
+                ->getPropertyValue("Position") >>= corner;
+            Reference<drawing::XShape> best;
+            qint64 bestDistance = 2000; // 2 cm at most
+            for (const Reference<drawing::XShape> &shape : chartShapes(sheet)) {
+                const QString key = where->sheet + QLatin1Char('\n') + chartNameOf(shape);
+                if (claimed.contains(key))
+                    continue;
+                const awt::Point p = shape->getPosition();
+                const qint64 d = std::abs(qint64(p.X) - corner.X) + std::abs(qint64(p.Y) - corner.Y);
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = shape;
+                }
+            }
+            if (!best.is())
+                continue;
+            Reference<beans::XPropertySet>(best, UNO_QUERY_THROW)->setPropertyValue("Name", Any(ou(chart)));
+            claimed.insert(where->sheet + QLatin1Char('\n') + chart);
+        }
+    }
     QString uniqueSheetName(const QString &wanted)
     {
         Reference<container::XNameAccess> na(sdoc->getSheets(), UNO_QUERY_THROW);
@@ -832,6 +998,7 @@ std::shared_ptr<Workbook> OfficeApplication::open(const QString &path, bool read
             throw Error(QStringLiteral("ブックを開けません: ") + path);
         }
         auto b = std::make_shared<OfficeBook>(this, doc, QFileInfo(path).fileName(), QFileInfo(path).absoluteFilePath());
+        b->restoreChartNames();
         m_books.append(b);
         m_active = b;
         return b;
@@ -956,26 +1123,11 @@ QString apiFormula(const QString &formula)
     return out;
 }
 
-bool looksNumeric(const QString &text, double *out)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t != text)
-        return false;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (ok && std::isfinite(d))
-        *out = d;
-    return ok && std::isfinite(d);
-}
-
 void OfficeSheet::setValues(const QString &range, const Table &values)
 {
     const CellRange r = rangeOf(range);
     guarded(app, [&] {
         Reference<table::XCellRange> cells = s->getCellRangeByPosition(r.col - 1, r.row - 1, r.lastCol() - 1, r.lastRow() - 1);
-        // A text block keeps its texts as they are; elsewhere a text that
-        // reads as a number becomes one, as typing it would.
-        const bool textBlock = numberFormat(range) == QLatin1String("@");
         Sequence<Sequence<Any>> data(r.rows);
         QList<QPair<QPoint, QString>> formulas;
         auto *rows = data.getArray();
@@ -996,13 +1148,14 @@ void OfficeSheet::setValues(const QString &range, const Table &values)
                 } else if (type == QMetaType::Bool) {
                     cellsOut[j] <<= (v.toBool() ? 1.0 : 0.0);
                 } else {
+                    // A text goes in as a text cell, whatever it looks like;
+                    // one starting with "=" is a formula unless its own cell
+                    // carries the text format.
                     const QString text = v.toString();
-                    double d;
-                    if (text.startsWith(QLatin1Char('=')) && text.size() > 1 && !textBlock) {
+                    if (text.startsWith(QLatin1Char('=')) && text.size() > 1 &&
+                        numberFormat(absoluteAddress(CellRange{r.row + i, r.col + j, 1, 1})) != QLatin1String("@")) {
                         formulas.append({QPoint(j, i), text});
                         cellsOut[j] <<= OUString();
-                    } else if (!textBlock && looksNumeric(text, &d)) {
-                        cellsOut[j] <<= d;
                     } else {
                         cellsOut[j] <<= ou(text);
                     }
@@ -1557,18 +1710,7 @@ public:
             axis->setScaleData(sd);
         });
     }
-    QString seriesValues(int series) const override
-    {
-        return guarded(app, [&] {
-            Reference<chart2::XDataSeries> ds = const_cast<OfficeChart *>(this)->seriesAt(series, false);
-            if (!ds.is())
-                return QString();
-            for (const auto &l : Reference<chart2::data::XDataSource>(ds, UNO_QUERY_THROW)->getDataSequences())
-                if (roleOf(l) == QLatin1String("values-y") && l->getValues().is())
-                    return r1c1OfCalcRange(qs(l->getValues()->getSourceRangeRepresentation()));
-            return QString();
-        });
-    }
+    QString seriesValues(int series) const override { return valuesReference(series, false); }
     QString seriesXValues(int series) const override
     {
         return guarded(app, [&] {
@@ -1600,6 +1742,74 @@ public:
     // The office's charts have no data table; the wish is kept for the run.
     void setDataTable(bool on) override { m_dataTable = on; }
     bool hasDataTable() const override { return m_dataTable; }
+    void setSeriesName(int series, const QString &r1c1) override
+    {
+        guarded(app, [&] {
+            Reference<chart2::XDataSeries> ds = seriesAt(series, true);
+            Sequence<Reference<chart2::data::XLabeledDataSequence>> seqs =
+                Reference<chart2::data::XDataSource>(ds, UNO_QUERY_THROW)->getDataSequences();
+            for (auto &l : seqs)
+                if (roleOf(l) == QLatin1String("values-y")) {
+                    l->setLabel(sequence(calcRangeOfR1C1(r1c1), "label"));
+                    Reference<chart2::data::XDataSink>(ds, UNO_QUERY_THROW)->setData(seqs);
+                    return;
+                }
+            throw Error(QStringLiteral("系列に値がないので名前を付けられません"));
+        });
+    }
+    QString seriesName(int series) const override { return valuesReference(series, true); }
+    void setValueAxisScale(double minimum, double maximum) override
+    {
+        if (!(minimum < maximum))
+            throw Error(QStringLiteral("軸の最小値は最大値より小さくしてください"));
+        guarded(app, [&] {
+            Reference<chart2::XAxis> axis = coordinateSystem()->getAxisByDimension(1, 0);
+            chart2::ScaleData sd = axis->getScaleData();
+            sd.Minimum <<= minimum;
+            sd.Maximum <<= maximum;
+            axis->setScaleData(sd);
+        });
+    }
+    std::optional<std::pair<double, double>> valueAxisScale() const override
+    {
+        return guarded(app, [&]() -> std::optional<std::pair<double, double>> {
+            const chart2::ScaleData sd = coordinateSystem()->getAxisByDimension(1, 0)->getScaleData();
+            double lo = 0, hi = 0;
+            if (!(sd.Minimum >>= lo) || !(sd.Maximum >>= hi))
+                return std::nullopt;
+            return std::pair<double, double>(lo, hi);
+        });
+    }
+    void setPointColorIndex(int series, int point, int colorIndex) override
+    {
+        const quint32 rgb = paletteColor(colorIndex);
+        if (point < 1 || (rgb == 0 && colorIndex != 1))
+            throw Error(QStringLiteral("要素の番号か色が正しくありません"));
+        guarded(app, [&] {
+            Reference<chart2::XDataSeries> ds = seriesAt(series, false);
+            if (!ds.is())
+                throw Error(QStringLiteral("系列の番号が正しくありません"));
+            ds->getDataPointByIndex(point - 1)->setPropertyValue("Color", Any(sal_Int32(rgb)));
+        });
+    }
+    int pointColorIndex(int series, int point) const override
+    {
+        return guarded(app, [&] {
+            Reference<chart2::XDataSeries> ds = const_cast<OfficeChart *>(this)->seriesAt(series, false);
+            if (!ds.is() || point < 1)
+                return 0;
+            Sequence<sal_Int32> own;
+            Reference<beans::XPropertySet>(ds, UNO_QUERY_THROW)->getPropertyValue("AttributedDataPoints") >>= own;
+            bool attributed = false;
+            for (sal_Int32 i = 0; i < own.getLength(); ++i)
+                attributed = attributed || own[i] == point - 1;
+            if (!attributed)
+                return 0;
+            sal_Int32 rgb = 0;
+            ds->getDataPointByIndex(point - 1)->getPropertyValue("Color") >>= rgb;
+            return paletteIndexOf(quint32(rgb));
+        });
+    }
 
 private:
     static OUString gridName(int axis)
@@ -1609,6 +1819,23 @@ private:
         if (axis == ValueAxis)
             return "HasYAxisGrid";
         throw Error(QStringLiteral("軸の番号が正しくありません"));
+    }
+    // The cells of a series' values, or of its name; "" when it has none.
+    QString valuesReference(int series, bool label) const
+    {
+        return guarded(app, [&] {
+            Reference<chart2::XDataSeries> ds = const_cast<OfficeChart *>(this)->seriesAt(series, false);
+            if (!ds.is())
+                return QString();
+            for (const auto &l : Reference<chart2::data::XDataSource>(ds, UNO_QUERY_THROW)->getDataSequences()) {
+                if (roleOf(l) != QLatin1String("values-y"))
+                    continue;
+                const Reference<chart2::data::XDataSequence> seq = label ? l->getLabel() : l->getValues();
+                if (seq.is())
+                    return r1c1OfCalcRange(qs(seq->getSourceRangeRepresentation()));
+            }
+            return QString();
+        });
     }
     static QString roleOf(const Reference<chart2::data::XLabeledDataSequence> &l)
     {
@@ -1663,12 +1890,16 @@ private:
 std::shared_ptr<Chart> OfficeSheet::chart(const QString &name)
 {
     return guarded(app, [&]() -> std::shared_ptr<Chart> {
-        Reference<table::XTableCharts> cs = charts();
-        if (!Reference<container::XNameAccess>(cs, UNO_QUERY_THROW)->hasByName(ou(name)))
-            return nullptr;
-        Reference<document::XEmbeddedObjectSupplier> eo(
-            Reference<container::XNameAccess>(cs, UNO_QUERY_THROW)->getByName(ou(name)), UNO_QUERY_THROW);
-        return std::make_shared<OfficeChart>(app, name, eo->getEmbeddedObject());
+        for (const Reference<drawing::XShape> &shape : chartShapes(s)) {
+            if (chartNameOf(shape) != name)
+                continue;
+            Reference<frame::XModel> model;
+            Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->getPropertyValue("Model") >>= model;
+            if (!model.is())
+                throw Error(QStringLiteral("グラフを開けません: ") + name);
+            return std::make_shared<OfficeChart>(app, name, Reference<lang::XComponent>(model, UNO_QUERY_THROW));
+        }
+        return nullptr;
     });
 }
 
@@ -1691,7 +1922,16 @@ std::shared_ptr<Chart> OfficeSheet::addChart(const QString &name, const QString 
         a.StartRow = data.row - 1;
         a.EndColumn = data.lastCol() - 1;
         a.EndRow = data.lastRow() - 1;
-        charts()->addNewByName(ou(name), rect, seq<table::CellRangeAddress>({a}), false, true);
+        if (chartNames().contains(name))
+            throw Error(QStringLiteral("同じ名前のグラフがあります: ") + name);
+        // The object's name must be new in the book; the shape carries the name asked for.
+        QString object = name;
+        for (int i = 2; Reference<container::XNameAccess>(charts(), UNO_QUERY_THROW)->hasByName(ou(object)); ++i)
+            object = name + QLatin1Char('_') + QString::number(i);
+        charts()->addNewByName(ou(object), rect, seq<table::CellRangeAddress>({a}), false, true);
+        for (const Reference<drawing::XShape> &shape : chartShapes(s))
+            if (chartNameOf(shape) == object)
+                Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->setPropertyValue("Name", Any(ou(name)));
         return chart(name);
     });
     c->setType(xlChartType);

@@ -93,6 +93,30 @@ QVariant Sheet::value(const QString &cell) const
     return t.isEmpty() || t.first().isEmpty() ? QVariant() : t.first().first();
 }
 
+QVariant typedValue(const QString &text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^ *([+-]?)((?:[0-9]{1,3}(?:,[0-9]{3})+)|[0-9]+)(\\.[0-9]*)? *$"));
+    const auto m = number.match(text);
+    if (!m.hasMatch())
+        return text;
+    QString digits = m.captured(2);
+    digits.remove(QLatin1Char(','));
+    const QString fraction = m.captured(3);
+    if (fraction.size() <= 1 && digits.size() <= 15) {
+        const qint64 n = digits.toLongLong();
+        return QVariant(m.captured(1) == QLatin1String("-") ? -n : n);
+    }
+    return (m.captured(1) + digits + fraction).toDouble();
+}
+
+std::shared_ptr<Chart> Sheet::requiredChart(const QString &name)
+{
+    if (std::shared_ptr<Chart> c = chart(name))
+        return c;
+    throw Error(QStringLiteral("シート「%1」にグラフ「%2」がありません").arg(this->name(), name));
+}
+
 QStringList Workbook::sheetNames()
 {
     QStringList names;

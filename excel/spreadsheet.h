@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace excel {
 
@@ -44,8 +45,18 @@ QString sheetOfAddress(const QString &address);
 QString absoluteAddress(const CellRange &range);
 
 // Values of a block, rows of cells. A cell holds an empty QVariant, a number
-// (double or integer) or a text; a text that starts with "=" is a formula.
+// (double or integer) or a text; a text that starts with "=" is a formula
+// (a text, when its cell carries the text format "@").
+// A cell keeps the type it was given in the saved book too: a text stays a
+// text whatever it looks like ("0000001", "555", " 1,234"), a number stays a
+// number, whatever number formats the cells carry.
 using Table = QList<QVariantList>;
+
+// What typing the text into a cell would give: a number when the text reads
+// as one (blanks around it, a sign, thousands separators and a decimal point
+// allowed), otherwise the text. For the cells that are meant to be numbers
+// but are made as formatted texts.
+QVariant typedValue(const QString &text);
 
 // Saved file formats (the application's own codes).
 enum class FileFormat { Excel97 = -4143, Csv = 6, Xlsx = 51, Ods = 60 };
@@ -83,6 +94,17 @@ public:
     virtual bool majorGridlines(int axis) const = 0;
     virtual void setDataTable(bool on) = 0;
     virtual bool hasDataTable() const = 0;
+    // The legend name of a series, taken from one cell ("=売上!R3C2").
+    virtual void setSeriesName(int series, const QString &r1c1) = 0;
+    virtual QString seriesName(int series) const = 0;
+    // The primary value axis from minimum to maximum instead of its own scale;
+    // nullopt while it scales itself.
+    virtual void setValueAxisScale(double minimum, double maximum) = 0;
+    virtual std::optional<std::pair<double, double>> valueAxisScale() const = 0;
+    // The fill of one point (a bar, a slice) of a series, both counted from 1,
+    // from the 56-colour palette; 0 while the point has the series' colour.
+    virtual void setPointColorIndex(int series, int point, int colorIndex) = 0;
+    virtual int pointColorIndex(int series, int point) const = 0;
 };
 
 class Sheet {
@@ -102,9 +124,8 @@ public:
     virtual std::shared_ptr<Sheet> copyAfter(Sheet &target) = 0;
 
     // Values in bulk; the table's shape is the range's shape (a shorter row
-    // leaves the remaining cells empty).
-    // A text that reads as a number is stored as one (as typing it would),
-    // unless the cells carry the text format "@".
+    // leaves the remaining cells empty). Each cell keeps the type it is given
+    // (see Table).
     virtual void setValues(const QString &range, const Table &values) = 0;
     // What the cells hold; the office gives a formula's result, the memory
     // backend (which does not calculate) the formula itself.
@@ -145,11 +166,18 @@ public:
     virtual QVariant pageSetup(const QString &property) const = 0;
     virtual void setPageSetup(const QString &property, const QVariant &value) = 0;
 
-    // Charts on the sheet by their object names.
+    // Charts on the sheet by the names addChart gave them, in the sheet's
+    // order. The names stay with the charts when the sheet is copied and when
+    // the book is saved (in any format but CSV) and opened again; a chart the
+    // suite did not make is known by the name its book gives it.
     virtual QStringList chartNames() const = 0;
+    // nullptr when the sheet has no chart of that name.
     virtual std::shared_ptr<Chart> chart(const QString &name) = 0;
+    // The chart of that name; Error naming the sheet and the chart when there is none.
+    std::shared_ptr<Chart> requiredChart(const QString &name);
     // A chart over the data block (first column the categories, each further
-    // column one series), placed over the anchor range.
+    // column one series), placed over the anchor range. The name must be new
+    // on the sheet.
     virtual std::shared_ptr<Chart> addChart(const QString &name, const QString &anchorRange,
                                             const QString &dataRange, int xlChartType) = 0;
 };

@@ -68,7 +68,7 @@ QString toolPrinter()
     if (!def.isEmpty())
         return def;
     // A shop without a printer still gets its books on paper later: a PDF per book.
-    return SP_SpecialFolderPath(DocumentsFolder) + QStringLiteral("/連続印刷.pdf");
+    return documentsOrHomeFolder() + QStringLiteral("/連続印刷.pdf");
 }
 
 // The exit routine of a tool: settings saved, back to the caller, end.

@@ -114,30 +114,20 @@ bool writeCustomerList(WriterState &w, Database &db, const ClassificationTable &
     std::shared_ptr<excel::Sheet> list = w.current;
     for (int k = 1; k <= 4; ++k)
         list->setValue(1, 16 + k, table[size_t(k - 1)].name);
-    if (members > 0) {
-        // Numbers the shop keys with leading zeros (member, shop, postal and
-        // telephone numbers) stay as they are stored.
-        const int last = 1 + std::min<qint32>(members, o.rowLimit);
-        for (const auto &[first, lastCol] : {std::pair{1, 3}, {7, 7}, {33, 33}, {37, 38}})
-            list->setNumberFormat(excel::SP_RangeAddress(2, first, last, lastCol), QStringLiteral("@"));
-        for (const auto &[first, lastCol] : {std::pair{21, 22}, {25, 29}})
-            list->setNumberFormat(excel::SP_RangeAddress(2, first, last, lastCol), QStringLiteral("#,##0"));
-    }
-
-    // Rows go out 100 at a time, split where the text columns start and end:
-    // the spreadsheet keeps a text block's number-like texts as texts.
-    static const int segments[][2] = {{1, 3}, {4, 6}, {7, 7}, {8, 32}, {33, 33}, {34, 36}, {37, 38}, {39, 39}};
+    // The rows go to the sheet in large blocks, each cell as the text or
+    // number it is. The columns are fitted to the headings and a first block
+    // of rows, so that the fit does not measure every row of a long list.
     excel::Table block;
     int blockRow = w.row + 1;
+    bool fitted = false;
     auto flush = [&] {
-        for (const auto &seg : segments) {
-            excel::Table part;
-            for (const QVariantList &row : block)
-                part << row.mid(seg[0] - 1, seg[1] - seg[0] + 1);
-            writeBlock(*list, blockRow, seg[0], seg[1] - seg[0] + 1, part);
-        }
+        writeBlock(*list, blockRow, 1, CustomerListColumns, block);
         blockRow += int(block.size());
         block.clear();
+        if (!fitted) {
+            list->autoFitColumns(QStringLiteral("A1:AM1"));
+            fitted = true;
+        }
     };
     bool complete = true;
     Statement rows = db.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY M1KaiBan").arg(quoteId(Table2)));
@@ -150,12 +140,11 @@ bool writeCustomerList(WriterState &w, Database &db, const ClassificationTable &
             o.progress(w.row, members);
         ++w.row;
         block << customerListRow(SP_GetCustomerRecord(rows), table, o.today);
-        if (block.size() == BlockBufferRows)
+        if (block.size() == (fitted ? CustomerListBlockRows : CustomerListFitRows))
             flush();
     }
     flush();
     list->activate();
-    list->autoFitColumns(QStringLiteral("A1:AM1"));
     if (std::optional<QString> m = writeCustomerConditionSheet(w, Title, selection::SP_DescribeConditionsAsTable(description, table)))
         if (o.message)
             o.message(*m);

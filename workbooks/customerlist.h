@@ -20,6 +20,10 @@ namespace workbooks {
 
 inline constexpr int CustomerListColumns = 39;
 inline constexpr int CustomerListRowLimit = 65000;
+// Rows written to the sheet in one go; the columns are fitted to the first
+// CustomerListFitRows rows.
+inline constexpr int CustomerListBlockRows = 5000;
+inline constexpr int CustomerListFitRows = 1000;
 
 QString customerLauncherMemberListPath(); // <work folder>TAVYP01.KEY
 QString customerLauncherConditionPath();  // <work folder>TAVYP01.KQX

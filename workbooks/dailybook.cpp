@@ -31,7 +31,7 @@ PointBins withoutZeroDays(const PointBins &bins)
 QVariantList dayRowCells(const QString &date, qint32 count, Currency total, int row)
 {
     const QVariantList bin = binRowCells(count, total, row);
-    const QString average = count == 0 ? QStringLiteral("0") : QStringLiteral("=E%1/D%1").arg(row);
+    const QVariant average = count == 0 ? QVariant(0) : QVariant(QStringLiteral("=E%1/D%1").arg(row));
     return {SP_FormatDateSlash(date), SP_WeekdayName(date), bin.at(0), bin.at(1), average};
 }
 
@@ -61,8 +61,6 @@ void writeDayTotalsAndCharts(WriterState &w, excel::Sheet &sheet, const excel::C
     const int second[2] = {5, 6};
     for (int i = 0; i < 2; ++i) {
         std::shared_ptr<excel::Chart> chart = pointChart(sheet, i);
-        if (!chart)
-            continue;
         chart->setSeriesValues(1, r1c1Reference(sheet.name(), 4, 4, last, 4));
         chart->setSeriesValues(2, r1c1Reference(sheet.name(), 4, second[i], last, second[i]));
         chart->setSeriesXValues(1, r1c1Reference(sheet.name(), 4, 2, last, 2));

@@ -11,9 +11,8 @@ namespace workbooks {
 
 QVariantList binRowCells(qint32 count, Currency total, int row)
 {
-    const QString average =
-        count == 0 ? QStringLiteral("0") : QStringLiteral("=D%1/C%1").arg(row);
-    return {QString::number(count), QString::number(total / kCurrencyScale), average};
+    const QVariant average = count == 0 ? QVariant(0) : QVariant(QStringLiteral("=D%1/C%1").arg(row));
+    return {count, qint64(total / kCurrencyScale), average};
 }
 
 bool writeBinRows(WriterState &w, const PointWriterInfo &info, const PointBins &bins,
@@ -32,13 +31,7 @@ bool writeBinRows(WriterState &w, const PointWriterInfo &info, const PointBins &
 
 std::shared_ptr<excel::Chart> pointChart(excel::Sheet &sheet, int index)
 {
-    const QString name = QString::fromUtf8(index == 0 ? PointChart1 : PointChart2);
-    const QStringList names = sheet.chartNames();
-    if (names.contains(name))
-        return sheet.chart(name);
-    // The 97-2003 format does not keep the office's chart object names: the
-    // charts are then the sheet's first and second.
-    return names.size() > index ? sheet.chart(names.at(index)) : nullptr;
+    return sheet.requiredChart(QString::fromUtf8(index == 0 ? PointChart1 : PointChart2));
 }
 
 void bindPointCharts(excel::Sheet &sheet, int bins)
@@ -46,8 +39,6 @@ void bindPointCharts(excel::Sheet &sheet, int bins)
     const int first = PointFirstBinRow, last = PointFirstBinRow + bins - 1;
     for (int i = 0; i < 2; ++i) {
         std::shared_ptr<excel::Chart> chart = pointChart(sheet, i);
-        if (!chart)
-            continue;
         const int column = i == 0 ? 4 : 3; // amounts, counts
         chart->setSeriesValues(1, r1c1Reference(sheet.name(), first, column, last, column));
         chart->setSeriesXValues(1, r1c1Reference(sheet.name(), first, 2, last, 2));
@@ -58,8 +49,6 @@ void applyChartOptions(excel::Sheet &sheet, const excel::ChartOptionsRecord &opt
 {
     for (int i = 0; i < 2; ++i) {
         std::shared_ptr<excel::Chart> chart = pointChart(sheet, i);
-        if (!chart)
-            continue;
         excel::applyChartGridlines(*chart, options);
         if (options.dataTable != QLatin1String("1"))
             chart->setDataTable(false);
@@ -100,10 +89,15 @@ void writeRawData(WriterState &w, const ConditionSheetRun &run)
         const QStringList parts = splitCsvFields(codec::fromSjis(line));
         QVariantList row;
         for (int f = 0; f < fields; ++f) {
-            QString v = parts.value(f);
-            if (f == 1 && dateSecond)
-                v = SP_FormatDateSlash(v);
-            row << v;
+            const QString v = parts.value(f);
+            // The member number stays as written; the codes, counts and
+            // amounts are numbers, the dates and times texts.
+            if (f == 0)
+                row << v;
+            else if (f == 1 && dateSecond)
+                row << SP_FormatDateSlash(v);
+            else
+                row << excel::typedValue(v);
         }
         block << row;
         if (block.size() == BlockBufferRows) {

@@ -26,7 +26,8 @@ QVariantList binRowCells(qint32 count, Currency total, int row);
 bool writeBinRows(WriterState &w, const PointWriterInfo &info, const PointBins &bins,
                   const std::function<bool()> &cancelled, const std::function<void(int)> &progress = {});
 
-// Chart 0 ("グラフ 1") or 1 ("グラフ ２") of the analysis sheet; nullptr when missing.
+// Chart 0 ("グラフ 1") or 1 ("グラフ ２") of the analysis sheet; excel::Error
+// naming the chart when the sheet has none of that name.
 std::shared_ptr<excel::Chart> pointChart(excel::Sheet &sheet, int index);
 // Binds the two charts to the bin rows of the sheet under its own (quoted)
 // name: chart 1 the amounts, chart 2 the counts, categories in column B.

@@ -159,11 +159,6 @@ QString SP_CheckSourceWorkbook(const QString &path)
     return QString();
 }
 
-QString chosenWorkbookName(const QString &fileName)
-{
-    return fileName.contains(u'.') ? fileName : fileName + QStringLiteral(".XLS");
-}
-
 PackNumberCheck SP_CheckAnalysisPackNumber(Database &db, CampaignKind kind, const QString &number)
 {
     if (SP_TrimAll(number).isEmpty())

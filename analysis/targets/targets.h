@@ -46,8 +46,6 @@ bool SP_SaveTargetSettings(CampaignKind kind, const TargetSettings &s);
 // The message of a workbook path that cannot be read; empty when it can.
 // Workbooks of the spreadsheet (.xls, .xlsx) and of the office (.ods) are taken.
 QString SP_CheckSourceWorkbook(const QString &path);
-// A chosen file name without an extension gets ".XLS".
-QString chosenWorkbookName(const QString &fileName);
 
 struct PackNumberCheck {
     QString status = QStringLiteral("OK");

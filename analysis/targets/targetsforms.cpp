@@ -1,5 +1,7 @@
 #include "analysis/targets/targetsforms.h"
 
+#include "excel/cells.h"
+
 #include "common/context.h"
 #include "common/database.h"
 #include "common/endprogram.h"
@@ -628,7 +630,7 @@ void TargetProgram::chooseWorkbook()
     if (chosen.isEmpty())
         return;
     const QFileInfo info(chosen);
-    const QString path = info.absolutePath() + u'/' + chosenWorkbookName(info.fileName());
+    const QString path = info.absolutePath() + u'/' + excel::withXlsExtension(info.fileName());
     m_workbook->txtInFname->setText(path);
     m_folder = info.absolutePath();
 }

@@ -156,8 +156,16 @@ ListResult writeCustomerListSheet(WriterState &w, Database &db, const QString &t
             isText << text;
         }
     }
+    // Large blocks; the columns are fitted once, to the titles and the first
+    // block, so that the fit does not measure every row of a long list.
     excel::Table block;
     int blockTop = 2;
+    bool fitted = false;
+    auto fit = [&] {
+        if (!fitted)
+            s.autoFitColumns(excel::SP_RangeAddress(1, 1, 1, int(keep.size())));
+        fitted = true;
+    };
     auto flush = [&] {
         if (block.isEmpty())
             return;
@@ -173,6 +181,7 @@ ListResult writeCustomerListSheet(WriterState &w, Database &db, const QString &t
         s.setValues(excel::SP_RangeAddress(blockTop, 1, last, int(keep.size())), block);
         blockTop = last + 1;
         block.clear();
+        fit();
     };
     qint32 read = 0;
     while (q.next()) {
@@ -196,7 +205,7 @@ ListResult writeCustomerListSheet(WriterState &w, Database &db, const QString &t
         const CustomerRecord c = SP_GetCustomerRecord(q);
         QVariantList all{c.M1MisBan, c.M1KikBan, c.M1KaiBan};
         if (rfm)
-            all << q.text(QStringLiteral("RFM値")) << q.text(QStringLiteral("グループ")) << q.text(QStringLiteral("日数"));
+            all << q.text(QStringLiteral("RFM値")) << q.text(QStringLiteral("グループ")) << excel::typedValue(q.text(QStringLiteral("日数")));
         else
             all << q.text(QStringLiteral("DesiruTi"));
         all << c.M1SakRgk << c.M1SakRik << SP_FormatDateSlash(c.M1SakHby) << SP_FormatTimeColon(c.M1SakHbh);
@@ -212,11 +221,11 @@ ListResult writeCustomerListSheet(WriterState &w, Database &db, const QString &t
             row << all.at(k);
         block << row;
         ++result.rows;
-        if (block.size() >= 500)
+        if (block.size() >= (fitted ? 5000 : 1000))
             flush();
     }
     flush();
-    s.autoFitColumns(excel::SP_RangeAddress(1, 1, 1, int(keep.size())));
+    fit();
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include "common/widgets.h"
 #include "data/reception.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -157,6 +158,7 @@ TEST(PackSettings, ScreenTestsAndSave)
         FAIL() << e.message().toStdString() << boxes.shown.size();
     }
     FRM_TAVZS101 *f = prog.form;
+    EXPECT_EQ(f->findChild<QLabel *>("lblFrom"), f->lblFrom);
     EXPECT_EQ(f->cmdESC->text(), "ESC:閉じる");
     EXPECT_FALSE(f->txtMailGathId->isEnabled());
     EXPECT_EQ(f->txtMailPaswrd->echoMode(), QLineEdit::Password);

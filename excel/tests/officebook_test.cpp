@@ -5,6 +5,7 @@
 #include "excel/spreadsheet.h"
 
 #include "common/testsupport/testsupport.h"
+#include "common/testsupport/xlsreadback.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -144,7 +145,7 @@ TEST(OfficeBook, WrittenBookReadsBackWithValuesNamesSheetsAndChart)
                                                      QStringLiteral("売上 1月_2")}));
     const QJsonArray cells = read["cells"].toObject()[QStringLiteral("売上 1月")].toArray();
     EXPECT_EQ(cells[0].toArray()[0].toString(), QStringLiteral("日付"));
-    EXPECT_EQ(cells[1].toArray()[2].toDouble(), 1200); // the text "1200" became a number
+    EXPECT_EQ(cells[1].toArray()[2].toString(), QStringLiteral("1200")); // a text stays a text
     EXPECT_EQ(cells[3].toArray()[1].toDouble(), 8.5);
     EXPECT_EQ(cells[0].toArray()[3].toString(), QStringLiteral("0012"));
     EXPECT_EQ(cells[0].toArray()[4].toString(), QStringLiteral("月報"));
@@ -161,6 +162,103 @@ TEST(OfficeBook, WrittenBookReadsBackWithValuesNamesSheetsAndChart)
     EXPECT_EQ(back->namedRange(QStringLiteral("タイトル"))->range, (CellRange{1, 5, 1, 1}));
     EXPECT_EQ(back->namedRange(QStringLiteral("タイトル"))->sheet, QStringLiteral("売上 1月"));
     EXPECT_EQ(back->sheet(QStringLiteral("売上 1月"))->chartNames().size(), 1);
+}
+
+// Each cell keeps the type the writer gave it in the saved book, whatever it
+// looks like and whatever number formats the block carries: member numbers,
+// codes and padded counts stay texts, numbers stay numbers, "=" texts become
+// formulas.
+TEST(OfficeBook, CellsKeepTheTypeTheyWereGivenInTheSavedBook)
+{
+    QTemporaryDir dir;
+    auto app = createOfficeApplication();
+    auto book = app->add();
+    auto s = book->activeSheet();
+    s->setName(QStringLiteral("名簿"));
+    // A mixed block under one format, and a text-format block given a number.
+    s->setNumberFormat(QStringLiteral("A2:H3"), QStringLiteral("#,##0"));
+    s->setNumberFormat(QStringLiteral("H3"), QStringLiteral("@"));
+    s->setValues(QStringLiteral("A2:H3"),
+                 {{QStringLiteral("0000001"), QStringLiteral("555"), QStringLiteral("   12"), QStringLiteral("1,234"),
+                   QStringLiteral("1500"), 1500, 2.5, QStringLiteral("=F2*2")},
+                  {QStringLiteral("0000002"), QStringLiteral("151"), typedValue(QStringLiteral("   12")),
+                   typedValue(QStringLiteral("1,234")), typedValue(QStringLiteral("-7.25")), qint64(0), QString(), 42}});
+    const QString xls = dir.filePath(QStringLiteral("名簿.xls"));
+    book->saveAs(xls, FileFormat::Excel97);
+
+    const QJsonArray rows = tavtest::xlsRows(tavtest::readXlsBook(xls), QStringLiteral("名簿"));
+    ASSERT_EQ(rows.size(), 3);
+    const QJsonArray texts = rows[1].toArray(), numbers = rows[2].toArray();
+    const QJsonArray expectedTexts = {QStringLiteral("0000001"), QStringLiteral("555"), QStringLiteral("   12"),
+                                      QStringLiteral("1,234"), QStringLiteral("1500"), 1500.0, 2.5, 3000.0};
+    const QJsonArray expectedNumbers = {QStringLiteral("0000002"), QStringLiteral("151"), 12.0, 1234.0, -7.25, 0.0,
+                                        QStringLiteral(""), 42.0};
+    EXPECT_EQ(texts, expectedTexts);
+    EXPECT_EQ(numbers, expectedNumbers);
+    // What the office holds before the save agrees.
+    EXPECT_EQ(s->value(QStringLiteral("A2")), QVariant(QStringLiteral("0000001")));
+    EXPECT_EQ(s->value(QStringLiteral("C3")), QVariant(qint64(12)));
+}
+
+// A template's charts are found by the names it gave them after the book was
+// saved in the 97-2003 format and opened again (the format keeps no chart
+// names), also on sheets copied from it into another book that is saved and
+// opened in turn; a chart set there keeps its type and gridlines.
+TEST(OfficeBook, ChartsKeepTheirNamesThroughA97BookAndSheetCopies)
+{
+    QTemporaryDir dir;
+    const QStringList names = {QStringLiteral("グラフ 1"), QStringLiteral("右１"), QStringLiteral("右２")};
+    {
+        auto app = createOfficeApplication();
+        auto book = app->add();
+        auto s = book->activeSheet();
+        s->setName(QStringLiteral("元Ｇ１"));
+        s->setValues(QStringLiteral("A1:C3"), {{QStringLiteral("A"), 1, 2}, {QStringLiteral("B"), 3, 4}, {QStringLiteral("C"), 5, 6}});
+        // Made in another order than their places on the sheet.
+        s->addChart(names[2], QStringLiteral("F30:K40"), QStringLiteral("A1:B3"), chart_type::Pie);
+        s->addChart(names[0], QStringLiteral("F2:K12"), QStringLiteral("A1:C3"), chart_type::Line);
+        s->addChart(names[1], QStringLiteral("F14:K24"), QStringLiteral("A1:B3"), chart_type::Pie);
+        EXPECT_THROW(s->addChart(names[1], QStringLiteral("M2:P9"), QStringLiteral("A1:B3"), chart_type::Pie), Error);
+        book->saveAs(dir.filePath(QStringLiteral("TAVTEST.EXL")), FileFormat::Excel97);
+        EXPECT_TRUE(book->definedNames().isEmpty()); // the names' carriers stay in the file
+    }
+    auto app = createOfficeApplication();
+    auto model = app->open(dir.filePath(QStringLiteral("TAVTEST.EXL")));
+    EXPECT_TRUE(model->definedNames().isEmpty());
+    auto s = model->sheet(1);
+    EXPECT_EQ(s->chartNames(), (QStringList{names[2], names[0], names[1]}));
+    EXPECT_EQ(s->requiredChart(names[1])->type(), chart_type::Pie);
+    EXPECT_EQ(s->requiredChart(names[2])->seriesCount(), 1);
+    EXPECT_EQ(s->requiredChart(names[0])->seriesCount(), 2);
+
+    auto out = app->add();
+    auto first = s->copyBefore(*out->sheet(1));
+    auto second = first->copyAfter(*first);
+    for (auto sheet : {first, second})
+        EXPECT_EQ(sheet->chartNames(), (QStringList{names[2], names[0], names[1]}));
+    second->requiredChart(names[0])->setType(chart_type::ColumnClustered);
+    second->requiredChart(names[0])->setMajorGridlines(ValueAxis, false);
+    second->requiredChart(names[1])->setType(chart_type::Doughnut);
+    try {
+        second->requiredChart(QStringLiteral("右３"));
+        ADD_FAILURE() << "a missing chart was found";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("シート「元Ｇ１_2」にグラフ「右３」がありません"));
+    }
+    const QString xls = dir.filePath(QStringLiteral("分析.xls"));
+    out->saveAs(xls, FileFormat::Excel97);
+
+    auto reader = createOfficeApplication();
+    auto back = reader->open(xls);
+    auto a = back->sheet(QStringLiteral("元Ｇ１")), b = back->sheet(QStringLiteral("元Ｇ１_2"));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(b->chartNames(), (QStringList{names[2], names[0], names[1]}));
+    EXPECT_EQ(a->requiredChart(names[0])->type(), chart_type::Line);
+    EXPECT_TRUE(a->requiredChart(names[0])->majorGridlines(ValueAxis));
+    EXPECT_EQ(b->requiredChart(names[0])->type(), chart_type::ColumnClustered);
+    EXPECT_FALSE(b->requiredChart(names[0])->majorGridlines(ValueAxis));
+    EXPECT_EQ(b->requiredChart(names[1])->type(), chart_type::Doughnut);
+    EXPECT_EQ(b->requiredChart(names[2])->type(), chart_type::Pie);
 }
 
 TEST(OfficeBook, UserBooksOfEachFormatOpenAndGiveOneSheetAsCp932Csv)

@@ -6,10 +6,12 @@
 #include "excel/chartoptions.h"
 #include "excel/presence.h"
 #include "excel/progress.h"
+#include "excel/spreadsheet.h"
 
 #include "common/context.h"
 #include "common/msgbox.h"
 #include "common/recordfile.h"
+#include "common/testsupport/layoutcheck.h"
 #include "common/testsupport/testsupport.h"
 
 #include <QCheckBox>
@@ -73,6 +75,37 @@ TEST(OutputBookName, NamesAreCheckedAndPutIntoTheDocumentsFolder)
         EXPECT_EQ(rec.lastText(), c.message) << c.typed.toStdString();
         EXPECT_EQ(box.text(), c.boxAfter) << c.typed.toStdString();
     }
+    qputenv("HOME", oldHome);
+}
+
+// Without a documents folder a bare name goes into the home folder (not to
+// the root), and a folder where nothing can be written is refused before
+// any run starts.
+TEST(OutputBookName, BareNameWithoutDocumentsFolderGoesHomeAndTheFolderMustTakeFiles)
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qunsetenv("XDG_DOCUMENTS_DIR");
+    struct Case {
+        QString home, typed, status, message, boxAfter;
+    } cases[] = {
+        {home.path(), QStringLiteral("売上.xls"), "OK", "", home.path() + QStringLiteral("/売上.xls")},
+        {home.path(), QStringLiteral("売上"), "OK", "", home.path() + QStringLiteral("/売上")},
+        // A folder nobody may write in, not even the administrator.
+        {QStringLiteral("/sys/kernel"), QStringLiteral("売上.xls"), "NG", "保存先のフォルダに書き込めません",
+         QStringLiteral("/sys/kernel/売上.xls")},
+    };
+    QLineEdit box;
+    for (const Case &c : cases) {
+        qputenv("HOME", c.home.toUtf8());
+        ASSERT_TRUE(SP_SpecialFolderPath(DocumentsFolder).isEmpty());
+        msgbox::Recorder rec;
+        box.setText(c.typed);
+        EXPECT_EQ(SP_CheckOutputBookName(&box), c.status) << c.typed.toStdString();
+        EXPECT_EQ(rec.lastText(), c.message) << c.typed.toStdString();
+        EXPECT_EQ(box.text(), c.boxAfter) << c.typed.toStdString();
+    }
+    EXPECT_TRUE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()); // the probe went again
     qputenv("HOME", oldHome);
 }
 
@@ -313,4 +346,39 @@ TEST(ChartOptions, DialogStartsFromTheFileAndSavesUnlessCancelled)
     EXPECT_EQ(SP_LoadChartOptions().yGrid, QStringLiteral("1"));
     EXPECT_EQ(shows, 3);
     setChartOptionsRunner({});
+}
+
+TEST(PresenceCheck, TheDoubleStartDialogShowsEveryTextWhole)
+{
+    Frm_excel2jyu d;
+    d.show();
+    EXPECT_EQ(tavtest::layoutFaultText(&d), "");
+    auto *l2 = d.findChild<QLabel *>("Label2");
+    ASSERT_NE(l2, nullptr);
+    EXPECT_GE(l2->width(), l2->fontMetrics().horizontalAdvance(l2->text()));
+    EXPECT_EQ(l2->pos(), QPoint(20, 38)); // 300, 570 twips
+}
+
+// Texts made for number cells read as typing them would; anything else stays the text.
+TEST(TypedValue, NumberTextsBecomeNumbersOthersStayTexts)
+{
+    const struct {
+        QString text;
+        QVariant value;
+    } cases[] = {
+        {QStringLiteral("12"), qint64(12)},          {QStringLiteral("   12"), qint64(12)},
+        {QStringLiteral("1,234"), qint64(1234)},     {QStringLiteral(" 12,345,678 "), qint64(12345678)},
+        {QStringLiteral("-5"), qint64(-5)},          {QStringLiteral("+5"), qint64(5)},
+        {QStringLiteral("2.50"), 2.5},               {QStringLiteral("-0.5"), -0.5},
+        {QStringLiteral("0000001"), qint64(1)},      {QStringLiteral("1,23"), QStringLiteral("1,23")},
+        {QStringLiteral("12,3456"), QStringLiteral("12,3456")}, {QStringLiteral("2025/12/01"), QStringLiteral("2025/12/01")},
+        {QStringLiteral("12:30"), QStringLiteral("12:30")},     {QStringLiteral(""), QStringLiteral("")},
+        {QStringLiteral("　12"), QStringLiteral("　12")},       {QStringLiteral("1e5"), QStringLiteral("1e5")},
+        {QStringLiteral("=A1"), QStringLiteral("=A1")},         {QStringLiteral("12円"), QStringLiteral("12円")},
+    };
+    for (const auto &c : cases) {
+        const QVariant v = excel::typedValue(c.text);
+        EXPECT_EQ(v, c.value) << c.text.toStdString();
+        EXPECT_EQ(v.typeId(), c.value.typeId()) << c.text.toStdString();
+    }
 }

@@ -16,6 +16,7 @@
 #include "selection/memberlist.h"
 #include "selection/tests/settingsesc.h"
 
+#include <QLabel>
 #include <QCheckBox>
 #include <QFile>
 #include <QListWidget>
@@ -166,6 +167,8 @@ TEST(ReportOptions, TheCustomerContentScreen)
     for (const char *name : {"optPrnSybt_1", "optPrnSybt_5", "optPrnJyun_14", "optSjyun1", "optSjyun2", "chk2", "chk4",
                              "cmdNew", "cmdMae", "cmdDM", "cmdEL", "List1", "cmdF7", "cmdF12", "cmdEsc", "stb_Guaid", "Label6"})
         EXPECT_NE(s->findChild<QWidget *>(name), nullptr) << name;
+    EXPECT_NE(s->findChild<QWidget *>("pnlOUT")->findChild<QLabel *>("Label2"), nullptr);
+    EXPECT_NE(s->findChild<QWidget *>("pnlDEBUG")->findChild<QLabel *>("Label4"), nullptr);
     // first start: option 1, 会員番号, descending, boxes empty and enabled
     EXPECT_TRUE(s->optPrnSybt[1]->isChecked());
     EXPECT_TRUE(s->optPrnJyun[1]->isChecked());
@@ -243,6 +246,8 @@ TEST(ReportOptions, ThePointCustomerScreen)
                              "txtPinRai_X", "updPinRai", "sldPinRai", "cmdPinRai", "Label1", "optPrnSybt_2", "optPrnSybt_6",
                              "optPrnSybt_A", "optPrnSybT_B", "chkKani", "List1", "cmdF7", "cmdF12", "cmdEsc"})
         EXPECT_NE(s->findChild<QWidget *>(name), nullptr) << name;
+    EXPECT_NE(s->findChild<QWidget *>("pnlOUT")->findChild<QLabel *>("Label2"), nullptr);
+    EXPECT_NE(s->findChild<QWidget *>("pnlDEBUG")->findChild<QLabel *>("Label4"), nullptr);
     EXPECT_EQ(s->imdPinRai_F->number(), 20000101);
     EXPECT_EQ(s->imdPinRai_T->number(), 20300101);
     EXPECT_EQ(s->conditions[48], "20000101"); // the period is in the conditions from the start

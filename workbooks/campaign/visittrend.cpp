@@ -134,9 +134,8 @@ QString visitTrendRangeText(const VisitTrendKind &kind, const QString &planned, 
 
 QVariantList visitTrendDayRow(const VisitDay &day, int offset)
 {
-    // The offset goes in as a number (a padded text would stay a text).
-    return {offset, SP_FormatDateSlash(day.date), SP_WeekdayName(day.date),
-            textutil::formatNumber(qint64(day.visits), QStringLiteral("######0")), QString()};
+    // The offset and the visits go in as numbers, for the sum and the chart.
+    return {offset, SP_FormatDateSlash(day.date), SP_WeekdayName(day.date), qint64(day.visits), QString()};
 }
 
 namespace {
@@ -192,9 +191,7 @@ void SP_WriteVisitTrendTotals(WriterState &w, const QString &sheetName, const ex
     writeRow(s, r, 1, {QStringLiteral("合計"), QString(), QString(), total, QString()});
     s.setInteriorColorIndex(excel::SP_RangeAddress(r, 1, r, 5), 34);
 
-    std::shared_ptr<excel::Chart> chart = pointChart(s, 0);
-    if (!chart)
-        return;
+    std::shared_ptr<excel::Chart> chart = s.requiredChart(QString::fromUtf8(VisitTrendChart));
     if (any) {
         chart->setSeriesValues(1, r1c1Reference(sheetName, VisitTrendFirstDayRow, 4, last, 4));
         chart->setSeriesXValues(1, r1c1Reference(sheetName, VisitTrendFirstDayRow, 1, last, 1));

@@ -38,7 +38,7 @@ void buildVisitTrendTemplate(excel::Workbook &b, const VisitTrendKind &kind)
                                            {0, QStringLiteral("2000/01/02"), QStringLiteral("日"), 0}});
     s->addChart(QString::fromUtf8(VisitTrendChart), QStringLiteral("G5:P24"), QStringLiteral("C6:D7"),
                 excel::chart_type::Line);
-    std::shared_ptr<excel::Chart> c = s->chart(QString::fromUtf8(VisitTrendChart));
+    std::shared_ptr<excel::Chart> c = s->requiredChart(QString::fromUtf8(VisitTrendChart));
     c->setSeriesValues(1, r1c1Reference(model, VisitTrendFirstDayRow, 4, VisitTrendFirstDayRow + 1, 4));
     c->setSeriesXValues(1, r1c1Reference(model, VisitTrendFirstDayRow, 1, VisitTrendFirstDayRow + 1, 1));
     // The widths fit the day list (the planned day in bold) before any

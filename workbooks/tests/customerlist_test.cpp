@@ -4,6 +4,7 @@
 #include "workbooks/templates.h"
 
 #include "common/testsupport/testsupport.h"
+#include "common/testsupport/xlsreadback.h"
 #include "data/tables.h"
 #include "data/tests/fixture.h"
 #include "selection/conditionfile.h"
@@ -107,4 +108,66 @@ TEST(CustomerList, ListSheetRowLimitAndConditions)
     auto cond = w.output->sheet(2);
     EXPECT_EQ(cond->value(QStringLiteral("C1")), QStringLiteral("ポイント顧客一覧"));
     EXPECT_EQ(cond->value(QStringLiteral("C2")), QStringLiteral("抽出条件"));
+}
+
+// On the office the saved list keeps the texts of the shop's numbers (member,
+// shop, terminal and postal numbers, the padded counts and the age) as texts,
+// and the totals and points as numbers, over more rows than one block holds.
+TEST(CustomerList, OfficeBookKeepsTextsAndNumbers)
+{
+    if (!excel::isInstalled())
+        GTEST_SKIP() << "no office";
+    DataInstallation inst;
+    const int customers = CustomerListFitRows + 3;
+    QStringList members;
+    Transaction tx(inst.db());
+    Statement st = inst.db().prepare(tables::insertSql(tables::customerTable()));
+    for (int i = 1; i <= customers; ++i) {
+        CustomerRecord r = SP_ClearCustomerRecord();
+        r.M1KaiBan = QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0'));
+        r.M1MisBan = QStringLiteral("001");
+        r.M1KikBan = QStringLiteral("01");
+        r.M1KhZIPC = QStringLiteral("0010001");
+        r.M1KhBart = QStringLiteral("19800615");
+        r.M1SakRgk = 1000 * i;
+        r.M1SakPoG = i;
+        r.M1SakDmk = 12;
+        SP_PutCustomerRecord(st, r);
+        st.exec();
+        st.reset();
+        members << r.M1KaiBan;
+    }
+    tx.commit();
+    ASSERT_TRUE(tavtest::writeAll(customerLauncherMemberListPath(), selection::memberListBytes(members)));
+    selection::SP_WriteConditionFile(customerLauncherConditionPath(),
+                                     selection::ResetConditions(selection::ConditionRecord()));
+    QTemporaryDir dir;
+    auto app = excel::createOfficeApplication();
+    for (const excel::TemplateDefinition &d : workbookTemplateDefinitions())
+        if (d.program == QLatin1String("TAVYP40X"))
+            excel::writeTemplateBook(*app, d, dir.path() + QStringLiteral("/"));
+    WriterState w;
+    ASSERT_TRUE(openWriterBooks(w, *app, excel::templateBookPath(dir.path() + QStringLiteral("/"), QStringLiteral("TAVYP40X"))));
+    CustomerListOptions o;
+    o.today = QDate(2010, 6, 1);
+    EXPECT_TRUE(writeCustomerList(w, inst.db(), someClasses(), o));
+    deleteDefaultSheets(w);
+    const QString book = dir.filePath(QStringLiteral("一覧.xls"));
+    w.output->saveAs(book, excel::FileFormat::Excel97);
+    app->quit();
+
+    const QJsonArray rows = tavtest::xlsRows(tavtest::readXlsBook(book), QStringLiteral("ポイント顧客一覧"));
+    ASSERT_EQ(rows.size(), customers + 1);
+    for (int i : {1, CustomerListFitRows, CustomerListFitRows + 1, customers}) {
+        const QJsonArray r = rows[i].toArray();
+        EXPECT_EQ(r[0].toString(), QStringLiteral("001")) << i;
+        EXPECT_EQ(r[1].toString(), QStringLiteral("01")) << i;
+        EXPECT_EQ(r[2].toString(), members[i - 1]) << i;
+        EXPECT_EQ(r[7].toString(), QStringLiteral("29")) << i;      // H age
+        EXPECT_EQ(r[9].toString(), QStringLiteral("   12")) << i;   // J count, padded
+        EXPECT_EQ(r[20].toDouble(), 1000.0 * i) << i;               // U total
+        EXPECT_TRUE(r[20].isDouble()) << i;
+        EXPECT_EQ(r[25].toDouble(), double(i)) << i;                // Z points
+        EXPECT_EQ(r[32].toString(), QStringLiteral("0010001")) << i; // AG postal code
+    }
 }

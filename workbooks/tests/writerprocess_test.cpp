@@ -9,6 +9,7 @@
 #include "common/switching.h"
 #include "common/testsupport/xlsreadback.h"
 #include "data/records.h"
+#include "excel/chartoptions.h"
 #include "excel/spreadsheet.h"
 #include "excel/templatebooks.h"
 #include "selection/conditionfile.h"
@@ -70,6 +71,12 @@ TEST(WriterProcess, MonthlyWriterSavesTheBookAndRestartsTheLauncher)
     selection::SP_WriteConditionFile(workbooks::pointLauncherConditionPath(),
                                      selection::ResetConditions(selection::ConditionRecord()));
 
+    // Gridlines on the category axis asked for in the chart options.
+    excel::ChartOptionsRecord options = excel::SP_LoadChartOptions();
+    options.marker = QStringLiteral("DUZ");
+    options.xGrid = QStringLiteral("1");
+    ASSERT_TRUE(excel::saveChartOptions(options));
+
     const QString book = inst.dir.path() + QStringLiteral("/分析/顧客_ポイント顧客月別.XLS");
     tav::JobRequestRecord req(tav::JobLayout::Workbook);
     req.setField(1, QStringLiteral("TAVYP02"));
@@ -116,10 +123,13 @@ TEST(WriterProcess, MonthlyWriterSavesTheBookAndRestartsTheLauncher)
     auto office = excel::createOfficeApplication();
     auto b = office->open(book, true);
     auto sheet = b->sheet(1);
-    EXPECT_EQ(sheet->chartNames().size(), 2);
+    EXPECT_EQ(sheet->chartNames(),
+              (QStringList{QString::fromUtf8(workbooks::PointChart1), QString::fromUtf8(workbooks::PointChart2)}));
     auto chart = workbooks::pointChart(*sheet, 0);
     ASSERT_TRUE(chart);
     EXPECT_EQ(chart->seriesValues(1), QStringLiteral("='ポイント顧客月別購買額'!R4C4:R15C4"));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(workbooks::pointChart(*sheet, i)->majorGridlines(excel::CategoryAxis)) << i;
     office->quit();
 
     // The per-day writer on the in-memory spreadsheet: slot 13 "1" leaves out

@@ -1,4 +1,5 @@
 #include "analysis/targets/targets.h"
+#include "excel/cells.h"
 #include "analysis/targets/targetsforms.h"
 
 #include "common/codec.h"
@@ -131,8 +132,14 @@ TEST(Targets, WorkbookAndNumberChecks)
     };
     for (const auto &c : cases)
         EXPECT_EQ(SP_CheckSourceWorkbook(c.path), c.message) << c.path.toStdString();
-    EXPECT_EQ(chosenWorkbookName("AB"), "AB.XLS");
-    EXPECT_EQ(chosenWorkbookName("BOOK.XLSX"), "BOOK.XLSX");
+    // A browsed name whose fourth character from the end is not "." gets ".XLS".
+    const struct {
+        QString in, out;
+    } names[] = {{"AB", "AB.XLS"},         {"BOOK.XLS", "BOOK.XLS"},        {"BOOK.xls", "BOOK.xls"},
+                 {"BOOK.ODS", "BOOK.ODS"}, {"BOOK.XLSX", "BOOK.XLSX.XLS"}, {"A.B", "A.B.XLS"},
+                 {"売上.2025", "売上.2025.XLS"}, {".XLS", ".XLS"}};
+    for (const auto &n : names)
+        EXPECT_EQ(excel::withXlsExtension(n.in), n.out) << n.in.toStdString();
 
     addMail(inst.db(), "00001", "分析パック：上位客");
     addMail(inst.db(), "00002", "普通の案内");
@@ -289,6 +296,10 @@ TEST(TargetScreens, NewCampaignFromAWorkbookSheet)
     const QString book = makeWorkbook(*appSeen, inst.work + "分析.xls",
                                       {{"会員番号", "名前"}, {"0000001", "山田"}, {"0000002", "鈴木"}});
     TargetNumberScreen *number = program.numberScreen();
+    for (QWidget *screen : {static_cast<QWidget *>(number), static_cast<QWidget *>(program.workbookScreen())}) {
+        EXPECT_NE(screen->findChild<QWidget *>("pnlOUT")->findChild<QWidget *>("Label2"), nullptr) << screen->objectName().toStdString();
+        EXPECT_NE(screen->findChild<QWidget *>("pnlDEBUG")->findChild<QWidget *>("Label4"), nullptr) << screen->objectName().toStdString();
+    }
     press(number, Qt::Key_F11);
     ASSERT_TRUE(program.workbookScreen()->isVisible());
     EXPECT_FALSE(program.workbookScreen()->famSITEI->isVisible());

@@ -126,9 +126,9 @@ TEST(VisitTrend, DayWindowAroundThePlannedDate)
     EXPECT_EQ(visitTrendRangeText(mailVisitTrendKind(), QStringLiteral("20100501"), 14),
               QStringLiteral("メール送信予定日(2010/05/01) の前後１４日の来店数"));
     EXPECT_EQ(visitTrendDayRow({QStringLiteral("20100428"), 12}, -3),
-              (QVariantList{-3, QStringLiteral("2010/04/28"), QStringLiteral("水"), QStringLiteral("12"), QString()}));
+              (QVariantList{-3, QStringLiteral("2010/04/28"), QStringLiteral("水"), qint64(12), QString()}));
     EXPECT_EQ(visitTrendDayRow({QStringLiteral("20100501"), 0}, 0).mid(0, 4),
-              (QVariantList{0, QStringLiteral("2010/05/01"), QStringLiteral("土"), QStringLiteral("0")}));
+              (QVariantList{0, QStringLiteral("2010/05/01"), QStringLiteral("土"), qint64(0)}));
 }
 
 TEST(VisitTrend, VisitsOfTheRecipientsPerDay)
@@ -244,8 +244,7 @@ TEST(VisitTrend, CampaignSheetRowsTotalsAndChart)
     EXPECT_EQ(s.value(QStringLiteral("H2")).toInt(), 120);
     EXPECT_EQ(s.value(QStringLiteral("H3")).toInt(), 98);
     const excel::Table rows = s.values(QStringLiteral("A6:D12"));
-    EXPECT_EQ(rows.first(), (QVariantList{-3, QStringLiteral("2010/04/28"), QStringLiteral("水"),
-                                          QStringLiteral("0")}));
+    EXPECT_EQ(rows.first(), (QVariantList{-3, QStringLiteral("2010/04/28"), QStringLiteral("水"), qint64(0)}));
     EXPECT_EQ(rows.at(3).at(0).toInt(), 0);
     EXPECT_EQ(rows.at(3).at(3).toString(), QStringLiteral("2"));
     EXPECT_EQ(rows.last().at(1).toString(), QStringLiteral("2010/05/04"));
