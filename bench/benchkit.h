@@ -74,25 +74,32 @@ inline void show(const char *what, const Pair &p)
 class Verdict {
 public:
     explicit Verdict(double limit) : m_limit(limit) {}
-    void add(const Pair &p, bool same = true)
+    // A case with results that must agree; judged against the bench's limit,
+    // or its own (the worst ratios printed are those of the bench's limit).
+    void add(const Pair &p, bool same = true, double ownLimit = 0)
     {
-        m_wall = std::max(m_wall, p.wallRatio());
-        m_cpu = std::max(m_cpu, p.cpuRatio());
+        if (ownLimit > 0) {
+            m_above = m_above || p.wallRatio() > ownLimit || p.cpuRatio() > ownLimit;
+        } else {
+            m_wall = std::max(m_wall, p.wallRatio());
+            m_cpu = std::max(m_cpu, p.cpuRatio());
+        }
         m_same = m_same && same;
     }
     void fail() { m_same = false; }
     // Prints "ratio wall W cpu C (limit L)" and gives the exit code.
     int finish() const
     {
-        const bool ok = m_same && m_wall <= m_limit && m_cpu <= m_limit;
+        const bool above = m_above || m_wall > m_limit || m_cpu > m_limit;
+        const bool ok = m_same && !above;
         std::printf("ratio wall %.2f cpu %.2f (limit %.2f)%s\n", m_wall, m_cpu, m_limit,
-                    ok ? "" : m_same ? "  ABOVE THE LIMIT" : "  RESULTS DIFFER");
+                    ok ? "" : !m_same ? "  RESULTS DIFFER" : "  ABOVE THE LIMIT");
         return ok ? 0 : 1;
     }
 
 private:
     double m_limit, m_wall = 0, m_cpu = 0;
-    bool m_same = true;
+    bool m_same = true, m_above = false;
 };
 
 } // namespace benchkit
