@@ -46,17 +46,24 @@ struct Pair {
 };
 
 // Runs both sides `rounds` times, alternately, our side first in the even
-// rounds and the reference first in the odd ones; the best of each.
-inline Pair alternate(int rounds, const std::function<void()> &ours, const std::function<void()> &reference)
+// rounds and the reference first in the odd ones; the best of each. setUp,
+// when given, runs untimed before every run of either side.
+inline Pair alternate(int rounds, const std::function<void()> &ours, const std::function<void()> &reference,
+                      const std::function<void()> &setUp = {})
 {
     Pair p;
+    auto run = [&](const std::function<void()> &side) {
+        if (setUp)
+            setUp();
+        return measure(side);
+    };
     for (int r = 0; r < rounds; ++r) {
         if (r % 2 == 0) {
-            p.ours.keepBest(measure(ours));
-            p.reference.keepBest(measure(reference));
+            p.ours.keepBest(run(ours));
+            p.reference.keepBest(run(reference));
         } else {
-            p.reference.keepBest(measure(reference));
-            p.ours.keepBest(measure(ours));
+            p.reference.keepBest(run(reference));
+            p.ours.keepBest(run(ours));
         }
     }
     return p;
@@ -86,19 +93,28 @@ public:
         }
         m_same = m_same && same;
     }
+    // A case judged by its wall time only, its processor time shown: for a
+    // reference whose work is done by another process (a server).
+    void addWall(const Pair &p, bool same = true)
+    {
+        m_wall = std::max(m_wall, p.wallRatio());
+        m_same = m_same && same;
+        m_cpuShown = std::max(m_cpuShown, p.cpuRatio());
+    }
     void fail() { m_same = false; }
     // Prints "ratio wall W cpu C (limit L)" and gives the exit code.
     int finish() const
     {
         const bool above = m_above || m_wall > m_limit || m_cpu > m_limit;
         const bool ok = m_same && !above;
-        std::printf("ratio wall %.2f cpu %.2f (limit %.2f)%s\n", m_wall, m_cpu, m_limit,
+        std::printf("ratio wall %.2f cpu %.2f%s (limit %.2f)%s\n", m_wall, m_cpu > 0 ? m_cpu : m_cpuShown,
+                    m_cpu > 0 || m_cpuShown == 0 ? "" : " (shown, not judged)", m_limit,
                     ok ? "" : !m_same ? "  RESULTS DIFFER" : "  ABOVE THE LIMIT");
         return ok ? 0 : 1;
     }
 
 private:
-    double m_limit, m_wall = 0, m_cpu = 0;
+    double m_limit, m_wall = 0, m_cpu = 0, m_cpuShown = 0;
     bool m_same = true, m_above = false;
 };
 
