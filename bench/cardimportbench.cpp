@@ -227,6 +227,15 @@ int main(int argc, char **argv)
     const QString card = dir.path() + QStringLiteral("/card/"), work = dir.path() + QStringLiteral("/work/");
     QDir().mkpath(work);
     writeCard(card, records, members);
+    // A third argument "import" or "bare" runs that side once, for a profile.
+    if (argc > 3) {
+        qint32 added = 0;
+        const bool bare = std::strcmp(argv[3], "bare") == 0;
+        const double s = bare ? viaBare(dir.path() + QStringLiteral("/one.db"), card, added)
+                              : viaImport(dir.path() + QStringLiteral("/one.db"), card, work, added);
+        std::printf("%s: %.2f s, %d added\n", argv[3], s, added);
+        return 0;
+    }
     const long before = peakKb();
     qint32 addedBare = 0, addedImport = 0;
     const QString bareDb = dir.path() + QStringLiteral("/bare.db"), importDb = dir.path() + QStringLiteral("/import.db");
