@@ -1,4 +1,5 @@
 #include "common/frame.h"
+#include "common/files.h"
 #include "common/window.h"
 #include "common/widgets.h"
 #include "common/database.h"
@@ -173,6 +174,7 @@ int runProgram(const QString &programCode, ProgramKind kind, const std::function
                bool usesDatabase)
 {
     loadJapaneseQtTranslation();
+    keepNewFilesPrivate(); // what the program writes is for no other account
     ending() = false;
     endCode() = 0;
     try {
