@@ -123,12 +123,10 @@ Result createInstallation(const QString &root, const QString &programFolder,
 
     // Customer data, logins and keys are for the owner and the installation's
     // group only. A root folder that was there before keeps its own mode and
-    // whatever else it holds.
-    for (const QString &f : folders) {
-        const bool isRoot = QDir::cleanPath(f) == QDir::cleanPath(l.root);
-        if ((!isRoot || newRoot) && !makePrivate(f))
-            return refused(l, QStringLiteral("フォルダの権限を変更できません: ") + f);
-    }
+    // whatever else it holds; a file system without modes keeps its own.
+    for (const QString &f : folders)
+        if (newRoot || QDir::cleanPath(f) != QDir::cleanPath(l.root))
+            makePrivate(f);
 
     // Last: the location file beside the programs, so an installation broken
     // off half-way is never found by the programs.

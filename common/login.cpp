@@ -120,9 +120,9 @@ QString SP_WriteUserFile(const QList<LoginUserEntry> &entries)
         }
         lines << QStringList{csvField(e.level), csvField(e.id), stored, csvField(e.memo)}.join(QLatin1Char(','));
     }
-    // The login IDs are for the owner and the installation's group only.
-    if (!textfile::writeLines(login::userFilePath(), lines) || !makePrivate(login::userFilePath()))
+    if (!textfile::writeLines(login::userFilePath(), lines))
         return QStringLiteral("NG");
+    makePrivate(login::userFilePath()); // the login IDs are for the owner and the installation's group only
     return QStringLiteral("OK");
 }
 

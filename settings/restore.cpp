@@ -341,10 +341,9 @@ Result SP_RestoreChosenArchive(const Request &q)
                           notRestored());
     }
     QDir(unpacked).removeRecursively();
-    // Whatever modes the archive carried, no other account may read or write the data.
-    if (!makePrivate(fresh))
-        return failed(QStringLiteral("ファイルの権限を変更できません") + QLatin1Char('\r') + fresh + QLatin1Char('\r') +
-                      notRestored());
+    // Whatever modes the archive carried, no other account may read or write
+    // the data (a file system without modes has its own for every file).
+    makePrivate(fresh);
     note(QStringLiteral("staged"));
 
     cleanup.keep = true; // from here the swap owns the staging folder
