@@ -1,4 +1,5 @@
 #include "common/frame.h"
+#include "common/files.h"
 #include "common/window.h"
 #include "common/widgets.h"
 #include "common/database.h"
@@ -221,6 +222,7 @@ int runProgram(const QString &programCode, ProgramKind kind, const std::function
 {
     loadJapaneseQtTranslation();
     guardAgainstLastWindowQuit();
+    keepNewFilesPrivate(); // what the program writes is for no other account
     ending() = false;
     endCode() = 0;
     try {

@@ -90,7 +90,8 @@ TEST(PointOptions, ParameterFileAndPeriodCheck)
     ASSERT_TRUE(reports::SP_PointAnalysisSaveSettings(path, c));
     const QByteArray bytes = tavtest::readAll(path);
     EXPECT_EQ(bytes.size(), 2560);
-    EXPECT_EQ(bytes.left(22), QByteArray("04\x08\x00" "20240301\x00\x00\x01\x00" "3\x01\x00" "1", 22));
+    // Twenty bytes of fields, then the record's zero fill.
+    EXPECT_EQ(bytes.left(22), QByteArray("04\x08\x00" "20240301\x00\x00\x01\x00" "3\x01\x00" "1\x00\x00", 22));
     const reports::PointAnalysisChoices back = reports::SP_PointAnalysisLoadSettings(path);
     EXPECT_EQ(back.report, 4);
     EXPECT_EQ(back.from, 20240301);
