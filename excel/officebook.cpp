@@ -286,19 +286,24 @@ public:
         if (m_ended)
             return;
         m_ended = true;
-        m_books.clear();
+        // The books are closed first, also those a caller still holds: an
+        // office ended with books open leaves their lock files behind and
+        // crashes on its way out.
+        closeBooks();
         bool told = false;
         if (m_desktop.is() && m_process.alive()) {
             try {
-                m_desktop->terminate();
-                told = true;
+                told = m_desktop->terminate();
             } catch (const uno::Exception &) {
             }
         }
         m_desktop.clear();
         m_ctx.clear();
-        m_process.end(told ? 3000 : 0);
+        // The guard kills only what is still there after the office has had
+        // its time to end by itself.
+        m_process.end(told ? 20000 : 0);
     }
+    void closeBooks();
 
     // The office went away: end what is left of it and say so.
     [[noreturn]] void lost(const QString &what)
@@ -784,6 +789,16 @@ void OfficeApplication::closeAll()
     const auto books = m_books;
     for (const auto &b : books)
         b->close();
+}
+
+void OfficeApplication::closeBooks()
+{
+    const auto books = m_books;
+    m_books.clear();
+    for (const auto &b : books)
+        b->dispose();
+    if (m_blankDir)
+        m_blankDir.reset();
 }
 
 std::shared_ptr<Workbook> OfficeApplication::open(const QString &path, bool readOnly)

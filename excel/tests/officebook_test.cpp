@@ -251,3 +251,38 @@ TEST(OfficeBook, KilledOfficeGivesAClearErrorAndLeavesNothingBehind)
     EXPECT_TRUE(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     qunsetenv("TMPDIR");
 }
+
+namespace {
+QStringList lockFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".~lock.*#")}, QDir::Files | QDir::Hidden);
+}
+} // namespace
+
+TEST(OfficeBook, QuitClosesTheBooksAndTheOfficeEndsByItselfWithoutLockFiles)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("売上.xls")), second = dir.filePath(QStringLiteral("model.xls"));
+    {
+        auto maker = createOfficeApplication();
+        auto b = maker->add();
+        b->activeSheet()->setValue(1, 1, QStringLiteral("元"));
+        b->saveAs(first, FileFormat::Excel97);
+        b->saveAs(second, FileFormat::Excel97);
+        maker->quit();
+    }
+    const int uncleanBefore = officeUncleanEnds();
+    auto app = createOfficeApplication();
+    // Held by the caller past the quit, as the writers hold their books.
+    auto edited = app->open(first);
+    auto model = app->open(second, true);
+    auto made = app->add();
+    made->activeSheet()->setValue(1, 1, 1);
+    edited->activeSheet()->setValue(2, 1, 2);
+    made->saveAs(dir.filePath(QStringLiteral("out.xls")), FileFormat::Excel97);
+    EXPECT_FALSE(lockFiles(dir.path()).isEmpty()) << "a book open for changes is locked by the office";
+    app->quit();
+    EXPECT_EQ(lockFiles(dir.path()).join(' ').toStdString(), "");
+    EXPECT_EQ(officeUncleanEnds(), uncleanBefore) << "the office crashed or had to be killed on its way out";
+    EXPECT_THROW(edited->sheetCount(), Error);
+}

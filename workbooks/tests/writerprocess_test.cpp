@@ -88,6 +88,10 @@ TEST(WriterProcess, MonthlyWriterSavesTheBookAndRestartsTheLauncher)
     const QString log = run.lines(run.log).join('\n'), msgs = run.lines(run.messages).join('\n');
     EXPECT_TRUE(log.contains(QStringLiteral("show-book ") + book)) << log.toStdString() << "\n" << msgs.toStdString();
     EXPECT_TRUE(msgs.isEmpty()) << msgs.toStdString();
+    // The office was ended cleanly: no lock file beside the book or the template.
+    for (const QString &folder : {QFileInfo(book).absolutePath(), inst.layout.programFolder})
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral(".~lock.*")}, QDir::Files | QDir::Hidden).join(' ').toStdString(), "")
+            << folder.toStdString();
 
     const QJsonObject read = tavtest::readXlsBook(book);
     EXPECT_EQ(read["sheets"].toArray().toVariantList(),
