@@ -4,6 +4,7 @@
 #include "excel/spreadsheet.h"
 
 #include "excel/officeprocess.h"
+#include "excel/savedbook.h"
 #include "excel/palette.h"
 #include "excel/cells.h"
 #include "common/codec.h"
@@ -60,6 +61,7 @@
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/io/IOException.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
@@ -641,10 +643,12 @@ public:
     void saveAs(const QString &target, FileFormat format) override
     {
         const QString full = QFileInfo(target).absoluteFilePath();
+        bool hasData = true;
         if (format == FileFormat::Csv) {
             // The office would put "?" for what CP932 cannot hold; refuse instead.
             auto active = activeSheet();
             const CellRange u = active->usedRange();
+            hasData = u.rows > 0;
             if (u.rows > 0)
                 for (const QVariantList &row : active->values(absoluteAddress(u)))
                     for (const QVariant &v : row)
@@ -672,7 +676,12 @@ public:
                                                   prop("FilterOptions", Any(ou(options))),
                                                   prop("Overwrite", Any(true))});
             }
-            st->storeToURL(url, args);
+            try {
+                st->storeToURL(url, args);
+            } catch (const io::IOException &e) {
+                QFile::remove(temp);
+                throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') + qs(e.Message));
+            }
         });
         QString written = temp;
         if (format == FileFormat::Csv) {
@@ -683,6 +692,13 @@ public:
                                                            QDir::Files | QDir::Hidden, QDir::Time);
             if (!found.isEmpty())
                 written = found.first().absoluteFilePath();
+        }
+        // The office may report a save as done that its full temporary folder
+        // cut short: the file is read back before it replaces an older book.
+        const QString fault = savedBookFault(written, format, format == FileFormat::Csv ? -1 : sheetCount(), hasData);
+        if (!fault.isEmpty()) {
+            QFile::remove(written);
+            throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') + fault);
         }
         if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(full).constData()) != 0) {
             QFile::remove(written);
