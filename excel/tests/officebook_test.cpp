@@ -286,3 +286,39 @@ TEST(OfficeBook, QuitClosesTheBooksAndTheOfficeEndsByItselfWithoutLockFiles)
     EXPECT_EQ(officeUncleanEnds(), uncleanBefore) << "the office crashed or had to be killed on its way out";
     EXPECT_THROW(edited->sheetCount(), Error);
 }
+
+TEST(OfficeBook, NewBooksPrintNoHeaderAndACopiedSheetPrintsAsItDid)
+{
+    for (const Backend backend : {Backend::Office, Backend::Memory}) {
+        SCOPED_TRACE(backend == Backend::Office ? "office" : "memory");
+        QTemporaryDir dir;
+        auto app = backend == Backend::Office ? createOfficeApplication() : createMemoryApplication();
+        auto model = app->add();
+        auto s = model->sheet(1);
+        s->setName(QStringLiteral("元シート"));
+        for (const char *spot : {"LeftHeader", "CenterHeader", "RightHeader", "LeftFooter", "CenterFooter", "RightFooter"})
+            EXPECT_EQ(s->pageSetup(QLatin1String(spot)).toString().toStdString(), "") << spot;
+        s->setPageSetup(QStringLiteral("RightFooter"), QStringLiteral("&P/&N"));
+        s->setPageSetup(QStringLiteral("CenterHeader"), QStringLiteral("売上"));
+        s->setPageSetup(QStringLiteral("CenterHeader"), QString()); // all parts empty: no header
+        s->setPageSetup(QStringLiteral("FitToPagesWide"), 1);
+        s->setPageSetup(QStringLiteral("FitToPagesTall"), 2);
+        s->setPageSetup(QStringLiteral("PrintArea"), QStringLiteral("A1:P40"));
+        s->setValue(1, 1, 1);
+        const QString path = dir.filePath(QStringLiteral("T.EXL"));
+        model->saveAs(path, FileFormat::Excel97);
+        model->close();
+
+        auto tpl = app->open(path, true);
+        auto out = app->add();
+        auto copy = tpl->sheet(1)->copyBefore(*out->sheet(1));
+        EXPECT_EQ(copy->pageSetup(QStringLiteral("RightFooter")).toString(), QStringLiteral("&P/&N"));
+        EXPECT_EQ(copy->pageSetup(QStringLiteral("CenterHeader")).toString(), QString());
+        EXPECT_EQ(copy->pageSetup(QStringLiteral("FitToPagesWide")).toInt(), 1);
+        EXPECT_EQ(copy->pageSetup(QStringLiteral("FitToPagesTall")).toInt(), 2);
+        EXPECT_EQ(copy->pageSetup(QStringLiteral("PrintArea")).toString(), QStringLiteral("$A$1:$P$40"));
+        EXPECT_EQ(out->sheet(2)->pageSetup(QStringLiteral("RightFooter")).toString(), QString());
+        EXPECT_THROW(copy->setPageSetup(QStringLiteral("PrintArea"), QStringLiteral("どこか")), Error);
+        app->quit();
+    }
+}

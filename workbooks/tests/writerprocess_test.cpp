@@ -124,6 +124,14 @@ TEST(WriterProcess, MonthlyWriterSavesTheBookAndRestartsTheLauncher)
     auto chart = workbooks::pointChart(*sheet, 0);
     ASSERT_TRUE(chart);
     EXPECT_EQ(chart->seriesValues(1), QStringLiteral("='ポイント顧客月別購買額'!R4C4:R15C4"));
+    // It prints as its model sheet: no header or footer of the office's own,
+    // the table with its charts on one page, the conditions on another.
+    for (int i = 1; i <= b->sheetCount(); ++i)
+        for (const char *spot : {"LeftHeader", "CenterHeader", "RightHeader", "LeftFooter", "CenterFooter", "RightFooter"})
+            EXPECT_EQ(b->sheet(i)->pageSetup(QLatin1String(spot)).toString().toStdString(), "") << i << spot;
+    const QString pdf = inst.dir.path() + QStringLiteral("/月別.pdf");
+    b->printOut(pdf);
+    EXPECT_EQ(tavtest::pdfPageCount(pdf), 2);
     office->quit();
 
     // The per-day writer on the in-memory spreadsheet: slot 13 "1" leaves out
