@@ -15,6 +15,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <csignal>
+#include <fcntl.h>
+
 extern char **environ;
 
 QString ExcelAppPath(const QString &executableName)
@@ -129,6 +132,22 @@ bool SP_ShowBookInSpreadsheet(const QString &bookPath, qint64 *startedPid)
         office.setWorkingDirectory(QFileInfo(command.last()).absolutePath());
         office.setStandardOutputFile(QProcess::nullDevice());
         office.setStandardErrorFile(QProcess::nullDevice());
+        // Nothing of this program goes over to the user's office: no open
+        // file (the suite's own office connection among them), no signal
+        // blocked or ignored.
+        office.setChildProcessModifier([] {
+            for (int fd = 3; fd < 4096; ++fd) {
+                const int flags = ::fcntl(fd, F_GETFD);
+                if (flags >= 0)
+                    ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+            }
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (int sig = 1; sig < NSIG; ++sig)
+                if (sig != SIGKILL && sig != SIGSTOP)
+                    ::signal(sig, SIG_DFL);
+        });
         qint64 pid = 0;
         if (office.startDetached(&pid)) {
             if (startedPid)

@@ -73,7 +73,9 @@ QList<pid_t> markedProcesses(const QByteArray &marker)
 struct Cleanup {
     QByteArray marker;
     QProcess *display = nullptr;
-    ~Cleanup()
+    ~Cleanup() { endAll(); }
+    // True when nothing that the test started is left.
+    bool endAll()
     {
         for (int sig : {SIGTERM, SIGKILL}) {
             for (pid_t pid : markedProcesses(marker))
@@ -81,25 +83,29 @@ struct Cleanup {
             for (int i = 0; i < 100 && !markedProcesses(marker).isEmpty(); ++i)
                 QThread::msleep(100);
         }
-        if (display) {
+        const bool none = markedProcesses(marker).isEmpty();
+        if (display && display->state() != QProcess::NotRunning) {
             display->terminate();
             if (!display->waitForFinished(5000)) {
                 display->kill();
                 display->waitForFinished(2000);
             }
         }
+        return none && (!display || display->state() == QProcess::NotRunning);
     }
 };
 
-// The id of the top-level window whose title holds the text, 0 when there is none yet.
+// The id of a full-sized top-level window whose title holds the text, 0 when
+// there is none yet (the office first maps small windows of the same title).
 quint64 windowTitled(const QString &display, const QString &title)
 {
     QProcess p;
     p.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display, QStringLiteral("-root"), QStringLiteral("-children")});
     p.waitForFinished(10000);
+    static const QRegularExpression windowLine(QStringLiteral("^\\s*(0x[0-9a-f]+) \"(.*)\":.*\\s(\\d+)x(\\d+)[+-]"));
     for (const QString &line : QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-        const auto m = QRegularExpression(QStringLiteral("^\\s*(0x[0-9a-f]+) \"(.*)\":")).match(line);
-        if (m.hasMatch() && m.captured(2).contains(title))
+        const auto m = windowLine.match(line);
+        if (m.hasMatch() && m.captured(2).contains(title) && m.captured(3).toInt() > 400 && m.captured(4).toInt() > 300)
             return m.captured(1).toULongLong(nullptr, 16);
     }
     return 0;
@@ -129,7 +135,9 @@ TEST(ShowBook, FinishedBookOpensInAVisibleCalcWindow)
     Cleanup cleanup;
     cleanup.marker = "TAV_SHOWN_BOOK_TEST=" + QUuid::createUuid().toByteArray(QUuid::Id128);
     cleanup.display = &xvfb;
-    // A free display of its own: the server picks the number and says it.
+    // A free display of its own: the server picks the number and says it. Its
+    // warnings go nowhere: a full pipe would stop the server.
+    xvfb.setStandardErrorFile(QProcess::nullDevice());
     xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                        QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
                                        QStringLiteral("tcp")});
@@ -140,6 +148,7 @@ TEST(ShowBook, FinishedBookOpensInAVisibleCalcWindow)
     env.set("DISPLAY", display.toLatin1());
     env.unset("WAYLAND_DISPLAY");
     env.unset("TAV_TEST_LOG");
+    QDir().mkpath(dir.filePath(QStringLiteral("home/.config")));
     env.set("HOME", QFile::encodeName(dir.filePath(QStringLiteral("home")))); // the user's profile goes there
     env.set("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("home/.config"))));
     env.set(cleanup.marker.split('=').first().constData(), cleanup.marker.split('=').last());
@@ -183,4 +192,5 @@ TEST(ShowBook, FinishedBookOpensInAVisibleCalcWindow)
     // The user's own profile, never the private one of the invisible instances.
     EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("home/.config/libreoffice"))).exists());
     EXPECT_FALSE(markedProcesses(cleanup.marker).isEmpty());
+    EXPECT_TRUE(cleanup.endAll()) << "a process the test started is still running";
 }
