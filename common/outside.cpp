@@ -1,6 +1,7 @@
 #include "common/outside.h"
 
 #include "common/endprogram.h"
+#include "common/msgbox.h"
 #include "common/textfile.h"
 
 #include <QCoreApplication>
@@ -9,9 +10,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <csignal>
+#include <fcntl.h>
 
 extern char **environ;
 
@@ -56,18 +61,104 @@ QStringList SP_ShowBookCommand(const QString &bookPath)
             QFileInfo(bookPath).absoluteFilePath()};
 }
 
-bool SP_ShowBookInSpreadsheet(const QString &bookPath)
+QString SP_DesktopOfficeMissing(const QString &office, const QProcessEnvironment &environment)
+{
+    if (office.isEmpty())
+        return QStringLiteral("表計算ソフトがインストールされていません。");
+    if (environment.value(QStringLiteral("DISPLAY")).isEmpty() &&
+        environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
+        return QStringLiteral("画面のない環境で動いているため、表計算ソフトの画面を開けません。");
+    // An office installed without its desktop part has no window system plug-in
+    // beside its program: started visibly, it only aborts.
+    const QDir program = QFileInfo(QFileInfo(office).canonicalFilePath()).absoluteDir();
+    if (program.entryList({QStringLiteral("libvclplug_*.so")}, QDir::Files).isEmpty())
+        return QStringLiteral("表計算ソフトが画面のない版でインストールされているため、ブックを画面に開けません。");
+    return QString();
+}
+
+QProcessEnvironment SP_ShowBookEnvironment(QProcessEnvironment env)
+{
+    // The user's own office on the user's own profile: nothing of the suite's
+    // invisible instances (their private profile, a headless window system)
+    // may reach it.
+    env.remove(QStringLiteral("UserInstallation"));
+    if (env.value(QStringLiteral("SAL_USE_VCLPLUGIN")) == QLatin1String("svp"))
+        env.remove(QStringLiteral("SAL_USE_VCLPLUGIN"));
+    const QString qpa = env.value(QStringLiteral("QT_QPA_PLATFORM"));
+    if (qpa == QLatin1String("offscreen") || qpa == QLatin1String("minimal"))
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // One locale setting for all would hide the two below.
+    const QString all = env.value(QStringLiteral("LC_ALL"));
+    if (!all.isEmpty()) {
+        env.remove(QStringLiteral("LC_ALL"));
+        for (const char *category : {"LC_CTYPE", "LC_MESSAGES", "LC_NUMERIC", "LC_TIME", "LC_COLLATE", "LC_MONETARY"})
+            if (!env.contains(QString::fromLatin1(category)))
+                env.insert(QString::fromLatin1(category), all);
+    }
+    const QString lang = env.value(QStringLiteral("LANG"));
+    // Japanese file names need a UTF-8 character set.
+    const QString ctype = env.value(QStringLiteral("LC_CTYPE"), lang);
+    if (!ctype.contains(QLatin1String("UTF-8"), Qt::CaseInsensitive) &&
+        !ctype.contains(QLatin1String("utf8"), Qt::CaseInsensitive))
+        env.insert(QStringLiteral("LC_CTYPE"), QStringLiteral("C.UTF-8"));
+    // The shop works in Japanese: the office's menus are too, whatever the formats.
+    if (!env.value(QStringLiteral("LC_MESSAGES"), lang).startsWith(QLatin1String("ja")))
+        env.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("ja_JP.UTF-8"));
+    return env;
+}
+
+QString SP_ShowBookFailureMessage(const QString &bookPath, const QString &reason)
+{
+    return QStringLiteral("ブックを表計算ソフトで表示できませんでした。") + QLatin1Char('\r') + reason + QLatin1Char('\r') +
+           QStringLiteral("ブックは次の場所に保存されています。") + QLatin1Char('\r') + bookPath;
+}
+
+bool SP_ShowBookInSpreadsheet(const QString &bookPath, qint64 *startedPid)
 {
     const QStringList command = SP_ShowBookCommand(bookPath);
-    if (command.isEmpty())
-        return false;
-    if (showBookRunner())
+    if (showBookRunner() && !command.isEmpty())
         return showBookRunner()(command);
     // Programs driven by the process tests note the book instead of opening a window.
     const QString testLog = qEnvironmentVariable("TAV_TEST_LOG");
-    if (!testLog.isEmpty())
+    if (!testLog.isEmpty() && !command.isEmpty())
         return textfile::appendLine(testLog, QStringLiteral("show-book ") + command.last());
-    return QProcess::startDetached(command.first(), command.mid(1));
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QString missing = SP_DesktopOfficeMissing(command.value(0), env);
+    if (missing.isEmpty()) {
+        QProcess office;
+        office.setProgram(command.first());
+        office.setArguments(command.mid(1));
+        office.setProcessEnvironment(SP_ShowBookEnvironment(env));
+        office.setWorkingDirectory(QFileInfo(command.last()).absolutePath());
+        office.setStandardOutputFile(QProcess::nullDevice());
+        office.setStandardErrorFile(QProcess::nullDevice());
+        // Nothing of this program goes over to the user's office: no open
+        // file (the suite's own office connection among them), no signal
+        // blocked or ignored.
+        office.setChildProcessModifier([] {
+            for (int fd = 3; fd < 4096; ++fd) {
+                const int flags = ::fcntl(fd, F_GETFD);
+                if (flags >= 0)
+                    ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+            }
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (int sig = 1; sig < NSIG; ++sig)
+                if (sig != SIGKILL && sig != SIGSTOP)
+                    ::signal(sig, SIG_DFL);
+        });
+        qint64 pid = 0;
+        if (office.startDetached(&pid)) {
+            if (startedPid)
+                *startedPid = pid;
+            return true;
+        }
+        missing = QStringLiteral("表計算ソフトを起動できません: ") + command.first();
+    }
+    // Said once; the saved book stays where it is.
+    msgbox::show(SP_ShowBookFailureMessage(QFileInfo(bookPath).absoluteFilePath(), missing), msgbox::Icon::Exclamation);
+    return false;
 }
 
 void setShowBookRunner(std::function<bool(const QStringList &)> runner) { showBookRunner() = std::move(runner); }

@@ -3,6 +3,7 @@
 // found on PATH, documents and web pages opened with the desktop's associated
 // program, the per-user settings, and the process environment.
 #include <QString>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <functional>
 
@@ -19,10 +20,19 @@ QString ExcelAppPath(const QString &executableName);
 // visibly on the file (program, then its arguments; the path is one argument,
 // never passed through a shell). Empty when the application is not installed.
 QStringList SP_ShowBookCommand(const QString &bookPath);
-// Starts it detached (the user's own window, outliving the program); false
-// when it could not be started. Tests set a runner that takes the command instead.
-bool SP_ShowBookInSpreadsheet(const QString &bookPath);
+// Starts it detached (the user's own window on the user's own profile,
+// outliving the program). When no desktop office can be started (none
+// installed, no screen, an office without its window system) one message says
+// so and where the saved book is, and the result is false. startedPid gets the
+// process id of the started office. Tests set a runner that takes the command instead.
+bool SP_ShowBookInSpreadsheet(const QString &bookPath, qint64 *startedPid = nullptr);
 void setShowBookRunner(std::function<bool(const QStringList &command)> runner);
+// Why the office cannot open a visible window in that environment; empty when it can.
+QString SP_DesktopOfficeMissing(const QString &office, const QProcessEnvironment &environment);
+// The environment of the visible office: the user's, with a UTF-8 character
+// set and Japanese menus, and nothing of the invisible instances.
+QProcessEnvironment SP_ShowBookEnvironment(QProcessEnvironment environment);
+QString SP_ShowBookFailureMessage(const QString &bookPath, const QString &reason);
 
 // The text before the first NUL character, or the whole text.
 QString SP_CutAtNul(const QString &text);

@@ -80,6 +80,10 @@ QVariantMap defaultPageSetup()
     QVariantMap m;
     for (const QString &p : pageSetupProperties())
         m.insert(p, QString());
+    for (const QString &p : printFitProperties())
+        m.insert(p, QString());
+    m[QStringLiteral("FitToPagesWide")] = 0;
+    m[QStringLiteral("FitToPagesTall")] = 0;
     m[QStringLiteral("LeftMargin")] = 51.0;
     m[QStringLiteral("RightMargin")] = 51.0;
     m[QStringLiteral("TopMargin")] = 54.0;
@@ -465,6 +469,13 @@ public:
     {
         if (!s->pageSetup.contains(p))
             throw Error(QStringLiteral("ページ設定の項目がありません: ") + p);
+        if (p == QLatin1String("PrintArea") && !v.toString().isEmpty()) {
+            const auto r = parseAddress(v.toString());
+            if (!r)
+                throw Error(QStringLiteral("印刷範囲が正しくありません: ") + v.toString());
+            s->pageSetup[p] = absoluteAddress(*r);
+            return;
+        }
         s->pageSetup[p] = v;
     }
 

@@ -4,6 +4,7 @@
 #include "excel/spreadsheet.h"
 
 #include "excel/officeprocess.h"
+#include "excel/savedbook.h"
 #include "excel/palette.h"
 #include "excel/cells.h"
 #include "common/codec.h"
@@ -25,7 +26,10 @@
 
 #include <com/sun/star/awt/FontWeight.hpp>
 #include <com/sun/star/awt/Rectangle.hpp>
+#include <com/sun/star/beans/Property.hpp>
+#include <com/sun/star/beans/PropertyAttribute.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySetInfo.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
@@ -64,6 +68,7 @@
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/io/IOException.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
@@ -83,6 +88,7 @@
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/sheet/XSpreadsheets2.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
+#include <com/sun/star/style/XStyle.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/CellContentType.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
@@ -293,19 +299,24 @@ public:
         if (m_ended)
             return;
         m_ended = true;
-        m_books.clear();
+        // The books are closed first, also those a caller still holds: an
+        // office ended with books open leaves their lock files behind and
+        // crashes on its way out.
+        closeBooks();
         bool told = false;
         if (m_desktop.is() && m_process.alive()) {
             try {
-                m_desktop->terminate();
-                told = true;
+                told = m_desktop->terminate();
             } catch (const uno::Exception &) {
             }
         }
         m_desktop.clear();
         m_ctx.clear();
-        m_process.end(told ? 3000 : 0);
+        // The guard kills only what is still there after the office has had
+        // its time to end by itself.
+        m_process.end(told ? 20000 : 0);
     }
+    void closeBooks();
 
     // The office went away: end what is left of it and say so.
     [[noreturn]] void lost(const QString &what)
@@ -709,10 +720,12 @@ public:
     void saveAs(const QString &target, FileFormat format) override
     {
         const QString full = QFileInfo(target).absoluteFilePath();
+        bool hasData = true;
         if (format == FileFormat::Csv) {
             // The office would put "?" for what CP932 cannot hold; refuse instead.
             auto active = activeSheet();
             const CellRange u = active->usedRange();
+            hasData = u.rows > 0;
             if (u.rows > 0)
                 for (const QVariantList &row : active->values(absoluteAddress(u)))
                     for (const QVariant &v : row)
@@ -744,6 +757,10 @@ public:
             const QStringList marks = format == FileFormat::Csv ? QStringList() : markChartNames();
             try {
                 st->storeToURL(url, args);
+            } catch (const io::IOException &e) {
+                unmarkChartNames(marks);
+                QFile::remove(temp);
+                throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') + qs(e.Message));
             } catch (...) {
                 unmarkChartNames(marks);
                 throw;
@@ -759,6 +776,13 @@ public:
                                                            QDir::Files | QDir::Hidden, QDir::Time);
             if (!found.isEmpty())
                 written = found.first().absoluteFilePath();
+        }
+        // The office may report a save as done that its full temporary folder
+        // cut short: the file is read back before it replaces an older book.
+        const QString fault = savedBookFault(written, format, format == FileFormat::Csv ? -1 : sheetCount(), hasData);
+        if (!fault.isEmpty()) {
+            QFile::remove(written);
+            throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') + fault);
         }
         if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(full).constData()) != 0) {
             QFile::remove(written);
@@ -952,6 +976,16 @@ void OfficeApplication::closeAll()
         b->close();
 }
 
+void OfficeApplication::closeBooks()
+{
+    const auto books = m_books;
+    m_books.clear();
+    for (const auto &b : books)
+        b->dispose();
+    if (m_blankDir)
+        m_blankDir.reset();
+}
+
 std::shared_ptr<Workbook> OfficeApplication::open(const QString &path, bool readOnly)
 {
     if (!QFileInfo(path).isFile())
@@ -1014,6 +1048,15 @@ QString OfficeApplication::blankBook()
     Reference<lang::XComponent> doc(
         m_ctx->getServiceManager()->createInstanceWithContext("com.sun.star.sheet.SpreadsheetDocument", m_ctx), UNO_QUERY_THROW);
     Reference<frame::XLoadable>(doc, UNO_QUERY_THROW)->initNew();
+    // A new book of the application prints no header or footer; the office's
+    // own (sheet name, "Page 1") would end up in every saved book.
+    Reference<container::XNameAccess> pageStyles(
+        Reference<style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies()->getByName("PageStyles"), UNO_QUERY_THROW);
+    for (const OUString &name : pageStyles->getElementNames()) {
+        Reference<beans::XPropertySet> style(pageStyles->getByName(name), UNO_QUERY_THROW);
+        style->setPropertyValue("HeaderIsOn", Any(false));
+        style->setPropertyValue("FooterIsOn", Any(false));
+    }
     Reference<frame::XStorable>(doc, UNO_QUERY_THROW)
         ->storeToURL(ou(fileUrl(path)), seq<beans::PropertyValue>({prop("FilterName", Any(OUString("calc8")))}));
     doc->dispose();
@@ -1073,6 +1116,57 @@ void OfficeSheet::remove()
     });
 }
 
+// A sheet copied into another book prints as it did (header, footer, paper,
+// fitting, print area): the office would give the copy the target book's
+// default page style, so a copy of the source's style goes with it.
+void carryPageStyle(const Reference<sheet::XSpreadsheet> &from, const Reference<lang::XComponent> &fromDoc,
+                    const Reference<sheet::XSpreadsheet> &to, const Reference<lang::XComponent> &toDoc)
+{
+    auto stylesOf = [](const Reference<lang::XComponent> &doc) {
+        return Reference<container::XNameContainer>(
+            Reference<style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies()->getByName("PageStyles"),
+            UNO_QUERY_THROW);
+    };
+    OUString name;
+    Reference<beans::XPropertySet>(from, UNO_QUERY_THROW)->getPropertyValue("PageStyle") >>= name;
+    Reference<beans::XPropertySet> source(stylesOf(fromDoc)->getByName(name), UNO_QUERY_THROW);
+    Reference<container::XNameContainer> targetStyles = stylesOf(toDoc);
+    OUString copyName = name;
+    for (int i = 2; targetStyles->hasByName(copyName); ++i)
+        copyName = name + "_" + OUString::number(i);
+    Reference<style::XStyle> style(
+        Reference<lang::XMultiServiceFactory>(toDoc, UNO_QUERY_THROW)->createInstance("com.sun.star.style.PageStyle"),
+        UNO_QUERY_THROW);
+    targetStyles->insertByName(copyName, Any(style));
+    Reference<beans::XPropertySet> target(style, UNO_QUERY_THROW);
+    for (const beans::Property &p : source->getPropertySetInfo()->getProperties()) {
+        if (p.Attributes & beans::PropertyAttribute::READONLY)
+            continue;
+        try {
+            target->setPropertyValue(p.Name, source->getPropertyValue(p.Name));
+        } catch (const uno::Exception &) {
+            // a property only the source's kind of book has
+        }
+    }
+    Reference<beans::XPropertySet>(to, UNO_QUERY_THROW)->setPropertyValue("PageStyle", Any(copyName));
+
+    // The print area and the print titles belong to the sheet, and stay behind too.
+    Reference<sheet::XPrintAreas> fromAreas(from, UNO_QUERY_THROW), toAreas(to, UNO_QUERY_THROW);
+    const sal_Int16 toSheet = Reference<sheet::XCellRangeAddressable>(to, UNO_QUERY_THROW)->getRangeAddress().Sheet;
+    Sequence<table::CellRangeAddress> areas = fromAreas->getPrintAreas();
+    for (sal_Int32 i = 0; i < areas.getLength(); ++i)
+        areas.getArray()[i].Sheet = toSheet;
+    toAreas->setPrintAreas(areas);
+    for (const bool rows : {true, false}) {
+        table::CellRangeAddress a = rows ? fromAreas->getTitleRows() : fromAreas->getTitleColumns();
+        a.Sheet = toSheet;
+        if (rows ? fromAreas->getPrintTitleRows() : fromAreas->getPrintTitleColumns()) {
+            rows ? toAreas->setTitleRows(a) : toAreas->setTitleColumns(a);
+            rows ? toAreas->setPrintTitleRows(true) : toAreas->setPrintTitleColumns(true);
+        }
+    }
+}
+
 std::shared_ptr<Sheet> OfficeSheet::copyTo(Sheet &target, int after)
 {
     auto *t = dynamic_cast<OfficeSheet *>(&target);
@@ -1092,6 +1186,8 @@ std::shared_ptr<Sheet> OfficeSheet::copyTo(Sheet &target, int after)
         }
         Reference<container::XIndexAccess> ia(dest, UNO_QUERY_THROW);
         Reference<sheet::XSpreadsheet> copy(ia->getByIndex(at), UNO_QUERY_THROW);
+        if (t->book != book)
+            carryPageStyle(s, book->doc, copy, t->book->doc);
         Reference<container::XNamed> named(copy, UNO_QUERY_THROW);
         if (qs(named->getName()) != newName && !t->book->sheet(newName))
             named->setName(ou(newName));
@@ -1455,6 +1551,18 @@ QVariant OfficeSheet::pageSetup(const QString &p) const
             st->getPropertyValue("PageScale") >>= z;
             return int(z);
         }
+        if (p == QLatin1String("FitToPagesWide") || p == QLatin1String("FitToPagesTall")) {
+            sal_Int16 n = 0;
+            st->getPropertyValue(p == QLatin1String("FitToPagesWide") ? OUString("ScaleToPagesX") : OUString("ScaleToPagesY")) >>= n;
+            return int(n);
+        }
+        if (p == QLatin1String("PrintArea")) {
+            const Sequence<table::CellRangeAddress> areas = Reference<sheet::XPrintAreas>(s, UNO_QUERY_THROW)->getPrintAreas();
+            QStringList out;
+            for (const table::CellRangeAddress &a : areas)
+                out << absoluteAddress({a.StartRow + 1, a.StartColumn + 1, a.EndRow - a.StartRow + 1, a.EndColumn - a.StartColumn + 1});
+            return out.join(QLatin1Char(','));
+        }
         if (p == QLatin1String("PrintTitleRows") || p == QLatin1String("PrintTitleColumns")) {
             Reference<sheet::XPrintAreas> pa(s, UNO_QUERY_THROW);
             const bool rows = p == QLatin1String("PrintTitleRows");
@@ -1484,9 +1592,14 @@ void OfficeSheet::setPageSetup(const QString &p, const QVariant &v)
             Reference<sheet::XHeaderFooterContent> c(st->getPropertyValue(contentName), UNO_QUERY_THROW);
             putHeaderText(Reference<lang::XMultiServiceFactory>(book->doc, UNO_QUERY_THROW), partText(c, spot.part),
                           v.toString());
-            if (!v.toString().isEmpty())
-                st->setPropertyValue(OUString::createFromAscii(spot.onFlag), Any(true));
-            st->setPropertyValue(contentName, Any(c));
+            // A header (footer) whose three parts are all empty is none at all,
+            // as the application keeps it; the office would still print its room.
+            const bool any = !qs(c->getLeftText()->getString()).isEmpty() ||
+                             !qs(c->getCenterText()->getString()).isEmpty() ||
+                             !qs(c->getRightText()->getString()).isEmpty() || !v.toString().isEmpty();
+            st->setPropertyValue(OUString::createFromAscii(spot.onFlag), Any(any));
+            if (any)
+                st->setPropertyValue(contentName, Any(c));
             return;
         }
         if (p == QLatin1String("LeftMargin")) return setMargin("LeftMargin");
@@ -1541,6 +1654,33 @@ void OfficeSheet::setPageSetup(const QString &p, const QVariant &v)
             if (!ok || z < 10 || z > 400)
                 throw Error(QStringLiteral("拡大率が正しくありません"));
             st->setPropertyValue("PageScale", Any(sal_Int16(z)));
+            return;
+        }
+        if (p == QLatin1String("FitToPagesWide") || p == QLatin1String("FitToPagesTall")) {
+            // A number of pages; 0 (or false) lets that direction follow the other one.
+            const int n = v.typeId() == QMetaType::Bool ? 0 : v.toInt();
+            if (n < 0 || n > 1000)
+                throw Error(QStringLiteral("ページ数が正しくありません"));
+            st->setPropertyValue(p == QLatin1String("FitToPagesWide") ? OUString("ScaleToPagesX") : OUString("ScaleToPagesY"),
+                                 Any(sal_Int16(n)));
+            return;
+        }
+        if (p == QLatin1String("PrintArea")) {
+            Sequence<table::CellRangeAddress> areas;
+            const QString text = v.toString();
+            if (!text.isEmpty()) {
+                const auto r = parseAddress(text);
+                if (!r)
+                    throw Error(QStringLiteral("印刷範囲が正しくありません: ") + text);
+                table::CellRangeAddress a;
+                a.Sheet = sheetIndex();
+                a.StartRow = r->row - 1;
+                a.StartColumn = r->col - 1;
+                a.EndRow = r->lastRow() - 1;
+                a.EndColumn = r->lastCol() - 1;
+                areas = seq<table::CellRangeAddress>({a});
+            }
+            Reference<sheet::XPrintAreas>(s, UNO_QUERY_THROW)->setPrintAreas(areas);
             return;
         }
         if (p == QLatin1String("PrintTitleRows") || p == QLatin1String("PrintTitleColumns")) {

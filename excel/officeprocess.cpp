@@ -26,6 +26,11 @@ namespace {
 
 constexpr const char *InstanceFile = "tav-instance";
 
+// How the office ended, as the guard reports it on the status pipe.
+constexpr int EndClean = 1, EndFailed = 2, EndKilled = 3;
+
+std::atomic<int> uncleanEnds{0};
+
 bool groupAlive(pid_t pgid) { return pgid > 0 && ::kill(-pgid, 0) == 0; }
 
 // Waits up to ms for the child to end; true when it has ended (and is reaped).
@@ -77,6 +82,8 @@ QList<Registered> registeredInstances()
 
 } // namespace
 
+int officeUncleanEnds() { return uncleanEnds; }
+
 QString officeInstanceFolder()
 {
     const QString work = tav::ctx().settings.workFolder;
@@ -124,6 +131,7 @@ void OfficeProcess::start()
     if (soffice.isEmpty())
         throw Error(QStringLiteral("表計算ソフトがインストールされていません"));
 
+    m_ended = 0;
     static std::atomic<int> serial{0};
     const QString tag = QStringLiteral("%1_%2_%3")
                             .arg(::getpid())
@@ -218,9 +226,10 @@ void OfficeProcess::start()
         ::setpgid(office, office);
         ::write(status[1], &office, sizeof office);
         // Wait for the control pipe to close or the office to end, whichever first.
+        int ended = EndKilled;
         for (;;) {
             struct pollfd pfd = {control[0], POLLIN, 0};
-            const int r = ::poll(&pfd, 1, 200);
+            const int r = ::poll(&pfd, 1, 50);
             if (r > 0) {
                 char c;
                 if (::read(control[0], &c, 1) <= 0)
@@ -228,9 +237,12 @@ void OfficeProcess::start()
             }
             siginfo_t info;
             info.si_pid = 0;
-            if (::waitid(P_PID, id_t(office), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == office)
+            if (::waitid(P_PID, id_t(office), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == office) {
+                ended = info.si_code == CLD_EXITED && info.si_status == 0 ? EndClean : EndFailed;
                 break;
+            }
         }
+        ::write(status[1], &ended, sizeof ended);
         ::kill(-office, SIGKILL); // the office is not reaped yet: its group id is still ours
         ::waitpid(office, nullptr, 0);
         ::_exit(0);
@@ -268,19 +280,38 @@ bool OfficeProcess::alive() const
     return ::poll(&pfd, 1, 0) == 0;
 }
 
+bool OfficeProcess::waitForEnd(int waitMs)
+{
+    if (m_guard <= 0 || m_statusPipe < 0)
+        return true;
+    struct pollfd pfd = {m_statusPipe, POLLIN, 0};
+    if (::poll(&pfd, 1, waitMs) <= 0)
+        return false;
+    readEnd();
+    return true;
+}
+
+void OfficeProcess::readEnd()
+{
+    int ended = 0;
+    if (m_statusPipe >= 0 && m_ended == 0 && ::read(m_statusPipe, &ended, sizeof ended) == ssize_t(sizeof ended))
+        m_ended = ended;
+}
+
 void OfficeProcess::end(int waitMs)
 {
     if (m_guard > 0) {
         // An office told to terminate may end by itself first; the guard then
         // ends what is left of its group.
-        if (waitMs > 0) {
-            struct pollfd pfd = {m_statusPipe, POLLIN, 0};
-            ::poll(&pfd, 1, waitMs);
-        }
+        if (waitMs > 0)
+            waitForEnd(waitMs);
         if (m_guardPipe >= 0) {
             ::close(m_guardPipe);
             m_guardPipe = -1;
         }
+        readEnd();
+        if (m_ended != EndClean)
+            ++uncleanEnds;
         if (!reap(m_guard, 10000)) {
             ::kill(m_guard, SIGKILL); // not reaped yet, so still our child
             reap(m_guard, 2000);

@@ -21,9 +21,14 @@ public:
     // The URL that connects to the instance's component context.
     QString connectUrl() const;
     bool alive() const;
+    // Waits up to waitMs for the office to end by itself; true when it has.
+    bool waitForEnd(int waitMs);
     // Ends the process group (after a grace period of waitMs for an office
     // told to terminate), reaps it, stops the guard and removes the profile.
     void end(int waitMs = 0);
+    // After end(): the office had ended by itself with success, not crashed
+    // and not killed.
+    bool endedCleanly() const { return m_ended == 1; }
     pid_t groupId() const { return m_pid; }
     QString profileFolder() const { return m_profile; }
 
@@ -32,9 +37,15 @@ private:
     pid_t m_guard = -1;
     int m_guardPipe = -1;
     int m_statusPipe = -1;
+    int m_ended = 0;
+    void readEnd();
     QString m_profile;
     QString m_pipeName;
 };
+
+// How many instances of this program did not end cleanly when they were quit
+// (the office crashed on its way out, or had to be killed).
+int officeUncleanEnds();
 
 // Folder holding the private profiles of the instances of one installation:
 // the work folder's TAVOFFICE/ when a program runs in an installation, else

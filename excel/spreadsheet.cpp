@@ -127,6 +127,13 @@ QStringList Workbook::sheetNames()
     return names;
 }
 
+const QStringList &printFitProperties()
+{
+    static const QStringList names = {QStringLiteral("PrintArea"), QStringLiteral("FitToPagesWide"),
+                                      QStringLiteral("FitToPagesTall")};
+    return names;
+}
+
 const QStringList &pageSetupProperties()
 {
     static const QStringList names = {

@@ -238,6 +238,11 @@ public:
 
 // The page-setup property names a sheet carries.
 const QStringList &pageSetupProperties();
+// Further page-setup properties of what a sheet prints, kept apart from the
+// ones above (which the page-setup tool carries from book to book): the print
+// area ("$A$1:$P$40", "" for all that is used) and the pages the print is fitted
+// to across and down (0: not fitted in that direction).
+const QStringList &printFitProperties();
 
 // ---- Backends -----------------------------------------------------------------
 

@@ -70,10 +70,24 @@ QString templateBookPath(const QString &programFolder, const QString &program)
     return folder + program + QStringLiteral(".EXL");
 }
 
+void setModelPrint(Workbook &book)
+{
+    for (int i = 1; i <= book.sheetCount(); ++i) {
+        auto sheet = book.sheet(i);
+        // A sheet with its chart prints one page wide, so a chart beside its
+        // table is never cut off from it; the rows run on down as they grow.
+        if (!sheet->chartNames().isEmpty() && sheet->pageSetup(QStringLiteral("FitToPagesWide")).toInt() == 0) {
+            sheet->setPageSetup(QStringLiteral("FitToPagesWide"), 1);
+            sheet->setPageSetup(QStringLiteral("FitToPagesTall"), 0);
+        }
+    }
+}
+
 void writeTemplateBook(Application &app, const TemplateDefinition &definition, const QString &programFolder)
 {
     auto book = app.add();
     definition.build(*book);
+    setModelPrint(*book);
     book->sheet(1)->activate();
     book->saveAs(templateBookPath(programFolder, definition.program), FileFormat::Excel97);
     book->close();

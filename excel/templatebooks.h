@@ -25,6 +25,11 @@ void addTemplateDefinitions(const QList<TemplateDefinition> &definitions);
 
 QString templateBookPath(const QString &programFolder, const QString &program);
 
+// The print of the model sheets as the programs' books print them: no header
+// or footer of the application's own (a new book has none), a sheet carrying
+// charts fitted to one page wide unless its definition fitted it otherwise.
+void setModelPrint(Workbook &book);
+
 // Writes one template book with the application (replacing an older one).
 // Error when it cannot be made.
 void writeTemplateBook(Application &app, const TemplateDefinition &definition, const QString &programFolder);

@@ -1,6 +1,7 @@
 #include "common/outside.h"
 
 #include "common/endprogram.h"
+#include "common/msgbox.h"
 #include "common/testsupport/testsupport.h"
 
 #include <QDir>
@@ -129,4 +130,74 @@ TEST(Outside, PerUserSettingsLiveInTheConfigFolder)
     SP_SaveSetting("Qxpoin", "MnuKey", "RunPath", "/opt/tav/bin/");
     EXPECT_EQ(SP_GetSetting("Qxpoin", "MnuKey", "RunPath"), "/opt/tav/bin/");
     EXPECT_TRUE(QFileInfo::exists(tmp.filePath("TAV/Qxpoin.conf")));
+}
+
+TEST(Outside, BookThatCannotBeShownIsSaidOnceAndStaysSaved)
+{
+    QTemporaryDir tmp;
+    const QString book = tmp.filePath(QStringLiteral("顧客一覧.XLS"));
+    ASSERT_TRUE(tavtest::writeAll(book, "book"));
+    // An office without any window-system plug-in beside its program.
+    const QString fakeBin = tmp.filePath(QStringLiteral("bin")), started = tmp.filePath(QStringLiteral("started"));
+    QDir().mkpath(fakeBin);
+    makeExecutable(fakeBin + QStringLiteral("/soffice"), "#!/bin/sh\ntouch '" + QFile::encodeName(started) + "'\n");
+    const QString office = ExcelAppPath("EXCEL.EXE");
+    const QByteArray realOffice = office.isEmpty() ? QByteArray() : QFile::encodeName(QFileInfo(office).absolutePath());
+    struct Case {
+        const char *what;
+        QByteArray path, display, wayland;
+        const char *reason;
+    };
+    const QList<Case> cases = {
+        {"no office installed", QFile::encodeName(tmp.filePath(QStringLiteral("none"))), ":99", "", "インストールされていません"},
+        {"no screen", realOffice, "", "", "画面のない環境"},
+        {"an office without its desktop part", QFile::encodeName(fakeBin), ":99", "", "画面のない版"},
+    };
+    EnvGuard noLog("TAV_TEST_LOG", "");
+    qunsetenv("TAV_TEST_LOG");
+    for (const Case &c : cases) {
+        if (c.path.isEmpty())
+            continue; // the real office is not installed on this machine
+        EnvGuard path("PATH", c.path), display("DISPLAY", c.display), wayland("WAYLAND_DISPLAY", c.wayland);
+        msgbox::Recorder boxes;
+        EXPECT_FALSE(SP_ShowBookInSpreadsheet(book)) << c.what;
+        ASSERT_EQ(boxes.shown.size(), 1) << c.what;
+        EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("ブックを表計算ソフトで表示できませんでした。\r"))) << c.what;
+        EXPECT_TRUE(boxes.shown[0].text.contains(QString::fromUtf8(c.reason))) << c.what;
+        EXPECT_TRUE(boxes.shown[0].text.endsWith(QStringLiteral("\r") + book)) << c.what;
+        EXPECT_EQ(tavtest::readAll(book), "book") << c.what;
+    }
+    EXPECT_FALSE(QFile::exists(started)) << "an office that cannot show a window was started";
+}
+
+TEST(Outside, VisibleOfficeGetsAUtf8JapaneseEnvironmentWithoutThePrivateProfile)
+{
+    struct Case {
+        QStringList given;
+        QStringList expected; // variables that must have these values ("NAME=" for absent)
+    };
+    const QList<Case> cases = {
+        {{"LANG=ja_JP.UTF-8", "UserInstallation=file:///work/TAVOFFICE/1/profile", "SAL_USE_VCLPLUGIN=svp",
+          "QT_QPA_PLATFORM=offscreen", "HOME=/home/shop"},
+         {"LANG=ja_JP.UTF-8", "LC_MESSAGES=", "LC_CTYPE=", "UserInstallation=", "SAL_USE_VCLPLUGIN=", "QT_QPA_PLATFORM=",
+          "HOME=/home/shop"}},
+        {{"LANG=C", "SAL_USE_VCLPLUGIN=gtk3", "QT_QPA_PLATFORM=wayland"},
+         {"LC_CTYPE=C.UTF-8", "LC_MESSAGES=ja_JP.UTF-8", "SAL_USE_VCLPLUGIN=gtk3", "QT_QPA_PLATFORM=wayland"}},
+        {{"LC_ALL=en_US.ISO-8859-1", "LANG=ja_JP.UTF-8"},
+         {"LC_ALL=", "LC_CTYPE=C.UTF-8", "LC_MESSAGES=ja_JP.UTF-8", "LC_TIME=en_US.ISO-8859-1"}},
+        {{"LC_ALL=ja_JP.utf8"}, {"LC_ALL=", "LC_CTYPE=ja_JP.utf8", "LC_MESSAGES=ja_JP.utf8"}},
+    };
+    for (const Case &c : cases) {
+        QProcessEnvironment given;
+        for (const QString &v : c.given)
+            given.insert(v.section(QLatin1Char('='), 0, 0), v.section(QLatin1Char('='), 1));
+        const QProcessEnvironment env = SP_ShowBookEnvironment(given);
+        for (const QString &v : c.expected) {
+            const QString name = v.section(QLatin1Char('='), 0, 0), value = v.section(QLatin1Char('='), 1);
+            if (value.isEmpty())
+                EXPECT_FALSE(env.contains(name)) << c.given.join(' ').toStdString() << " " << name.toStdString();
+            else
+                EXPECT_EQ(env.value(name), value) << c.given.join(' ').toStdString() << " " << name.toStdString();
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A saved 97-2003 book read back by an independent reader (python3-xlrd):
-// {"sheets": names in order, "cells": {name: rows of values}}.
+// {"sheets": names in order, "cells": {name: rows of values}}; and the pages of
+// a book printed into a PDF.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,6 +34,18 @@ print(json.dumps(out))
 inline QJsonArray xlsRows(const QJsonObject &book, const QString &sheet)
 {
     return book[QStringLiteral("cells")].toObject()[sheet].toArray();
+}
+
+// Pages of a PDF (a book printed into one), read by pdfinfo; -1 when it cannot be read.
+inline int pdfPageCount(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    p.waitForFinished(30000);
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return -1;
 }
 
 } // namespace tavtest

@@ -349,3 +349,74 @@ TEST(OfficeBook, KilledOfficeGivesAClearErrorAndLeavesNothingBehind)
     EXPECT_TRUE(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     qunsetenv("TMPDIR");
 }
+
+namespace {
+QStringList lockFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".~lock.*#")}, QDir::Files | QDir::Hidden);
+}
+} // namespace
+
+TEST(OfficeBook, QuitClosesTheBooksAndTheOfficeEndsByItselfWithoutLockFiles)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("売上.xls")), second = dir.filePath(QStringLiteral("model.xls"));
+    {
+        auto maker = createOfficeApplication();
+        auto b = maker->add();
+        b->activeSheet()->setValue(1, 1, QStringLiteral("元"));
+        b->saveAs(first, FileFormat::Excel97);
+        b->saveAs(second, FileFormat::Excel97);
+        maker->quit();
+    }
+    const int uncleanBefore = officeUncleanEnds();
+    auto app = createOfficeApplication();
+    // Held by the caller past the quit, as the writers hold their books.
+    auto edited = app->open(first);
+    auto model = app->open(second, true);
+    auto made = app->add();
+    made->activeSheet()->setValue(1, 1, 1);
+    edited->activeSheet()->setValue(2, 1, 2);
+    made->saveAs(dir.filePath(QStringLiteral("out.xls")), FileFormat::Excel97);
+    EXPECT_FALSE(lockFiles(dir.path()).isEmpty()) << "a book open for changes is locked by the office";
+    app->quit();
+    EXPECT_EQ(lockFiles(dir.path()).join(' ').toStdString(), "");
+    EXPECT_EQ(officeUncleanEnds(), uncleanBefore) << "the office crashed or had to be killed on its way out";
+    EXPECT_THROW(edited->sheetCount(), Error);
+}
+
+TEST(OfficeBook, NewBooksPrintNoHeaderAndACopiedSheetPrintsAsItDid)
+{
+    for (const Backend backend : {Backend::Office, Backend::Memory}) {
+        SCOPED_TRACE(backend == Backend::Office ? "office" : "memory");
+        QTemporaryDir dir;
+        auto app = backend == Backend::Office ? createOfficeApplication() : createMemoryApplication();
+        auto model = app->add();
+        auto s = model->sheet(1);
+        s->setName(QStringLiteral("元シート"));
+        for (const char *spot : {"LeftHeader", "CenterHeader", "RightHeader", "LeftFooter", "CenterFooter", "RightFooter"})
+            EXPECT_EQ(s->pageSetup(QLatin1String(spot)).toString().toStdString(), "") << spot;
+        s->setPageSetup(QStringLiteral("RightFooter"), QStringLiteral("&P/&N"));
+        s->setPageSetup(QStringLiteral("CenterHeader"), QStringLiteral("売上"));
+        s->setPageSetup(QStringLiteral("CenterHeader"), QString()); // all parts empty: no header
+        s->setPageSetup(QStringLiteral("FitToPagesWide"), 1);
+        s->setPageSetup(QStringLiteral("FitToPagesTall"), 2);
+        s->setPageSetup(QStringLiteral("PrintArea"), QStringLiteral("A1:P40"));
+        s->setValue(1, 1, 1);
+        const QString path = dir.filePath(QStringLiteral("T.EXL"));
+        model->saveAs(path, FileFormat::Excel97);
+        model->close();
+
+        auto tpl = app->open(path, true);
+        auto out = app->add();
+        auto copy = tpl->sheet(1)->copyBefore(*out->sheet(1));
+        EXPECT_EQ(copy->pageSetup(QStringLiteral("RightFooter")).toString(), QStringLiteral("&P/&N"));
+        EXPECT_EQ(copy->pageSetup(QStringLiteral("CenterHeader")).toString(), QString());
+        EXPECT_EQ(copy->pageSetup(QStringLiteral("FitToPagesWide")).toInt(), 1);
+        EXPECT_EQ(copy->pageSetup(QStringLiteral("FitToPagesTall")).toInt(), 2);
+        EXPECT_EQ(copy->pageSetup(QStringLiteral("PrintArea")).toString(), QStringLiteral("$A$1:$P$40"));
+        EXPECT_EQ(out->sheet(2)->pageSetup(QStringLiteral("RightFooter")).toString(), QString());
+        EXPECT_THROW(copy->setPageSetup(QStringLiteral("PrintArea"), QStringLiteral("どこか")), Error);
+        app->quit();
+    }
+}

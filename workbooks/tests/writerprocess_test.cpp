@@ -95,6 +95,10 @@ TEST(WriterProcess, MonthlyWriterSavesTheBookAndRestartsTheLauncher)
     const QString log = run.lines(run.log).join('\n'), msgs = run.lines(run.messages).join('\n');
     EXPECT_TRUE(log.contains(QStringLiteral("show-book ") + book)) << log.toStdString() << "\n" << msgs.toStdString();
     EXPECT_TRUE(msgs.isEmpty()) << msgs.toStdString();
+    // The office was ended cleanly: no lock file beside the book or the template.
+    for (const QString &folder : {QFileInfo(book).absolutePath(), inst.layout.programFolder})
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral(".~lock.*")}, QDir::Files | QDir::Hidden).join(' ').toStdString(), "")
+            << folder.toStdString();
 
     const QJsonObject read = tavtest::readXlsBook(book);
     EXPECT_EQ(read["sheets"].toArray().toVariantList(),
@@ -130,6 +134,14 @@ TEST(WriterProcess, MonthlyWriterSavesTheBookAndRestartsTheLauncher)
     EXPECT_EQ(chart->seriesValues(1), QStringLiteral("='ポイント顧客月別購買額'!R4C4:R15C4"));
     for (int i = 0; i < 2; ++i)
         EXPECT_TRUE(workbooks::pointChart(*sheet, i)->majorGridlines(excel::CategoryAxis)) << i;
+    // It prints as its model sheet: no header or footer of the office's own,
+    // the table with its charts on one page, the conditions on another.
+    for (int i = 1; i <= b->sheetCount(); ++i)
+        for (const char *spot : {"LeftHeader", "CenterHeader", "RightHeader", "LeftFooter", "CenterFooter", "RightFooter"})
+            EXPECT_EQ(b->sheet(i)->pageSetup(QLatin1String(spot)).toString().toStdString(), "") << i << spot;
+    const QString pdf = inst.dir.path() + QStringLiteral("/月別.pdf");
+    b->printOut(pdf);
+    EXPECT_EQ(tavtest::pdfPageCount(pdf), 2);
     office->quit();
 
     // The per-day writer on the in-memory spreadsheet: slot 13 "1" leaves out

@@ -1,0 +1,152 @@
+// Every save is read back: a book the office cut short (a full temporary
+// folder or target disk) is refused with a clear error, and an older book of
+// that name stays whole.
+#include "excel/savedbook.h"
+#include "excel/spreadsheet.h"
+
+#include "common/context.h"
+#include "common/testsupport/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace excel;
+
+namespace {
+
+void fill(Workbook &book, int rows)
+{
+    Table t;
+    for (int r = 0; r < rows; ++r)
+        t << QVariantList{QStringLiteral("顧客%1").arg(r), r, QStringLiteral("000%1").arg(r), r * 1.5};
+    book.activeSheet()->setValues(QStringLiteral("A1:D%1").arg(rows), t);
+}
+
+// A small file system of its own (we are root in the test machines); skipped where mounting is refused.
+class TinyDisk {
+public:
+    explicit TinyDisk(const QString &size)
+    {
+        path = dir.filePath(QStringLiteral("tiny"));
+        QDir().mkpath(path);
+        QProcess p;
+        p.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                           QStringLiteral("size=") + size, QStringLiteral("tmpfs"), path});
+        mounted = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    ~TinyDisk()
+    {
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {path});
+    }
+    // Fills it up to `left` bytes of free room.
+    void fillUpTo(qint64 left)
+    {
+        QFile f(path + QStringLiteral("/filler"));
+        f.open(QIODevice::WriteOnly);
+        const QByteArray block(1024, 'x');
+        QStorageInfo disk(path);
+        while (disk.bytesAvailable() > left && f.write(block) == block.size()) {
+            f.flush();
+            disk.refresh();
+        }
+    }
+    QTemporaryDir dir;
+    QString path;
+    bool mounted = false;
+};
+
+} // namespace
+
+TEST(SavedBook, WholeBooksPassAndEveryCutOneIsFound)
+{
+    QTemporaryDir dir;
+    auto app = createOfficeApplication();
+    auto book = app->add();
+    fill(*book, 400);
+    book->addSheet(QStringLiteral("抽出条件"))->setValue(1, 1, QStringLiteral("条件"));
+    book->sheet(1)->addChart(QStringLiteral("グラフ 1"), QStringLiteral("F2:L15"), QStringLiteral("A1:B10"),
+                             chart_type::ColumnClustered);
+    auto small = app->add();
+    small->activeSheet()->setValue(1, 1, 1); // its workbook stream is short enough for the mini stream
+    const QString xls = dir.filePath(QStringLiteral("売上.xls")), ods = dir.filePath(QStringLiteral("売上.ods")),
+                  tiny = dir.filePath(QStringLiteral("小.xls"));
+    book->saveAs(xls, FileFormat::Excel97);
+    book->saveAs(ods, FileFormat::Ods);
+    small->saveAs(tiny, FileFormat::Excel97);
+    app->quit();
+
+    const QByteArray x = tavtest::readAll(xls), o = tavtest::readAll(ods), t = tavtest::readAll(tiny);
+    EXPECT_EQ(savedBookFault(x, FileFormat::Excel97, 2), QString());
+    EXPECT_EQ(savedBookFault(t, FileFormat::Excel97, 1), QString());
+    EXPECT_EQ(savedBookFault(o, FileFormat::Ods), QString());
+    EXPECT_FALSE(savedBookFault(x, FileFormat::Excel97, 3).isEmpty());
+    EXPECT_FALSE(savedBookFault(dir.filePath(QStringLiteral("none.xls")), FileFormat::Excel97).isEmpty());
+    EXPECT_FALSE(savedBookFault(QByteArray(), FileFormat::Csv, -1, true).isEmpty());
+    EXPECT_EQ(savedBookFault(QByteArray(), FileFormat::Csv, -1, false), QString());
+
+    struct Cut {
+        const char *what;
+        QByteArray file;
+        FileFormat format;
+    };
+    QByteArray zeroedTail = x;
+    zeroedTail.replace(x.size() / 2, x.size() / 2, QByteArray(x.size() / 2, '\0'));
+    const QList<Cut> cuts = {
+        {"97-2003 cut after its header", x.left(512), FileFormat::Excel97},
+        {"97-2003 cut in the middle", x.left(x.size() / 2), FileFormat::Excel97},
+        {"97-2003 without its last sector", x.left(x.size() - 512), FileFormat::Excel97},
+        {"97-2003 whose second half never got written", zeroedTail, FileFormat::Excel97},
+        {"mini stream book cut", t.left(t.size() - 700), FileFormat::Excel97},
+        {"not a book at all", QByteArray("顧客,1\r\n"), FileFormat::Excel97},
+        {"zipped book cut in the middle", o.left(o.size() / 2), FileFormat::Ods},
+        {"zipped book without its end record", o.left(o.size() - 10), FileFormat::Ods},
+    };
+    for (const Cut &c : cuts)
+        EXPECT_FALSE(savedBookFault(c.file, c.format).isEmpty()) << c.what;
+}
+
+TEST(SavedBook, SaveTheOfficeCannotCompleteIsAnErrorAndKeepsTheOlderBook)
+{
+    TinyDisk temp(QStringLiteral("96k")), target(QStringLiteral("64k"));
+    if (!temp.mounted || !target.mounted)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    QTemporaryDir work, out;
+    const QString keptWork = tav::ctx().settings.workFolder;
+    tav::ctx().settings.workFolder = work.path() + QLatin1Char('/'); // the office's profile stays off the small disk
+
+    // The office's temporary folder runs full while it writes a big book.
+    temp.fillUpTo(40 * 1024);
+    qputenv("TMPDIR", temp.path.toUtf8());
+    auto app = createOfficeApplication();
+    qunsetenv("TMPDIR");
+    auto older = app->add();
+    older->activeSheet()->setValue(1, 1, QStringLiteral("前回のブック"));
+    const QString book = out.filePath(QStringLiteral("RFM分析.XLS"));
+    older->saveAs(book, FileFormat::Excel97);
+    const QByteArray before = tavtest::readAll(book);
+    auto big = app->add();
+    fill(*big, 5000);
+    try {
+        big->saveAs(book, FileFormat::Excel97);
+        ADD_FAILURE() << "a book cut short was saved as done";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("ブックを保存できません: ") + book)) << e.what();
+    }
+    EXPECT_EQ(tavtest::readAll(book), before);
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).join(' '), QStringLiteral("RFM分析.XLS"));
+
+    // The target disk itself runs full.
+    const QString onTiny = target.path + QStringLiteral("/売上.xls");
+    older->saveAs(onTiny, FileFormat::Excel97);
+    const QByteArray small = tavtest::readAll(onTiny);
+    EXPECT_THROW(big->saveAs(onTiny, FileFormat::Excel97), Error);
+    EXPECT_EQ(tavtest::readAll(onTiny), small);
+    EXPECT_EQ(QDir(target.path).entryList(QDir::Files | QDir::Hidden).join(' '), QStringLiteral("売上.xls"));
+    app->quit();
+    tav::ctx().settings.workFolder = keptWork;
+}

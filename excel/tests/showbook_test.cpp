@@ -1,0 +1,196 @@
+// The finished book is shown in a visible office window: on a display of its
+// own (Xvfb), the window with the book appears, its picture is not blank, and
+// every process the test started is ended.
+#include "common/outside.h"
+#include "excel/spreadsheet.h"
+
+#include "common/testsupport/testsupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// Sets environment variables for one test and puts them back afterwards.
+class Env {
+public:
+    void set(const char *name, const QByteArray &value)
+    {
+        keep(name);
+        qputenv(name, value);
+    }
+    void unset(const char *name)
+    {
+        keep(name);
+        qunsetenv(name);
+    }
+    ~Env()
+    {
+        for (auto it = m_old.rbegin(); it != m_old.rend(); ++it)
+            it->had ? (void)qputenv(it->name, it->value) : (void)qunsetenv(it->name);
+    }
+
+private:
+    struct Old {
+        const char *name;
+        bool had;
+        QByteArray value;
+    };
+    void keep(const char *name) { m_old.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)}); }
+    std::vector<Old> m_old;
+};
+
+// The processes whose environment carries the marker (what the shown office
+// started, however it forked), by process id.
+QList<pid_t> markedProcesses(const QByteArray &marker)
+{
+    QList<pid_t> found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number)
+            continue;
+        QFile env(QStringLiteral("/proc/%1/environ").arg(entry));
+        if (env.open(QIODevice::ReadOnly) && env.readAll().split('\0').contains(marker))
+            found << pid;
+    }
+    return found;
+}
+
+// Ends the marked processes and the display when the test ends, however it ends.
+struct Cleanup {
+    QByteArray marker;
+    QProcess *display = nullptr;
+    ~Cleanup() { endAll(); }
+    // True when nothing that the test started is left.
+    bool endAll()
+    {
+        for (int sig : {SIGTERM, SIGKILL}) {
+            for (pid_t pid : markedProcesses(marker))
+                ::kill(pid, sig);
+            for (int i = 0; i < 100 && !markedProcesses(marker).isEmpty(); ++i)
+                QThread::msleep(100);
+        }
+        const bool none = markedProcesses(marker).isEmpty();
+        if (display && display->state() != QProcess::NotRunning) {
+            display->terminate();
+            if (!display->waitForFinished(5000)) {
+                display->kill();
+                display->waitForFinished(2000);
+            }
+        }
+        return none && (!display || display->state() == QProcess::NotRunning);
+    }
+};
+
+// The id of a full-sized top-level window whose title holds the text, 0 when
+// there is none yet (the office first maps small windows of the same title).
+quint64 windowTitled(const QString &display, const QString &title)
+{
+    QProcess p;
+    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display, QStringLiteral("-root"), QStringLiteral("-children")});
+    p.waitForFinished(10000);
+    static const QRegularExpression windowLine(QStringLiteral("^\\s*(0x[0-9a-f]+) \"(.*)\":.*\\s(\\d+)x(\\d+)[+-]"));
+    for (const QString &line : QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const auto m = windowLine.match(line);
+        if (m.hasMatch() && m.captured(2).contains(title) && m.captured(3).toInt() > 400 && m.captured(4).toInt() > 300)
+            return m.captured(1).toULongLong(nullptr, 16);
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(ShowBook, FinishedBookOpensInAVisibleCalcWindow)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        GTEST_SKIP() << "Xvfb and xwininfo are needed to watch the window";
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("分析/uriage.xls"));
+    QDir().mkpath(QFileInfo(book).absolutePath());
+    {
+        auto app = excel::createOfficeApplication();
+        auto b = app->add();
+        b->activeSheet()->setValues(QStringLiteral("A1:C3"), {{QStringLiteral("会員番号"), QStringLiteral("氏名"), QStringLiteral("金額")},
+                                                              {QStringLiteral("0000001"), QStringLiteral("山田"), 1200},
+                                                              {QStringLiteral("0000002"), QStringLiteral("佐藤"), 800}});
+        b->saveAs(book, excel::FileFormat::Excel97);
+        app->quit();
+    }
+
+    QProcess xvfb;
+    Cleanup cleanup;
+    cleanup.marker = "TAV_SHOWN_BOOK_TEST=" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    cleanup.display = &xvfb;
+    // A free display of its own: the server picks the number and says it. Its
+    // warnings go nowhere: a full pipe would stop the server.
+    xvfb.setStandardErrorFile(QProcess::nullDevice());
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                       QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                       QStringLiteral("tcp")});
+    ASSERT_TRUE(xvfb.waitForReadyRead(20000)) << "the display did not start";
+    const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readAllStandardOutput().trimmed());
+
+    Env env;
+    env.set("DISPLAY", display.toLatin1());
+    env.unset("WAYLAND_DISPLAY");
+    env.unset("TAV_TEST_LOG");
+    QDir().mkpath(dir.filePath(QStringLiteral("home/.config")));
+    env.set("HOME", QFile::encodeName(dir.filePath(QStringLiteral("home")))); // the user's profile goes there
+    env.set("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("home/.config"))));
+    env.set(cleanup.marker.split('=').first().constData(), cleanup.marker.split('=').last());
+    ASSERT_EQ(SP_DesktopOfficeMissing(ExcelAppPath(QStringLiteral("EXCEL.EXE")), QProcessEnvironment::systemEnvironment()), QString());
+
+    qint64 pid = 0;
+    ASSERT_TRUE(SP_ShowBookInSpreadsheet(book, &pid));
+    EXPECT_GT(pid, 0);
+    quint64 window = 0;
+    QElapsedTimer t;
+    t.start();
+    while (!(window = windowTitled(display, QStringLiteral("uriage.xls"))) && t.elapsed() < 120000)
+        QThread::msleep(500);
+    ASSERT_NE(window, 0u) << "no window with the book appeared";
+    QThread::msleep(3000); // let it paint
+
+    const QString shot = dir.filePath(QStringLiteral("shot.png"));
+    QProcess grab;
+    QProcessEnvironment grabEnv = QProcessEnvironment::systemEnvironment();
+    grabEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    grab.setProcessEnvironment(grabEnv);
+    grab.start(QStringLiteral(TAV_BUILD_BIN_DIR "/tavexcel_screengrab"), {QString::number(window, 16).prepend(QStringLiteral("0x")), shot});
+    ASSERT_TRUE(grab.waitForFinished(30000));
+    EXPECT_EQ(grab.exitCode(), 0) << grab.readAllStandardError().toStdString();
+    const QImage picture(shot);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(picture.width(), 400);
+    EXPECT_GT(picture.height(), 300);
+    // Not blank: menus, grid and cells give many colours, none covering almost all of it.
+    QHash<QRgb, int> colours;
+    int samples = 0;
+    for (int y = 0; y < picture.height(); y += 3)
+        for (int x = 0; x < picture.width(); x += 3, ++samples)
+            ++colours[picture.pixel(x, y)];
+    int most = 0;
+    for (int n : colours)
+        most = std::max(most, n);
+    EXPECT_GE(colours.size(), 16);
+    EXPECT_LT(most, samples * 95 / 100);
+
+    // The user's own profile, never the private one of the invisible instances.
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("home/.config/libreoffice"))).exists());
+    EXPECT_FALSE(markedProcesses(cleanup.marker).isEmpty());
+    EXPECT_TRUE(cleanup.endAll()) << "a process the test started is still running";
+}
