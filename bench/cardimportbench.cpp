@@ -1,9 +1,13 @@
 // The card import of a kind-1 terminal file against a bare SQLite program in
 // the same run: the bare program reads the same records, decodes them, adds
 // the history rows it has not seen and upserts the customer rows, in one
-// transaction. Prints both times, the ratio and the import's peak memory;
-// exits 1 when the import takes more than twice the bare time.
+// transaction, and the two databases must come out the same. The sides run
+// alternately, best of three each, on wall and processor time. Prints both,
+// the ratios and the peak memory; exits 1 when the import takes more than 1.5
+// times the bare program, its memory grows with the records, or the
+// databases differ.
 //   cardimportbench [records] [members]
+#include "bench/benchkit.h"
 #include "common/codec.h"
 #include "common/database.h"
 #include "common/textutil.h"
@@ -178,13 +182,28 @@ double viaBare(const QString &dbPath, const QString &card, qint32 &added)
     return s;
 }
 
-// Processor time of the process: the machine is shared, and the wall time of
-// one run swings with the other work on it.
-double cpuSeconds()
+// The history and the customer rows of both databases, every column.
+bool sameTables(const QString &a, const QString &b)
 {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + t.tv_nsec / 1e9;
+    auto db = Database::open(a);
+    db->attach(b, QStringLiteral("other"));
+    for (const tables::Table *t : {&tables::pointHistoryTable(), &tables::customerTable()}) {
+        const QString n = quoteId(t->name);
+        // The bare program leaves the columns it does not know null; the import writes them empty or 0.
+        QStringList cols;
+        for (const tables::Column &c : t->columns)
+            if (c.name != QLatin1String("M1CtlYMD") && c.name != QLatin1String("M1CtlHMS") &&
+                c.name != QLatin1String("M1Ct2YMD") && c.name != QLatin1String("M1Ct2HMS"))
+                cols << QStringLiteral("COALESCE(") + quoteId(c.name) +
+                            (c.type == tables::ColType::Text ? QStringLiteral(", '')") : QStringLiteral(", 0)"));
+        const QString list = cols.join(QStringLiteral(", "));
+        Statement q = db->prepare(QStringLiteral("SELECT COUNT(*) FROM (SELECT ") + list + QStringLiteral(" FROM main.") + n +
+                                  QStringLiteral(" EXCEPT SELECT ") + list + QStringLiteral(" FROM other.") + n +
+                                  QStringLiteral(")"));
+        if (!q.next() || q.int64(0) != 0)
+            return false;
+    }
+    return true;
 }
 
 long peakKb()
@@ -202,21 +221,44 @@ int main(int argc, char **argv)
     const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int members = argc > 2 ? std::atoi(argv[2]) : 100000;
     QTemporaryDir dir;
+    dir.setAutoRemove(!qEnvironmentVariableIsSet("BENCH_KEEP")); // the databases for a look afterwards
+    if (!dir.autoRemove())
+        std::printf("files in %s\n", qPrintable(dir.path()));
     const QString card = dir.path() + QStringLiteral("/card/"), work = dir.path() + QStringLiteral("/work/");
     QDir().mkpath(work);
     writeCard(card, records, members);
+    // A third argument "import" or "bare" runs that side once, for a profile.
+    if (argc > 3) {
+        qint32 added = 0;
+        const bool bare = std::strcmp(argv[3], "bare") == 0;
+        const double s = bare ? viaBare(dir.path() + QStringLiteral("/one.db"), card, added)
+                              : viaImport(dir.path() + QStringLiteral("/one.db"), card, work, added);
+        std::printf("%s: %.2f s, %d added\n", argv[3], s, added);
+        return 0;
+    }
     const long before = peakKb();
     qint32 addedBare = 0, addedImport = 0;
-    double c0 = cpuSeconds();
-    const double bare = viaBare(dir.path() + QStringLiteral("/bare.db"), card, addedBare);
-    double c1 = cpuSeconds();
-    const double import = viaImport(dir.path() + QStringLiteral("/import.db"), card, work, addedImport);
-    double c2 = cpuSeconds();
+    const QString bareDb = dir.path() + QStringLiteral("/bare.db"), importDb = dir.path() + QStringLiteral("/import.db");
+    const benchkit::Pair p = benchkit::alternate(
+        3,
+        [&] {
+            QFile::remove(importDb);
+            addedImport = 0;
+            viaImport(importDb, card, work, addedImport);
+        },
+        [&] {
+            QFile::remove(bareDb);
+            addedBare = 0;
+            viaBare(bareDb, card, addedBare);
+        });
     const long after = peakKb();
-    const double ratio = (c2 - c1) / (c1 - c0);
-    std::printf("card import of %d records for %d members: import %.2f s (cpu %.2f s), bare %.2f s (cpu %.2f s), "
-                "cpu ratio %.2f, wall ratio %.2f; added %d / %d; peak memory %ld MB (%ld MB before the runs)\n",
-                records, members, import, c2 - c1, bare, c1 - c0, ratio, import / bare, addedImport, addedBare,
-                after / 1024, before / 1024);
-    return ratio > 2.0 || addedImport != addedBare ? 1 : 0;
+    const bool same = addedImport == addedBare && sameTables(bareDb, importDb);
+    std::printf("card import of %d records for %d members: added %d / %d, tables %s; peak memory %ld MB (%ld MB "
+                "before the runs)\n",
+                records, members, addedImport, addedBare, same ? "the same" : "DIFFER", after / 1024, before / 1024);
+    benchkit::show("card import / bare insert and upsert", p);
+    benchkit::Verdict verdict(1.5);
+    // Memory: what the runs took beyond the card file held by neither side.
+    verdict.add(p, same && after - before < 200 * 1024);
+    return verdict.finish();
 }

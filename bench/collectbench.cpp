@@ -1,14 +1,16 @@
 // The collector against 1,000 mails in one run, timed beside a minimal POP3
-// client that retrieves and deletes the same 1,000 mails in one session.
-// Prints both times and the ratio; exits 1 when the collector needs more than
-// twice the minimal client's time. "--replies" makes every mail a registration
-// mail that is answered over SMTP (the figure is printed, not limited).
+// client that retrieves and deletes the same 1,000 mails in one session. The
+// two take turns over five rounds on the same server (which side meets the
+// freshly started server alternates), best of each, on wall and processor
+// time. Prints both and the ratios; exits 1 when the collector needs more than
+// twice the minimal client's wall time. "--replies" makes every mail a registration mail
+// that is answered over SMTP (the figures are printed, not limited).
+#include "bench/benchkit.h"
 #include "collection/mailsession.h"
 #include "collection/tests/collectfixture.h"
 #include "collection/tests/servers.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <cstdio>
 
@@ -75,30 +77,37 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    fill(pop, replies);
-    QElapsedTimer t;
-    t.start();
-    if (!minimalClient(pop) || pop.messagesLeft() != 0) {
-        std::fprintf(stderr, "minimal client failed\n");
-        return 2;
-    }
-    const qint64 minimal = t.elapsed();
-
-    fill(pop, replies);
     collect::MailSession &engine = collect::mailSession();
     engine.pack = packFor(pop.port, smtpd.port);
     engine.pack.forwardAddress.clear(); // mails with a subject need no SMTP
     engine.productionCap = Mails;
-    t.restart();
-    const collect::MailSessionControl c = runSession("HON", "A", 600000);
-    const qint64 collector = t.elapsed();
-    if (c.Status != "OK" || c.ReceivedCount != Mails || pop.messagesLeft() != 0) {
-        std::fprintf(stderr, "collector run failed: %s %d left %d\n", qPrintable(c.ErrorText), c.ReceivedCount,
-                     pop.messagesLeft());
+    bool ok = true;
+    int sent = 0;
+    const benchkit::Pair p = benchkit::alternate(
+        5,
+        [&] {
+            const collect::MailSessionControl c = runSession("HON", "A", 600000);
+            if (c.Status != "OK" || c.ReceivedCount != Mails || pop.messagesLeft() != 0) {
+                std::fprintf(stderr, "collector run failed: %s %d left %d\n", qPrintable(c.ErrorText), c.ReceivedCount,
+                             pop.messagesLeft());
+                ok = false;
+            }
+            sent = c.SentCount;
+        },
+        [&] {
+            if (!minimalClient(pop) || pop.messagesLeft() != 0) {
+                std::fprintf(stderr, "minimal client failed\n");
+                ok = false;
+            }
+        },
+        [&] { fill(pop, replies); });
+    std::printf("%d mails%s, %d replies\n", Mails, replies ? " with replies" : "", sent);
+    benchkit::show("collector / minimal POP3 client", p);
+    if (!ok)
         return 2;
-    }
-    const double ratio = double(collector) / double(std::max<qint64>(minimal, 1));
-    std::printf("%d mails%s: minimal POP3 client %lld ms, collector %lld ms (%d replies), ratio %.2f\n", Mails,
-                replies ? " with replies" : "", minimal, collector, c.SentCount, ratio);
-    return replies || ratio <= 2.0 ? 0 : 1;
+    // The minimal client leaves the work to the server, another process: its
+    // processor time is no measure of a collector's, so wall time decides.
+    benchkit::Verdict verdict(replies ? 1e9 : 2.0);
+    verdict.addWall(p);
+    return verdict.finish();
 }

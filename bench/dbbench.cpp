@@ -1,6 +1,7 @@
 // Point-history inserts through the record routines against a bare prepared
 // INSERT of the SQLite C API (the one place outside the database module that
 // talks to SQLite, because it measures the module), and customer reads by key.
+#include "bench/benchkit.h"
 #include "common/database.h"
 #include "data/records.h"
 #include "data/tables.h"
@@ -146,18 +147,17 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     // Alternating runs, best of each: the machine's other work and the flushing
     // of the previous run's file should not decide the ratio.
-    double bare = 1e9, records = 1e9;
-    for (int round = 0; round < 2; ++round) {
-        const QString n = QString::number(round);
-        bare = std::min(bare, viaBareApi(dir.path() + QStringLiteral("/bare") + n + QStringLiteral(".MDB")));
-        records = std::min(records, viaRecords(dir.path() + QStringLiteral("/records") + n + QStringLiteral(".MDB")));
-    }
+    int round = 0;
+    const benchkit::Pair p = benchkit::alternate(
+        3, [&] { viaRecords(dir.path() + QStringLiteral("/records%1.MDB").arg(round)); },
+        [&] { viaBareApi(dir.path() + QStringLiteral("/bare%1.MDB").arg(round)); }, [&] { ++round; });
     const double reads = readCustomers(dir.path() + QStringLiteral("/customers.MDB"));
-    std::printf("point history, %d rows in one transaction (best of 2 runs each)\n", Rows);
-    std::printf("  bare prepared INSERT (sqlite3 C API): %8.3f s\n", bare);
-    std::printf("  record routines (SP_PutPointHistoryRecord): %8.3f s\n", records);
-    std::printf("  ratio records / bare: %.2f (limit 1.50)\n", records / bare);
     std::printf("customer by key, %d reads (SP_ReadCustomer): %8.3f s, %.1f us each\n", Reads, reads,
                 reads * 1e6 / Reads);
-    return records / bare <= 1.5 ? 0 : 1;
+    char what[96];
+    std::snprintf(what, sizeof what, "point history, %d rows: records / bare INSERT", Rows);
+    benchkit::show(what, p);
+    benchkit::Verdict verdict(1.5);
+    verdict.add(p);
+    return verdict.finish();
 }

@@ -1,9 +1,11 @@
 // The extraction over 100,000 customers for three typical condition sets,
 // each against one hand-written SQL statement giving the same members, run
 // through the bare SQLite C API on the same master file in the same run.
-// Prints the times and ratios; exits 1 when a set differs or an extraction
-// takes more than twice its statement.
+// The sides run alternately, best of five each, on wall and processor time;
+// exits 1 when a set differs or an extraction takes more than twice its
+// statement.
 //   extractionbench [customers]
+#include "bench/benchkit.h"
 #include "common/context.h"
 #include "common/database.h"
 #include "common/secrets.h"
@@ -87,21 +89,6 @@ QSet<QString> bareSet(sqlite3 *db, const char *sql)
     return out;
 }
 
-// Processor time of the process, in milliseconds: the machine is shared, and
-// wall times swing with the other work on it.
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + t.tv_nsec / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -156,7 +143,7 @@ int main(int argc, char **argv)
 
     sqlite3 *bare = nullptr;
     sqlite3_open_v2(QFile::encodeName(c.paths.masterDatabase).constData(), &bare, SQLITE_OPEN_READONLY, nullptr);
-    int rc = 0;
+    benchkit::Verdict verdict(2.0);
     // BENCH_CASE=n runs only the n-th set (from 1), for a profile of it.
     const int only = qEnvironmentVariableIntValue("BENCH_CASE");
     int number = 0;
@@ -174,32 +161,22 @@ int main(int argc, char **argv)
         QStringList steps;
         if (qEnvironmentVariableIsSet("BENCH_STEPS"))
             o.onStep = [&](const QString &s) { steps << QStringLiteral("%1 %2").arg(s).arg(stepClock.nsecsElapsed() / 1e6, 0, 'f', 1); };
-        std::vector<double> engine, hand, engineCpu, handCpu;
         QSet<QString> got, want;
-        for (int i = 0; i < Runs; ++i) {
-            QElapsedTimer t;
-            t.start();
-            steps.clear();
-            stepClock.start();
-            double c = cpuMs();
-            SP_RunExtraction(SP_Db(), QStringLiteral("CR"), r, list, QStringLiteral("NOR"), 0, o);
-            engine.push_back(t.nsecsElapsed() / 1e6);
-            engineCpu.push_back(cpuMs() - c);
-            t.restart();
-            c = cpuMs();
-            want = bareSet(bare, k.sql);
-            hand.push_back(t.nsecsElapsed() / 1e6);
-            handCpu.push_back(cpuMs() - c);
-        }
-        got.clear();
+        // The sides alternately, best of each.
+        const benchkit::Pair p = benchkit::alternate(
+            Runs,
+            [&] {
+                steps.clear();
+                stepClock.start();
+                SP_RunExtraction(SP_Db(), QStringLiteral("CR"), r, list, QStringLiteral("NOR"), 0, o);
+            },
+            [&] { want = bareSet(bare, k.sql); });
         for (const MemberListRecord &m : readMemberList(list))
             got.insert(m.memberNumber);
-        const double e = median(engine), h = median(hand), ec = median(engineCpu), hc = median(handCpu);
-        const double ratio = ec / hc;
         const bool same = got == want;
-        std::printf("%-55s engine %7.1f ms (cpu %7.1f), statement %7.1f ms (cpu %7.1f), cpu ratio %.2f, "
-                    "wall ratio %.2f, %lld members%s\n",
-                    k.name, e, ec, h, hc, ratio, e / h, qint64(got.size()), same ? "" : " (SETS DIFFER)");
+        std::printf("%s: %lld members%s\n", k.name, qint64(got.size()), same ? "" : " (SETS DIFFER)");
+        benchkit::show("  engine / statement", p);
+        verdict.add(p, same);
         if (!steps.isEmpty()) {
             QElapsedTimer t;
             t.start();
@@ -215,10 +192,8 @@ int main(int argc, char **argv)
         }
         if (!same)
             std::printf("  engine %lld, statement %lld\n", qint64(got.size()), qint64(want.size()));
-        if (!same || ratio > 2.0)
-            rc = 1;
     }
     sqlite3_close(bare);
     SP_CloseDatabases();
-    return rc;
+    return verdict.finish();
 }

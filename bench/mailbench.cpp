@@ -1,7 +1,10 @@
 // The send run against the loopback SMTP server: 10,000 customers through the
 // whole run (target list, history, log) next to a bare libcurl loop sending
-// the same 10,000 messages. Prints both times and the ratio; exits 1 above 2.
+// the same 10,000 messages, on wall and processor time (one run each: a send
+// run cannot be repeated on the same targets). Prints both and the ratios;
+// exits 1 above 2.
 #define TAV_SOURCE_DIR TAV_BENCH_SOURCE_DIR
+#include "bench/benchkit.h"
 #include "email/sendrun.h"
 #include "email/mailbody.h"
 #include "common/files.h"
@@ -114,10 +117,9 @@ int main(int argc, char **argv)
     request.settings.smtpServer = "127.0.0.1";
     request.settings.port = server.port;
     request.settings.authMode = "0";
-    QElapsedTimer t;
-    t.start();
-    const email::SendRunResult r = email::SP_RunMailSend(db, request);
-    const qint64 runMs = t.elapsed();
+    email::SendRunResult r;
+    benchkit::Pair times;
+    times.ours = benchkit::measure([&] { r = email::SP_RunMailSend(db, request); });
     if (r.sent != Count) {
         std::fprintf(stderr, "send run sent %d: %s\n", r.sent, qPrintable(r.message));
         return 2;
@@ -130,9 +132,9 @@ int main(int argc, char **argv)
         const email::ComposedMail cm = email::composeMail(m.M6KihMem, body, QString(), c);
         messages << mime::buildMessage({"shop@example.jp", addresses[i], cm.subject, cm.body}).bytes;
     }
-    const qint64 bareMs = bareLoop(server.port, messages, addresses);
-    const double ratio = double(runMs) / double(std::max<qint64>(1, bareMs));
-    std::printf("send run %lld ms, bare libcurl loop %lld ms, ratio %.2f (limit 2)\n", (long long)runMs,
-                (long long)bareMs, ratio);
-    return ratio > 2.0 ? 1 : 0;
+    times.reference = benchkit::measure([&] { bareLoop(server.port, messages, addresses); });
+    benchkit::show("send run / bare libcurl loop", times);
+    benchkit::Verdict verdict(2.0);
+    verdict.add(times);
+    return verdict.finish();
 }

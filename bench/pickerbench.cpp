@@ -1,6 +1,9 @@
 // The customer picker and the customer search over 100,000 customers, each
-// against the same query run through the bare SQLite C API in the same run,
-// and the time until the picker window shows its first page.
+// against the same query run through the bare SQLite C API in the same run
+// (prepared once, as our side keeps its statements), and the time until the
+// picker window shows its first page. Exits 1 when page 1 of the picker takes
+// more than 1.5 times the bare query, on wall or processor time.
+#include "bench/benchkit.h"
 #include "common/database.h"
 #include "data/customersearch.h"
 #include "data/pickers.h"
@@ -53,7 +56,10 @@ void fill(Database &db)
     tx.commit();
 }
 
-// Median of the runs, in milliseconds.
+constexpr int Rounds = 7; // alternating rounds, best of each
+constexpr int Pages = 200; // page reads per round
+
+// Median of the runs, in milliseconds (the window figures, not judged).
 double median(const std::function<void()> &fn)
 {
     std::vector<double> ms;
@@ -67,27 +73,37 @@ double median(const std::function<void()> &fn)
     return ms[ms.size() / 2];
 }
 
-// The first page straight from SQLite: prepare, bind, step, read every column.
-double bare(sqlite3 *db, const char *sql, const std::vector<std::string> &values)
-{
-    return median([&] {
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-        for (size_t i = 0; i < values.size(); ++i)
-            sqlite3_bind_text(st, int(i) + 1, values[i].c_str(), -1, SQLITE_TRANSIENT);
+// The first page straight from SQLite with one statement prepared before the
+// runs: reset, bind, step, read every column.
+class Bare {
+public:
+    Bare(sqlite3 *db, const char *sql, std::vector<std::string> values) : m_values(std::move(values))
+    {
+        sqlite3_prepare_v2(db, sql, -1, &m_st, nullptr);
+    }
+    ~Bare() { sqlite3_finalize(m_st); }
+    void page()
+    {
+        sqlite3_reset(m_st);
+        for (size_t i = 0; i < m_values.size(); ++i)
+            sqlite3_bind_text(m_st, int(i) + 1, m_values[i].c_str(), -1, SQLITE_TRANSIENT);
         size_t bytes = 0;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                bytes += size_t(sqlite3_column_bytes(st, c)) + (sqlite3_column_text(st, c) ? 1 : 0);
+        while (sqlite3_step(m_st) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(m_st); ++c)
+                bytes += size_t(sqlite3_column_bytes(m_st, c)) + (sqlite3_column_text(m_st, c) ? 1 : 0);
         volatile size_t sink = bytes; // keeps the reads from being optimised away
         (void)sink;
-        sqlite3_finalize(st);
-    });
-}
+    }
 
-void report(const char *what, double ours, double direct)
+private:
+    sqlite3_stmt *m_st = nullptr;
+    std::vector<std::string> m_values;
+};
+
+benchkit::Pair judge(const std::function<void()> &ours, Bare &bare)
 {
-    std::printf("%-46s %9.3f ms  sqlite3 %9.3f ms  ratio %6.2f\n", what, ours, direct, ours / direct);
+    return benchkit::alternate(Rounds, [&] { for (int i = 0; i < Pages; ++i) ours(); },
+                               [&] { for (int i = 0; i < Pages; ++i) bare.page(); });
 }
 
 } // namespace
@@ -112,15 +128,19 @@ int main(int argc, char **argv)
     PickerRequest req;
     req.mode = 2;
     req.startKey = QStringLiteral("0050000");
-    const double pickOurs = median([&] {
-        pickers::Pager p(*db, pickers::pickerQuery(pickers::Kind::Customer, req));
-        p.open();
-    });
-    const double pickBare = bare(raw,
-                                 "SELECT * FROM \"M1_お客様マスタ\" WHERE \"M1KaiBan\" >= ?1 "
-                                 "ORDER BY \"M1KaiBan\" ASC LIMIT 17",
-                                 {"0050000"});
-    report("customer picker, page 1 from 0050000", pickOurs, pickBare);
+    Bare pickBare(raw,
+                  "SELECT * FROM \"M1_お客様マスタ\" WHERE \"M1KaiBan\" >= ?1 "
+                  "ORDER BY \"M1KaiBan\" ASC LIMIT 17",
+                  {"0050000"});
+    const benchkit::Pair pick = judge(
+        [&] {
+            pickers::Pager p(*db, pickers::pickerQuery(pickers::Kind::Customer, req));
+            p.open();
+        },
+        pickBare);
+    benchkit::show("customer picker, page 1 from 0050000 (x200)", pick);
+    benchkit::Verdict verdict(1.5);
+    verdict.add(pick);
     const double nextOurs = median([&] {
         pickers::Pager p(*db, pickers::pickerQuery(pickers::Kind::Customer, req));
         p.open();
@@ -150,18 +170,21 @@ int main(int argc, char **argv)
     for (const char *part : {"ヤマ", "ヌネノ"}) {
         custsearch::SearchConditions cond;
         cond.kanaName = QString::fromUtf8(part);
-        const double ours = median([&] {
-            pickers::Pager p(*db, custsearch::searchQuery(cond));
-            p.open();
-        });
-        const double direct = bare(raw,
-                                   "SELECT * FROM \"M1_お客様マスタ\" WHERE (\"M1KhNamH\" LIKE ?1 ESCAPE '\\') "
-                                   "ORDER BY \"M1KaiBan\" ASC LIMIT 21",
-                                   {std::string("%") + part + "%"});
+        Bare direct(raw,
+                    "SELECT * FROM \"M1_お客様マスタ\" WHERE (\"M1KhNamH\" LIKE ?1 ESCAPE '\\') "
+                    "ORDER BY \"M1KaiBan\" ASC LIMIT 21",
+                    {std::string("%") + part + "%"});
+        const benchkit::Pair found = benchkit::alternate(
+            3,
+            [&] {
+                pickers::Pager p(*db, custsearch::searchQuery(cond));
+                p.open();
+            },
+            [&] { direct.page(); });
         char label[96];
         std::snprintf(label, sizeof label, "search kana name contains %s, page 1", part);
-        report(label, ours, direct);
+        benchkit::show(label, found); // shown, not judged: the scan of the table decides it
     }
     sqlite3_close(raw);
-    return 0;
+    return verdict.finish();
 }

@@ -1,7 +1,9 @@
 // The point customers by month over 1,000,000 point-history rows of 100,000
 // selected customers: the report's aggregation against one hand-written
-// GROUP BY statement giving the same twelve bins, in the same run. Exits 1
-// when the report takes more than twice as long or the bins differ.
+// GROUP BY statement giving the same twelve bins, in the same run, the sides
+// alternately, best of five each, on wall and processor time. Exits 1 when
+// the report takes more than twice as long or the bins differ.
+#include "bench/benchkit.h"
 #include "common/database.h"
 #include "data/records.h"
 #include "data/tables.h"
@@ -55,19 +57,6 @@ void fill(Database &db)
     tx.commit();
 }
 
-double median(const std::function<void()> &fn)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < Runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        fn();
-        ms.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -90,25 +79,28 @@ int main(int argc, char **argv)
     selection::SP_JoinMemberListWithCustomers(*db, QStringLiteral("WorkTAVP120P_1"), QStringLiteral("WorkTAVP120P_2"));
 
     reports::PointAggregate report;
-    const double ours = median([&] {
-        report = reports::aggregatePointHistory(*db, reports::PointReportKind::Month, QStringLiteral("WorkTAVP120P_2"), {});
-    });
     std::vector<std::pair<qint64, qint64>> hand(12);
-    const double bare = median([&] {
-        std::fill(hand.begin(), hand.end(), std::pair<qint64, qint64>());
-        Statement q = db->prepare(QStringLiteral(
-            "SELECT CAST(substr(M2BuyYmd, 5, 2) AS INTEGER) AS m, SUM(M2FlgSyu = '1'),"
-            " SUM(CASE WHEN M2FlgSyu IN ('1', '3') OR (M2FlgSyu = '0' AND M2FlgHpn IN ('1', '2')) THEN M2BuyGak ELSE 0 END)"
-            " FROM \"M2_ポイント履歴\" WHERE M2CusCod IN (SELECT TmpKaiBan FROM WorkTAVP120P_1) GROUP BY m"));
-        while (q.next())
-            if (q.int64(0) >= 1 && q.int64(0) <= 12)
-                hand[size_t(q.int64(0) - 1)] = {q.int64(1), q.int64(2)};
-    });
+    const benchkit::Pair p = benchkit::alternate(
+        Runs,
+        [&] {
+            report = reports::aggregatePointHistory(*db, reports::PointReportKind::Month, QStringLiteral("WorkTAVP120P_2"), {});
+        },
+        [&] {
+            std::fill(hand.begin(), hand.end(), std::pair<qint64, qint64>());
+            Statement q = db->prepare(QStringLiteral(
+                "SELECT CAST(substr(M2BuyYmd, 5, 2) AS INTEGER) AS m, SUM(M2FlgSyu = '1'),"
+                " SUM(CASE WHEN M2FlgSyu IN ('1', '3') OR (M2FlgSyu = '0' AND M2FlgHpn IN ('1', '2')) THEN M2BuyGak ELSE 0 END)"
+                " FROM \"M2_ポイント履歴\" WHERE M2CusCod IN (SELECT TmpKaiBan FROM WorkTAVP120P_1) GROUP BY m"));
+            while (q.next())
+                if (q.int64(0) >= 1 && q.int64(0) <= 12)
+                    hand[size_t(q.int64(0) - 1)] = {q.int64(1), q.int64(2)};
+        });
     bool same = report.bins.size() == 12;
     for (int m = 0; same && m < 12; ++m)
         same = report.bins[m].visits == hand[size_t(m)].first && report.bins[m].total == hand[size_t(m)].second;
-    const double ratio = ours / bare;
-    std::printf("point customers by month: report %.1f ms, hand-written GROUP BY %.1f ms, ratio %.2f, bins %s\n", ours,
-                bare, ratio, same ? "equal" : "DIFFER");
-    return same && ratio <= 2.0 ? 0 : 1;
+    std::printf("bins %s\n", same ? "equal" : "DIFFER");
+    benchkit::show("point customers by month: report / GROUP BY", p);
+    benchkit::Verdict verdict(2.0);
+    verdict.add(p, same);
+    return verdict.finish();
 }

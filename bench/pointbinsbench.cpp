@@ -1,8 +1,10 @@
 // The monthly point-customer data step for 10,000 selected customers over
 // 1,000,000 point-history rows, against one hand-written SQL statement making
 // the same monthly bins, in the same run; then the whole book with the office.
-// Prints the times and the ratio; exits 1 when the step takes more than twice
-// as long as the statement.
+// The step and the statement run alternately, best of five each, on wall and
+// processor time; exits 1 when the step takes more than twice as long as the
+// statement or their bins differ.
+#include "bench/benchkit.h"
 #include "data/records.h"
 #include "data/tables.h"
 #include "data/tests/fixture.h"
@@ -66,28 +68,29 @@ int main(int argc, char **argv)
     selection::SP_WriteConditionFile(pointLauncherConditionPath(), selection::ResetConditions(selection::ConditionRecord()));
     const PointWriterInfo &info = *pointWriterInfo(QStringLiteral("TAVYP02X"));
 
-    QElapsedTimer t;
-    t.start();
-    const PointBins bins = SP_BuildPointBins(db, info, ClassificationTable());
-    const qint64 step = t.elapsed();
-
-    t.restart();
-    Statement q = db.prepare(QStringLiteral(
-        "SELECT CAST(substr(h.M2BuyYmd, 5, 2) AS INTEGER) AS k, "
-        "SUM(CASE WHEN h.M2FlgSyu IN ('1', '3') OR (h.M2FlgSyu = '0' AND h.M2FlgHpn IN ('1', '2')) THEN h.M2BuyGak ELSE 0 END), "
-        "SUM(CASE WHEN h.M2FlgSyu = '1' THEN 1 ELSE 0 END) "
-        "FROM WorkTAVYP02P_1 AS m JOIN \"M2_ポイント履歴\" AS h ON h.M2CusCod = m.TmpKaiBan "
-        "WHERE k BETWEEN 1 AND 12 GROUP BY k ORDER BY k"));
+    PointBins bins;
     qint64 sqlTotal = 0;
     bool same = true;
-    while (q.next()) {
-        const int k = q.int32(0);
-        sqlTotal += q.int64(1);
-        same = same && bins.totals.value(k - 1) == q.int64(1) * kCurrencyScale && bins.counts.value(k - 1) == q.int32(2);
-    }
-    const qint64 sql = t.elapsed();
+    const benchkit::Pair p = benchkit::alternate(
+        5, [&] { bins = SP_BuildPointBins(db, info, ClassificationTable()); },
+        [&] {
+            Statement q = db.prepare(QStringLiteral(
+                "SELECT CAST(substr(h.M2BuyYmd, 5, 2) AS INTEGER) AS k, "
+                "SUM(CASE WHEN h.M2FlgSyu IN ('1', '3') OR (h.M2FlgSyu = '0' AND h.M2FlgHpn IN ('1', '2')) THEN h.M2BuyGak ELSE 0 END), "
+                "SUM(CASE WHEN h.M2FlgSyu = '1' THEN 1 ELSE 0 END) "
+                "FROM WorkTAVYP02P_1 AS m JOIN \"M2_ポイント履歴\" AS h ON h.M2CusCod = m.TmpKaiBan "
+                "WHERE k BETWEEN 1 AND 12 GROUP BY k ORDER BY k"));
+            sqlTotal = 0;
+            same = true;
+            while (q.next()) {
+                const int k = q.int32(0);
+                sqlTotal += q.int64(1);
+                same = same && bins.totals.value(k - 1) == q.int64(1) * kCurrencyScale && bins.counts.value(k - 1) == q.int32(2);
+            }
+        });
 
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     {
         auto app = excel::createOfficeApplication();
         for (const excel::TemplateDefinition &d : workbookTemplateDefinitions())
@@ -109,10 +112,10 @@ int main(int argc, char **argv)
     }
     const qint64 book = t.elapsed();
 
-    const double ratio = double(step) / double(std::max<qint64>(sql, 1));
-    std::printf("data step: %lld ms\none SQL statement: %lld ms\nbins agree: %s\nbook with the office (start, template, save): %lld ms\n"
-                "whole run: %lld ms\nratio: %.2f (limit %.1f)\n",
-                static_cast<long long>(step), static_cast<long long>(sql), same && sqlTotal ? "yes" : "NO",
-                static_cast<long long>(book), static_cast<long long>(step + book), ratio, Limit);
-    return ratio > Limit || !same ? 1 : 0;
+    std::printf("bins agree: %s\nbook with the office (start, template, save): %lld ms\n", same && sqlTotal ? "yes" : "NO",
+                static_cast<long long>(book));
+    benchkit::show("monthly bins: data step / one SQL statement", p);
+    benchkit::Verdict verdict(Limit);
+    verdict.add(p, same && sqlTotal);
+    return verdict.finish();
 }

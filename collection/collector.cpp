@@ -13,7 +13,8 @@ QString runSummaryLine(const MailSessionControl &c, const QTime &now)
         line += QStringLiteral(",受信:") + SP_FormatRight(int(c.ReceivedCount), QStringLiteral("##,##0"))
                 + QStringLiteral(",送信:") + SP_FormatRight(int(c.SentCount), QStringLiteral("##,##0"));
     else if (c.Status == QLatin1String("NG"))
-        line += QStringLiteral(",接続のエラー(自動回復)") + QLatin1Char(',') + c.ErrorText;
+        line += QStringLiteral(",接続のエラー(自動回復)") + QLatin1Char(',') + c.ErrorText
+                + (c.Advice.isEmpty() ? QString() : QLatin1Char(' ') + QString(c.Advice).replace(QLatin1Char('\r'), QLatin1Char(' ')));
     return line;
 }
 
@@ -23,6 +24,13 @@ bool summaryShown(const MailSessionControl &c, bool hideZero)
 }
 
 bool summaryLogged(const MailSessionControl &c) { return c.ReceivedCount != 0 || c.SentCount != 0; }
+
+QString loggedSummaryLine(const MailSessionControl &c, const QTime &now)
+{
+    MailSessionControl counts = c;
+    counts.Status = QStringLiteral("OK");
+    return runSummaryLine(counts, now);
+}
 
 QStringList perMailLines(const MailResult &r, const QTime &now)
 {
@@ -42,6 +50,8 @@ QStringList perMailLines(const MailResult &r, const QTime &now)
         out << t + QStringLiteral(",転送指定無し：") + who;
     else if (r.SendFlag == QLatin1String("NN"))
         out << t + QStringLiteral(",転送エラー：") + who;
+    else if (r.SendFlag == QLatin1String("TS"))
+        out << t + QStringLiteral(",収集システムが送ったメールのため転送せず：") + who;
     if (r.AcceptFlag == QLatin1String("NS")) {
         if (subject)
             out << t + QStringLiteral(",受付せず：") + QStringLiteral(" 空メールではない：") + who;
@@ -49,6 +59,9 @@ QStringList perMailLines(const MailResult &r, const QTime &now)
             out << t + QStringLiteral(",受付せず：") + QStringLiteral(" ２重登録：") + who;
         else
             out << t + QStringLiteral(",受付せず：") + who;
+    } else if (r.addressError) {
+        // Nothing was sent; the mail stays in the mailbox for the shop to look at.
+        out << t + QStringLiteral(",アドレスエラー（返信せず）：") + who;
     } else if (r.ReceiveFlag == QLatin1String("OK") && r.SendFlag == QLatin1String("NG")) {
         // A registration mail that could not be answered stays in the mailbox.
         out << t + QStringLiteral(",返信できず：") + who;

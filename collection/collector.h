@@ -15,8 +15,11 @@ namespace collect {
 QString runSummaryLine(const MailSessionControl &c, const QTime &now);
 // The list shows it unless the run was fine, moved nothing and the user hides such runs.
 bool summaryShown(const MailSessionControl &c, bool hideZero);
-// The log takes it only when the run moved mail.
+// The log takes a line only when the run moved mail.
 bool summaryLogged(const MailSessionControl &c);
+// The line the log takes: the counts alone. A failed run's error is for the
+// screen's list only; what it did move still counts in the month.
+QString loggedSummaryLine(const MailSessionControl &c, const QTime &now);
 // The lines of one mail (none for a mail that was answered and accepted). The
 // reply address ends each line; the envelope sender follows when it differs.
 QStringList perMailLines(const MailResult &r, const QTime &now);

@@ -21,6 +21,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
@@ -241,8 +243,10 @@ void Collector::start()
         throw EndProgram();
     }
     startedAt = QDateTime::currentDateTime();
-    if (SP_IsAnotherInstanceRunning(QStringLiteral("TAVZA10")))
-        throw EndProgram(); // the first collector goes on
+    if (SP_IsAnotherInstanceRunning(QStringLiteral("TAVZA10"))) {
+        SP_ShowRunningCollector();
+        throw EndProgram(); // the first collector goes on, in view
+    }
     form = new FRM_TAVZA101;
     widgets::centreOnScreen(form);
     form->SSTab1->setCurrentIndex(0);
@@ -270,7 +274,8 @@ void Collector::start()
             form->List1->addItems(lines->mid(1));
         }
     }
-    connect(form->Command6, &QPushButton::clicked, form, &QWidget::hide);
+    connect(form->Command6, &QPushButton::clicked, this, &Collector::putAway);
+    listenForSecondStart();
     connect(form->cmdSettei, &QPushButton::clicked, this, [this] { openProgram(QStringLiteral("TAVZS10")); });
     connect(form->cmdTor, &QPushButton::clicked, this, [this] { openProgram(QStringLiteral("TAVZT10")); });
     connect(form->cmdLog, &QPushButton::clicked, this, [this] { openProgram(QStringLiteral("TAVZT20")); });
@@ -353,20 +358,59 @@ void Collector::SP_OnCollectorResultTimer()
     if (summaryShown(c, form->Chk0noDisp->isChecked()))
         addListLine(summary);
     if (summaryLogged(c))
-        log(summary);
+        log(loggedSummaryLine(c, now));
     for (const MailResult &r : SP_GetMailSessionResults())
         for (const QString &line : perMailLines(r, now)) {
             addListLine(line);
-            log(line);
+            if (!r.countedBefore) // a mail kept in the mailbox is logged when first read, not at every poll
+                log(line);
         }
     busy = 0;
     SP_RefreshCollectorStatus();
     setIcon(false);
 }
 
+void Collector::putAway()
+{
+    if (tray && tray->isVisible())
+        form->hide();
+    else
+        form->showMinimized();
+}
+
+void Collector::listenForSecondStart()
+{
+    const QString path = SP_InstanceChannelPath(QStringLiteral("TAVZA10"));
+    m_secondStarts = new QLocalServer(form);
+    m_secondStarts->setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(path); // left by a collector that was killed (we hold the lock now)
+    if (!m_secondStarts->listen(path))
+        return;
+    connect(m_secondStarts, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *s = m_secondStarts->nextPendingConnection()) {
+            connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+            s->write("OK\n");
+            s->flush();
+            s->disconnectFromServer();
+            SP_ShowCollectorStatusTab();
+        }
+    });
+}
+
+bool SP_ShowRunningCollector()
+{
+    QLocalSocket s;
+    s.connectToServer(SP_InstanceChannelPath(QStringLiteral("TAVZA10")));
+    if (!s.waitForConnected(2000))
+        return false;
+    return s.waitForReadyRead(2000) && s.readAll().startsWith("OK");
+}
+
 void Collector::SP_ShowCollectorStatusTab()
 {
     form->SSTab1->setCurrentIndex(0);
+    if (form->isMinimized())
+        form->showNormal();
     form->show();
     form->raise();
     form->activateWindow();
@@ -401,7 +445,7 @@ void Collector::openProgram(const QString &code)
         tav::SP_RegisterCaller(QStringLiteral("TAVZA10"), code);
         tav::SP_WriteLaunchToken(QStringLiteral("TAVZA10"));
         startWithA10(code);
-        form->hide();
+        putAway();
     });
 }
 

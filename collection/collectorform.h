@@ -12,6 +12,7 @@
 class QCheckBox;
 class QLabel;
 class QListWidget;
+class QLocalServer;
 class QMenu;
 class QPushButton;
 class QSystemTrayIcon;
@@ -69,9 +70,14 @@ public:
     void log(const QString &text);
 
     bool m_hiddenStart = false; // started at log-on: only the icon shows
+    // Out of the way: into the notification area, or minimised where there is
+    // none (a hidden window could not be brought back there).
+    void putAway();
 
 private:
     void setIcon(bool busyIcon);
+    void listenForSecondStart();
+    QLocalServer *m_secondStarts = nullptr;
 };
 
 // The program start of TAVZA10.
@@ -79,6 +85,9 @@ void SP_CollectorMain(const QStringList &arguments);
 // True once after a log-on start that left every window hidden: the program
 // then runs its event loop itself.
 bool SP_CollectorWaitsHidden();
+// A second start: asks the running collector to show its window; false when
+// none answers.
+bool SP_ShowRunningCollector();
 // The running marker TAVZRUN.PRM: "RUN", or three blanks after the end request.
 void SP_SetCollectorRunning();
 void SP_ClearCollectorRunning();

@@ -1,4 +1,5 @@
 #include "collection/mailheaders.h"
+#include "data/mailaddress.h"
 #include "common/trim.h"
 
 #include <QStringList>
@@ -139,6 +140,18 @@ QString machineMailReason(const QString &mailText, const QString &ownAddress)
         && (s.from.compare(own, Qt::CaseInsensitive) == 0 || s.replyTo.compare(own, Qt::CaseInsensitive) == 0))
         return QStringLiteral("Own");
     return QString();
+}
+
+bool sentByCollector(const QString &mailText, const QString &ownAddress, const QString &forwardAddress)
+{
+    const QString autoSubmitted = headerValue(mailText, QStringLiteral("Auto-Submitted"));
+    if (autoSubmitted.isEmpty() || autoSubmitted.startsWith(QLatin1String("no"), Qt::CaseInsensitive))
+        return false;
+    const Sender s = senderOf(mailText);
+    for (const QString &a : {s.from, s.returnPath})
+        if (SP_SameMailAddress(a, ownAddress) || SP_SameMailAddress(a, forwardAddress))
+            return true;
+    return false;
 }
 
 FillResult SP_FillReceptionNumber(const QString &number, const QString &templateText)

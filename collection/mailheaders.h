@@ -36,6 +36,10 @@ Sender senderOf(const QString &mailText);
 // the shop's own address; empty when a reply may go out.
 QString machineMailReason(const QString &mailText, const QString &ownAddress);
 
+// True for a mail the collector itself sent: marked as automatic and from the
+// shop's own or the forward address (letter case aside).
+bool sentByCollector(const QString &mailText, const QString &ownAddress, const QString &forwardAddress);
+
 struct FillResult {
     QString text;
     QString result; // "OK", or "NG" when the template holds no marker

@@ -5,6 +5,7 @@
 #include "common/endprogram.h"
 #include "common/msgbox.h"
 #include "common/trim.h"
+#include "data/erroraddress.h"
 #include "data/mailaddress.h"
 #include "data/reception.h"
 
@@ -13,6 +14,8 @@
 #include <QStringDecoder>
 #include <QTime>
 #include <QTimer>
+#include <algorithm>
+#include <limits>
 
 namespace collect {
 
@@ -115,6 +118,7 @@ void MailSession::startProduction()
     m_runKind = QStringLiteral("RET");
     m_control.Status.clear();
     m_control.ErrorText.clear();
+    m_control.Advice.clear();
     m_control.ReceivedCount = m_control.SentCount = m_control.AcceptedCount = m_control.DeletedCount = 0;
     m_sent = m_accepted = m_deleted = 0;
     m_pendingError.clear();
@@ -136,6 +140,7 @@ void MailSession::startReceiveTest()
     m_runKind = QStringLiteral("TES");
     m_control.Status.clear();
     m_control.ErrorText.clear();
+    m_control.Advice.clear();
     m_endCode.clear();
     m_pendingError.clear();
     connectMailbox();
@@ -146,6 +151,7 @@ void MailSession::startPurge()
     m_runKind = QStringLiteral("ALL");
     m_control.Status.clear();
     m_control.ErrorText.clear();
+    m_control.Advice.clear();
     m_endCode.clear();
     m_pendingError.clear();
     m_sent = m_accepted = m_deleted = 0;
@@ -158,8 +164,9 @@ void MailSession::startSendTest()
     m_runKind = QStringLiteral("TES");
     m_control.Status.clear();
     m_control.ErrorText.clear();
+    m_control.Advice.clear();
     const QString own = SP_TrimAll(pack.ownAddress);
-    if (SP_CheckMailAddressSyntax(own) != OK) {
+    if (!SP_IsSendableMailAddress(own)) {
         m_control.Status = NG;
         m_control.ErrorText = QStringLiteral("アドレスに不備があります（") + own + QStringLiteral("）");
         if (debug())
@@ -173,11 +180,13 @@ void MailSession::startSendTest()
     } else if (m_rtcdD == NG) {
         m_control.Status = NG;
         m_control.ErrorText = QStringLiteral("送信時にドメインエラー発生（メールアドレスに誤りがあると思われます）");
+        m_control.Advice = m_lastSendFailure;
         if (debug())
             msgbox::show(QStringLiteral("ドメインエラー"));
     } else {
         m_control.Status = NG;
         m_control.ErrorText = QStringLiteral("送信時にエラー発生（接続に問題があると思われます）");
+        m_control.Advice = m_lastSendFailure;
         if (debug())
             msgbox::show(QStringLiteral("送信エラー"));
     }
@@ -261,6 +270,16 @@ void MailSession::onReadyRead()
 void MailSession::fail(const QString &step)
 {
     m_failedStep = step;
+    QString what;
+    if (step == QLatin1String("Connect"))
+        what = QStringLiteral("POP3サーバーの応答が正しくありません。POP3サーバー名とポート番号を確認してください。");
+    else if (step == QLatin1String("Stls"))
+        what = QStringLiteral("POP3サーバーが暗号化（STLS）に応じませんでした。POP3の暗号化の設定とポート番号を確認してください。");
+    else if (step == QLatin1String("User") || step == QLatin1String("Pass"))
+        what = QStringLiteral("POP3サーバーにログインできませんでした。POP3のアカウント名とパスワードを確認してください。");
+    else
+        what = QStringLiteral("メールボックスの操作がPOP3サーバーに断られました。");
+    m_control.Advice = pop3Advice(what) + QLatin1Char('\r') + QStringLiteral("サーバーの応答：") + m_lastReplyText;
     quit(QStringLiteral("ERR"));
 }
 
@@ -288,6 +307,7 @@ void MailSession::retrNext()
 void MailSession::handleReply(const QByteArray &reply)
 {
     const bool ok = positive(reply);
+    m_lastReplyText = fromWire(reply.left(reply.indexOf("\r\n") >= 0 ? reply.indexOf("\r\n") : 200).left(200));
     const bool deletePass = m_runKind == QLatin1String("DEL") || m_runKind == QLatin1String("ALD");
     QByteArray code = reply.left(4).toUpper();
     if (code.startsWith("+OK"))
@@ -311,6 +331,17 @@ void MailSession::handleReply(const QByteArray &reply)
     case Step::Stls:
         if (!ok)
             return fail(stepName);
+        // Nothing sent in the clear may be read as a reply over TLS: text that
+        // came with the STLS answer is someone else's, and the run stops.
+        if (!m_buffer.isEmpty() || m_socket->bytesAvailable() > 0)
+        {
+            abortConnection(socketPrefix() + QStringLiteral("STLS;暗号化の前に余分なデータが届きました)"),
+                            QStringLiteral("Winsock1エラー(On error goto) "));
+            m_control.Advice = pop3Advice(QStringLiteral(
+                "暗号化の前に、頼んでいないデータが届いたため接続を切りました。ネットワークの途中で書き換えられている恐れがあります。"));
+            return;
+        }
+        m_buffer.clear();
         m_socket->startClientEncryption(); // USER follows once the channel is encrypted
         return;
     case Step::User:
@@ -329,14 +360,17 @@ void MailSession::handleReply(const QByteArray &reply)
         if (!ok)
             return fail(stepName);
         bool number = false;
-        m_mailCount = reply.mid(4).trimmed().split(' ').value(0).toInt(&number);
+        const qlonglong count = reply.mid(4).trimmed().split(' ').value(0).toLongLong(&number);
         if (!number) {
             return abortConnection(QStringLiteral("On Error GoTo err1 ") + socketPrefix().mid(15)
                                        + QStringLiteral("13;STAT の応答を解釈できません)"),
                                    QStringLiteral("Winsock1エラー(On error goto) "));
         }
-        if (m_mailCount <= 0)
+        if (count <= 0)
             return quit(QStringLiteral("NAS"));
+        // The count is the server's word only: what is looked at below is
+        // bounded by the cap and by the unique ids the server really listed.
+        m_mailCount = int(std::min<qlonglong>(count, std::numeric_limits<int>::max()));
         m_step = Step::Uidl;
         m_multiLine = true;
         send("UIDL");
@@ -349,7 +383,7 @@ void MailSession::handleReply(const QByteArray &reply)
             const QList<QByteArray> lines = reply.split('\n');
             for (int i = 1; i < lines.size(); ++i) {
                 const QList<QByteArray> parts = lines[i].trimmed().split(' ');
-                if (parts.size() >= 2) {
+                if (parts.size() >= 2 && parts[0].toInt() >= 1 && parts[0].toInt() <= m_mailCount) {
                     m_uidNumber.insert(QString::fromLatin1(parts[1]), parts[0].toInt());
                     uidOf.insert(parts[0].toInt(), QString::fromLatin1(parts[1]));
                 }
@@ -373,7 +407,9 @@ void MailSession::handleReply(const QByteArray &reply)
             MailLedger ledger = MailLedger::load(m_control.CollectionId);
             QSet<QString> present;
             QList<int> fresh, failed;
-            for (int n = 1; n <= m_mailCount; ++n) {
+            QList<int> listed = uidOf.keys();
+            std::sort(listed.begin(), listed.end());
+            for (int n : listed) {
                 const QString key = MailLedger::keyOf(pack.pop3Server, pack.pop3Account, uidOf.value(n), QString());
                 present.insert(key);
                 (ledger.failures(key) > 0 ? failed : fresh) << n;
@@ -448,7 +484,8 @@ bool MailSession::deletable(const MailResult &r) const
     if (m_runKind == QLatin1String("ALD") || m_runKind == QLatin1String("ALL"))
         return r.SendFlag != QLatin1String("NN");
     // Only what was answered or forwarded (or needs no forwarding) leaves the mailbox.
-    const bool done = r.SendFlag == OK || r.SendFlag == QLatin1String("TA") || r.SendFlag == QLatin1String("TN");
+    const bool done = r.SendFlag == OK || r.SendFlag == QLatin1String("TA") || r.SendFlag == QLatin1String("TN")
+                      || r.SendFlag == QLatin1String("TS");
     return done && r.ReceiveFlag != NG && r.AcceptFlag != NG;
 }
 
@@ -509,7 +546,36 @@ void MailSession::onSocketError()
         return;
     const QString text = socketPrefix() + QString::number(int(m_socket->error())) + QLatin1Char(';')
                          + m_socket->errorString() + QLatin1Char(')');
+    QString what;
+    switch (m_socket->error()) {
+    case QAbstractSocket::HostNotFoundError:
+        what = QStringLiteral("POP3サーバー名が見つかりません。POP3サーバー名を確認してください。");
+        break;
+    case QAbstractSocket::ConnectionRefusedError:
+        what = QStringLiteral("POP3サーバーに接続できませんでした。POP3サーバー名とポート番号を確認してください。");
+        break;
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        what = QStringLiteral("暗号化（SSL/TLS）の接続ができませんでした。POP3の暗号化の設定とポート番号（POP3Sは通常995）、サーバーの証明書を確認してください。");
+        break;
+    case QAbstractSocket::RemoteHostClosedError:
+        what = QStringLiteral("POP3サーバーとの通信が途中で切れました。ポート番号と暗号化の設定の組み合わせを確認してください。");
+        break;
+    default:
+        what = QStringLiteral("POP3サーバーとの通信に失敗しました。POP3サーバー名、ポート番号、暗号化の設定を確認してください。");
+        break;
+    }
+    const QString advice = pop3Advice(what);
     abortConnection(text, QStringLiteral("Winsock1エラー(On error goto) "));
+    m_control.Advice = advice;
+}
+
+QString MailSession::pop3Advice(const QString &what) const
+{
+    return what + QStringLiteral("（POP3サーバー：") + SP_TrimAll(pack.pop3Server) + QStringLiteral("、ポート番号：")
+           + QString::number(pack.pop3Port) + QStringLiteral("、アカウント：") + SP_TrimAll(pack.pop3Account)
+           + QStringLiteral("）");
 }
 
 void MailSession::onTimeout()
@@ -517,6 +583,8 @@ void MailSession::onTimeout()
     if (m_step == Step::Close)
         return;
     abortConnection(timeoutText(), QStringLiteral("Time Outエラー(Time Out Err) "));
+    m_control.Advice = pop3Advice(QStringLiteral(
+        "POP3サーバーから決められた時間内に応答がありませんでした。POP3サーバー名、ポート番号、暗号化の設定を確認してください。"));
 }
 
 QString MailSession::socketPrefix() const
@@ -619,7 +687,8 @@ void MailSession::finishDeletePass()
     }
     m_control.Status = m_pendingError.isEmpty() ? OK : NG;
     m_control.ErrorText = m_pendingError;
-    m_control.ReceivedCount = m_results.size();
+    m_control.ReceivedCount = qint32(std::count_if(m_results.cbegin(), m_results.cend(),
+                                                   [](const MailResult &r) { return !r.countedBefore; }));
     m_control.SentCount = m_sent;
     m_control.AcceptedCount = m_accepted;
     m_control.DeletedCount = m_deleted;
@@ -640,6 +709,12 @@ bool MailSession::forward(int i)
         r.SendFlag = QStringLiteral("TN");
         return true;
     }
+    // What the collector sent itself (a forward or a reply that came back)
+    // goes round no more.
+    if (sentByCollector(r.MailText, pack.ownAddress, to)) {
+        r.SendFlag = QStringLiteral("TS");
+        return true;
+    }
     const QString rtcd = sendCollectionMail(to, QStringLiteral("1"), r.MailText + QStringLiteral("\r\n"));
     sendTrace(to, rtcd);
     if (rtcd == OK) {
@@ -656,6 +731,7 @@ bool MailSession::forward(int i)
         msgbox::show(nth(i + 1, QStringLiteral("空じゃないメール転送時の送信エラー！Ｅｘｉｔします")));
     m_endCode = QStringLiteral("SouErr");
     m_pendingError = QStringLiteral("空じゃないメール転送時にエラー発生");
+    m_control.Advice = m_lastSendFailure;
     return false;
 }
 
@@ -683,6 +759,10 @@ void MailSession::processReceivedMails()
 {
     const QString id = m_control.CollectionId;
     MailLedger ledger = MailLedger::load(id);
+    // A mail that an earlier run could not finish was counted by that run.
+    for (MailResult &r : m_results)
+        r.countedBefore =
+            ledger.failures(MailLedger::keyOf(pack.pop3Server, pack.pop3Account, r.uid, r.MailText)) > 0;
     for (int i = 0; i < m_results.size(); ++i) {
         MailResult &r = m_results[i];
         if (r.ReceiveFlag != OK) {
@@ -693,8 +773,11 @@ void MailSession::processReceivedMails()
                 break;
             continue;
         }
-        if (SP_CheckMailAddressSyntax(r.SenderAddress) != OK) {
+        // An address the server could not be given as it is: an address
+        // error, nothing sent, and the mail stays where it is.
+        if (!SP_IsSendableMailAddress(r.SenderAddress)) {
             r.SendFlag = NG;
+            r.addressError = true;
             if (debug())
                 msgbox::show(nth(i + 1, QStringLiteral("アドレスに不備があります！！次に行きます（") + r.SenderAddress
                                             + QStringLiteral("）")));
@@ -756,6 +839,7 @@ void MailSession::processReceivedMails()
                     msgbox::show(nth(i + 1, QStringLiteral("送信時エラー！Ｅｘｉｔします")));
                 m_endCode = QStringLiteral("SouErr");
                 m_pendingError = QStringLiteral("送信時にエラー発生（接続に問題があると思われます）");
+                m_control.Advice = m_lastSendFailure;
                 tracePerMail(QStringLiteral("送信エラー "));
                 break;
             }
@@ -774,6 +858,19 @@ void MailSession::processReceivedMails()
             tracePerMail(QStringLiteral("受付エラー "));
             break;
         }
+    }
+    // Unusable reply addresses are filed as address errors, as the campaign
+    // sender files them (an address already filed is not added again).
+    QStringList unusable;
+    for (const MailResult &r : m_results)
+        if (r.addressError && !r.countedBefore)
+            unusable << SP_TrimAll(r.SenderAddress);
+    if (!unusable.isEmpty()) {
+        mailerror::MailErrorList errors;
+        errors.SP_LoadMailErrorList();
+        for (const QString &a : unusable)
+            errors.SP_AddMailErrorEntry(QStringLiteral("AE"), QString(), QString(), a);
+        errors.SP_SaveMailErrorList();
     }
     // What was answered or forwarded leaves the mailbox even when the handling
     // stopped, so that nobody gets a second reply.
@@ -818,7 +915,10 @@ QString MailSession::sendCollectionMail(const QString &to, const QString &kind, 
         subject.clear();
         text.clear();
     }
-    const smtp::Delivery d = smtp::deliver(s, from, rcpt, subject, text, transport);
+    const QString autoSubmitted = m_runKind == QLatin1String("TES") ? QString()
+                                  : kind == QLatin1String("0")      ? QStringLiteral("auto-replied")
+                                                                    : QStringLiteral("auto-generated");
+    const smtp::Delivery d = smtp::deliver(s, mime::Message{from, rcpt, subject, text, autoSubmitted}, transport);
     m_rtcdA = m_rtcdM = m_rtcdD = OK;
     if (d.outcome == smtp::Outcome::Accepted)
         return OK;
@@ -828,8 +928,9 @@ QString MailSession::sendCollectionMail(const QString &to, const QString &kind, 
         m_rtcdD = NG;
     else
         m_rtcdA = NG;
+    m_lastSendFailure = smtp::failureText(d);
     if (debug())
-        msgbox::show(d.description + QString::number(d.errorNumber));
+        msgbox::show(m_lastSendFailure);
     return NG;
 }
 

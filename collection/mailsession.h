@@ -27,6 +27,7 @@ struct MailSessionControl {
     qint16 DebugFlag = 0; // 1: trace, message boxes and questions
     QString Status;       // "", "TYU", "OK", "NG"
     QString ErrorText;
+    QString Advice; // after a failure: what to check, in Japanese, with the server's own reply
     qint32 ReceivedCount = 0;
     qint32 SentCount = 0;
     qint32 AcceptedCount = 0;
@@ -38,12 +39,14 @@ struct MailResult {
     QString MailText;      // status line, headers, body and terminating line
     QString SenderAddress; // where a reply goes: Reply-To, else From
     QString ReceiveFlag;   // "OK" registration mail, "AR" with a subject, "JD" sent by a machine
-    QString SendFlag;      // "OK", "NG", "TA", "TN", "NN"
+    QString SendFlag;      // "OK", "NG", "TA", "TN", "NN", "TS" (the collector's own mail: not forwarded)
     QString AcceptFlag;    // "OK", "NG", "NS"
     QString DeleteFlag;    // "OK", "NG"
     QString ReturnPath;    // the envelope sender, for the log
     QString uid;           // the mailbox's unique id; empty when the server gives none
     QString number;        // the reception number given
+    bool addressError = false; // the reply address cannot be used: nothing sent, the mail kept
+    bool countedBefore = false; // read by an earlier run already (counted in that run's totals)
 };
 
 // POP3 security: from the pack settings' field, or POP3S on port 995.
@@ -103,6 +106,7 @@ private:
     void tracePerMail(const QString &heading);
     bool debug() const;
     QString socketPrefix() const;
+    QString pop3Advice(const QString &what) const;
     QString timeoutText() const;
 
     MailSessionControl m_control; // the engine's own instance
@@ -124,6 +128,8 @@ private:
     qint32 m_sent = 0, m_accepted = 0, m_deleted = 0;
     QString m_rtcdA, m_rtcdM, m_rtcdD;
     QString m_replySubject, m_replyBody;
+    QString m_lastReplyText;   // the server's last reply line on the mailbox connection
+    QString m_lastSendFailure; // what the last failed send told (Japanese, with the server's reply)
     friend void Sp_GatRcvSnd_Main(const QString &, MailSessionControl &);
     friend MailSessionControl &mailSessionControl();
 };

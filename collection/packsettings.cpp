@@ -201,7 +201,7 @@ std::optional<PackProblem> checkPackScreen(const PackScreen &v)
         if (SP_TrimAll(v.smtpPassword).isEmpty())
             return problem("txtMailPasmtp", 2, omit);
     }
-    if (!fwd.isEmpty() && fwd == own)
+    if (!fwd.isEmpty() && SP_SameMailAddress(fwd, own))
         return problem("txtMailMidnas", 2, QStringLiteral("Emailアドレスと同じアドレスは使用できません"));
     if (v.collectionId.isEmpty())
         return problem("txtMailGathId", 4, QStringLiteral("選択してください"));

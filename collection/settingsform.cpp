@@ -181,6 +181,7 @@ FRM_TAVZS101::FRM_TAVZS101(QWidget *parent) : QWidget(parent)
     lblFrom = lab(p3,
                   QStringLiteral("メール収集処理を終了し、本処理を再起動してから行ってください。(メール収集処理はタスクトレイに常駐しています。）"),
                   kit::tw(120, 780, 9700, 600));
+    lblFrom->setObjectName(QStringLiteral("lblFrom"));
     lblFrom->setStyleSheet(QStringLiteral("color: red"));
     lblFrom->hide();
     List1 = kit::list(p3, QStringLiteral("List1"), kit::tw(120, 1440, 9700, 5400));
@@ -531,6 +532,8 @@ void PackSettingsProgram::SP_RunSendTest()
     } else {
         addLine(nowTime() + QStringLiteral(" 送信に異常があります。"));
         addLine(nowTime() + QLatin1Char(' ') + c.ErrorText);
+        for (const QString &l : c.Advice.split(QLatin1Char('\r'), Qt::SkipEmptyParts))
+            addLine(QString(9, QLatin1Char(' ')) + l);
     }
 }
 
@@ -568,6 +571,8 @@ void PackSettingsProgram::SP_PollTestSession()
     } else {
         addLine(nowTime() + QLatin1Char(' ') + label + QStringLiteral("に異常があります"));
         addLine(QString(9, QLatin1Char(' ')) + c.ErrorText);
+        for (const QString &l : c.Advice.split(QLatin1Char('\r'), Qt::SkipEmptyParts))
+            addLine(QString(9, QLatin1Char(' ')) + l);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "common/archiver.h"
 
+#include "common/filelock.h"
 #include "common/lha.h"
 
 #include <QDir>
@@ -98,8 +99,9 @@ private:
     {
         const QDir d(dir);
         const QFileInfoList files = d.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+        // Lock files and in-use marks are of the programs running now, never data to keep.
         for (const QFileInfo &f : files)
-            if (lha::wildcardMatch(pattern, f.fileName()))
+            if (lha::wildcardMatch(pattern, f.fileName()) && !FileLock::isMarkName(f.fileName()))
                 addFile(f);
         if (!m_sw.recurse)
             return;

@@ -157,8 +157,12 @@ int charWidth(QChar c)
         return 0;
     if (c.isHighSurrogate())
         return 1; // becomes "?" in the file
+    const char16_t a = cp932Alias(c).unicode();
+    // Widths are asked for every character a list or a page lays out.
+    if (const quint32 known = knownCodes[a].load(std::memory_order_relaxed))
+        return int(known >> 16);
     QByteArray b;
-    return int(appendCode(b, cp932Alias(c).unicode()));
+    return int(appendCode(b, a));
 }
 
 int byteWidth(const QString &text)

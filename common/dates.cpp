@@ -5,15 +5,20 @@
 #include "common/textutil.h"
 
 #include <QVariant>
+#include <algorithm>
 #include <QWidget>
 
 namespace {
 
 // A missing date: empty, "00000000" or anything whose number is 0. Read as
 // an amount so that fourteen-digit time stamps fit.
-bool isZero(const QString &text)
+bool isZero(QStringView text)
 {
-    return SP_ToCurrency(text) == 0;
+    // A stored date or time of digits only straight (lists show one per line).
+    if (!text.isEmpty() && text.size() <= 14 &&
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char('0'); });
+    return SP_ToCurrency(text.toString()) == 0;
 }
 
 // A currency value as a whole number, a half to the even number.
@@ -35,10 +40,19 @@ QString datePieces(const QString &date, const QString &afterYear, const QString 
 {
     if (isZero(date))
         return QString(blankWidth, QLatin1Char(' '));
-    QString year = date.mid(0, 4);
+    const QStringView d(date), year = d.mid(0, 4);
+    QString out;
+    out.reserve(date.size() + afterYear.size() + afterMonth.size() + afterDay.size() + 4);
     if (isZero(year))
-        year = QStringLiteral("    ");
-    return year + afterYear + date.mid(4, 2) + afterMonth + date.mid(6, 2) + afterDay;
+        out += QLatin1String("    ");
+    else
+        out += year;
+    out += afterYear;
+    out += d.mid(4, 2);
+    out += afterMonth;
+    out += d.mid(6, 2);
+    out += afterDay;
+    return out;
 }
 
 bool allDigits(const QString &s)
@@ -190,6 +204,9 @@ QString SP_SubtractMonthsFromDate(const QString &date, int16_t n)
 
 QString SP_AddMonthsToDate(const QString &date, int16_t n)
 {
+    // No months to add: the date as given, even a 29 February.
+    if (n <= 0)
+        return date;
     return shiftMonths(date, n, true);
 }
 

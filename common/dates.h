@@ -23,7 +23,8 @@ QString SP_FormatTimeColon(const QString &hhmm);
 
 // n months earlier / later by whole calendar months. The day is then brought
 // into the month: February never passes 28, and 31 becomes 30 in April, June,
-// September and November. A count of 0 or less applies only the day rule.
+// September and November. A count of 0 or less: going back applies only the
+// day rule, going forward leaves the date as it is.
 QString SP_SubtractMonthsFromDate(const QString &date, int16_t n);
 QString SP_AddMonthsToDate(const QString &date, int16_t n);
 

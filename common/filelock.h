@@ -20,7 +20,14 @@ public:
     void unlock();
     bool isLocked() const { return m_fd >= 0; }
 
+    // The lock file goes when the lock is released (a lock only one run ever
+    // holds, such as the restore's, leaves no mark behind).
+    void setRemoveWhenUnlocked(bool remove) { m_remove = remove; }
+
     static QString lockPathFor(const QString &path);
+    // True for the name of a lock file or a database's in-use mark (".<name>.lock",
+    // ".<name>.inuse"): marks of running programs, never data of the shop.
+    static bool isMarkName(const QString &fileName);
     // A lock on the given lock file itself (a lock file another module names,
     // such as a database's in-use mark).
     static std::unique_ptr<FileLock> onLockFile(const QString &lockFilePath);
@@ -30,4 +37,5 @@ private:
     bool take(bool wait);
     QString m_lockPath;
     int m_fd = -1;
+    bool m_remove = false;
 };

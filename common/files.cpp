@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sys/stat.h>
 
 // ---- Tests of files and names --------------------------------------------
 
@@ -390,4 +391,37 @@ QString SP_AnalysisTargetFilePath(const QString &number, CampaignKind kind)
 QString SP_AnalysisPackKind(const QString &heading)
 {
     return heading.left(6) == QStringLiteral("分析パック：") ? QStringLiteral("BUN") : QString();
+}
+
+void keepNewFilesPrivate()
+{
+    const mode_t old = ::umask(0);
+    ::umask(old | S_IRWXO);
+}
+
+int privateMode(int mode)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mode & 0777 & ~int(mask) & ~int(S_IRWXO);
+}
+
+bool makePrivate(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0)
+        return false;
+    if (S_ISLNK(st.st_mode))
+        return true;
+    bool ok = true;
+    if ((st.st_mode & S_IRWXO) != 0 && ::chmod(native.constData(), st.st_mode & 07777 & ~S_IRWXO) != 0)
+        ok = false;
+    if (S_ISDIR(st.st_mode)) {
+        const QFileInfoList entries =
+            QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo &e : entries)
+            ok = makePrivate(e.absoluteFilePath()) && ok;
+    }
+    return ok;
 }

@@ -151,3 +151,18 @@ QString SP_AnalysisTargetFilePath(const QString &number, CampaignKind kind);
 
 // "BUN" for the heading of a campaign made from analysis results, else "".
 QString SP_AnalysisPackKind(const QString &heading);
+
+// ---- Access by other accounts -------------------------------------------
+// Customer data, login files and backups are for the installation's owner and
+// its group only: no other account of the machine may read or write them.
+
+// The process's umask also takes every permission from other accounts, so
+// that whatever the program creates from now on is private to owner and group.
+void keepNewFilesPrivate();
+// A permission mode (the low nine bits) as a file of the installation gets it:
+// without what the umask takes away and without any permission for others.
+int privateMode(int mode);
+// Takes every permission for other accounts from the file, or from the folder
+// and everything below it; symbolic links are left alone. False when a mode
+// could not be changed.
+bool makePrivate(const QString &path);

@@ -161,6 +161,7 @@ QString newFolder(const QString &root) { return stagingFolder(root) + QStringLit
 std::unique_ptr<FileLock> holdRestoreLock(const QString &root)
 {
     std::unique_ptr<FileLock> lock = FileLock::onLockFile(lockPath(root));
+    lock->setRemoveWhenUnlocked(true); // no mark stays in the data folder after a run
     if (!lock->tryLock())
         return nullptr;
     return lock;

@@ -1,4 +1,5 @@
 #include "common/frame.h"
+#include "common/files.h"
 #include "common/window.h"
 #include "common/widgets.h"
 #include "common/database.h"
@@ -10,13 +11,16 @@
 #include "common/waitwindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace tav {
@@ -55,6 +59,50 @@ bool anyWindowOpen()
         if (w->isVisible())
             return true;
     return false;
+}
+
+// A program ends only through its exit routine, never because its last window
+// closed: a screen hidden during a print run, a send or an import comes back
+// after the run's own windows have gone. The user closing the last screen from
+// its title bar gets what Esc does there, the program's own way out.
+class LastWindowGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close || !watched->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(watched);
+        if (!w->isWindow() || !w->isVisible() || qobject_cast<QDialog *>(w) || ending())
+            return false;
+        for (QWidget *other : QApplication::topLevelWidgets()) {
+            const Qt::WindowType kind = other->windowType();
+            if (other != w && other->isVisible() && kind != Qt::ToolTip && kind != Qt::Popup)
+                return false;
+        }
+        event->ignore();
+        QPointer<QWidget> form(w);
+        QTimer::singleShot(0, w, [form] {
+            if (form)
+                guarded([&form] { widgets::pressEscape(form); });
+        });
+        return true;
+    }
+};
+
+void guardAgainstLastWindowQuit()
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app)
+        return;
+    QApplication::setQuitOnLastWindowClosed(false);
+    static QPointer<LastWindowGuard> guard;
+    if (!guard) {
+        guard = new LastWindowGuard(app);
+        app->installEventFilter(guard);
+    }
 }
 
 } // namespace
@@ -173,6 +221,8 @@ int runProgram(const QString &programCode, ProgramKind kind, const std::function
                bool usesDatabase)
 {
     loadJapaneseQtTranslation();
+    guardAgainstLastWindowQuit();
+    keepNewFilesPrivate(); // what the program writes is for no other account
     ending() = false;
     endCode() = 0;
     try {

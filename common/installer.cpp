@@ -1,5 +1,6 @@
 #include "common/installer.h"
 #include "common/codec.h"
+#include "common/files.h"
 #include "common/recordfile.h"
 #include "common/secrets.h"
 #include "common/settings.h"
@@ -79,6 +80,7 @@ Result createInstallation(const QString &root, const QString &programFolder,
                                  d.sendLogFolder,
                                  d.collectorLogFolder,
                                  QFileInfo(d.terminalSettingsFile).absolutePath()};
+    const bool newRoot = !QFileInfo::exists(l.root);
     for (const QString &f : folders)
         if (!QDir().mkpath(f))
             return refused(l, QStringLiteral("フォルダを作成できません: ") + f);
@@ -118,6 +120,13 @@ Result createInstallation(const QString &root, const QString &programFolder,
     QString bookError;
     if (writeTemplateBooks && !writeTemplateBooks(l.programFolder, &bookError))
         return refused(l, QStringLiteral("テンプレートブックを作成できません: ") + bookError);
+
+    // Customer data, logins and keys are for the owner and the installation's
+    // group only. A root folder that was there before keeps its own mode and
+    // whatever else it holds; a file system without modes keeps its own.
+    for (const QString &f : folders)
+        if (newRoot || QDir::cleanPath(f) != QDir::cleanPath(l.root))
+            makePrivate(f);
 
     // Last: the location file beside the programs, so an installation broken
     // off half-way is never found by the programs.

@@ -47,12 +47,22 @@ bool holderAlive(const QString &pidFile)
         return true; // taken a moment ago, the number not written yet
     bool ok = false;
     const qint64 pid = f.readAll().trimmed().toLongLong(&ok);
-    if (!ok || pid <= 0 || ::kill(pid_t(pid), 0) != 0)
-        return false;
-    return QFileInfo(executableOf(pid)).fileName() == QFileInfo(executableOf(QCoreApplication::applicationPid())).fileName();
+    return ok && SP_ProcessRunsProgram(pid, SP_OwnProgramName());
 }
 
 } // namespace
+
+QString SP_OwnProgramName()
+{
+    return QFileInfo(executableOf(QCoreApplication::applicationPid())).fileName();
+}
+
+bool SP_ProcessRunsProgram(qint64 pid, const QString &programName)
+{
+    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
+        return false;
+    return QFileInfo(executableOf(pid)).fileName() == programName;
+}
 
 bool SP_IsAnotherInstanceRunning(const QString &programCode)
 {
@@ -86,4 +96,11 @@ bool SP_IsAnotherInstanceRunning(const QString &programCode)
 void releaseInstanceLock(const QString &programCode)
 {
     held().remove(programCode);
+}
+
+QString SP_InstanceChannelPath(const QString &programCode)
+{
+    const QString folder = lockFolder();
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + programCode + QStringLiteral(".sock");
 }

@@ -13,3 +13,11 @@
 bool SP_IsAnotherInstanceRunning(const QString &programCode);
 // Gives the lock back (tests; a program that hands over to a new copy of itself).
 void releaseInstanceLock(const QString &programCode);
+// Where a running copy listens for a second start of the same program (a
+// local socket beside the locks), so that the second start can bring the
+// first one's window forward instead of ending without a trace.
+QString SP_InstanceChannelPath(const QString &programCode);
+// The file name of this process's program, and whether the process of that id
+// still runs that program (a state flag whose writer is gone can be taken over).
+QString SP_OwnProgramName();
+bool SP_ProcessRunsProgram(qint64 pid, const QString &programName);

@@ -1,5 +1,6 @@
 #include "common/lha.h"
 
+#include "common/files.h"
 #include "common/codec.h"
 
 #include <QDir>
@@ -471,9 +472,12 @@ QByteArray compressLh5(const QByteArray &data)
 namespace {
 
 bool isSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool isSjisTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
 
 // Splits stored name bytes into folder and file components at "\", "/" and
 // 0xFF, never inside a double-byte character (whose second byte may be "\").
+// "/" and 0xFF are never a second byte, so a stray lead byte before them
+// cannot hide a separator (and a ".." behind it).
 // leadingSeparator tells whether the name began at the root.
 QList<QByteArray> splitName(const QByteArray &bytes, bool *leadingSeparator)
 {
@@ -482,7 +486,7 @@ QList<QByteArray> splitName(const QByteArray &bytes, bool *leadingSeparator)
     *leadingSeparator = false;
     for (int i = 0; i < bytes.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        if (isSjisLead(c) && i + 1 < bytes.size()) {
+        if (isSjisLead(c) && i + 1 < bytes.size() && isSjisTrail(static_cast<unsigned char>(bytes[i + 1]))) {
             cur.append(bytes[i]);
             cur.append(bytes[++i]);
             continue;
@@ -579,10 +583,13 @@ void nameMember(Member &m, const RawName &rn)
     for (const QByteArray &p : parts) {
         if (p.isEmpty() || p == ".")
             continue;
-        if (p == "..")
+        const QString decoded = decodeComponent(p);
+        if (p == ".." || decoded == QLatin1String(".."))
             m.unsafeReason = QStringLiteral("\"..\" in the name");
+        else if (decoded == QLatin1String(".") || decoded.contains(QLatin1Char('/')) || decoded.contains(QLatin1Char('\\')))
+            m.unsafeReason = QStringLiteral("separator within a character");
         rawParts.append(p);
-        names.append(decodeComponent(p));
+        names.append(decoded);
     }
     m.name = names.join(QLatin1Char('/'));
     m.rawName = rawParts.isEmpty() ? QByteArray() : rawParts.join('/');
@@ -927,8 +934,9 @@ ExtractResult extractArchive(const QString &archivePath, const QString &targetFo
             r.error = QStringLiteral("cannot write ") + target;
             return r;
         }
+        // The archive's own modes pass the umask and never open the file to other accounts.
         if (m.unixPerms >= 0)
-            ::chmod(QFile::encodeName(target).constData(), mode_t(m.unixPerms & 0777));
+            ::chmod(QFile::encodeName(target).constData(), mode_t(privateMode(m.unixPerms)));
         QFile touched(target);
         if (touched.open(QIODevice::ReadWrite))
             touched.setFileTime(m.modified, QFileDevice::FileModificationTime);

@@ -1,4 +1,5 @@
 #include "common/login.h"
+#include "common/files.h"
 #include "common/codec.h"
 #include "common/csv.h"
 #include "common/secrets.h"
@@ -119,7 +120,10 @@ QString SP_WriteUserFile(const QList<LoginUserEntry> &entries)
         }
         lines << QStringList{csvField(e.level), csvField(e.id), stored, csvField(e.memo)}.join(QLatin1Char(','));
     }
-    return textfile::writeLines(login::userFilePath(), lines) ? QStringLiteral("OK") : QStringLiteral("NG");
+    if (!textfile::writeLines(login::userFilePath(), lines))
+        return QStringLiteral("NG");
+    makePrivate(login::userFilePath()); // the login IDs are for the owner and the installation's group only
+    return QStringLiteral("OK");
 }
 
 int SP_FindUserId(const QString &id, const QList<LoginUserEntry> &entries)

@@ -57,7 +57,9 @@ void addPanels(QWidget *form)
     out->setFrameShape(QFrame::Panel);
     auto *lo = new QHBoxLayout(out);
     lo->setContentsMargins(4, 2, 4, 2);
-    lo->addWidget(new QLabel(QStringLiteral("ﾌﾟﾘﾝﾀｰ出力先"), out));
+    auto *caption = new QLabel(QStringLiteral("ﾌﾟﾘﾝﾀｰ出力先"), out);
+    caption->setObjectName(QStringLiteral("Label2"));
+    lo->addWidget(caption);
     QLabel *port = redBold(QString(), out);
     port->setObjectName(QStringLiteral("lblOUT"));
     lo->addWidget(port);
@@ -69,7 +71,9 @@ void addPanels(QWidget *form)
     dbg->setFrameShape(QFrame::Panel);
     auto *ld = new QHBoxLayout(dbg);
     ld->setContentsMargins(4, 2, 4, 2);
-    ld->addWidget(redBold(QStringLiteral("デバッグモード"), dbg));
+    QLabel *debug = redBold(QStringLiteral("デバッグモード"), dbg);
+    debug->setObjectName(QStringLiteral("Label4"));
+    ld->addWidget(debug);
     dbg->setGeometry(form->width() - 200, 30, 190, 24);
     dbg->hide();
     toggleOnBackgroundClick(form);

@@ -91,13 +91,19 @@ void MaskedText::keyPressEvent(QKeyEvent *event)
             break;
         }
     }
+    const QString before = text();
     QLineEdit::keyPressEvent(event);
+    m_typed = text() != before;
 }
 
 void MaskedText::keyReleaseEvent(QKeyEvent *event)
 {
     QLineEdit::keyReleaseEvent(event);
-    if (m_autoTab && hasFocus() && !event->isAutoRepeat())
+    // Only a key that typed moves on: Ctrl+A, Shift or a cursor key in a full
+    // box must leave the focus where the next key is to replace the text.
+    const bool typed = m_typed;
+    m_typed = false;
+    if (m_autoTab && typed && hasFocus() && !event->isAutoRepeat())
         SP_AutoTabWhenFull(this, event->key());
 }
 
@@ -405,6 +411,27 @@ KeyPreview::KeyPreview(QWidget *form) : QObject(form), m_form(form)
 }
 
 void KeyPreview::bind(int qtKey, QAbstractButton *button) { m_bindings.append({qtKey, button}); }
+
+QAbstractButton *KeyPreview::boundButton(int qtKey) const
+{
+    for (const auto &b : m_bindings)
+        if (b.first == qtKey && b.second)
+            return b.second;
+    return nullptr;
+}
+
+void pressEscape(QWidget *form)
+{
+    for (KeyPreview *keys : form->findChildren<KeyPreview *>(Qt::FindDirectChildrenOnly)) {
+        if (QAbstractButton *b = keys->boundButton(Qt::Key_Escape)) {
+            pressFunctionButton(b);
+            return;
+        }
+    }
+    QWidget *at = QApplication::focusWidget();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(at && form->isAncestorOf(at) ? at : form, &esc);
+}
 
 bool KeyPreview::eventFilter(QObject *watched, QEvent *event)
 {

@@ -56,6 +56,7 @@ private:
     Kind m_kind = Kind::Any;
     bool m_autoTab = false;
     bool m_downMovesOn = true;
+    bool m_typed = false; // the last key pressed changed the text
 };
 
 // ----------------------------------------------------------------- date entry
@@ -183,6 +184,7 @@ public:
     explicit KeyPreview(QWidget *form);
     void bind(int qtKey, QAbstractButton *button);
     std::function<bool(QKeyEvent *)> handler;
+    QAbstractButton *boundButton(int qtKey) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -191,6 +193,10 @@ private:
     QWidget *m_form;
     QList<QPair<int, QPointer<QAbstractButton>>> m_bindings;
 };
+
+// Does what Esc does on the form, as if typed into its focused control: the
+// button bound to Esc is pressed, else the key goes to the form's own handling.
+void pressEscape(QWidget *form);
 
 // Load-time placement of a form: centred on the screen, then the frame's
 // placement into the chosen screen half, then (withTitle) the frame's window

@@ -77,10 +77,7 @@ template <class Screen> void hostConditionScreen(Screen *s)
              s->show();
          },
          [s] {
-             if (s->source != QLatin1String("設定")) {
-                 s->conditions = s->backup;
-                 selection::SP_RunConditionScreen(QStringLiteral("SR"), QString(), s->conditions);
-             }
+             selection::SP_RestoreConditionsAfterCancel(s->source, s->backup, s->conditions);
              s->show();
          }});
 }

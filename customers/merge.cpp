@@ -6,6 +6,7 @@
 #include "common/recordfile.h"
 #include "common/textutil.h"
 #include "common/trim.h"
+#include "data/purchase.h"
 #include "data/tables.h"
 
 #include <limits>
@@ -190,13 +191,17 @@ void SP_MergeCustomerTotals(Database &db, const QString &survivor, const QString
     const ReadCustomerResult sur = SP_ReadCustomer(db, survivor);
     if (src.status != QLatin1String("OK") || sur.status != QLatin1String("OK"))
         throw DbError(mergeNoSuchCustomerMessage());
-    // The visits left out do not count twice: their purchase, the use and
-    // the points they moved come off what the source brings.
+    // The rows left out do not count twice: what the purchase rules counted
+    // for each (a visit only for a purchase, the signed amount of a purchase,
+    // cancellation or return) and the points it moved come off what the
+    // source brings.
     CustomerRecord s = src.record;
     for (const PointHistoryRecord &d : dropped) {
         const qint64 issued = d.M2PitKon, used = d.M2PitUse.toLongLong();
-        s.M1SakRgk = checkedSum(s.M1SakRgk, -qint64(d.M2BuyGak), "M1SakRgk");
-        s.M1SakRik = checkedSum(s.M1SakRik, -1, "M1SakRik");
+        const PurchaseTotals counted =
+            SP_AccumulatePurchase(d.M2FlgSyu, d.M2FlgHpn, Currency(d.M2BuyGak) * kCurrencyScale, PurchaseTotals{});
+        s.M1SakRgk = checkedSum(s.M1SakRgk, -(counted.total / kCurrencyScale), "M1SakRgk");
+        s.M1SakRik = checkedSum(s.M1SakRik, -qint64(counted.count), "M1SakRik");
         s.M1SakPoG = checkedSum(s.M1SakPoG, used - issued, "M1SakPoG");
         s.M1SakPoL = checkedSum(s.M1SakPoL, -issued, "M1SakPoL");
     }

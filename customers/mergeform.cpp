@@ -125,7 +125,8 @@ MergeNumberScreen::MergeNumberScreen(CustomerMerge *merge)
     kit::choiceLabels(txtJyunb, picHELP1, choices1);
     kit::choiceLabels(txtJyunb2, picHELP1, choices2);
     panels::addPanels(this);
-    printing::addHardCopyImage(this, this, QRect(width() - 50, 8, 32, 32));
+    // Left of the output and debug panels, which take the top right corner.
+    printing::addHardCopyImage(this, this, QRect(width() - 240, 8, 32, 32));
 
     auto *keys = new widgets::KeyPreview(this);
     keys->bind(Qt::Key_F2, cmdF2);
@@ -175,8 +176,8 @@ MergeConfirmScreen::MergeConfirmScreen(CustomerMerge *merge)
             t->setReadOnly(true);
             return t;
         };
-        auto date = [&](const QString &caption, const QString &name) {
-            g.label(caption, 110);
+        auto date = [&](const QString &caption, const QString &name, int labelWidth = 110) {
+            g.label(caption, labelWidth);
             auto *d = g.put(new DateEntry(this), name, 130);
             d->setProperty("arrayIndex", i);
             d->setReadOnly(true);
@@ -196,7 +197,7 @@ MergeConfirmScreen::MergeConfirmScreen(CustomerMerge *merge)
         g.label(QStringLiteral("1:男"), 40);
         g.label(QStringLiteral("2:女"), 40);
         g.row();
-        imdKhBart[i] = date(QStringLiteral("生年月日(M,T,S,H,R)"), QStringLiteral("imdKhBart"));
+        imdKhBart[i] = date(QStringLiteral("生年月日(M,T,S,H,R)"), QStringLiteral("imdKhBart"), 140);
         g.row();
         txtKhNenS[i] = field(QStringLiteral("年齢層"), QStringLiteral("txtKhNenS"), 2);
         g.label(QStringLiteral("歳位"), 40);
@@ -231,7 +232,8 @@ MergeConfirmScreen::MergeConfirmScreen(CustomerMerge *merge)
     cmdF12 = g.button(QStringLiteral("cmdF12"), QStringLiteral("F12:結 合"), 130);
     cmdEsc = g.button(QStringLiteral("cmdEsc"), QStringLiteral("ESC:処理せず前画面へ"), 180);
     panels::addPanels(this);
-    printing::addHardCopyImage(this, this, QRect(width() - 50, 8, 32, 32));
+    // Left of the output and debug panels, which take the top right corner.
+    printing::addHardCopyImage(this, this, QRect(width() - 240, 8, 32, 32));
     auto *keys = new widgets::KeyPreview(this);
     keys->bind(Qt::Key_F12, cmdF12);
     keys->bind(Qt::Key_Escape, cmdEsc);

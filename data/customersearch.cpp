@@ -127,6 +127,13 @@ SqlPattern translatePattern(const QString &jetPattern)
     return out;
 }
 
+QString patternTest(const QString &column, const SqlPattern &pattern, const QString &placeholder)
+{
+    if (pattern.glob)
+        return QStringLiteral("lower(") + column + QStringLiteral(") GLOB ") + placeholder;
+    return column + QStringLiteral(" LIKE ") + placeholder + QStringLiteral(" ESCAPE '\\'");
+}
+
 SqlCondition buildCondition(const std::vector<ConditionText> &texts)
 {
     SqlCondition out;
@@ -135,10 +142,7 @@ SqlCondition buildCondition(const std::vector<ConditionText> &texts)
     for (const ConditionText &t : texts) {
         const QString name = QStringLiteral(":cond%1").arg(++n);
         const SqlPattern p = translatePattern(QLatin1Char('*') + t.value + QLatin1Char('*'));
-        if (p.glob)
-            parts << QStringLiteral("lower(") + quoteId(t.column) + QStringLiteral(") GLOB ") + name;
-        else
-            parts << quoteId(t.column) + QStringLiteral(" LIKE ") + name + QStringLiteral(" ESCAPE '\\'");
+        parts << patternTest(quoteId(t.column), p, name);
         out.bindings.push_back({name, p.pattern});
     }
     out.sql = parts.join(QStringLiteral(" AND "));

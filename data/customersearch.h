@@ -42,6 +42,10 @@ struct SqlPattern {
     QString pattern;
 };
 SqlPattern translatePattern(const QString &jetPattern);
+// The SQL test of a column expression against a translated pattern bound at
+// placeholder: "lower(<column>) GLOB <placeholder>" or
+// "<column> LIKE <placeholder> ESCAPE '\'".
+QString patternTest(const QString &column, const SqlPattern &pattern, const QString &placeholder);
 
 // The SQL condition (code-made, named parameters) and its bindings.
 struct SqlCondition {

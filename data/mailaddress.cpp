@@ -37,6 +37,22 @@ QString SP_CheckMailAddressSyntax(const QString &address)
     return ok;
 }
 
+bool SP_IsSendableMailAddress(const QString &address)
+{
+    if (SP_CheckMailAddressSyntax(address) != QLatin1String("OK"))
+        return false;
+    for (QChar c : SP_TrimAll(address))
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F || c == QLatin1Char('<') || c == QLatin1Char('>'))
+            return false;
+    return true;
+}
+
+bool SP_SameMailAddress(const QString &a, const QString &b)
+{
+    const QString x = SP_TrimAll(a), y = SP_TrimAll(b);
+    return !x.isEmpty() && x.compare(y, Qt::CaseInsensitive) == 0;
+}
+
 QStringList SP_LoadCarrierDomainTable()
 {
     return {

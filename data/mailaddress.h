@@ -10,6 +10,16 @@
 // would break the header of the mail it is put into.
 QString SP_CheckMailAddressSyntax(const QString &address);
 
+// True when the address, trimmed, passes the syntax check and can go into an
+// SMTP command and a header line as it is: printable ASCII only, no blank, no
+// angle bracket (which would close the address and let the rest be read as
+// command parameters). Nothing ever turns an address into something else.
+bool SP_IsSendableMailAddress(const QString &address);
+
+// True when two addresses name the same mailbox as far as the collector can
+// tell: trimmed and compared without regard to letter case.
+bool SP_SameMailAddress(const QString &a, const QString &b);
+
 // "1" for an address that passes the syntax check, "2" when any entry of the
 // carrier table occurs in it (case-sensitive), else "".
 QString SP_ClassifyMailAddress(const QString &address);

@@ -1,6 +1,8 @@
 #include "data/mimemessage.h"
 #include "common/codec.h"
+#include "common/trim.h"
 #include "common/textutil.h"
+#include "data/mailaddress.h"
 
 #include <QUuid>
 
@@ -134,8 +136,8 @@ QByteArray encodeHeaderText(const QString &text)
 Built buildMessage(const Message &m, const QDateTime &date)
 {
     Built b;
-    if (hasControlCharacter(m.from) || hasControlCharacter(m.to)) {
-        b.error = QStringLiteral("メールアドレスに改行や制御文字が含まれています。");
+    if (!SP_IsSendableMailAddress(m.from) || !SP_IsSendableMailAddress(m.to)) {
+        b.error = QStringLiteral("メールアドレスに改行や制御文字、空白、山かっこ、半角英数字以外の文字が含まれています。");
         return b;
     }
     if (hasControlCharacter(m.subject)) {
@@ -152,11 +154,13 @@ Built buildMessage(const Message &m, const QDateTime &date)
     const QString domain = m.from.section(QLatin1Char('@'), 1).trimmed();
     QByteArray h;
     h += "Date: " + date.toString(Qt::RFC2822Date).toLatin1() + "\r\n";
-    h += "From: " + m.from.toLatin1() + "\r\n";
-    h += "To: " + m.to.toLatin1() + "\r\n";
+    h += "From: " + SP_TrimAll(m.from).toUtf8() + "\r\n";
+    h += "To: " + SP_TrimAll(m.to).toUtf8() + "\r\n";
     h += "Subject: " + encodeHeaderText(m.subject) + "\r\n";
     h += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@"
          + (domain.isEmpty() ? QByteArray("localhost") : domain.toLatin1()) + ">\r\n";
+    if (m.autoSubmitted == QLatin1String("auto-replied") || m.autoSubmitted == QLatin1String("auto-generated"))
+        h += "Auto-Submitted: " + m.autoSubmitted.toLatin1() + "\r\n";
     h += "MIME-Version: 1.0\r\n";
     if (auto jis = toIso2022Jp(body)) {
         h += "Content-Type: text/plain; charset=ISO-2022-JP\r\n";

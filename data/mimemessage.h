@@ -28,6 +28,7 @@ struct Message {
     QString to;
     QString subject;
     QString body;
+    QString autoSubmitted; // "auto-replied", "auto-generated" or empty (a person's mail)
 };
 
 struct Built {

@@ -57,9 +57,18 @@ QString sexText(const QString &code)
 
 namespace {
 
-QString fitted(const Statement &row, const char *column, int width)
+QString fitted(const Statement &row, int column, int width)
 {
-    return SP_FitToByteWidth(SP_TrimAll(row.text(QLatin1String(column))), width);
+    return SP_FitToByteWidth(SP_TrimAll(row.text(column)), width);
+}
+
+// The columns a customer line shows, found once per statement.
+const std::vector<QString> &customerLineColumns()
+{
+    static const std::vector<QString> names = {QStringLiteral("M1KhSraB"), QStringLiteral("M1SakHby"),
+                                               QStringLiteral("M1KhSeib"), QStringLiteral("M1KhNamZ"),
+                                               QStringLiteral("M1KhNamH"), QStringLiteral("M1KhADD1")};
+    return names;
 }
 
 QString campaignRest(const Statement &row, const char *date, const char *count, const char *memo)
@@ -74,11 +83,16 @@ QString campaignRest(const Statement &row, const char *date, const char *count, 
 QString lineRest(Kind kind, const Statement &row)
 {
     switch (kind) {
-    case Kind::Customer:
-        return listdates::slash(row.text(QStringLiteral("M1KhSraB"))) + QLatin1Char(' ') +
-               listdates::slash(row.text(QStringLiteral("M1SakHby"))) + QLatin1Char(' ') +
-               sexText(row.text(QStringLiteral("M1KhSeib"))) + fitted(row, "M1KhNamZ", 14) + QLatin1Char(' ') +
-               fitted(row, "M1KhNamH", 14) + QLatin1Char(' ') + fitted(row, "M1KhADD1", 20) + QLatin1Char(' ');
+    case Kind::Customer: {
+        const std::vector<QString> &names = customerLineColumns();
+        const std::vector<int> &c = row.columnsFor(&names, names);
+        for (size_t i = 0; i < c.size(); ++i)
+            if (c[i] < 0)
+                row.text(names[i]); // reports the missing column
+        return listdates::slash(row.text(c[0])) + QLatin1Char(' ') + listdates::slash(row.text(c[1])) +
+               QLatin1Char(' ') + sexText(row.text(c[2])) + fitted(row, c[3], 14) + QLatin1Char(' ') +
+               fitted(row, c[4], 14) + QLatin1Char(' ') + fitted(row, c[5], 20) + QLatin1Char(' ');
+    }
     case Kind::Shop:
         return row.text(QStringLiteral("M3ShpNam")) + QStringLiteral("  ");
     case Kind::Dm:
@@ -135,13 +149,17 @@ QString Pager::previousPage()
     return QString();
 }
 
-void Pager::readPage()
+Statement &Pager::statement(bool fromKey)
 {
+    PageStatement &ps = m_statements[fromKey ? 1 : 0];
+    if (ps.st)
+        return *ps.st;
+    // Made once per pager: the text, its prepared statement and the places of
+    // its parameters and of the key column, for every page read after.
     const QString key = quoteId(m_query.keyColumn);
     QStringList conditions;
     if (!m_query.where.isEmpty())
         conditions << QLatin1Char('(') + m_query.where + QLatin1Char(')');
-    const bool fromKey = m_page > 1;
     if (fromKey)
         conditions << key + (m_query.descending ? QStringLiteral(" <= :pageFrom") : QStringLiteral(" >= :pageFrom"));
     QString sql = QStringLiteral("SELECT * FROM ") + quoteId(m_query.table);
@@ -149,15 +167,33 @@ void Pager::readPage()
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY ") + key + (m_query.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")) +
            QStringLiteral(" LIMIT :pageRows");
-
     Statement &st = m_db.cached(sql);
+    for (const auto &binding : m_query.bindings) {
+        const int at = st.parameterIndex(binding.first);
+        if (at == 0)
+            st.bind(binding.first, binding.second); // reports the unknown name
+        ps.parameters.push_back(at);
+    }
+    ps.pageFrom = fromKey ? st.parameterIndex(QStringLiteral(":pageFrom")) : 0;
+    ps.pageRows = st.parameterIndex(QStringLiteral(":pageRows"));
+    ps.keyColumn = st.columnIndex(m_query.keyColumn);
+    if (ps.keyColumn < 0)
+        st.text(m_query.keyColumn); // reports the missing column
+    ps.st = &st;
+    return st;
+}
+
+void Pager::readPage()
+{
+    const bool fromKey = m_page > 1;
+    Statement &st = statement(fromKey);
+    const PageStatement &ps = m_statements[fromKey ? 1 : 0];
     st.reset();
-    st.clearBindings();
-    for (const auto &[name, value] : m_query.bindings)
-        st.bind(name, value);
+    for (size_t i = 0; i < m_query.bindings.size(); ++i)
+        st.bind(ps.parameters[i], m_query.bindings[i].second);
     if (fromKey)
-        st.bind(QStringLiteral(":pageFrom"), m_pageStart[size_t(m_page - 1)]);
-    st.bind(QStringLiteral(":pageRows"), m_query.pageSize + 1);
+        st.bind(ps.pageFrom, m_pageStart[size_t(m_page - 1)]);
+    st.bind(ps.pageRows, m_query.pageSize + 1);
 
     m_lines.clear();
     m_keys.clear();
@@ -167,7 +203,7 @@ void Pager::readPage()
     int seq = (m_page - 1) * m_query.pageSize;
     int rows = 0;
     while (st.next()) {
-        const QString k = st.text(m_query.keyColumn);
+        const QString k = st.text(ps.keyColumn);
         if (rows == 0)
             m_pageStart[size_t(m_page - 1)] = k;
         if (rows == m_query.pageSize) {

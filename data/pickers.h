@@ -92,6 +92,14 @@ public:
     const QStringList &keys() const { return m_keys; }
 
 private:
+    // The statement of page 1 (false) or of a page read from its first key
+    // (true), with the places of its parameters and of the key column.
+    struct PageStatement {
+        Statement *st = nullptr;
+        std::vector<int> parameters; // of the query's bindings, in order
+        int pageFrom = 0, pageRows = 0, keyColumn = -1;
+    };
+    Statement &statement(bool fromKey);
     void readPage();
     Database &m_db;
     PagedQuery m_query;
@@ -99,6 +107,7 @@ private:
     bool m_atEnd = true;
     QStringList m_lines, m_keys;
     std::vector<QString> m_pageStart; // first key of page p at index p - 1
+    PageStatement m_statements[2];
 };
 
 // A pager over a picker's table for a request.

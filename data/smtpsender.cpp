@@ -5,6 +5,9 @@
 #include "data/mailaddress.h"
 
 #include <QThread>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <curl/curl.h>
 #include <cstring>
 #include <mutex>
@@ -16,6 +19,14 @@ int smtpPortFromSetting(const QString &text)
 }
 
 namespace smtp {
+
+QString failureText(const Delivery &d)
+{
+    QString text = d.description;
+    if (!d.serverReply.isEmpty())
+        text += QLatin1Char('\r') + QStringLiteral("サーバーの応答：") + d.serverReply;
+    return text + QLatin1Char('\r') + QStringLiteral("エラー番号 ") + QString::number(d.errorNumber);
+}
 
 namespace {
 
@@ -39,6 +50,7 @@ size_t readMessage(char *buffer, size_t size, size_t count, void *user)
 struct Dialogue {
     QByteArray lastCommand;
     int lastReply = 0;
+    QByteArray lastReplyText; // the server's own words, for the shop
     bool quitting = false; // curl says QUIT after a failure; its reply is not the outcome
 };
 
@@ -55,6 +67,7 @@ int watchCommands(CURL *, curl_infotype type, char *data, size_t size, void *use
             d->lastCommand = verb;
     } else if (type == CURLINFO_HEADER_IN && size >= 3) {
         d->lastReply = QByteArray(data, 3).toInt();
+        d->lastReplyText = QByteArray(data, int(std::min<size_t>(size, 300))).trimmed();
     }
     return 0;
 }
@@ -71,17 +84,97 @@ bool plainHostName(const QString &host)
     return true;
 }
 
+// The shop's settings as the advice names them.
+QString serverAndPort(const SmtpSenderSettings &s, int port)
+{
+    return QStringLiteral("SMTPサーバー（") + SP_TrimAll(s.smtpServer) + QStringLiteral("）、ポート番号（")
+           + QString::number(port) + QStringLiteral("）");
+}
+
+QString securityName(const QString &mode)
+{
+    if (mode == QLatin1String("1"))
+        return QStringLiteral("認証あり");
+    if (mode == QLatin1String("2"))
+        return QStringLiteral("認証あり・SSL");
+    return QStringLiteral("認証なし");
+}
+
+// In Japanese, what failed and which of the shop's settings to look at.
+QString adviceFor(CURLcode res, const Dialogue &dlg, const SmtpSenderSettings &s, int port, const QString &mode)
+{
+    const QString where = serverAndPort(s, port);
+    const QString security = QStringLiteral("認証方式（") + securityName(mode) + QStringLiteral("）");
+    switch (res) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("SMTPサーバー名（") + SP_TrimAll(s.smtpServer)
+               + QStringLiteral("）が見つかりません。店番情報のSMTPサーバー名を確認してください。");
+    case CURLE_COULDNT_CONNECT:
+        return where + QStringLiteral("に接続できませんでした。店番情報のSMTPサーバー名とポート番号を確認してください。");
+    case CURLE_OPERATION_TIMEDOUT:
+        return where + QStringLiteral("から決められた時間内に応答がありませんでした。サーバー名、ポート番号、")
+               + security + QStringLiteral("の組み合わせを確認してください。");
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("SMTPサーバーにログインできませんでした。店番情報のアカウント名とパスワード、") + security
+               + QStringLiteral("を確認してください。");
+    case CURLE_USE_SSL_FAILED:
+        return QStringLiteral("SMTPサーバーが暗号化（STARTTLS）に応じませんでした。") + security
+               + QStringLiteral("とポート番号を確認してください。");
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("暗号化（SSL/TLS）の接続ができませんでした。") + security
+               + QStringLiteral("とポート番号（SSLは通常465、STARTTLSは587）、サーバーの証明書を確認してください。");
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_WEIRD_SERVER_REPLY:
+        return where + QStringLiteral("との通信が途中で切れました。ポート番号と") + security
+               + QStringLiteral("の組み合わせを確認してください。");
+    default:
+        break;
+    }
+    if (dlg.lastReply >= 400) {
+        if (dlg.lastCommand == "MAIL")
+            return QStringLiteral("差出人のメールアドレス（") + SP_TrimAll(s.senderAddress)
+                   + QStringLiteral("）がSMTPサーバーに受け付けられませんでした。店番情報のメールアドレスとアカウント名を確認してください。");
+        if (dlg.lastCommand == "AUTH")
+            return QStringLiteral("SMTPサーバーにログインできませんでした。店番情報のアカウント名とパスワード、") + security
+                   + QStringLiteral("を確認してください。");
+        if (dlg.lastCommand == "DATA" || dlg.lastCommand.isEmpty())
+            return QStringLiteral("SMTPサーバーがメールを受け付けませんでした。サーバーの応答を確認してください。");
+    }
+    return QStringLiteral("メールを送信できませんでした。店番情報のSMTPサーバー名、ポート番号、アカウント名、パスワード、") + security
+           + QStringLiteral("を確認してください。");
+}
+
 } // namespace
 
 Delivery deliver(const SmtpSenderSettings &settings, const QString &from, const QString &to,
                  const QString &subject, const QString &body, const Transport &transport)
 {
+    return deliver(settings, mime::Message{from, to, subject, body, {}}, transport);
+}
+
+Delivery deliver(const SmtpSenderSettings &settings, const mime::Message &message, const Transport &transport)
+{
+    const QString &from = message.from;
+    const QString &to = message.to;
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
     Delivery d;
-    const mime::Built built = mime::buildMessage({from, to, subject, body});
+    // Addresses go to the server byte for byte or not at all.
+    if (!SP_IsSendableMailAddress(from) || !SP_IsSendableMailAddress(to)) {
+        d.outcome = Outcome::AddressError;
+        d.description = QStringLiteral("メールアドレスに使えない文字が含まれています。");
+        return d;
+    }
+    const mime::Built built = mime::buildMessage(message);
     if (built.bytes.isEmpty()) {
+        d.outcome = Outcome::DataError;
         d.description = built.error;
         return d;
     }
@@ -103,8 +196,8 @@ Delivery deliver(const SmtpSenderSettings &settings, const QString &from, const 
     char errorText[CURL_ERROR_SIZE] = {0};
     Upload upload{built.bytes, 0};
     Dialogue dialogue;
-    const QByteArray mailFrom = "<" + from.toLatin1() + ">";
-    const QByteArray rcpt = "<" + to.toLatin1() + ">";
+    const QByteArray mailFrom = "<" + SP_TrimAll(from).toUtf8() + ">";
+    const QByteArray rcpt = "<" + SP_TrimAll(to).toUtf8() + ">";
     curl_slist *recipients = curl_slist_append(nullptr, rcpt.constData());
     const QByteArray user = SP_TrimAll(settings.accountName).toUtf8();
     const QByteArray password = SP_TrimAll(settings.password).toUtf8();
@@ -117,6 +210,9 @@ Delivery deliver(const SmtpSenderSettings &settings, const QString &from, const 
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(transport.connectTimeoutSeconds));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(transport.totalTimeoutSeconds));
+    // A server that takes the connection but never answers is given up as
+    // soon as one that cannot be reached.
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(transport.connectTimeoutSeconds));
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
@@ -132,7 +228,22 @@ Delivery deliver(const SmtpSenderSettings &settings, const QString &from, const 
     if (mode == QLatin1String("2") && !implicitTls)
         curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
 
-    const CURLcode res = curl_easy_perform(curl);
+    CURLcode res = CURLE_OK;
+    if (transport.whileWaiting) {
+        // The exchange runs on its own thread; this one keeps the screens painted.
+        std::atomic<bool> done{false};
+        std::thread exchange([&] {
+            res = curl_easy_perform(curl);
+            done = true;
+        });
+        while (!done) {
+            transport.whileWaiting();
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        exchange.join();
+    } else {
+        res = curl_easy_perform(curl);
+    }
     const Dialogue failed = dialogue;
     curl_slist_free_all(recipients);
     curl_easy_cleanup(curl);
@@ -141,6 +252,9 @@ Delivery deliver(const SmtpSenderSettings &settings, const QString &from, const 
         d.outcome = Outcome::Accepted;
         return d;
     }
+    Q_UNUSED(errorText);
+    d.serverReply = QString::fromUtf8(failed.lastReplyText);
+    d.description = adviceFor(res, failed, settings, port, mode);
     if (res == CURLE_COULDNT_CONNECT || res == CURLE_COULDNT_RESOLVE_HOST
         || (res == CURLE_OPERATION_TIMEDOUT && failed.lastReply == 0)) {
         d.outcome = Outcome::ConnectFailed;
@@ -153,23 +267,12 @@ Delivery deliver(const SmtpSenderSettings &settings, const QString &from, const 
         return d;
     }
     d.errorNumber = qint32(res);
-    d.description = QString::fromUtf8(curl_easy_strerror(res));
-    if (errorText[0])
-        d.description += QStringLiteral(" (") + QString::fromUtf8(errorText) + QStringLiteral(")");
     return d;
 }
 
 } // namespace smtp
 
 namespace {
-
-bool isAsciiAddress(const QString &address)
-{
-    for (QChar c : address)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
-}
 
 OneMailResult sendOne(bool interactive, bool unattended, const SmtpSenderSettings &settings,
                       const MailSendRunState &state, const QString &destination, const QString &body,
@@ -180,9 +283,9 @@ OneMailResult sendOne(bool interactive, bool unattended, const SmtpSenderSetting
     r.status = QStringLiteral("NG");
     const QString from = SP_TrimAll(settings.senderAddress);
     const QString to = SP_TrimAll(destination);
-    // International addresses cannot be sent properly yet: an address error,
-    // never a mail to a mangled address.
-    if (SP_CheckMailAddressSyntax(to) != QLatin1String("OK") || !isAsciiAddress(to)) {
+    // International addresses cannot be sent properly yet, and nothing may add
+    // to the SMTP commands: an address error, never a mail to a mangled address.
+    if (!SP_IsSendableMailAddress(to)) {
         r.state.addressErrors += 1;
         r.logResult = QStringLiteral("AE");
         return r;
@@ -200,12 +303,17 @@ OneMailResult sendOne(bool interactive, bool unattended, const SmtpSenderSetting
         r.state.connectionStatus = QStringLiteral("NG");
         if (interactive)
             r.messageText = QStringLiteral("接続できませんでした。店番情報の設定を確認してください。\r")
-                            + QString::number(d.errorNumber);
+                            + QString::number(d.errorNumber) + QLatin1Char('\r') + d.description;
         break;
     case smtp::Outcome::RecipientRefused:
         r.state.domainStatus = QStringLiteral("NG");
         r.state.domainErrors += 1;
         r.logResult = QStringLiteral("DE");
+        break;
+    case smtp::Outcome::DataError:
+        // This recipient's own text: refused alone, the run goes on.
+        r.state.dataErrors += 1;
+        r.logResult = QStringLiteral("DT");
         break;
     case smtp::Outcome::AddressError:
     case smtp::Outcome::OtherError:
@@ -213,7 +321,7 @@ OneMailResult sendOne(bool interactive, bool unattended, const SmtpSenderSetting
         if (unattended)
             r.state.otherErrors += 1;
         if (interactive)
-            r.messageText = d.description + QString::number(d.errorNumber);
+            r.messageText = smtp::failureText(d);
         break;
     }
     return r;

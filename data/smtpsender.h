@@ -2,7 +2,10 @@
 // Hands one e-mail to the shop's SMTP server and sorts the outcome into the
 // classes the send runs act on: accepted, address error ("AE", nothing sent),
 // recipient refused ("DE"), connection failure, any other failure.
+#include "data/mimemessage.h"
+
 #include <QString>
+#include <functional>
 
 // The sender settings of one shop, filled once per run.
 struct SmtpSenderSettings {
@@ -24,6 +27,7 @@ struct MailSendRunState {
     qint32 addressErrors = 0;
     qint32 domainErrors = 0;
     qint32 otherErrors = 0; // counted by the auto-sender only
+    qint32 dataErrors = 0;  // recipients whose own subject or body could not be sent ("DT")
     QString otherErrorStatus = QStringLiteral("OK");
     QString connectionStatus = QStringLiteral("OK");
     QString domainStatus = QStringLiteral("OK");
@@ -37,13 +41,17 @@ namespace smtp {
 inline constexpr qint32 ConnectFailedCode = qint32(0x80040213);
 inline constexpr qint32 RecipientRefusedCode = qint32(0x8004020F);
 
-enum class Outcome { Accepted, AddressError, RecipientRefused, ConnectFailed, OtherError };
+// DataError: the subject or body of this one mail cannot be sent (a control
+// character put in by a substituted value); nothing was sent, and the next
+// recipient is not affected.
+enum class Outcome { Accepted, AddressError, RecipientRefused, ConnectFailed, OtherError, DataError };
 
 // What one send came to, raw: the class, an error number and a description.
 struct Delivery {
     Outcome outcome = Outcome::OtherError;
     qint32 errorNumber = 0;
-    QString description;
+    QString description; // in Japanese: what went wrong and what to check
+    QString serverReply; // the server's last reply line, when it gave one
 };
 
 // How long to try: the connection time-out, and a limit on the whole exchange so
@@ -52,19 +60,28 @@ struct Transport {
     int connectTimeoutSeconds = 60;
     int totalTimeoutSeconds = 300;
     QString caFile; // certificates to trust instead of the system's (tests)
+    // Called every few tens of milliseconds while the server is awaited (the
+    // exchange runs on a worker thread meanwhile), so that a screen can keep
+    // its windows painted; empty: the call simply blocks.
+    std::function<void()> whileWaiting;
 };
+
+// The message for the shop: what failed and what to check, the server's own
+// reply on its own line when there was one, and the error number.
+QString failureText(const Delivery &d);
 
 // Sends one built message with the settings (TLS per the authentication mode:
 // "2" means SSL from the start on port 465, STARTTLS required on other ports).
 Delivery deliver(const SmtpSenderSettings &settings, const QString &from, const QString &to,
                  const QString &subject, const QString &body, const Transport &transport = {});
+Delivery deliver(const SmtpSenderSettings &settings, const mime::Message &message, const Transport &transport = {});
 
 } // namespace smtp
 
 // The result of one message for its caller.
 struct OneMailResult {
     QString status;          // "OK" or "NG"
-    QString logResult;       // result for the recipient's log line: "OK", "AE", "DE"; empty for none
+    QString logResult;       // result for the recipient's log line: "OK", "AE", "DE", "DT"; empty for none
     QString messageText;     // text of the message box to show (TAVL020 only); empty for none
     MailSendRunState state;  // the run state after this message
 };

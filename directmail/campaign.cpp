@@ -168,14 +168,14 @@ SaveOutcome SP_SaveDmCampaign(Database &db, const CampaignInput &in, const selec
             selection::SP_RunExtraction(db, QStringLiteral("CR"), in.conditions, newList,
                                         in.randomCut ? QStringLiteral("RND") : QStringLiteral("NOR"),
                                         in.randomCut ? r.M4TyuYts : 0, o);
-        if (x.written <= 0 || !QFileInfo::exists(newList)) {
-            discard();
-            out.message = QStringLiteral("抽出条件に当てはまるお客様がいません。\r対象者がいないＤＭは設定できません。");
-            return out; // the transaction rolls back
-        }
+        // Nobody found: the campaign and its conditions are kept all the same,
+        // without a target list, which address printing then refuses.
+        const bool found = x.written > 0 && QFileInfo::exists(newList);
+        if (!found)
+            QFile::remove(newList);
         selection::SP_WriteConditionFile(newConditions, in.conditions);
         t.commit();
-        out.targets = x.written;
+        out.targets = found ? x.written : 0;
     } catch (const DbError &e) {
         discard();
         out.message = QStringLiteral("ＤＭを設定できませんでした。\r") + e.message();
@@ -189,7 +189,9 @@ SaveOutcome SP_SaveDmCampaign(Database &db, const CampaignInput &in, const selec
         out.message = QStringLiteral("ＤＭを設定できませんでした。\r") + e.message();
         return out;
     }
-    if (!replaceWith(newList, listPath) || !replaceWith(newConditions, conditionPath)) {
+    const bool listed = out.targets > 0 ? replaceWith(newList, listPath)
+                                        : QFile::remove(listPath) || !QFileInfo::exists(listPath);
+    if (!listed || !replaceWith(newConditions, conditionPath)) {
         out.message = QStringLiteral("対象者リストを書き込めませんでした。\r") + listPath;
         return out;
     }

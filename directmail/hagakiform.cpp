@@ -19,8 +19,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWindow>
 
 namespace directmail {
 
@@ -496,8 +498,13 @@ bool FRM_Takku::eventFilter(QObject *watched, QEvent *event)
 
 void SP_PickLabelStartPosition(FRM_Hagaki &f)
 {
-    static FRM_Takku *picker = nullptr;
-    if (!picker) picker = new FRM_Takku(f.window());
+    // Made once and only hidden afterwards; no parent, since every pass of a
+    // series has a settings screen of its own that ends with the pass. It stays
+    // over the current settings screen as its transient window.
+    static QPointer<FRM_Takku> picker;
+    if (!picker) picker = new FRM_Takku;
+    picker->winId();
+    if (QWindow *owner = f.window()->windowHandle()) picker->windowHandle()->setTransientParent(owner);
     picker->layOut(f.parm);
     if (picker->across <= 0) return;
     const qint16 cell = SP_RowColumnToCell(SP_ToInt(f.lblTakTate->text()), SP_ToInt(f.lblTakYoko->text()), picker->across);

@@ -10,6 +10,7 @@
 #include "common/textutil.h"
 #include "common/trim.h"
 #include "data/records.h"
+#include "data/setupnotices.h"
 #include "data/tables.h"
 #include "directmail/campaign.h"
 #include "selection/memberlist.h"
@@ -88,8 +89,8 @@ std::optional<DmInputProblem> SP_ValidateDmPrintInputs(Database &db, const DmPri
     }
     if (targets == 0)
         return DmInputProblem{QStringLiteral("まだＤＭの準備がなされていません(対象件数が０です）"), QString()};
-    if (!in.shopChosen) return DmInputProblem{QStringLiteral("店を選択してください"), QString()};
-    if (!in.labelChosen) return DmInputProblem{QStringLiteral("タックの種類を選択してください"), QString()};
+    if (!in.shopChosen) return DmInputProblem{SP_ShopChoiceMessage(db), QString()};
+    if (!in.labelChosen) return DmInputProblem{SP_LabelSheetChoiceMessage(), QString()};
     if (in.range == 3) {
         if (SP_ToInt(in.n) == 0) return DmInputProblem{QStringLiteral("件数を指定してください"), QStringLiteral("txtKEn")};
         const QString m = digitsMessage(in.n);

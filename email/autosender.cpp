@@ -2,6 +2,7 @@
 #include "email/autosendstate.h"
 #include "email/mailsend.h"
 #include "email/sendclock.h"
+#include "email/sendmark.h"
 #include "common/jobrequest.h"
 #include "common/textutil.h"
 #include "common/trim.h"
@@ -33,6 +34,13 @@ QString AutoSender::prepare(const smtp::Transport &transport)
     m_mail = loadCampaignMail(m_db, m_job.mailNumber);
     if (m_mail.status != QLatin1String("OK"))
         return QStringLiteral("MAIL");
+    {
+        SendLog log;
+        if (log.SP_OpenSendLog().ok) {
+            m_unconfirmed = SP_SettleUnconfirmedSends(m_db, log);
+            log.SP_CloseSendLog();
+        }
+    }
     const Recipients rs = loadRecipients(m_db, m_job.mailNumber);
     AlreadySent already(m_db, m_job.mailNumber);
     for (const CustomerRecord &c : rs.customers)
@@ -96,16 +104,20 @@ QString AutoSender::runBatch()
         }
         ++count;
         const ComposedMail cm = composeMail(m_mail.subject, m_mail.bodyLines, QStringLiteral("TAVL200"), c);
+        SP_MarkSendStarting(QStringLiteral("TAVL200"), m_job.mailNumber, c);
         const OneMailResult r =
             SP_SendOneMailUnattended(m_settings, m_state, c.M1EmaAdr, cm.body, cm.subject, m_transport);
         m_state = r.state;
         if (!r.logResult.isEmpty())
             log.SP_WriteRecipientResult(r.logResult, c.M1KaiBan, c.M1EmaAdr, c.M1MisBan);
+        if (r.status != QLatin1String("OK"))
+            SP_ClearSendMark(QStringLiteral("TAVL200"));
         ++m_next;
         QString word;
         if (r.status == QLatin1String("OK")) {
             if (SP_RecordMailHistory(m_db, m_job.mailNumber, c.M1KaiBan, sendclock::now()))
                 ++newRows;
+            SP_ClearSendMark(QStringLiteral("TAVL200")); // logged and recorded
             ++m_sent;
             word = QStringLiteral("送信OK ");
         } else if (m_state.connectionStatus == QLatin1String("NG") || m_state.otherErrorStatus == QLatin1String("NG")) {

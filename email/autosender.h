@@ -58,6 +58,9 @@ public:
     qint32 addressErrors() const { return m_state.addressErrors; }
     QString parameterText() const;
     const SmtpSenderSettings &settings() const { return m_settings; }
+    // "mail member" of sends an earlier, killed run left unconfirmed: listed
+    // in the send log ("ST-UK") for the shop and not sent again.
+    const QStringList &unconfirmed() const { return m_unconfirmed; }
 
 private:
     // One batch: "ED" (nobody after the last member), "OV" (batch full),
@@ -75,6 +78,7 @@ private:
     qint32 m_total = 0, m_sent = 0;
     qint32 m_failedBatches = 0;
     qint32 m_ticks = 9999;
+    QStringList m_unconfirmed;
     bool m_busy = false;
 };
 

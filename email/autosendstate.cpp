@@ -1,9 +1,11 @@
 #include "email/autosendstate.h"
 #include "common/context.h"
 #include "common/csv.h"
+#include "common/instance.h"
 #include "common/recordfile.h"
 #include "common/textfile.h"
 
+#include <QCoreApplication>
 #include <limits>
 
 namespace autosend {
@@ -33,9 +35,30 @@ qint32 leadingNumber(const QString &text)
 
 using namespace autosend;
 
+namespace {
+
+// Beside the flag, in the same record: the process id and program name of the
+// sender that set it, so that a flag left by a killed sender can be told from
+// a running one.
+constexpr int FlagWidth = 64;
+
+} // namespace
+
 qint16 SP_IsAutoSendRunning()
 {
-    return recfile::readStateText(runningFlagPath(), 3) == QLatin1String("RUN") ? 1 : 0;
+    const QString flag = recfile::readStateText(runningFlagPath(), FlagWidth);
+    if (flag.left(3) != QLatin1String("RUN"))
+        return 0;
+    const QString owner = flag.mid(3).trimmed();
+    bool number = false;
+    const qint64 pid = owner.section(QLatin1Char(' '), 0, 0).toLongLong(&number);
+    const QString program = owner.section(QLatin1Char(' '), 1).trimmed();
+    if (!number || program.isEmpty())
+        return 1; // set without its owner (an older sender): taken at its word
+    if (SP_ProcessRunsProgram(pid, program))
+        return 1;
+    SP_ClearAutoSendRunning(); // its sender is gone: the flag is taken over
+    return 0;
 }
 
 QString SP_ReadDispatchState()
@@ -116,8 +139,12 @@ bool sameNumber(const QString &a, const QString &b)
 
 } // namespace
 
-bool SP_SetAutoSendRunning() { return recfile::writeStateText(runningFlagPath(), 3, QStringLiteral("RUN")); }
-bool SP_ClearAutoSendRunning() { return recfile::writeStateText(runningFlagPath(), 3, QStringLiteral("   ")); }
+bool SP_SetAutoSendRunning()
+{
+    const QString owner = QStringLiteral("RUN %1 %2").arg(QCoreApplication::applicationPid()).arg(SP_OwnProgramName());
+    return recfile::writeStateText(runningFlagPath(), FlagWidth, owner.left(FlagWidth).leftJustified(FlagWidth));
+}
+bool SP_ClearAutoSendRunning() { return recfile::writeStateText(runningFlagPath(), FlagWidth, QString(FlagWidth, QLatin1Char(' '))); }
 
 bool SP_WriteDispatchState(const QString &state)
 {
@@ -151,11 +178,13 @@ QStringList SP_ListScheduleEntries(const Schedule &schedule, int state, const QS
             continue;
         while (f.size() < 11)
             f << QString();
+        // A field holding a comma is quoted, so the line splits back into the same fields.
         out << QString::number(autosend::leadingNumber(f.at(1))).rightJustified(5, QLatin1Char(' '))
-                   + QLatin1Char(',') + f.at(2) + QLatin1Char(',') + f.at(3) + QLatin1Char(',') + f.at(4)
-                   + QLatin1Char(',') + f.at(5) + QLatin1Char(',')
-                   + QStringLiteral("5:未送信のものを") + f.at(7) + QStringLiteral("件づつ") + f.at(8)
-                   + QStringLiteral("分毎に自動送信") + QLatin1Char(',') + f.at(9) + QLatin1Char(',') + f.at(10);
+                   + QLatin1Char(',') + csvField(f.at(2)) + QLatin1Char(',') + csvField(f.at(3)) + QLatin1Char(',')
+                   + csvField(f.at(4)) + QLatin1Char(',') + csvField(f.at(5)) + QLatin1Char(',')
+                   + csvField(QStringLiteral("5:未送信のものを") + f.at(7) + QStringLiteral("件づつ") + f.at(8)
+                              + QStringLiteral("分毎に自動送信"))
+                   + QLatin1Char(',') + csvField(f.at(9)) + QLatin1Char(',') + csvField(f.at(10));
     }
     return out;
 }

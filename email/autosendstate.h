@@ -18,7 +18,8 @@ QString retryCountPath();    // work folder & "TAVJDS3.PRM"
 
 } // namespace autosend
 
-// 1 while an auto-sender runs (the flag holds exactly "RUN"), else 0.
+// 1 while an auto-sender runs (the flag holds exactly "RUN"), else 0. A flag
+// whose sender process is gone (killed) is cleared here and gives 0.
 qint16 SP_IsAutoSendRunning();
 // The dispatcher state, 3 characters untrimmed ("NRN", "MTI", "GAM", "DNS",
 // "END", "LER"; blanks when never written). A missing file is created empty.

@@ -8,21 +8,17 @@
 
 namespace email {
 
-QString SP_WriteMailBody(const QString &path, const QStringList &lines)
-{
-    QByteArray bytes;
-    for (const QString &line : lines) {
-        bytes += codec::toSjis(line);
-        bytes += "\r\n";
-    }
-    return textfile::writeFileAtomic(path, bytes) ? QStringLiteral("OK") : QStringLiteral("NG");
-}
+namespace {
 
-QString SP_CheckMailBodyText(const QString &text)
+// The lines as the reader will find them again: a CR inside a line ends a
+// line of the file too.
+QString checkMailBodyLines(const QStringList &lines)
 {
-    const QStringList lines = SP_SplitLines(text);
-    if (lines.size() > MailBodyMaxLines)
-        return QStringLiteral("本文は%1行までです。（%2行あります）").arg(MailBodyMaxLines).arg(lines.size());
+    qsizetype count = lines.size();
+    for (const QString &line : lines)
+        count += line.count(QLatin1Char('\r'));
+    if (count > MailBodyMaxLines)
+        return QStringLiteral("本文は%1行までです。（%2行あります）").arg(MailBodyMaxLines).arg(count);
     for (int n = 0; n < lines.size(); ++n) {
         const QString &line = lines.at(n);
         for (qsizetype i = 0; i < line.size(); ++i) {
@@ -35,6 +31,28 @@ QString SP_CheckMailBodyText(const QString &text)
     }
     return {};
 }
+
+} // namespace
+
+QString SP_WriteMailBody(const QString &path, const QStringList &lines)
+{
+    // Refused before anything is written: the file would hold "?" or lose lines.
+    if (const QString why = checkMailBodyLines(lines); !why.isEmpty())
+        return why;
+    QByteArray bytes;
+    for (const QString &line : lines) {
+        bytes += codec::toSjis(line);
+        bytes += "\r\n";
+    }
+    return textfile::writeFileAtomic(path, bytes) ? QStringLiteral("OK") : QStringLiteral("NG");
+}
+
+QString mailBodyWriteMessage(const QString &written, const QString &path)
+{
+    return written == QLatin1String("NG") ? QStringLiteral("本文ファイルを書き込めません。\r") + path : written;
+}
+
+QString SP_CheckMailBodyText(const QString &text) { return checkMailBodyLines(SP_SplitLines(text)); }
 
 QString joinMailBody(const QStringList &lines)
 {

@@ -17,9 +17,13 @@ using ::SP_ReadMailBody;
 using ::mailBodyFolder;
 
 // Writes the lines, each followed by CR LF, as the whole file (temporary name,
-// then rename, so a failed write keeps the old body). "OK", or "NG" when the
-// file could not be written.
+// then rename, so a failed write keeps the old body). "OK"; the message of
+// SP_CheckMailBodyText, nothing written, for lines the file cannot hold as
+// they are; "NG" when the file could not be written.
 QString SP_WriteMailBody(const QString &path, const QStringList &lines);
+// What the user is told when SP_WriteMailBody did not give "OK": its refusal,
+// or that the file could not be written.
+QString mailBodyWriteMessage(const QString &written, const QString &path);
 
 // Why a body text cannot be kept in its CP932 file: the first character
 // CP932 has no code for, with its line, or the line limit; empty when it can.

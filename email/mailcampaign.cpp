@@ -145,19 +145,19 @@ DeleteGuard SP_BeginDeleteMailCampaign(Database &db, const QString &numberInput)
     return g;
 }
 
-QString SP_DeleteMailCampaign(Database &db, const QString &number)
+DbResult SP_DeleteMailCampaign(Database &db, const QString &number)
 {
     const QString key = SP_TrimAll(number);
     Transaction tx(db);
     // Checked again inside the transaction: a send may have started meanwhile.
-    if (SP_CountMailHistory(db, key) != 0)
-        return ng();
+    if (const qint32 sent = SP_CountMailHistory(db, key); sent != 0)
+        return {ng(), historyNoticeMessage(sent)};
     Statement st = db.prepare(QStringLiteral("DELETE FROM \"") + tables::mailMasterTable().name +
                               QStringLiteral("\" WHERE M6EmlBan = ?"));
     st.bind(1, key);
     st.exec();
     tx.commit();
-    return ok();
+    return {ok(), QString()};
 }
 
 MailCampaignSaved SP_SaveMailCampaign(Database &db, const MailCampaignInput &in,
@@ -217,8 +217,8 @@ MailCampaignSaved SP_SaveMailCampaign(Database &db, const MailCampaignInput &in,
         }
         ensureFolderOf(bodyPath);
         const BodyBackup backup(bodyPath);
-        if (SP_WriteMailBody(bodyPath, lines) != ok()) {
-            r.message = QStringLiteral("本文ファイルを書き込めません。\r") + bodyPath;
+        if (const QString w = SP_WriteMailBody(bodyPath, lines); w != ok()) {
+            r.message = mailBodyWriteMessage(w, bodyPath);
             return r;
         }
         try {
@@ -321,9 +321,9 @@ MailCampaignSaved SP_CopyMailCampaign(Database &db, const QString &sourceNumber)
     try {
         Transaction tx(db);
         selection::SP_WriteConditionFile(conditionPath, conditions);
-        if (SP_WriteMailBody(bodyPath, lines) != ok()) {
+        if (const QString w = SP_WriteMailBody(bodyPath, lines); w != ok()) {
             removeNewFiles();
-            r.message = QStringLiteral("本文ファイルを書き込めません。\r") + bodyPath;
+            r.message = mailBodyWriteMessage(w, bodyPath);
             return r;
         }
         Statement st = db.prepare(tables::insertSql(tables::mailMasterTable()));

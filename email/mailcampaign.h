@@ -4,6 +4,7 @@
 // ELDT/EM<n>.DAT and the conditions ELFR/EM<n>.SYS. Campaigns made by the
 // analysis pack (subject "分析パック：...") are never opened, copied or deleted
 // by the mail preparation.
+#include "common/database.h"
 #include "data/records.h"
 #include "selection/conditionrecord.h"
 #include "selection/extraction.h"
@@ -69,9 +70,10 @@ DeleteGuard SP_BeginDeleteMailCampaign(Database &db, const QString &numberInput)
 QString historyNoticeMessage(qint32 historyCount);
 
 inline constexpr const char *DeleteConfirmation = "削除してもよろしいですか？";
-// Deletes the row (the files stay on disk). Refused ("NG") while the campaign
-// has history rows, so a campaign that was sent keeps its row.
-QString SP_DeleteMailCampaign(Database &db, const QString &number);
+// Deletes the row (the files stay on disk). Refused ("NG", with the history
+// notice of the delete guard) while the campaign has history rows, so a
+// campaign that was sent meanwhile keeps its row.
+DbResult SP_DeleteMailCampaign(Database &db, const QString &number);
 
 // What the definition screen hands to the save.
 struct MailCampaignInput {

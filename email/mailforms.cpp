@@ -1,5 +1,7 @@
 #include "email/mailforms.h"
+#include "common/context.h"
 #include "common/database.h"
+#include "common/installer.h"
 #include "common/focus.h"
 #include "common/formkit.h"
 #include "common/inputcheck.h"
@@ -54,6 +56,51 @@ bool openExportedFile(QWidget *owner, const QString &path)
         return true;
     msgbox::show(QString::number(r) + QStringLiteral(" ファイルを開けません \r関連づけされたプログラムが無いためとりだせません"));
     return false;
+}
+
+QString faqPageAddress()
+{
+    return installer::supportAddress(tav::ctx().paths.settingsFolder) + QStringLiteral(".htm");
+}
+
+namespace {
+
+class FaqClick : public QObject {
+public:
+    FaqClick(QWidget *form, QLabel *label) : QObject(label), m_form(form), m_label(label)
+    {
+        label->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_label || event->type() != QEvent::MouseButtonRelease)
+            return false;
+        const QString caption = m_label->text();
+        m_label->setText(QStringLiteral("準備中"));
+        m_label->repaint();
+        SP_ShellExecute(m_form, faqPageAddress(), QString(), QString());
+        m_label->setText(caption);
+        return true;
+    }
+
+private:
+    QWidget *m_form;
+    QLabel *m_label;
+};
+
+} // namespace
+
+QLabel *faqLabel(QWidget *form, const QRect &at)
+{
+    QLabel *l = kit::label(form, QStringLiteral("lblFAQ"), QStringLiteral("OnLineでＦＡＱをみる"), at);
+    l->setCursor(Qt::PointingHandCursor);
+    QFont f = l->font();
+    f.setUnderline(true);
+    l->setFont(f);
+    new FaqClick(form, l);
+    return l;
 }
 
 void paintInfoBackground(QWidget *w)

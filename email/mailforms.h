@@ -32,6 +32,10 @@ void setBoxText(class QPlainTextEdit *box, const QString &crlfText);
 // Opens an exported file with the program associated with its type; says so
 // when nothing can open it. True when it was opened.
 bool openExportedFile(QWidget *owner, const QString &path);
+// The label "OnLineでＦＡＱをみる" of the sending screens: a click opens the
+// maker's online help page while the label reads "準備中".
+QLabel *faqLabel(QWidget *form, const QRect &at);
+QString faqPageAddress();
 
 // The information-background colour of read-only boxes.
 void paintInfoBackground(QWidget *w);

@@ -12,6 +12,7 @@
 #include "common/trim.h"
 #include "data/mailaddress.h"
 #include "data/records.h"
+#include "data/setupnotices.h"
 #include "data/tables.h"
 #include "selection/memberlist.h"
 
@@ -124,7 +125,7 @@ InputVerdict SP_ValidateMailSendInputs(Database &db, const MailSendInputs &in)
     if (selection::SP_OpenMemberList(SP_MailTargetFilePath(SP_TrimAll(in.mailNumber))) == 0)
         return {ng, QStringLiteral("まだメールの準備がなされていません(対象件数が０です）"), true, {}};
     if (in.shopItem.isEmpty())
-        return {ng, QStringLiteral("店を選択してください"), true, {}};
+        return {ng, SP_ShopChoiceMessage(db), true, {}};
     if (in.option == QLatin1String("3")) {
         if (SP_ToInt(in.kEn) == 0)
             return {ng, QStringLiteral("件数を指定してください"), true, QStringLiteral("txtKEn")};

@@ -283,9 +283,11 @@ void removeCampaign()
     DefinitionScreen *d = screens().definition;
     if (!ask(QString::fromUtf8(DeleteConfirmation)))
         return;
-    const QString r = SP_DeleteMailCampaign(SP_Db(), d->number);
-    if (r != QLatin1String("OK")) {
-        say(r, msgbox::Icon::Critical);
+    const DbResult r = SP_DeleteMailCampaign(SP_Db(), d->number);
+    if (r.status != QLatin1String("OK")) {
+        // Sent since the screen opened: as the guard would have said.
+        d->picDEL->hide();
+        say(r.message);
         return;
     }
     showMailSubject(screens().selection->row);
@@ -630,7 +632,8 @@ PickDialog::PickDialog(bool isSignature)
                QRect(16, 8, 300, 26))
         ->setFont(widgets::screenFont(QStringLiteral("ＭＳ ゴシック"), 14));
     List1 = kit::list(this, QStringLiteral("List1"), QRect(16, 44, 120, 330));
-    txtHonBun = textBox(this, QStringLiteral("txtHonBun"), QRect(146, 44, 478, 330), true);
+    // The text stops short of the hard-copy picture in the top right corner.
+    txtHonBun = textBox(this, QStringLiteral("txtHonBun"), QRect(146, 44, 440, 330), true);
     cmdOk = kit::button(this, QStringLiteral("cmdOk"), isSignature ? QStringLiteral("挿入実行") : QStringLiteral("複写実行"),
                         QRect(346, 388, 134, 40));
     cmdEsc = kit::button(this, QStringLiteral("cmdEsc"), QStringLiteral("キャンセル"), QRect(490, 388, 134, 40));
@@ -764,7 +767,7 @@ void SP_StartMailPreparation()
                                         "星の間の文字は大文字・小文字、全角・半角のどれでも同じ意味になります。"));
     auto *h3 = new MailForm(QStringLiteral("FRM_Help3"), QStringLiteral("本文確認"), 640, 480);
     kit::label(h3, QStringLiteral("lbl1"), QString(), QRect(16, 12, 400, 22));
-    textBox(h3, QStringLiteral("txtHonBun"), QRect(16, 40, 608, 380), true);
+    textBox(h3, QStringLiteral("txtHonBun"), QRect(16, 40, 570, 380), true);
     auto *back = kit::button(h3, QStringLiteral("cmdEsc"), QStringLiteral("戻る"), QRect(520, 430, 104, 36));
     (new widgets::KeyPreview(h3))->bind(Qt::Key_Escape, back);
     QObject::connect(back, &QPushButton::clicked, h3, [h3] {

@@ -132,9 +132,20 @@ void runningNotice()
     auto *f4 = kit::button(d, QStringLiteral("cmdF4"), QStringLiteral("時刻指定送信の起動"), QRect(16, 360, 180, 40));
     auto *f12 = kit::button(d, QStringLiteral("cmdF12"), QStringLiteral("自動送信の強制終了"), QRect(206, 360, 180, 40));
     auto *esc = kit::button(d, QStringLiteral("cmdEsc"), QStringLiteral("ESC:メニューへ"), QRect(484, 360, 140, 40));
+    // The timed-send list takes over: the token written for it stays, and
+    // neither the menu nor anything else starts beside it.
+    static bool handedOver = false;
+    handedOver = false;
     QObject::connect(f4, &QPushButton::clicked, d, guard([] {
         SP_WriteLaunchToken(QStringLiteral("TAVL020"));
-        SP_StartProgram(QStringLiteral("TAVL030"));
+        handedOver = true;
+        try {
+            SP_StartProgram(QStringLiteral("TAVL030")); // ends this program once TAVL030 runs
+        } catch (const EndProgram &e) {
+            handedOver = e.message().isEmpty(); // a message: TAVL030 is missing
+            throw;
+        }
+        handedOver = false; // the start failed: the notice stays
     }));
     QObject::connect(f12, &QPushButton::clicked, d, guard([] {
         SP_ForceEndAutoSend();
@@ -143,6 +154,8 @@ void runningNotice()
     QObject::connect(esc, &QPushButton::clicked, d, guard([] { exitWithoutSaving(); }));
     widgets::centreOnScreen(d);
     d->exec();
+    if (handedOver)
+        throw EndProgram(QString(), false);
     exitWithoutSaving();
 }
 
@@ -198,6 +211,7 @@ void runSend(bool test)
     QApplication::processEvents();
     OMATI_LONG wait;
     wait.setWindowTitle(QStringLiteral("送信の準備中"));
+    wait.lblMsg1->setText(QStringLiteral("メールサーバーと通信中です"));
     wait.lblMsg3->clear();
     wait.lblMsg2->setText(QStringLiteral("Step １"));
     widgets::centreOnScreen(&wait);
@@ -214,6 +228,9 @@ void runSend(bool test)
         QApplication::processEvents();
     };
     hooks.notify = [](const QString &t) { say(t); };
+    // While a server is awaited (up to its time-out) the windows stay painted;
+    // no click can start other work meanwhile.
+    req.transport.whileWaiting = [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     const SendRunResult r = test ? SP_RunTestSend(SP_Db(), req, hooks) : SP_RunMailSend(SP_Db(), req, hooks);
     wait.hide();
     if (!r.logFailure.isEmpty())
@@ -738,6 +755,7 @@ ScheduleDialog::ScheduleDialog()
     kit::label(this, QString(), QStringLiteral("設定したメール送信は、前画面から時刻指定送信を起動しておく事により実行できます。"),
                QRect(16, 626, 640, 20));
     cmdEsc = kit::button(this, QStringLiteral("cmdEsc"), QStringLiteral("ESC:前画面へ"), QRect(784, 612, 140, 40));
+    lblFAQ = faqLabel(this, QRect(600, 592, 170, 20));
     for (QListWidget *l : {List1, List2, List3})
         l->setFont(widgets::screenFont(QStringLiteral("ＭＳ ゴシック"), 10));
     (new widgets::KeyPreview(this))->bind(Qt::Key_Escape, cmdEsc);

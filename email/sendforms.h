@@ -59,6 +59,7 @@ public:
     QComboBox *cmbHH, *cmbMM;
     QPushButton *cmdADD, *Command2, *cmdOut2, *cmdOut, *cmdEsc;
     QListWidget *List1, *List2, *List3;
+    QLabel *lblFAQ;
     ::Schedule schedule; // as loaded when the lists were filled
     void fill(bool all);
 };

@@ -34,6 +34,10 @@ QString recipientStatusText(const QString &result)
         return QStringLiteral("ST-DE ドメインエラー");
     if (result == QLatin1String("AE"))
         return QStringLiteral("ST-AE アドレス不備  ");
+    if (result == QLatin1String("DT"))
+        return QStringLiteral("ST-DT データエラー  ");
+    if (result == QLatin1String("UK"))
+        return QStringLiteral("ST-UK 送信未確認    ");
     return QStringLiteral("ST-OK               ");
 }
 

@@ -18,7 +18,9 @@ namespace email {
 // <send-log folder>ELG<yyyymm>.TXT
 QString sendLogPath(const QString &yyyymm);
 
-// The status field of a recipient line, 20 bytes in CP932: "OK", "DE", "AE".
+// The status field of a recipient line, 20 bytes in CP932: "OK", "DE", "AE",
+// "DT" (the recipient's own subject or body could not be sent), "UK" (a send
+// cut off by a crash: the shop checks whether it arrived).
 QString recipientStatusText(const QString &result);
 // One recipient line: sequence "00000", time, status, member, shop, address.
 QString formatRecipientLine(qint32 sequence, const QDateTime &time, const QString &result,

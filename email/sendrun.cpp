@@ -3,6 +3,7 @@
 #include "email/mailcampaign.h"
 #include "email/sendclock.h"
 #include "email/sendlog.h"
+#include "email/sendmark.h"
 #include "email/substitution.h"
 #include "common/database.h"
 #include "common/files.h"
@@ -125,6 +126,13 @@ bool SP_RecordMailHistory(Database &db, const QString &mailNumber, const QString
                                 QStringLiteral(" SET M1SakSfb = ?, M1SakEka = MIN(32767, M1SakEka + ?) WHERE M1KaiBan = ?"));
     cust.bind(1, ymd(now)).bind(2, isNew ? 1 : 0).bind(3, member);
     cust.exec();
+    // The campaign's count moves with its history, whatever ends the run.
+    if (isNew) {
+        Statement &count = db.cached(QStringLiteral("UPDATE ") + q(tables::mailMasterTable()) +
+                                     QStringLiteral(" SET M6PrnKaz = M6PrnKaz + 1 WHERE M6EmlBan = ?"));
+        count.bind(1, mailNumber);
+        count.exec();
+    }
     t.commit();
     return isNew;
 }
@@ -135,8 +143,8 @@ void SP_UpdateMailSendTotals(Database &db, const QString &mailNumber, qint32 new
         return;
     Transaction t(db);
     Statement st = db.prepare(QStringLiteral("UPDATE ") + q(tables::mailMasterTable()) +
-                              QStringLiteral(" SET M6PrnYMD = ?, M6PrnHMS = ?, M6PrnKaz = M6PrnKaz + ? WHERE M6EmlBan = ?"));
-    st.bind(1, ymd(now)).bind(2, hms(now)).bind(3, qint64(newRows)).bind(4, mailNumber);
+                              QStringLiteral(" SET M6PrnYMD = ?, M6PrnHMS = ? WHERE M6EmlBan = ?"));
+    st.bind(1, ymd(now)).bind(2, hms(now)).bind(3, mailNumber);
     st.exec();
     t.commit();
 }
@@ -235,6 +243,8 @@ struct Run {
     {
         const bool test = result.state.testFlag == QLatin1String("1");
         const ComposedMail m = composeMail(mail.subject, mail.bodyLines, result.state.testFlag, customer);
+        if (!test)
+            SP_MarkSendStarting(request.programCode, mail.record.M6EmlBan, customer);
         const OneMailResult r = SP_SendOneMail(request.programCode, request.settings, result.state,
                                                customer.M1EmaAdr, m.body, m.subject, request.transport);
         result.state = r.state;
@@ -247,6 +257,8 @@ struct Run {
             if (!o.ok && hooks.notify)
                 hooks.notify(o.message);
         }
+        if (!test)
+            SP_ClearSendMark(request.programCode); // the outcome is in the log now
         if (!r.messageText.isEmpty() && hooks.notify)
             hooks.notify(r.messageText);
         if (r.status == QLatin1String("OK"))
@@ -337,6 +349,8 @@ struct Run {
         QStringList campaigns;
         if (!open(campaigns))
             return;
+        if (!test)
+            result.unconfirmed = SP_SettleUnconfirmedSends(db, log);
         for (const QString &number : campaigns) {
             const CampaignMail mail = loadCampaignMail(db, number);
             if (mail.status != QLatin1String("OK")) {
@@ -367,7 +381,37 @@ struct Run {
 
 } // namespace
 
+namespace {
+
+ClosingMessage closingWithoutDataErrors(const SendRunResult &r);
+
+} // namespace
+
+QString unconfirmedNotice(qsizetype count)
+{
+    return QString::number(count)
+           + QStringLiteral("件　前回の送信が途中で終わったため届いたか確認できません。送信ログの ST-UK のお客様をご確認ください");
+}
+
 ClosingMessage runClosingMessage(const SendRunResult &r)
+{
+    ClosingMessage m = closingWithoutDataErrors(r);
+    if (!r.unconfirmed.isEmpty() && !isNg(r.bodySubjectStatus))
+        m.text += QLatin1Char('\r') + unconfirmedNotice(r.unconfirmed.size());
+    const qint32 dt = r.state.dataErrors;
+    if (dt == 0 || isNg(r.bodySubjectStatus))
+        return m;
+    const QString data = QString::number(dt)
+                         + QStringLiteral("件　件名か本文に改行などの使えない文字が入るため送信しませんでした（送信ログの ST-DT）");
+    if (m.status == QLatin1String("NG") && m.text == QStringLiteral("条件にあてはまるデータはありませんでした"))
+        return {QStringLiteral("OK"), data};
+    m.text += QLatin1Char('\r') + data;
+    return m;
+}
+
+namespace {
+
+ClosingMessage closingWithoutDataErrors(const SendRunResult &r)
 {
     const qint32 n = r.sent, a = r.state.addressErrors, d = r.state.domainErrors;
     const QString ok = QStringLiteral("OK"), ng = QStringLiteral("NG");
@@ -388,6 +432,8 @@ ClosingMessage runClosingMessage(const SendRunResult &r)
     return {ok, sentPart + QString::number(d) + QStringLiteral("件　ドメインエラー、　") + QString::number(a) +
                     QStringLiteral("件　アドレス不備で送信出来ませんでした")};
 }
+
+} // namespace
 
 SendRunResult SP_RunMailSend(Database &db, const SendRunRequest &request, const SendRunHooks &hooks)
 {

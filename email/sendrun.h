@@ -49,6 +49,7 @@ struct SendRunResult {
     qint32 sent = 0;
     qint32 newHistoryRows = 0;
     QString bodySubjectStatus = QStringLiteral("OK");
+    QStringList unconfirmed; // "mail member" of sends a crash cut off, listed for the shop, not sent again
 };
 
 SendRunResult SP_RunMailSend(Database &db, const SendRunRequest &request, const SendRunHooks &hooks = {});
@@ -61,6 +62,8 @@ struct ClosingMessage {
     QString text;
 };
 ClosingMessage runClosingMessage(const SendRunResult &r);
+// The line that tells the shop how many recipients of a cut-off send to check.
+QString unconfirmedNotice(qsizetype count);
 
 // Subject and body of one message: the marks expanded (mode "1" sample values,
 // otherwise the customer's), every body line followed by CR LF.
@@ -88,11 +91,12 @@ CampaignMail loadCampaignMail(Database &db, const QString &mailNumber);
 bool hasSentHistory(Database &db, const QString &mailNumber, const QString &member);
 
 // The history row of (mail, member) added or overwritten with the time, and
-// the customer's last mail date set (mail count + 1 when the row is new), in
-// one transaction. True when the history row was new.
+// the customer's last mail date set (mail count + 1 when the row is new) and
+// a new row counted in the campaign's M6PrnKaz, in one transaction, so that
+// the count agrees with the history after any crash. True when the row was new.
 bool SP_RecordMailHistory(Database &db, const QString &mailNumber, const QString &member, const QDateTime &now);
-// Adds the new history rows of a run or batch to M6PrnKaz and stamps the
-// campaign's last send; nothing when newRows is 0.
+// Stamps the campaign's last send after a run or batch that added history
+// rows (counted as they were written); nothing when newRows is 0.
 void SP_UpdateMailSendTotals(Database &db, const QString &mailNumber, qint32 newRows, const QDateTime &now);
 
 // Builds the two work tables of a campaign's recipients and reads them in

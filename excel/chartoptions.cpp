@@ -148,9 +148,11 @@ Frm_excelGopt::Frm_excelGopt(QWidget *parent) : QDialog(parent)
     chkMX = kit::check(picOPT, QStringLiteral("chkMX"), QStringLiteral("X軸目盛り線"), kit::tw(180, 2310, 1875, 315));
     imgMX = picture(picOPT, "imgMX", Picture::XGrid, kit::tw(2100, 1950, 2400, 1350));
     chkDT = kit::check(picOPT, QStringLiteral("chkDT"), QStringLiteral("データテーブルの表示"), kit::tw(180, 4080, 2745, 405));
-    imgDT = picture(picOPT, "imgDT", Picture::DataTable, kit::tw(3000, 3420, 2850, 1425));
+    // The picture and the F12 button keep a few pixels from the panel's and the
+    // window's edges, which the design's twips leave at one or two.
+    imgDT = picture(picOPT, "imgDT", Picture::DataTable, kit::tw(3000, 3360, 2850, 1380));
     cmdEsc = kit::button(this, QStringLiteral("cmdEsc"), QStringLiteral("ESC:キャンセル"), kit::tw(60, 5250, 1845, 365));
-    cmdF12 = kit::button(this, QStringLiteral("cmdF12"), QStringLiteral("F12:実行"), kit::tw(7290, 5250, 1425, 365));
+    cmdF12 = kit::button(this, QStringLiteral("cmdF12"), QStringLiteral("F12:実行"), kit::tw(7200, 5250, 1425, 365));
     setFixedSize(widgets::twips(8730), widgets::twips(5250 + 365 + 60));
 
     connect(cmdF12, &QPushButton::clicked, this, [this] {

@@ -51,6 +51,9 @@ struct ChartData {
     QList<QPair<QString, QString>> series; // values, x values
     bool grid[3] = {false, false, false};
     bool dataTable = false;
+    QMap<int, QString> names;                  // series -> name cell
+    std::optional<std::pair<double, double>> scale;
+    QMap<QPair<int, int>, int> pointColors;    // (series, point) -> colour index
 };
 
 struct SheetData {
@@ -160,9 +163,22 @@ QJsonObject bookToJson(const BookData &b)
             QJsonArray series;
             for (const auto &p : ch->series)
                 series.append(QJsonArray{p.first, p.second});
-            charts.append(QJsonObject{{"name", ch->name}, {"anchor", ch->anchor}, {"type", ch->type},
-                                      {"series", series}, {"gx", ch->grid[1]}, {"gy", ch->grid[2]},
-                                      {"table", ch->dataTable}});
+            QJsonObject o{{"name", ch->name}, {"anchor", ch->anchor}, {"type", ch->type},
+                          {"series", series}, {"gx", ch->grid[1]}, {"gy", ch->grid[2]},
+                          {"table", ch->dataTable}};
+            QJsonObject names;
+            for (auto it = ch->names.begin(); it != ch->names.end(); ++it)
+                names[QString::number(it.key())] = it.value();
+            if (!names.isEmpty())
+                o["names"] = names;
+            if (ch->scale)
+                o["scale"] = QJsonArray{ch->scale->first, ch->scale->second};
+            QJsonArray colours;
+            for (auto it = ch->pointColors.begin(); it != ch->pointColors.end(); ++it)
+                colours.append(QJsonArray{it.key().first, it.key().second, it.value()});
+            if (!colours.isEmpty())
+                o["points"] = colours;
+            charts.append(o);
         }
         QJsonObject ps;
         for (auto it = s->pageSetup.begin(); it != s->pageSetup.end(); ++it)
@@ -217,6 +233,13 @@ std::shared_ptr<BookData> bookFromJson(const QJsonObject &o)
             ch->grid[1] = cho["gx"].toBool();
             ch->grid[2] = cho["gy"].toBool();
             ch->dataTable = cho["table"].toBool();
+            const QJsonObject names = cho["names"].toObject();
+            for (auto it = names.begin(); it != names.end(); ++it)
+                ch->names.insert(it.key().toInt(), it.value().toString());
+            if (cho["scale"].isArray())
+                ch->scale = std::pair<double, double>(cho["scale"].toArray()[0].toDouble(), cho["scale"].toArray()[1].toDouble());
+            for (const QJsonValue &p : cho["points"].toArray())
+                ch->pointColors.insert({p.toArray()[0].toInt(), p.toArray()[1].toInt()}, p.toArray()[2].toInt());
             s->charts.append(ch);
         }
         const QJsonObject ps = so["page"].toObject();
@@ -264,6 +287,28 @@ public:
     bool majorGridlines(int axis) const override { return d->grid[axisIndex(axis)]; }
     void setDataTable(bool on) override { d->dataTable = on; }
     bool hasDataTable() const override { return d->dataTable; }
+    void setSeriesName(int i, const QString &r) override
+    {
+        at(i);
+        d->names[i] = r;
+    }
+    QString seriesName(int i) const override { return d->names.value(i); }
+    void setValueAxisScale(double minimum, double maximum) override
+    {
+        if (!(minimum < maximum))
+            throw Error(QStringLiteral("軸の最小値は最大値より小さくしてください"));
+        d->scale = std::pair<double, double>(minimum, maximum);
+    }
+    std::optional<std::pair<double, double>> valueAxisScale() const override { return d->scale; }
+    void setPointColorIndex(int i, int point, int colorIndex) override
+    {
+        if (i < 1 || i > d->series.size())
+            throw Error(QStringLiteral("系列の番号が正しくありません"));
+        if (point < 1 || colorIndex < 1 || colorIndex > 56)
+            throw Error(QStringLiteral("要素の番号か色が正しくありません"));
+        d->pointColors[{i, point}] = colorIndex;
+    }
+    int pointColorIndex(int i, int point) const override { return d->pointColors.value({i, point}); }
 
 private:
     static int axisIndex(int axis)

@@ -1222,7 +1222,7 @@ QString OfficeSheet::numberFormat(const QString &cell) const
         OUString code;
         formats->getByKey(key)->getPropertyValue("FormatString") >>= code;
         const QString c = qs(code);
-        return c == QLatin1String("General") || c == QLatin1String("G/標準") ? QString() : c;
+        return c == QLatin1String("General") || c == QStringLiteral("G/標準") ? QString() : c;
     });
 }
 
@@ -1710,18 +1710,7 @@ public:
             axis->setScaleData(sd);
         });
     }
-    QString seriesValues(int series) const override
-    {
-        return guarded(app, [&] {
-            Reference<chart2::XDataSeries> ds = const_cast<OfficeChart *>(this)->seriesAt(series, false);
-            if (!ds.is())
-                return QString();
-            for (const auto &l : Reference<chart2::data::XDataSource>(ds, UNO_QUERY_THROW)->getDataSequences())
-                if (roleOf(l) == QLatin1String("values-y") && l->getValues().is())
-                    return r1c1OfCalcRange(qs(l->getValues()->getSourceRangeRepresentation()));
-            return QString();
-        });
-    }
+    QString seriesValues(int series) const override { return valuesReference(series, false); }
     QString seriesXValues(int series) const override
     {
         return guarded(app, [&] {
@@ -1753,6 +1742,74 @@ public:
     // The office's charts have no data table; the wish is kept for the run.
     void setDataTable(bool on) override { m_dataTable = on; }
     bool hasDataTable() const override { return m_dataTable; }
+    void setSeriesName(int series, const QString &r1c1) override
+    {
+        guarded(app, [&] {
+            Reference<chart2::XDataSeries> ds = seriesAt(series, true);
+            Sequence<Reference<chart2::data::XLabeledDataSequence>> seqs =
+                Reference<chart2::data::XDataSource>(ds, UNO_QUERY_THROW)->getDataSequences();
+            for (auto &l : seqs)
+                if (roleOf(l) == QLatin1String("values-y")) {
+                    l->setLabel(sequence(calcRangeOfR1C1(r1c1), "label"));
+                    Reference<chart2::data::XDataSink>(ds, UNO_QUERY_THROW)->setData(seqs);
+                    return;
+                }
+            throw Error(QStringLiteral("系列に値がないので名前を付けられません"));
+        });
+    }
+    QString seriesName(int series) const override { return valuesReference(series, true); }
+    void setValueAxisScale(double minimum, double maximum) override
+    {
+        if (!(minimum < maximum))
+            throw Error(QStringLiteral("軸の最小値は最大値より小さくしてください"));
+        guarded(app, [&] {
+            Reference<chart2::XAxis> axis = coordinateSystem()->getAxisByDimension(1, 0);
+            chart2::ScaleData sd = axis->getScaleData();
+            sd.Minimum <<= minimum;
+            sd.Maximum <<= maximum;
+            axis->setScaleData(sd);
+        });
+    }
+    std::optional<std::pair<double, double>> valueAxisScale() const override
+    {
+        return guarded(app, [&]() -> std::optional<std::pair<double, double>> {
+            const chart2::ScaleData sd = coordinateSystem()->getAxisByDimension(1, 0)->getScaleData();
+            double lo = 0, hi = 0;
+            if (!(sd.Minimum >>= lo) || !(sd.Maximum >>= hi))
+                return std::nullopt;
+            return std::pair<double, double>(lo, hi);
+        });
+    }
+    void setPointColorIndex(int series, int point, int colorIndex) override
+    {
+        const quint32 rgb = paletteColor(colorIndex);
+        if (point < 1 || (rgb == 0 && colorIndex != 1))
+            throw Error(QStringLiteral("要素の番号か色が正しくありません"));
+        guarded(app, [&] {
+            Reference<chart2::XDataSeries> ds = seriesAt(series, false);
+            if (!ds.is())
+                throw Error(QStringLiteral("系列の番号が正しくありません"));
+            ds->getDataPointByIndex(point - 1)->setPropertyValue("Color", Any(sal_Int32(rgb)));
+        });
+    }
+    int pointColorIndex(int series, int point) const override
+    {
+        return guarded(app, [&] {
+            Reference<chart2::XDataSeries> ds = const_cast<OfficeChart *>(this)->seriesAt(series, false);
+            if (!ds.is() || point < 1)
+                return 0;
+            Sequence<sal_Int32> own;
+            Reference<beans::XPropertySet>(ds, UNO_QUERY_THROW)->getPropertyValue("AttributedDataPoints") >>= own;
+            bool attributed = false;
+            for (sal_Int32 i = 0; i < own.getLength(); ++i)
+                attributed = attributed || own[i] == point - 1;
+            if (!attributed)
+                return 0;
+            sal_Int32 rgb = 0;
+            ds->getDataPointByIndex(point - 1)->getPropertyValue("Color") >>= rgb;
+            return paletteIndexOf(quint32(rgb));
+        });
+    }
 
 private:
     static OUString gridName(int axis)
@@ -1762,6 +1819,23 @@ private:
         if (axis == ValueAxis)
             return "HasYAxisGrid";
         throw Error(QStringLiteral("軸の番号が正しくありません"));
+    }
+    // The cells of a series' values, or of its name; "" when it has none.
+    QString valuesReference(int series, bool label) const
+    {
+        return guarded(app, [&] {
+            Reference<chart2::XDataSeries> ds = const_cast<OfficeChart *>(this)->seriesAt(series, false);
+            if (!ds.is())
+                return QString();
+            for (const auto &l : Reference<chart2::data::XDataSource>(ds, UNO_QUERY_THROW)->getDataSequences()) {
+                if (roleOf(l) != QLatin1String("values-y"))
+                    continue;
+                const Reference<chart2::data::XDataSequence> seq = label ? l->getLabel() : l->getValues();
+                if (seq.is())
+                    return r1c1OfCalcRange(qs(seq->getSourceRangeRepresentation()));
+            }
+            return QString();
+        });
     }
     static QString roleOf(const Reference<chart2::data::XLabeledDataSequence> &l)
     {

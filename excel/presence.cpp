@@ -163,11 +163,13 @@ Frm_excel2jyu::Frm_excel2jyu(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("ＥＸＣＥＬ２重起動"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFont(widgets::screenFont(QStringLiteral("ＭＳ ゴシック"), 12));
-    setFixedSize(widgets::twips(5895), widgets::twips(3495));
+    // A little wider than the design so that Label2's line fits whole in the
+    // suite's 12-point font.
+    setFixedSize(widgets::twips(6135), widgets::twips(3495));
     cmdF12 = kit::button(this, QStringLiteral("cmdF12"), QStringLiteral("選択した処理を行う"), kit::tw(3180, 3060, 2535, 375));
     kit::label(this, QStringLiteral("Label1"), QStringLiteral("Excelが起動しています。"), kit::tw(300, 180, 5400, 330));
     kit::label(this, QStringLiteral("Label2"), QStringLiteral("この処理はExcelが起動している場合は行えません。"),
-               kit::tw(300, 570, 5500, 330));
+               kit::tw(300, 570, 5700, 330));
     QLabel *l3 = kit::label(this, QStringLiteral("Label3"), QStringLiteral("Excelを終了させてください。"),
                             kit::tw(300, 960, 5400, 330));
     l3->setStyleSheet(QStringLiteral("color: #0000C0;"));

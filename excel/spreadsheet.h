@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace excel {
 
@@ -93,6 +94,17 @@ public:
     virtual bool majorGridlines(int axis) const = 0;
     virtual void setDataTable(bool on) = 0;
     virtual bool hasDataTable() const = 0;
+    // The legend name of a series, taken from one cell ("=売上!R3C2").
+    virtual void setSeriesName(int series, const QString &r1c1) = 0;
+    virtual QString seriesName(int series) const = 0;
+    // The primary value axis from minimum to maximum instead of its own scale;
+    // nullopt while it scales itself.
+    virtual void setValueAxisScale(double minimum, double maximum) = 0;
+    virtual std::optional<std::pair<double, double>> valueAxisScale() const = 0;
+    // The fill of one point (a bar, a slice) of a series, both counted from 1,
+    // from the 56-colour palette; 0 while the point has the series' colour.
+    virtual void setPointColorIndex(int series, int point, int colorIndex) = 0;
+    virtual int pointColorIndex(int series, int point) const = 0;
 };
 
 class Sheet {

@@ -96,8 +96,9 @@ CardImportForm::CardImportForm()
           tw(240, 720, 8000, 300));
     m_drive = new QComboBox(this);
     m_drive->setObjectName(QStringLiteral("Drive1"));
-    m_drive->setGeometry(tw(240, 1080, 4000, 330));
-    m_last = kit::label(this, QStringLiteral("lblDownZen"), QString(), tw(4440, 1080, 4500, 330));
+    m_drive->setGeometry(tw(240, 1080, 3600, 330));
+    // Room for a date, a time and a six-digit count.
+    m_last = kit::label(this, QStringLiteral("lblDownZen"), QString(), tw(3960, 1080, 4980, 330));
     m_files = kit::list(this, QStringLiteral("List1"), tw(240, 1500, 9120, 1500));
     m_results = kit::list(this, QStringLiteral("List2"), tw(240, 3540, 9120, 3000));
     m_out = kit::button(this, QStringLiteral("cmdOut"), QStringLiteral("下記の内容を外部へ取り出し"), tw(240, 3090, 3600, 400));

@@ -44,7 +44,7 @@ QString trimSpaces(const QString &s)
 qint32 fit32(qint64 v, const char *what)
 {
     if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
-        throw DbError(QStringLiteral("%1 が大きすぎます (%2)").arg(QLatin1String(what)).arg(v));
+        throw DbError(QStringLiteral("%1 が大きすぎます (%2)").arg(QString::fromUtf8(what)).arg(v));
     return qint32(v);
 }
 

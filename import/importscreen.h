@@ -34,12 +34,13 @@ public:
         setWindowTitle(QStringLiteral("(%1) ").arg(code));
         setFixedSize(w, h);
         setFont(widgets::screenFont(QStringLiteral("ＭＳ ゴシック"), 10));
-        auto *t = label(title, QRect(10, 8, w - 230, 24), QStringLiteral("lblTitle"));
+        // The hard-copy picture sits before the title, clear of the buttons along the bottom.
+        auto *t = label(title, QRect(48, 8, w - 268, 24), QStringLiteral("lblTitle"));
         QFont f = t->font();
         f.setBold(true);
         t->setFont(f);
         panels::addPanels(this);
-        printing::addHardCopyImage(this, this, QRect(w - 46, h - 46, 32, 32));
+        printing::addHardCopyImage(this, this, QRect(8, 4, 32, 32));
         m_keys = new widgets::KeyPreview(this);
         m_keys->handler = [this](QKeyEvent *e) {
             if (e->key() == Qt::Key_Escape && m_esc) {

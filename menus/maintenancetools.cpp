@@ -158,11 +158,18 @@ TerminalSettingsForm::TerminalSettingsForm(QWidget *parent) : QDialog(parent)
 
 void TerminalSettingsForm::showSettings(const tav::TerminalType &stored)
 {
-    if (stored.kind == 2) {
-        optKiki2->setChecked(true);
+    (stored.kind == 2 ? optKiki2 : optKiki1)->setChecked(true);
+    // Only the stored composition is shown chosen, none when the file holds
+    // neither: a proposed one would be stored by F12 and change every member
+    // number the next card import composes.
+    if (stored.option == 1 || stored.option == 2) {
         (stored.option == 2 ? optOpt2 : optOpt1)->setChecked(true);
     } else {
-        optKiki1->setChecked(true);
+        QButtonGroup *compositions = optOpt1->group();
+        compositions->setExclusive(false);
+        optOpt1->setChecked(false);
+        optOpt2->setChecked(false);
+        compositions->setExclusive(true);
     }
     enableTerminalOptions();
 }

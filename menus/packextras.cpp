@@ -123,9 +123,9 @@ QString openFailureMessage(int number, const QString &description, const QString
     return num + QLatin1Char(' ') + description + QLatin1Char(' ') + QLatin1Char('\r') + fixedText;
 }
 
-QString missingFileDescription(const QString &path)
+QString missingDocumentMessage(const QString &path)
 {
-    return QStringLiteral("ファイルが見つかりません。(") + path + QLatin1Char(')');
+    return QStringLiteral("ファイルが見つかりません。\r") + path;
 }
 
 QString missingVersionFileMessage(const QString &path)
@@ -156,7 +156,7 @@ OpenResult openManual(QWidget *owner, const QString &programFolder, const QStrin
     // The manuals are not installed everywhere: say which file is missing
     // rather than blame the associated program.
     if (!QFileInfo(r.path).isFile()) {
-        r.message = openFailureMessage(2, missingFileDescription(r.path), noAssociationText());
+        r.message = missingDocumentMessage(r.path);
         return r;
     }
     const qint16 rc = openDocument(owner, r.path);
@@ -174,7 +174,7 @@ OpenResult openSample(QWidget *owner, const QString &programFolder, const QStrin
     const QString folder = withSlash(tempFolder);
     r.path = folder + copyName;
     if (!QFileInfo(shipped).isFile()) {
-        r.message = openFailureMessage(53, missingFileDescription(shipped), tempFileFailureText());
+        r.message = missingDocumentMessage(shipped);
         return r;
     }
     // The copy goes to a temporary name first, so that a copy still open in the

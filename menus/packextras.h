@@ -44,8 +44,9 @@ QString noMaintenanceRightText(); // "保守が可能な者以外は使用でき
 // The open-failure message: the number (a blank before one that is not
 // negative), a blank, the description, a blank, CR, the fixed text.
 QString openFailureMessage(int number, const QString &description, const QString &fixedText);
-// The description given for a document that is not there: names the file.
-QString missingFileDescription(const QString &path);
+// The message for a manual or sample that is not there: that it is missing,
+// and which file (no associated program is to blame).
+QString missingDocumentMessage(const QString &path);
 // The message when a version file is not there.
 QString missingVersionFileMessage(const QString &path);
 

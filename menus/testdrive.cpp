@@ -54,6 +54,19 @@ void answerLoginWhenShown(const QString &id, const QString &password)
     timer->start(20);
 }
 
+// A key as a person types it: to the control that has the focus (the form's
+// key preview looks at it there), else to the form; pressed and released.
+void typeKey(QWidget *form, int key)
+{
+    QPointer<QWidget> to = QApplication::focusWidget() ? QApplication::focusWidget() : form;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(to, &press);
+    if (to) {
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(to, &release);
+    }
+}
+
 } // namespace
 
 void begin(const QString &programCode)
@@ -116,8 +129,7 @@ void drive(QWidget *form, const QString &programCode)
                 if (QWidget *c = target->findChild<QWidget *>(w.at(1)))
                     click(c);
             } else if (w.first() == QLatin1String("key") && w.size() == 2 && w.at(1) == QLatin1String("esc")) {
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                QApplication::sendEvent(target, &press);
+                typeKey(target, Qt::Key_Escape);
             }
         }
     });

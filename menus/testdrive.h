@@ -7,7 +7,7 @@
 //   TAV_TEST_MESSAGES  the message boxes are written there instead of shown
 // Actions: "login <id> <password>" answers the login dialog when it appears;
 // "click <control>" clicks a button or an item label of the form;
-// "key esc" presses Esc on the form.
+// "key esc" presses Esc as a person does, on the control that has the focus.
 #include <QString>
 
 class QWidget;

@@ -19,6 +19,11 @@ std::function<QStringList()> &fontSource()
     static std::function<QStringList()> s;
     return s;
 }
+std::function<QStringList()> &japaneseSource()
+{
+    static std::function<QStringList()> s;
+    return s;
+}
 std::function<void(FRM_FontGet &)> &fontRunner()
 {
     static std::function<void(FRM_FontGet &)> r;
@@ -31,12 +36,16 @@ const QString &plainCharacters()
 }
 } // namespace
 
-QStringList offeredFontNames(const QStringList &printerFonts)
+QStringList offeredFontNames(const QStringList &printerFonts, const QStringList &japaneseFonts)
 {
     QStringList out;
     for (const QString &name : printerFonts) {
         if (name.isEmpty() || QStringLiteral("@$&%").contains(name.at(0)))
             continue;
+        if (japaneseFonts.contains(name)) {
+            out << name;
+            continue;
+        }
         for (const QChar c : name) {
             if (!plainCharacters().contains(c.toUpper())) {
                 out << name;
@@ -55,7 +64,19 @@ QStringList printerFontNames()
     return QFontDatabase::families();
 }
 
-void setPrinterFontSource(std::function<QStringList()> source) { fontSource() = std::move(source); }
+QStringList japaneseFontNames()
+{
+    if (fontSource())
+        return japaneseSource() ? japaneseSource()() : QStringList();
+    // The fonts that cover Japanese, whatever language their names are given in.
+    return QFontDatabase::families(QFontDatabase::Japanese);
+}
+
+void setPrinterFontSource(std::function<QStringList()> source, std::function<QStringList()> japanese)
+{
+    fontSource() = std::move(source);
+    japaneseSource() = std::move(japanese);
+}
 void setFontChooserRunner(std::function<void(FRM_FontGet &)> runner) { fontRunner() = std::move(runner); }
 
 FRM_FontGet::FRM_FontGet(QWidget *parent) : QDialog(parent)
@@ -113,7 +134,7 @@ QString SP_ChooseFont(const QString &currentFont, QWidget *parent)
 {
     FRM_FontGet dlg(parent);
     dlg.list1->clear();
-    dlg.list1->addItems(offeredFontNames(printerFontNames()));
+    dlg.list1->addItems(offeredFontNames(printerFontNames(), japaneseFontNames()));
     for (int i = 0; i < dlg.list1->count(); ++i) {
         if (dlg.list1->item(i)->text() == currentFont) {
             dlg.list1->setCurrentRow(i);

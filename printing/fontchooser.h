@@ -14,13 +14,17 @@ class QPushButton;
 namespace printing {
 
 // The names offered, in the printer's order (the list sorts them): names that
-// start with "@", "$", "&" or "%" and names of capitals, digits and spaces only
-// (letters compared upper-cased) are left out.
-QStringList offeredFontNames(const QStringList &printerFonts);
+// start with "@", "$", "&" or "%" are left out, and so are names of capitals,
+// digits and spaces only (letters compared upper-cased) unless the font is
+// among japaneseFonts: the desktop gives Japanese fonts their Latin names
+// under a locale other than Japanese, and they are offered all the same.
+QStringList offeredFontNames(const QStringList &printerFonts, const QStringList &japaneseFonts = {});
 
-// The fonts of the current printer, in its order; replaceable for tests.
+// The fonts of the current printer, in its order, and those of them that
+// write Japanese; replaceable for tests.
 QStringList printerFontNames();
-void setPrinterFontSource(std::function<QStringList()> source);
+QStringList japaneseFontNames();
+void setPrinterFontSource(std::function<QStringList()> source, std::function<QStringList()> japanese = {});
 
 // The dialog's answer, program-wide: "SEN" chosen, "CAN" cancelled. Nobody clears it.
 extern QString FontChoiceStatus;

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
@@ -94,6 +95,37 @@ QString printPage(QPagedPaintDevice &device, const QImage &page, const QString &
     if (!p.end())
         return QStringLiteral("プリンタに出力できません");
     return QString();
+}
+
+namespace {
+ScreenGrabber &screenGrabber()
+{
+    static ScreenGrabber g;
+    return g;
+}
+} // namespace
+
+void setScreenGrabber(ScreenGrabber grabber) { screenGrabber() = std::move(grabber); }
+
+QImage captureFormPicture(QWidget *form)
+{
+    if (!form)
+        return QImage();
+    QWidget *window = form->window();
+    if (window->isVisible() && !window->isMinimized()) {
+        const QRect frame = window->frameGeometry();
+        if (QScreen *screen = window->screen()) {
+            const QPixmap shot = screenGrabber()
+                                     ? screenGrabber()(screen, frame)
+                                     : screen->grabWindow(0, frame.x() - screen->geometry().x(),
+                                                          frame.y() - screen->geometry().y(), frame.width(), frame.height());
+            // Only a picture of the whole frame will do (a frame partly off the
+            // screen, or a window system that gives no pixels, falls back).
+            if (!shot.isNull() && shot.deviceIndependentSize().toSize() == frame.size())
+                return shot.toImage();
+        }
+    }
+    return window->grab().toImage();
 }
 
 void setPrintTarget(PrintTarget target) { printTarget() = std::move(target); }
@@ -297,7 +329,7 @@ void setHardCopyRunner(std::function<void(FRM_HDCOPY &)> runner) { hardCopyRunne
 void SP_HardCopyForm(QWidget *form)
 {
     // Taken before the dialog shows, so the picture is the screen as it was at the click.
-    const QImage picture = form ? form->grab().toImage() : QImage();
+    const QImage picture = hardcopy::captureFormPicture(form);
     runDialog(picture, false);
 }
 

@@ -13,6 +13,9 @@
 class QLabel;
 class QListWidget;
 class QPagedPaintDevice;
+class QPixmap;
+class QRect;
+class QScreen;
 class QPushButton;
 class QWidget;
 
@@ -41,6 +44,15 @@ using PrintTarget = std::function<QPagedPaintDevice *()>;
 void setPrintTarget(PrintTarget target);
 // Size of the printed client area; default the screen's available area.
 void setPageArea(QSize area);
+
+// The picture of a screen's whole window, frame and title bar included: the
+// screen area of the window's frame where the window system gives it, else
+// the window's own drawing (a window not on the screen, no frame to be had).
+QImage captureFormPicture(QWidget *form);
+// Grabs a rectangle of a screen (coordinates of the virtual desktop); a null
+// picture where the window system gives none. Replaceable for tests.
+using ScreenGrabber = std::function<QPixmap(QScreen *screen, const QRect &area)>;
+void setScreenGrabber(ScreenGrabber grabber);
 
 } // namespace hardcopy
 

@@ -12,6 +12,9 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
+#include <QRawFont>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -20,6 +23,7 @@
 #include <QPrinterInfo>
 #include <QSaveFile>
 #include <cmath>
+#include <vector>
 
 namespace printing {
 
@@ -140,6 +144,16 @@ struct P3Keis::Impl {
     QString fName;
     float fSize = 0;
     QFont font = QFont(QStringLiteral("IPAMincho"));
+    // What drawing needs of each font the job has used: the font, its ascent
+    // and its glyphs, made once per font and size rather than per character.
+    struct Face {
+        QFont font;
+        double ascent = 0;
+        QRawFont raw; // invalid when the font's glyphs cannot be drawn directly
+    };
+    QHash<QString, Face> faces;
+    const Face *face = nullptr; // of `font`, found again after a change
+    QHash<QString, bool> knownFamilies;
 
     // ---- messages and windows
     int message(const QString &text, msgbox::Icon icon = msgbox::Icon::None,
@@ -342,10 +356,11 @@ struct P3Keis::Impl {
         fZoom = p.intZoom;
         if (!(newFont || newSize || newStyle || newZoom))
             return;
+        face = nullptr;
         if (newFont) {
             const QString fam = fontFamilyFor(p.intFontKind, p.strFontName);
             // A name no installed font answers to leaves the font as it was.
-            if (!fam.isEmpty() && (p.intFontKind != 0 || QFontDatabase::families().contains(fam)))
+            if (!fam.isEmpty() && (p.intFontKind != 0 || familyInstalled(fam)))
                 font.setFamily(fam);
             events();
         }
@@ -363,6 +378,16 @@ struct P3Keis::Impl {
         e.m_cellH = e.m_cellW;
     }
 
+    // Black ink is the darker of any two, so on the preview paper drawing it
+    // over gives what the mask pen gives, without the mask pen's blending of
+    // each pixel run (many times slower for text). Other ink keeps the mask pen.
+    static void blackInkOver(QPainter *q, bool text)
+    {
+        if (q->device()->devType() == QInternal::Image && q->pen().color().rgba() == 0xFF000000u &&
+            (text || q->brush().style() == Qt::NoBrush))
+            q->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+
     void setFore(QPainter *q, qint32 color, double widthPx, int style)
     {
         QPen pen(colorOf(color));
@@ -372,11 +397,71 @@ struct P3Keis::Impl {
         q->setPen(pen);
     }
 
+    bool familyInstalled(const QString &family)
+    {
+        auto known = knownFamilies.constFind(family);
+        if (known == knownFamilies.constEnd())
+            known = knownFamilies.insert(family, QFontDatabase::families().contains(family));
+        return *known;
+    }
+    const Face &currentFace()
+    {
+        if (face)
+            return *face;
+        const QString key = font.key();
+        auto f = faces.find(key);
+        if (f == faces.end()) {
+            Face made;
+            made.font = font;
+            made.ascent = QFontMetricsF(font).ascent();
+            // Bold and underlined text keeps the text path, which draws both.
+            if (!font.bold() && !font.underline())
+                made.raw = QRawFont::fromFont(font);
+            f = faces.insert(key, made);
+        }
+        face = &*f;
+        return *face;
+    }
+
+    // The whole text at (x, y), laid out by the font.
     void drawChars(QPainter *q, double x, double y, const QString &text)
     {
-        q->setFont(font);
-        const QFontMetricsF fm(font);
-        q->drawText(QPointF(x, y + fm.ascent()), text);
+        const Face &f = currentFace();
+        q->setFont(f.font);
+        blackInkOver(q, true);
+        q->drawText(QPointF(x, y + f.ascent), text);
+    }
+    // A run of characters in one font, size and direction, each at its own
+    // place (x[k], y[k]): one drawing call for the run where the font has a
+    // glyph for every character, else one call per character (a character the
+    // font lacks is drawn by the fallback font that the text path finds).
+    void drawPlaced(QPainter *q, const QString &text, const std::vector<QPointF> &at)
+    {
+        const Face &f = currentFace();
+        blackInkOver(q, true);
+        bool direct = f.raw.isValid();
+        for (qsizetype k = 0; direct && k < text.size(); ++k)
+            direct = !text[k].isSurrogate() && text[k].category() != QChar::Mark_NonSpacing &&
+                     f.raw.supportsCharacter(text[k]);
+        if (direct) {
+            QList<quint32> glyphs = f.raw.glyphIndexesForString(text);
+            direct = glyphs.size() == text.size() && !glyphs.contains(0u);
+            if (direct) {
+                QList<QPointF> positions;
+                positions.reserve(text.size());
+                for (const QPointF &p : at)
+                    positions << QPointF(p.x(), p.y() + f.ascent);
+                QGlyphRun run;
+                run.setRawFont(f.raw);
+                run.setGlyphIndexes(glyphs);
+                run.setPositions(positions);
+                q->drawGlyphRun(QPointF(0, 0), run);
+                return;
+            }
+        }
+        q->setFont(f.font);
+        for (qsizetype k = 0; k < text.size(); ++k)
+            q->drawText(QPointF(at[size_t(k)].x(), at[size_t(k)].y() + f.ascent), QString(text[k]));
     }
 
     // ---- text items
@@ -397,10 +482,13 @@ struct P3Keis::Impl {
             return;
         }
         double pos = X;
+        std::vector<QPointF> at;
+        at.reserve(size_t(text.size()));
         for (const QChar c : text) {
-            drawChars(q, rnd(pos), Y, QString(c));
+            at.emplace_back(rnd(pos), Y);
             pos += codec::charWidth(c) == 1 ? pitch * 0.5 : pitch;
         }
+        drawPlaced(q, text, at);
     }
 
     bool isRuled(const P3KeisParm &p, const QString &text) const
@@ -483,8 +571,10 @@ struct P3Keis::Impl {
             // One character stands centred in its span.
             const long step = n > 1 ? rnd((Xe - Xs - zc) / (n - 1)) : 0;
             const double start = n > 1 ? Xs : Xs + (Xe - Xs - zc) / 2.0;
+            std::vector<QPointF> at;
             for (int k = 0; k < n; ++k)
-                drawChars(q, start + k * step, Y, QString(text[k]));
+                at.emplace_back(start + k * step, Y);
+            drawPlaced(q, text, at);
             if (p.sngY2 == 1) {
                 q->setBrush(Qt::NoBrush);
                 q->drawRect(QRectF(QPointF(Xs, Y), QPointF(Xe, Y + zh)));
@@ -495,6 +585,8 @@ struct P3Keis::Impl {
             const long span = Ye - Ys;
             const long step = n > 1 ? rnd((span - zh) / (n - 1)) : 0;
             const double start = n > 1 ? Ys : Ys + (span - zh) / 2.0;
+            // Stacked upright one below the other: each character is drawn
+            // on its own at its place, as the vertical layouts have it.
             for (int k = 0; k < n; ++k)
                 drawChars(q, X, start + k * step, QString(text[k]));
             if (p.sngY2 == 1) {
@@ -564,6 +656,7 @@ struct P3Keis::Impl {
             const QPointF a((L + R.sngX1) * f, (T + R.sngY1) * f), b((L + R.sngX2) * f, (T + R.sngY2) * f);
             const int times = w == 1 ? 1 : 3 * w;
             q->setBrush(Qt::NoBrush);
+            blackInkOver(q, false);
             for (int i = 0; i < times; ++i) {
                 const QPointF d(i, i);
                 if (k == QLatin1String("LIN")) q->drawLine(a + d, b + d);

@@ -182,9 +182,9 @@ QString effectivenessLine(qint32 seq, const EffectivenessRow &row)
 {
     const qint32 finalCount = row.campaign.lastCount;
     const float ratio = finalCount == 0 ? 0.0f : float(row.visitors) / float(finalCount) * 100.0f;
-    // Visitors can outnumber the last run's count (earlier runs reached more
-    // members); the count of those who did not come never goes below zero.
-    const qint64 stayedAway = std::max<qint64>(0, qint64(finalCount) - row.visitors);
+    // The final count less the visitors, negative when earlier runs reached
+    // more members than the last one counted.
+    const qint64 stayedAway = qint64(finalCount) - row.visitors;
     return num(seq, "###0") + u':' + sp(1) + row.campaign.number + sp(2) + dateWithWeekday(row.campaign.plannedDate) +
            sp(2) + num(row.campaign.plannedCount, "###,##0") + sp(4) + num(finalCount, "###,##0") + sp(3) +
            num(row.visitors, "###,##0") + sp(4) + SP_FormatRight(double(ratio), QStringLiteral("##0.0")) + u'%' +

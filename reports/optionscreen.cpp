@@ -133,11 +133,7 @@ void OptionScreen::start(const std::function<void()> &loadSettings)
              show();
          },
          [this] {
-             // Conditions taken from a file go back to what they were before the button.
-             if (source != QLatin1String("設定")) {
-                 conditions = backup;
-                 selection::SP_RunConditionScreen(QStringLiteral("SR"), QString(), conditions);
-             }
+             selection::SP_RestoreConditionsAfterCancel(source, backup, conditions);
              show();
          }});
     cmdF12->setEnabled(false);

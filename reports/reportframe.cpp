@@ -122,6 +122,16 @@ void runReportProgram(const ReportProgramSetup &setup, const std::function<void(
     };
     tav::setPrintHooks(hooks);
     printing::installPrintWindows(printing::engine()); // the preview and progress windows
+    // The wait window covers the preview until the first page is ready, never the page itself.
+    {
+        printing::WindowHooks &h = printing::engine().hooks;
+        h.showPreviewModal = [show = h.showPreviewModal](int kind) {
+            if (QPointer<OMATI_LONG> &w = waitPointer())
+                w->hide();
+            if (show)
+                show(kind);
+        };
+    }
     // The wait window closing must not end the program while the preview waits.
     QApplication::setQuitOnLastWindowClosed(false);
     tav::ReportProgram program;

@@ -19,7 +19,8 @@ from aiosmtpd.smtp import AuthResult, LoginPassword
 class Handler:
     def __init__(self, folder):
         self.folder = folder
-        self.count = 0
+        # A server restarted on the same folder numbers on after what it kept.
+        self.count = len([f for f in os.listdir(folder) if f.endswith(".eml")])
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address.lower().startswith("refuse"):

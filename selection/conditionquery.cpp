@@ -2,6 +2,7 @@
 
 #include "common/database.h"
 #include "common/textutil.h"
+#include "data/customersearch.h"
 
 #include <QStringList>
 #include <functional>
@@ -29,16 +30,10 @@ void bindParams(Statement &st, const QList<QVariant> &params, int first)
     }
 }
 
-QString containsPattern(const QString &value)
+SqlCondition containsClause(const QString &column, const QString &value)
 {
-    QString escaped;
-    escaped.reserve(value.size() + 2);
-    for (QChar c : value) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            escaped += u'\\';
-        escaped += c;
-    }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
+    const custsearch::SqlPattern p = custsearch::translatePattern(QLatin1Char('*') + value + QLatin1Char('*'));
+    return SqlCondition{custsearch::patternTest(column, p, QStringLiteral("?")), {p.pattern}};
 }
 
 QString monthsBeforeToday(const QString &monthsText, const QDate &today)
@@ -159,11 +154,10 @@ const std::vector<ItemBuilder> &builders()
                          return dateRange(QStringLiteral("M1KhSraB"), r[7], r[8]);
                      }});
         b.push_back({10, [](const ConditionRecord &r, const QDate &) {
-                         return clause(QStringLiteral("M1KhZIPC LIKE ? ESCAPE '\\'"),
-                                       {containsPattern(trimBlanks(r[11] + r[12]))});
+                         return containsClause(QStringLiteral("M1KhZIPC"), trimBlanks(r[11] + r[12]));
                      }});
         b.push_back({13, [](const ConditionRecord &r, const QDate &) {
-                         return clause(QStringLiteral("M1KhADD1 LIKE ? ESCAPE '\\'"), {containsPattern(r[14])});
+                         return containsClause(QStringLiteral("M1KhADD1"), r[14]);
                      }});
         b.push_back({15, [](const ConditionRecord &r, const QDate &) {
                          return clause(QStringLiteral("M1MisBan = ?"), {r[16]});
@@ -223,7 +217,7 @@ const std::vector<ItemBuilder> &builders()
                          return flagTerms(r, 72, 3, QStringLiteral("M1EmaSbt"), [](int i) { return kinds[i - 1]; });
                      }});
         b.push_back({75, [](const ConditionRecord &r, const QDate &) {
-                         return clause(QStringLiteral("M1KhMemo LIKE ? ESCAPE '\\'"), {containsPattern(r[76])});
+                         return containsClause(QStringLiteral("M1KhMemo"), r[76]);
                      }});
         for (int n = 1; n <= 4; ++n) {
             const int m = classificationModeSlot(n);

@@ -34,9 +34,10 @@ struct ConditionWhere {
 // Binds the values to a statement, starting at parameter first.
 void bindParams(Statement &st, const QList<QVariant> &params, int first = 1);
 
-// The LIKE pattern of a contains-search: the value with "\", "%" and "_"
-// escaped by "\", between "%" signs.
-QString containsPattern(const QString &value);
+// A contains-search of a text item: the column holds the value anywhere, the
+// value read with the pattern characters a shop types ("*", "?", "#",
+// "[...]") while "%" and "_" are ordinary characters. The pattern is bound.
+SqlCondition containsClause(const QString &column, const QString &value);
 
 // The date n months before today ("YYYYMMDD") for the months-since-mailing
 // items: the month steps back n times, only February's day is brought to 28

@@ -68,6 +68,16 @@ const QStringList modeCaptions = {QStringLiteral("指定しない"), QStringLite
 } // namespace
 
 void setConditionScreenHooks(const ConditionScreenHooks &hooks) { state().hooks = hooks; }
+
+void SP_RestoreConditionsAfterCancel(const QString &source, const ConditionRecord &backup, ConditionRecord &conditions)
+{
+    static const QStringList fromFile{QStringLiteral("前条件"), QStringLiteral("ＤＭ"), QStringLiteral("メール")};
+    if (!fromFile.contains(source))
+        return;
+    conditions = backup;
+    SP_RunConditionScreen(QStringLiteral("SR"), QString(), conditions);
+}
+
 void setTemplateChooserFunction(TemplateChooserFunction fn) { state().chooser = std::move(fn); }
 void setConditionClassificationTable(const ClassificationTable &table)
 {
@@ -245,6 +255,8 @@ void CountMatchingCustomers()
 {
     if (ValidateConditionsOnScreen() != QLatin1String("OK"))
         return;
+    // The count is of what the screen shows, typed or not yet noticed.
+    SP_ConditionsFromScreen();
     ExtractionOptions options;
     options.screenMode = currentScreenMode();
     const ExtractionResult r =
@@ -389,6 +401,11 @@ ConditionScreenForm::ConditionScreenForm(QWidget *parent) : QWidget(parent)
         scroll->setWidget(buildPage(p));
         m_tabs->addTab(scroll, pages[p]);
     }
+    // The plain text boxes send the change notice too (the number boxes send
+    // theirs with their sliders), so the summary follows every key typed.
+    for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
+        if (!m_sliders.contains(it.key()))
+            connect(it.value(), &QLineEdit::textChanged, this, [] { SP_MarkConditionsChanged(); });
     m_tabs->setCurrentIndex(4);
 
     auto *middle = new QHBoxLayout;

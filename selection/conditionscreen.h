@@ -37,6 +37,12 @@ struct ConditionScreenHooks {
 };
 void setConditionScreenHooks(const ConditionScreenHooks &hooks);
 
+// The common part of a host's Esc hook. Conditions the host took from a file
+// ("前条件", "ＤＭ", "メール") give way to the backup it kept before the button,
+// which goes back on the screen too; after "設定" (or any other source) the
+// host's record stays as it is.
+void SP_RestoreConditionsAfterCancel(const QString &source, const ConditionRecord &backup, ConditionRecord &conditions);
+
 using TemplateChooserFunction = std::function<TemplateChoice(const QString &kind)>;
 // Empty: the chooser window FRM_TEMPLATE.
 void setTemplateChooserFunction(TemplateChooserFunction fn);

@@ -153,9 +153,15 @@ void SP_JoinMemberListWithCustomers(Database &db, const QString &memberTable, co
 {
     Transaction tr(db);
     db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteId(customerTable)));
-    db.exec(QStringLiteral("CREATE TABLE %1 AS SELECT c.* FROM %2 AS c INNER JOIN %3 AS m ON c.M1KaiBan = m.TmpKaiBan")
-                .arg(quoteId(customerTable), quoteId(QStringLiteral("M1_お客様マスタ")), quoteId(memberTable)));
+    db.exec(QStringLiteral("CREATE TABLE ") + quoteId(customerTable) + QStringLiteral(" AS SELECT c.*") +
+            memberCustomersFrom(memberTable));
     tr.commit();
+}
+
+QString memberCustomersFrom(const QString &memberTable)
+{
+    return QStringLiteral(" FROM %1 AS c INNER JOIN %2 AS m ON c.M1KaiBan = m.TmpKaiBan")
+        .arg(quoteId(QStringLiteral("M1_お客様マスタ")), quoteId(memberTable));
 }
 
 QString programMemberListPath(const QString &programCode)

@@ -67,6 +67,9 @@ qint32 SP_LoadMemberListTable(Database &db, const QString &path, const QString &
 
 // (Re)creates the customer table with the customer-master rows of the listed members.
 void SP_JoinMemberListWithCustomers(Database &db, const QString &memberTable, const QString &customerTable);
+// The FROM clause of that copy (customers as c, members as m): a query with it
+// meets the rows in the order the copy holds them.
+QString memberCustomersFrom(const QString &memberTable);
 
 // <work folder><program code>.KEY: the member list of the program's last selection.
 QString programMemberListPath(const QString &programCode);

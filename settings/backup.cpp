@@ -2,6 +2,7 @@
 #include "common/volumes.h"
 #include "common/database.h"
 #include "common/filelock.h"
+#include "common/files.h"
 
 #include "common/archiver.h"
 #include "common/context.h"
@@ -229,6 +230,8 @@ void collect(const QString &folder, const QString &relative, const QString &arch
             continue;
         if (f.fileName() == QLatin1String(secrets::KeyFileName) && QDir::cleanPath(f.absolutePath()) == settings)
             continue;
+        if (FileLock::isMarkName(f.fileName())) // marks of programs running now, no data
+            continue;
         lha::WriteEntry e;
         e.sourcePath = f.absoluteFilePath();
         e.name = relative + f.fileName();
@@ -305,6 +308,7 @@ BackupResult SP_RunBackup(const QString &backupFolder, const QString &dataFolder
         r.message = QStringLiteral("バックアップを作成できませんでした") + QLatin1Char('\r') + t.message;
         return r;
     }
+    makePrivate(r.archivePath); // the shop's data: no other account reads it (where the volume keeps modes)
     r.status = QStringLiteral("OK");
     thinArchives(backupFolder, QLatin1String(ArchivePrefix), KeepCount, r.archivePath);
     return r;

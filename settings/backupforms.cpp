@@ -330,6 +330,8 @@ void RestoreProgram::executeRestore()
     q.masterDatabase = tav::ctx().paths.masterDatabase;
     q.workDatabase = tav::ctx().paths.workDatabase;
     q.startSettingsRecord = m_startSettings;
+    if (m_collectorRunning)
+        q.collectorRunning = [this] { return m_collectorRunning() != 0; };
     q.askMasterCode = [this](int tries) {
         QString question = restore::masterCodeQuestion();
         if (tries > 1)

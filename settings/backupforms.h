@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -68,6 +69,8 @@ private:
 
 class RestoreProgram {
 public:
+    // collectorRunning tells whether the mail collector runs (1), which refuses a restore.
+    explicit RestoreProgram(std::function<qint16()> collectorRunning = {}) : m_collectorRunning(std::move(collectorRunning)) {}
     // SP_StartRestoreProgram.
     void start();
     DriveForm *driveForm() const { return m_drive; }
@@ -85,6 +88,7 @@ private:
     QString m_folder;
     QStringList m_paths;
     QByteArray m_startSettings; // the system settings record as read at start
+    std::function<qint16()> m_collectorRunning;
 };
 
 } // namespace backup

@@ -1,6 +1,7 @@
 #include "settings/restore.h"
 
 #include "common/archiver.h"
+#include "common/files.h"
 #include "common/filelock.h"
 #include "common/folderswap.h"
 #include "common/recordfile.h"
@@ -34,10 +35,9 @@ Result failed(const QString &message)
 
 QString notRestored() { return QStringLiteral("復元は行いませんでした。データは元のままです。"); }
 
-bool isInUseMark(const QString &fileName)
-{
-    return fileName.startsWith(QLatin1Char('.')) && fileName.endsWith(QLatin1String(".inuse"));
-}
+// Lock files and in-use marks belong to the programs running now: never taken
+// from an archive, and the current ones stay where they are.
+bool isInUseMark(const QString &fileName) { return FileLock::isMarkName(fileName); }
 
 // Path of file relative to folder, or empty when it lies elsewhere.
 QString relativeTo(const QString &folder, const QString &file)
@@ -195,6 +195,9 @@ Result SP_RestoreChosenArchive(const Request &q)
 {
     if (q.startSettingsRecord.size() != tav::sysrec::Length)
         return failed(QStringLiteral("システム設定を読み込めていません。") + QLatin1Char('\r') + notRestored());
+    // The collector writes its files in the data folder without holding the databases.
+    if (q.collectorRunning && q.collectorRunning())
+        return failed(collectorRunningMessage() + QLatin1Char('\r') + notRestored());
     backup::MasterHold hold(q.masterDatabase);
     if (!hold.held())
         return failed(backup::databaseInUseMessage());
@@ -309,7 +312,7 @@ Result SP_RestoreChosenArchive(const Request &q)
     QDirIterator placed(fresh, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (placed.hasNext()) {
         const QString rel = relativeTo(fresh, placed.next());
-        if (!rel.isEmpty())
+        if (!rel.isEmpty() && !isInUseMark(placed.fileName())) // the marks kept are not restored
             r.restored.append(rel);
     }
 
@@ -338,6 +341,9 @@ Result SP_RestoreChosenArchive(const Request &q)
                           notRestored());
     }
     QDir(unpacked).removeRecursively();
+    // Whatever modes the archive carried, no other account may read or write
+    // the data (a file system without modes has its own for every file).
+    makePrivate(fresh);
     note(QStringLiteral("staged"));
 
     cleanup.keep = true; // from here the swap owns the staging folder
@@ -361,6 +367,12 @@ QString completionMessage() { return QStringLiteral("復元が終了しました
 QString noArchiveMessage()
 {
     return QStringLiteral("そのドライブのには") + QLatin1Char('\r') + QStringLiteral("バックアップデータはありません");
+}
+
+QString collectorRunningMessage()
+{
+    return QStringLiteral("メール収集処理が実行中です。") + QLatin1Char('\r') +
+           QStringLiteral("メール収集処理を終了してから、もう一度実行してください。");
 }
 
 QString noChoiceMessage() { return QStringLiteral("復元するファイルを指定して下さい"); }

@@ -32,6 +32,9 @@ struct Request {
     // Asked when the backup was made by another installation: the master
     // login code of that installation ("" = the user gave up). tries counts from 1.
     std::function<QString(int tries)> askMasterCode;
+    // True while the mail collector runs (it writes into the data folder): the
+    // restore is refused then. Empty: not asked.
+    std::function<bool()> collectorRunning;
     // Called after every step on disk (the tests stop a run there).
     std::function<void(const QString &step)> step;
 };
@@ -52,6 +55,7 @@ QString confirmationText(const QString &listLine);
 QString completionMessage();
 QString noArchiveMessage();
 QString noChoiceMessage();
+QString collectorRunningMessage();
 QString masterCodeQuestion();
 
 } // namespace restore

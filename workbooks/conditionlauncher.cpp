@@ -92,10 +92,7 @@ void ConditionLauncherScreen::wireConditionButtons()
              show();
          },
          [this] {
-             if (source != QLatin1String("設定")) {
-                 conditions = backup;
-                 selection::SP_RunConditionScreen(QStringLiteral("SR"), QString(), conditions);
-             }
+             selection::SP_RestoreConditionsAfterCancel(source, backup, conditions);
              show();
          }});
 }

@@ -77,7 +77,7 @@ void writeRawData(WriterState &w, const ConditionSheetRun &run)
     for (int i = 0; i < run.rawHeadings.size(); ++i)
         s.setValue(w.row, 2 + i, run.rawHeadings.at(i));
     const int fields = int(run.rawHeadings.size());
-    const bool dateSecond = run.rawHeadings.value(1) == QLatin1String("購買日");
+    const bool dateSecond = run.rawHeadings.value(1) == QStringLiteral("購買日");
     int r = w.row + 1;
     excel::Table block;
     int read = 0;

@@ -34,6 +34,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 
 namespace analysis {
 
@@ -74,6 +75,10 @@ void dressForm(QWidget *form, const QString &name, const QString &caption, const
 void finishForm(QWidget *form)
 {
     panels::addPanels(form);
+    // The panels stand left of the hard-copy picture in the corner.
+    for (const char *name : {"pnlOUT", "pnlDEBUG"})
+        if (auto *panel = form->findChild<QWidget *>(QLatin1String(name)))
+            panel->move(form->width() - 240, panel->y());
     printing::addHardCopyImage(form, form, QRect(form->width() - 44, 6, 32, 32));
     widgets::placeFormOnLoad(form, true);
     panels::applyPanels(form);
@@ -116,6 +121,7 @@ void showFirstScreen(QWidget *screen, QPushButton *f12, const std::function<void
     f12->setEnabled(false);
     loadSettings();
     QApplication::processEvents();
+    selection::SP_ShowConditionPage(0);
     screen->show();
     f12->setEnabled(true);
     QApplication::processEvents();
@@ -218,8 +224,10 @@ ParameterFrames addParameterFrames(QWidget *form, const ParameterCaptions &c, in
 
     f.picHelp2 = new QFrame(form);
     f.picHelp2->setObjectName(QStringLiteral("picHelp2"));
-    f.picHelp2->setGeometry(440, 10, 260, 24);
-    kit::label(f.picHelp2, QStringLiteral("Label10"), QStringLiteral("F4キーでカレンダーから入力できます"), QRect(4, 2, 252, 20));
+    f.picHelp2->setGeometry(440, 10, 284, 24);
+    auto *info = kit::label(f.picHelp2, QStringLiteral("Image1"), QString(), QRect(4, 2, 20, 20));
+    info->setPixmap(form->style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(18, 18));
+    kit::label(f.picHelp2, QStringLiteral("Label10"), QStringLiteral("F4キーでカレンダーから入力できます"), QRect(28, 2, 252, 20));
     setBackground(f.picHelp2, QColor(0xFF, 0xFF, 0xC0));
     f.picHelp2->hide();
     return f;
@@ -394,10 +402,7 @@ void ConditionHost::accepted()
 
 void ConditionHost::cancelled()
 {
-    if (source != QLatin1String("設定")) {
-        conditions = backup;
-        selection::SP_RunConditionScreen(QStringLiteral("SR"), QString(), conditions);
-    }
+    selection::SP_RestoreConditionsAfterCancel(source, backup, conditions);
     m_form->show();
 }
 

@@ -51,7 +51,8 @@ std::function<bool(qint64 done, qint64 total)> showRunProgress();
 // F12 of an output screen: the screen's check, the book name, then the
 // question "処理してもよろしいですか？"; true to run.
 bool confirmOutput(const FieldCheck &c, QWidget *form, QLineEdit *book);
-// The first screen shown with F12 held off while the settings load.
+// The first screen shown with F12 held off while the settings load; the
+// condition screen will open on its first page.
 void showFirstScreen(QWidget *screen, QPushButton *f12, const std::function<void()> &loadSettings);
 // F9 of an output screen: the book dialog into the field.
 void chooseBookFile(QWidget *form, widgets::MaskedText *box, QString &lastFolder, QString &lastFileName);

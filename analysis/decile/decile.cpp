@@ -3,6 +3,7 @@
 #include "common/database.h"
 #include "selection/memberlist.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace analysis {
@@ -59,21 +60,36 @@ DecileResult PrepareDecileData(Database &db, const QString &memberListPath, cons
     DecileResult r;
     useLargeCache(db);
     const ScratchWrites scratch(db);
-    buildWorkTable(db, memberListPath, QStringLiteral("WorkTAVFR10X_1"), table, {QStringLiteral("DesiruTi CHAR(2)")}, period);
-    const QString t = quoteId(table);
+    const QString memberTable = QStringLiteral("WorkTAVFR10X_1");
+    selection::SP_LoadMemberListTable(db, memberListPath, memberTable);
+    const QString t = quoteId(table), from = selection::memberCustomersFrom(memberTable);
     Transaction tr(db);
-    SP_RecomputeTotalsInRange(db, table, period);
+    // The work table as the copy of the customer rows makes it, with the
+    // decile (and Save) columns; its rows come last, each written once with
+    // its decile and totals, instead of copied whole and then rewritten whole.
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS ") + t);
+    db.exec(QStringLiteral("CREATE TABLE ") + t + QStringLiteral(" AS SELECT c.*") + from + QStringLiteral(" LIMIT 0"));
+    QStringList added = {QStringLiteral("DesiruTi CHAR(2)")};
+    if (period.on)
+        added += saveColumnsClause().split(QStringLiteral(", "));
+    for (const QString &c : added)
+        db.exec(QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" ADD COLUMN ") + c);
+    // What the passes read of each row, in the copy's order: a row's rowid
+    // here is its rowid in the work table.
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.DecileRows"));
+    db.exec(QStringLiteral("CREATE TEMP TABLE DecileRows AS SELECT c.rowid AS cid, c.M1KaiBan AS M1KaiBan, "
+                           "c.M1SakRgk AS M1SakRgk, c.M1SakRik AS M1SakRik, c.M1SakHby AS M1SakHby, c.M1KhSeib AS M1KhSeib, "
+                           "c.M1SakEka AS M1SakEka, c.M1SakDmk AS M1SakDmk") +
+            from);
+    SP_RecomputeTotalsInRange(db, QStringLiteral("DecileRows"), period);
     const qint32 size = decileGroupSize(customers);
-    // Within a period the customers are sorted by the period's totals; they
-    // reach the work table together with the deciles.
+    // Within a period the customers are sorted by the period's totals.
     Statement rows = db.prepare(
         period.on ? QStringLiteral("SELECT c.rowid, p.amount, p.visits, c.M1KhSeib, c.M1SakEka, c.M1SakDmk FROM temp.PeriodTotals AS p "
-                                   "JOIN ") + t + QStringLiteral(" AS c ON c.rowid = p.id ORDER BY p.amount IS NULL, p.amount DESC, ") +
+                                   "JOIN temp.DecileRows AS c ON c.rowid = p.id ORDER BY p.amount IS NULL, p.amount DESC, ") +
                         (period.replaceLastVisit ? QStringLiteral("p.latestDay DESC") : QStringLiteral("c.M1SakHby DESC"))
-                  : QStringLiteral("SELECT rowid, M1SakRgk, M1SakRik, M1KhSeib, M1SakEka, M1SakDmk FROM ") + t +
-                        QStringLiteral(" ORDER BY M1SakRgk IS NULL, M1SakRgk DESC, M1SakHby DESC"));
-    // The deciles go into a narrow table first and into the work table in
-    // one statement, instead of rewriting each wide row on its own.
+                  : QStringLiteral("SELECT rowid, M1SakRgk, M1SakRik, M1KhSeib, M1SakEka, M1SakDmk FROM temp.DecileRows"
+                                   " ORDER BY M1SakRgk IS NULL, M1SakRgk DESC, M1SakHby DESC"));
     db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.Deciles"));
     db.exec(QStringLiteral("CREATE TEMP TABLE Deciles (id INTEGER PRIMARY KEY, decile TEXT)"));
     Statement set = db.prepare(QStringLiteral("INSERT INTO temp.Deciles VALUES (?, ?)"));
@@ -107,17 +123,28 @@ DecileResult PrepareDecileData(Database &db, const QString &memberListPath, cons
         ++r.rows;
     }
     rows.reset();
-    if (period.on) {
-        // Every row takes its totals, also those a cancel left without a decile.
-        db.exec(QStringLiteral("UPDATE ") + t + QStringLiteral(" SET DesiruTi = d.decile, ") + periodTotalsAssignments(period) +
-                QStringLiteral(" FROM temp.PeriodTotals AS p LEFT JOIN temp.Deciles AS d ON d.id = p.id WHERE p.id = ") + t +
-                QStringLiteral(".rowid"));
-        db.exec(QStringLiteral("DROP TABLE temp.PeriodTotals"));
-    } else {
-        db.exec(QStringLiteral("UPDATE ") + t + QStringLiteral(" SET DesiruTi = d.decile FROM temp.Deciles AS d WHERE d.id = ") + t +
-                QStringLiteral(".rowid"));
+    // Every row with its decile (none where a cancel stopped the pass) and,
+    // within a period, its totals with the old ones kept.
+    std::vector<std::pair<QString, QString>> values;
+    if (period.on)
+        values = periodTotalsValues(period, QStringLiteral("c"));
+    values.emplace_back(QStringLiteral("DesiruTi"), QStringLiteral("d.decile"));
+    QStringList columns{QStringLiteral("rowid")}, picked{QStringLiteral("w.rowid")};
+    for (const QString &column : db.columnNames(table)) {
+        columns << quoteId(column);
+        const auto v = std::find_if(values.begin(), values.end(), [&](const auto &e) { return e.first == column; });
+        picked << (v != values.end() ? v->second : QStringLiteral("c.") + quoteId(column));
     }
+    db.exec(QStringLiteral("INSERT INTO ") + t + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
+            QStringLiteral(") SELECT ") + picked.join(QStringLiteral(", ")) +
+            QStringLiteral(" FROM temp.DecileRows AS w JOIN ") + quoteId(QStringLiteral("M1_お客様マスタ")) +
+            QStringLiteral(" AS c ON c.rowid = w.cid") +
+            (period.on ? QStringLiteral(" LEFT JOIN temp.PeriodTotals AS p ON p.id = w.rowid") : QString()) +
+            QStringLiteral(" LEFT JOIN temp.Deciles AS d ON d.id = w.rowid ORDER BY w.rowid"));
+    if (period.on)
+        db.exec(QStringLiteral("DROP TABLE temp.PeriodTotals"));
     db.exec(QStringLiteral("DROP TABLE temp.Deciles"));
+    db.exec(QStringLiteral("DROP TABLE temp.DecileRows"));
     tr.commit();
     return r;
 }

@@ -1,5 +1,7 @@
 #include "analysis/decile/decileforms.h"
 
+#include "analysis/decile/chartpictures.h"
+
 #include "common/database.h"
 #include "common/files.h"
 #include "common/formkit.h"
@@ -47,6 +49,18 @@ DecileParameterScreen::DecileParameterScreen(DecileProgram *program)
     cmdEsc->setGeometry(740, H - 64, 120, 34);
     cmdF12 = kit::button(this, QStringLiteral("cmdF12"), QStringLiteral("F12:次画面"), QRect(870, H - 64, 128, 34));
     dressForm(this, QStringLiteral("FRM_TAVFR101"), QStringLiteral("(TAVFR101) "), Title, W, H, cmdEsc, nullptr, cmdF12);
+    // The title band and each of the two buttons stand in a box of their own.
+    auto box = [this](const char *name, QWidget *inside, const QRect &g) {
+        auto *b = new QWidget(this);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(g);
+        inside->setParent(b);
+        inside->move(inside->pos() - g.topLeft());
+        inside->show();
+    };
+    box("Picture4", findChild<QWidget *>(QStringLiteral("Label6")), QRect(0, 0, 436, 38));
+    box("picRUN", cmdF12, cmdF12->geometry());
+    box("picExit", cmdEsc, cmdEsc->geometry());
     ParameterCaptions c;
     c.note = QStringLiteral("通常は上記来店日の範囲指定のみですが、たとえば女性だけに絞り込んで分析を行いたい場合等は下記で詳細条件を設定できます。");
     c.lastVisitPresets = {QStringLiteral("前３ヵ月"), QStringLiteral("前６ヵ月"), QStringLiteral("前１年"), QStringLiteral("前２年"),
@@ -82,14 +96,16 @@ DecileOutputScreen::DecileOutputScreen(DecileProgram *program)
     cmdF9 = new QPushButton(QStringLiteral("F9:参照"), this);
     cmdF9->setObjectName(QStringLiteral("cmdF9"));
     dressForm(this, QStringLiteral("FRM_TAVFR103"), QStringLiteral("(TAVFR101) "), Title, W, H, cmdEsc, cmdF9, cmdF12);
+    addChartIcon(this, QStringLiteral("Image4"), excel::chart_type::ColumnClustered, QRect(440, 6, 30, 28));
+    addChartIcon(this, QStringLiteral("Image5"), excel::chart_type::Pie, QRect(474, 6, 30, 28));
 
     QGroupBox *fs = kit::frame(this, QStringLiteral("fraSheets"), QStringLiteral("出力物の選択"), QRect(10, 40, 800, 110));
     chkP20 = kit::check(fs, QStringLiteral("chkP20"), QStringLiteral("分析値"), QRect(10, 24, 136, 22));
     chkP25 = kit::check(fs, QStringLiteral("chkP25"), QStringLiteral("デシル顧客一覧"), QRect(10, 52, 136, 22));
-    QGroupBox *fr = kit::frame(fs, QStringLiteral("fraG3"), QStringLiteral("グラフの種類(右)"), QRect(430, 14, 360, 90));
+    QGroupBox *fr = kit::frame(fs, QStringLiteral("fraG3"), QStringLiteral("グラフの種類(右)"), QRect(150, 14, 640, 66));
     for (int k = 1; k <= 6; ++k) {
-        optG3[size_t(k)] = kit::option(fr, QStringLiteral("optG3%1").arg(k), QStringLiteral("種類%1").arg(QChar(u'０' + k)),
-                                       QRect(10 + ((k - 1) % 3) * 116, 22 + ((k - 1) / 3) * 32, 110, 22));
+        optG3[size_t(k)] = addChartKindOption(fr, QStringLiteral("optG3%1").arg(k), k, RightKindPictures[k],
+                                              rightChartType(QString::number(k)), QPoint(10 + (k - 1) * 104, 20));
         QObject::connect(optG3[size_t(k)], &QRadioButton::clicked, this, [this] { chkP20->setChecked(true); });
     }
     optG3[4]->setChecked(true);

@@ -3,6 +3,7 @@
 #include "common/database.h"
 
 #include <QHash>
+#include <QStringList>
 #include <vector>
 
 namespace analysis {
@@ -121,13 +122,27 @@ void SP_RecomputeTotalsInRange(Database &db, const QString &table, const Purchas
     }
 }
 
+std::vector<std::pair<QString, QString>> periodTotalsValues(const PurchasePeriod &period, const QString &row)
+{
+    const QString r = row.isEmpty() ? QString() : row + QLatin1Char('.');
+    std::vector<std::pair<QString, QString>> v = {
+        {QStringLiteral("SaveM1SakRgk"), r + QStringLiteral("M1SakRgk")}, {QStringLiteral("SaveM1SakRik"), r + QStringLiteral("M1SakRik")},
+        {QStringLiteral("SaveM1SakHby"), r + QStringLiteral("M1SakHby")}, {QStringLiteral("SaveM1SakHbh"), r + QStringLiteral("M1SakHbh")},
+        {QStringLiteral("M1SakRgk"), QStringLiteral("p.amount")},         {QStringLiteral("M1SakRik"), QStringLiteral("p.visits")}};
+    if (period.replaceLastVisit) {
+        v.emplace_back(QStringLiteral("M1SakHby"), QStringLiteral("p.latestDay"));
+        v.emplace_back(QStringLiteral("M1SakHbh"),
+                       QStringLiteral("CASE WHEN p.found THEN p.latestTime ELSE ") + r + QStringLiteral("M1SakHbh END"));
+    }
+    return v;
+}
+
 QString periodTotalsAssignments(const PurchasePeriod &period)
 {
-    return QStringLiteral("SaveM1SakRgk = M1SakRgk, SaveM1SakRik = M1SakRik, SaveM1SakHby = M1SakHby, SaveM1SakHbh = M1SakHbh, "
-                          "M1SakRgk = p.amount, M1SakRik = p.visits") +
-           (period.replaceLastVisit
-                ? QStringLiteral(", M1SakHby = p.latestDay, M1SakHbh = CASE WHEN p.found THEN p.latestTime ELSE M1SakHbh END")
-                : QString());
+    QStringList sets;
+    for (const auto &[column, value] : periodTotalsValues(period, QString()))
+        sets << column + QStringLiteral(" = ") + value;
+    return sets.join(QStringLiteral(", "));
 }
 
 } // namespace analysis

@@ -4,6 +4,8 @@
 // history) instead of by the totals of the customer master. The work table's
 // own totals are kept in its Save columns first.
 #include <QString>
+#include <utility>
+#include <vector>
 
 class Database;
 
@@ -28,5 +30,8 @@ void SP_RecomputeTotalsInRange(Database &db, const QString &table, const Purchas
 // The SET list of an UPDATE of the work table FROM temp.PeriodTotals AS p: the
 // new totals, the old ones into the Save columns.
 QString periodTotalsAssignments(const PurchasePeriod &period);
+// The same as columns and values, the row's own old values named row.COLUMN
+// (bare names for an empty row): for a copy that writes each row once.
+std::vector<std::pair<QString, QString>> periodTotalsValues(const PurchasePeriod &period, const QString &row);
 
 } // namespace analysis

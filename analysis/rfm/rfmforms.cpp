@@ -1,5 +1,7 @@
 #include "analysis/rfm/rfmforms.h"
 
+#include "analysis/decile/chartpictures.h"
+
 #include "common/context.h"
 #include "common/database.h"
 #include "common/dates.h"
@@ -115,6 +117,9 @@ void buildGroupOptions(QWidget *parent, int left, int top, std::array<QRadioButt
     options[6]->setChecked(true);
 }
 
+// The top of the threshold row of an axis (0 R, 1 F, 2 M) in its frame.
+int thresholdRowTop(int axis) { return 50 + axis * 38; }
+
 // The fifteen threshold fields under "ランク５".."ランク１", one row per axis.
 void buildThresholdRows(QWidget *f1, std::array<std::array<widgets::MaskedText *, 6> *, 3> arrays, QObject *filter)
 {
@@ -125,9 +130,11 @@ void buildThresholdRows(QWidget *f1, std::array<std::array<widgets::MaskedText *
     const QStringList lastUnits{QStringLiteral("日超"), QStringLiteral("回未満"), QStringLiteral("万未満")};
     for (int k = 5; k >= 1; --k)
         kit::label(f1, QStringLiteral("lblRank_%1").arg(k), QStringLiteral("ランク%1").arg(QChar(u'０' + k)),
-                   QRect(230 + (5 - k) * 110, 18, 100, 20));
+                   QRect(230 + (5 - k) * 110, 16, 100, 20));
+    // Which way each band bounds: a small caption above the unit of ranks 4 to 2.
+    const QStringList bounds{QStringLiteral("超"), QStringLiteral("未満"), QStringLiteral("未満")};
     for (int a = 0; a < 3; ++a) {
-        const int top = 40 + a * 28;
+        const int top = thresholdRowTop(a);
         kit::label(f1, QStringLiteral("lblAxis_%1").arg(a), legends[a], QRect(10, top, 215, 24));
         for (int k = 5; k >= 1; --k) {
             const int x = 230 + (5 - k) * 110;
@@ -136,6 +143,13 @@ void buildThresholdRows(QWidget *f1, std::array<std::array<widgets::MaskedText *
             (*arrays[size_t(a)])[size_t(k)] = t;
             kit::label(f1, names[a] + QStringLiteral("Unit_%1").arg(k), k == 1 ? lastUnits[a] : units[a], QRect(x + 52, top, 56, 24));
             t->installEventFilter(filter);
+            if (k >= 2 && k <= 4) {
+                QLabel *hint = kit::label(f1, names[a] + QStringLiteral("Band_%1").arg(k),
+                                          QStringLiteral("ランク") + QChar(u'０' + k + 1) + bounds[a], QRect(x + 40, top - 13, 70, 13));
+                QFont small = hint->font();
+                small.setPixelSize(10);
+                hint->setFont(small);
+            }
         }
         QPalette p = (*arrays[size_t(a)])[1]->palette();
         p.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xC0));
@@ -206,7 +220,7 @@ template <size_t N> void choose(const std::array<QRadioButton *, N> &options, co
 
 RfmParameterScreen::RfmParameterScreen(RfmProgram *program) : m_program(program)
 {
-    const int W = 1010, H = 800;
+    const int W = 1010, H = 832;
     cmdEsc = new QPushButton(QStringLiteral("ESC:メニューへ"), this);
     cmdEsc->setObjectName(QStringLiteral("cmdEsc"));
     cmdEsc->setGeometry(740, H - 64, 120, 34);
@@ -217,7 +231,7 @@ RfmParameterScreen::RfmParameterScreen(RfmProgram *program) : m_program(program)
     captions.lastVisitPresets = captions.detailPresets = {QStringLiteral("前3ヵ月"), QStringLiteral("前6ヵ月"), QStringLiteral("前１年"),
                                                           QStringLiteral("前２年"), QStringLiteral("前１０年")};
     captions.replaceLastVisit = true;
-    frames = addParameterFrames(this, captions, 680);
+    frames = addParameterFrames(this, captions, 712);
     List1 = frames.List1;
     imdPinRai_F = frames.imdPinRai_F;
     imdPinRai_T = frames.imdPinRai_T;
@@ -231,11 +245,11 @@ RfmParameterScreen::RfmParameterScreen(RfmProgram *program) : m_program(program)
     onClick(frames.Command8, [this] { openExplanationDocument(this, QStringLiteral("説明：RFM分析日付の関係.pdf")); });
 
     // thresholds and base date
-    QGroupBox *f1 = kit::frame(this, QStringLiteral("Frame1"), QStringLiteral("RFＭ分析パラメータ"), QRect(10, 300, 990, 160));
+    QGroupBox *f1 = kit::frame(this, QStringLiteral("Frame1"), QStringLiteral("RFＭ分析パラメータ"), QRect(10, 300, 990, 192));
     buildThresholdRows(f1, {&txtPrmR, &txtPrmF, &txtPrmM}, this);
-    auto *cmd1 = kit::button(f1, QStringLiteral("Command1"), QStringLiteral("サンプル設定"), QRect(230, 126, 100, 26));
-    auto *tpl2 = kit::button(f1, QStringLiteral("cmdTeplate2"), QStringLiteral("テンプレート"), QRect(340, 126, 100, 26));
-    auto *cmd9 = kit::button(f1, QStringLiteral("Command9"), QStringLiteral("便利画面"), QRect(450, 126, 100, 26));
+    auto *cmd1 = kit::button(f1, QStringLiteral("Command1"), QStringLiteral("サンプル設定"), QRect(230, 158, 100, 26));
+    auto *tpl2 = kit::button(f1, QStringLiteral("cmdTeplate2"), QStringLiteral("テンプレート"), QRect(340, 158, 100, 26));
+    auto *cmd9 = kit::button(f1, QStringLiteral("Command9"), QStringLiteral("便利画面"), QRect(450, 158, 100, 26));
     onClick(tpl2, [this] {
         const selection::TemplateChoice c = chooseTemplate(QStringLiteral("F02"));
         if (c.action == QLatin1String("WR")) {
@@ -268,7 +282,7 @@ RfmParameterScreen::RfmParameterScreen(RfmProgram *program) : m_program(program)
     });
 
     // grid
-    QGroupBox *f4 = kit::frame(this, QStringLiteral("Frame4"), QStringLiteral("RFＭ分析でのグループ分け"), QRect(10, 465, 990, 210));
+    QGroupBox *f4 = kit::frame(this, QStringLiteral("Frame4"), QStringLiteral("RFＭ分析でのグループ分け"), QRect(10, 497, 990, 210));
     kit::label(f4, QStringLiteral("lblGrpCap"), QStringLiteral("設定するグループ"), QRect(10, 18, 100, 22));
     buildGroupOptions(f4, 110, 18, lblGrp);
     auto *cmd5 = kit::button(f4, QStringLiteral("Command5"), QStringLiteral("全て設定"), QRect(620, 16, 88, 26));
@@ -446,7 +460,7 @@ RfmThresholdScreen::RfmThresholdScreen(RfmProgram *program)
     const int W = 1010, H = 280;
     cmdF12 = kit::button(this, QStringLiteral("cmdF12"), QStringLiteral("F12:前画面"), QRect(870, H - 64, 128, 34));
     dressForm(this, QStringLiteral("FRM_TAVFP804"), QStringLiteral("(TAVFP801) "), Title, W, H, cmdF12, nullptr, cmdF12);
-    QGroupBox *f1 = kit::frame(this, QStringLiteral("Frame1"), QStringLiteral("RFＭ分析パラメータ"), QRect(10, 40, 990, 150));
+    QGroupBox *f1 = kit::frame(this, QStringLiteral("Frame1"), QStringLiteral("RFＭ分析パラメータ"), QRect(10, 40, 990, 164));
     std::array<std::array<widgets::MaskedText *, 6> *, 3> arrays{&txtPrmR, &txtPrmF, &txtPrmM};
     buildThresholdRows(f1, arrays, this);
     // R: Command2 1up, Command4 10up, Command1 1Down, Command3 10Down; F and M likewise.
@@ -455,8 +469,10 @@ RfmThresholdScreen::RfmThresholdScreen(RfmProgram *program)
     const QStringList captions{QStringLiteral("1up"), QStringLiteral("10up"), QStringLiteral("1Down"), QStringLiteral("10Down")};
     for (int a = 0; a < 3; ++a)
         for (int b = 0; b < 4; ++b) {
+            // Wide enough for "10Down" beside the last unit.
+            const int lefts[] = {780, 824, 874, 928}, widths[] = {42, 48, 52, 60};
             auto *button = kit::button(f1, QStringLiteral("Command%1").arg(numbers[a][b]), captions[b],
-                                       QRect(790 + b * 48, 40 + a * 28, 46, 24));
+                                       QRect(lefts[b], thresholdRowTop(a), widths[b], 24));
             const int step = steps[b];
             onClick(button, [this, arrays, a, step] {
                 ThresholdSet t = thresholdsOf(arrays);
@@ -495,6 +511,8 @@ RfmOutputScreen::RfmOutputScreen(RfmProgram *program) : m_program(program)
     cmdF9 = new QPushButton(QStringLiteral("F9:参照"), this);
     cmdF9->setObjectName(QStringLiteral("cmdF9"));
     dressForm(this, QStringLiteral("FRM_TAVFP803"), QStringLiteral("(TAVFP801) "), Title, W, H, cmdEsc, cmdF9, cmdF12);
+    addChartIcon(this, QStringLiteral("Image4"), excel::chart_type::ColumnClustered, QRect(440, 6, 30, 28));
+    addChartIcon(this, QStringLiteral("Image5"), excel::chart_type::Pie, QRect(474, 6, 30, 28));
 
     QGroupBox *fs = kit::frame(this, QStringLiteral("fraSheets"), QStringLiteral("出力物の選択"), QRect(10, 40, 800, 190));
     const QStringList names{QStringLiteral("chkP10"), QStringLiteral("chkP20"), QStringLiteral("chkP25"),
@@ -509,14 +527,15 @@ RfmOutputScreen::RfmOutputScreen(RfmProgram *program) : m_program(program)
     auto *cmd9 = kit::button(fs, QStringLiteral("Command9"), QStringLiteral("全部チェック"), QRect(112, 104, 96, 26));
     on(cmd8, [this] { for (auto *c : sheets) c->setChecked(false); });
     on(cmd9, [this] { for (auto *c : sheets) c->setChecked(true); });
-    QGroupBox *fl = kit::frame(fs, QStringLiteral("fraG2"), QStringLiteral("グループ値のグラフの種類(左)"), QRect(430, 18, 360, 50));
-    QGroupBox *fr = kit::frame(fs, QStringLiteral("fraG3"), QStringLiteral("グループ値のグラフの種類(右)"), QRect(430, 74, 360, 110));
+    QGroupBox *fl = kit::frame(fs, QStringLiteral("fraG2"), QStringLiteral("グループ値のグラフの種類(左)"), QRect(430, 12, 360, 66));
+    QGroupBox *fr = kit::frame(fs, QStringLiteral("fraG3"), QStringLiteral("グループ値のグラフの種類(右)"), QRect(430, 80, 360, 106));
+    // Each option with the picture of its chart kind on its left.
+    const int leftTypes[] = {0, TemplateLeftChartType, leftChartType(QStringLiteral("2")), leftChartType(QStringLiteral("3"))};
     for (int k = 1; k <= 3; ++k)
-        optG2[size_t(k)] = kit::option(fl, QStringLiteral("optG2%1").arg(k), QStringLiteral("種類%1").arg(QChar(u'０' + k)),
-                                       QRect(10 + (k - 1) * 116, 20, 110, 22));
+        optG2[size_t(k)] = addChartKindOption(fl, QStringLiteral("optG2%1").arg(k), k, k, leftTypes[k], QPoint(10 + (k - 1) * 116, 20));
     for (int k = 1; k <= 6; ++k)
-        optG3[size_t(k)] = kit::option(fr, QStringLiteral("optG3%1").arg(k), QStringLiteral("種類%1").arg(QChar(u'０' + k)),
-                                       QRect(10 + ((k - 1) % 3) * 116, 22 + ((k - 1) / 3) * 40, 110, 22));
+        optG3[size_t(k)] = addChartKindOption(fr, QStringLiteral("optG3%1").arg(k), k, RightKindPictures[k], rightChartType(QString::number(k)),
+                                              QPoint(10 + ((k - 1) % 3) * 116, 20 + ((k - 1) / 3) * 42));
     optG2[1]->setChecked(true);
     optG3[4]->setChecked(true);
     for (auto *o : optG2)

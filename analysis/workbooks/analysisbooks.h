@@ -2,6 +2,7 @@
 // The analysis workbooks: the RFM and the decile book are made from their
 // template books (TAVFP80X.EXL, TAVFR10X.EXL) by copying model sheets into a
 // new book and filling them in bulk.
+#include "analysis/decile/chartpictures.h"
 #include "analysis/decile/decile.h"
 #include "analysis/rfm/rfm.h"
 #include "data/classification.h"
@@ -55,8 +56,20 @@ void writeRfmParameterSheet(WriterState &w, const QString &baseDate, const analy
                             const analysis::Grouping &grouping);
 
 // ---- value sheets with their charts; kinds "1".."6" (left "1".."3")
-int rightChartType(const QString &kind);
-int leftChartType(const QString &kind); // 0: the template's chart stays
+// A chart of a value sheet and the columns of figures it shows, one series
+// each, over the label cells (column B) of the data rows.
+struct ValueChart {
+    QString name;
+    QList<int> columns;
+};
+QList<ValueChart> groupValueCharts();  // "グラフ 1": men, women; "右１".."右７": C to I
+QList<ValueChart> decileValueCharts(); // "みぎ１".."みぎ５": amount, visits, men, women, e-mails
+// Points the chart's series at its columns of the rows firstRow..lastRow,
+// named by the heading row's cells, and its categories at the rows' labels;
+// Error when the sheet lacks the chart or it has another number of series.
+void bindValueChart(excel::Sheet &s, const ValueChart &c, int headRow, int firstRow, int lastRow);
+using analysis::leftChartType;
+using analysis::rightChartType;
 void writeGroupValueSheet(WriterState &w, const analysis::RfmGroupTallies &t, const QString &leftKind,
                           const QString &rightKind);
 void writeDecileValueSheet(WriterState &w, const analysis::DecileTallies &t, const QString &kind);
@@ -64,6 +77,11 @@ void writeDecileValueSheet(WriterState &w, const analysis::DecileTallies &t, con
 // ---- viewpoint sheets: the 125 cells by R, F or M, as people or amounts
 enum class Axis { R, F, M };
 QString viewpointSheetName(Axis axis, bool amounts);
+// Heading row of the block of outer value 1..5 (50, 39, 25, 14, 3).
+int viewpointHeadingRow(int block);
+// "GRAF_R<block>": five series of five points, series j the row of middle
+// value j (the bottom row first), point p the column of inner value 6 - p.
+std::shared_ptr<excel::Chart> bindViewpointChart(excel::Sheet &s, int block);
 void writeViewpointSheet(WriterState &w, Axis axis, bool amounts, const analysis::RfmCellTallies &cells,
                          const analysis::Grouping &grouping, const analysis::ThresholdSet &t);
 

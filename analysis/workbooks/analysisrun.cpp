@@ -71,6 +71,12 @@ void tell(const QString &text)
     }
     try {
         sheets(w);
+    } catch (const excel::Error &e) {
+        // A template the writer cannot fill (a model chart missing) is said so.
+        tell(QStringLiteral("ブックを作成できませんでした。\r") + e.text());
+        leave();
+    }
+    try {
         deleteDefaultSheets(*w.out);
         w.out->sheet(1)->activate();
         w.out->saveAs(saved, excel::FileFormat::Excel97);

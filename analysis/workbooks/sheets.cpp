@@ -3,6 +3,8 @@
 #include "common/dates.h"
 #include "excel/cells.h"
 
+#include <algorithm>
+
 namespace analysisbooks {
 
 using analysis::CellCodeAt;
@@ -163,33 +165,37 @@ void writeRfmParameterSheet(WriterState &w, const QString &baseDate, const analy
         }
 }
 
-int rightChartType(const QString &kind)
+QList<ValueChart> groupValueCharts()
 {
-    namespace ct = excel::chart_type;
-    static const int types[] = {ct::Pie, ct::ColumnClustered, ct::BarClustered, ct::Doughnut, ct::LineMarkers,
-                                ct::CylinderColumnClustered};
-    const int k = kind.toInt();
-    return k >= 1 && k <= 6 ? types[k - 1] : ct::Pie;
+    QList<ValueChart> charts{{QStringLiteral("グラフ 1"), {6, 7}}};
+    for (int i = 1; i <= 7; ++i)
+        charts.append({QStringLiteral("右") + QChar(u'０' + i), {2 + i}});
+    return charts;
 }
 
-int leftChartType(const QString &kind)
+QList<ValueChart> decileValueCharts()
 {
-    if (kind == QLatin1String("2"))
-        return excel::chart_type::ColumnClustered;
-    if (kind == QLatin1String("3"))
-        return excel::chart_type::ColumnStacked100;
-    return 0;
+    // Columns D and E are the template's, F a running total: no pie of theirs.
+    const int columns[] = {3, 7, 8, 9, 10};
+    QList<ValueChart> charts;
+    for (int i = 1; i <= 5; ++i)
+        charts.append({QStringLiteral("みぎ") + QChar(u'０' + i), {columns[i - 1]}});
+    return charts;
 }
 
-namespace {
-
-void setChartType(excel::Sheet &s, const QString &name, int type)
+void bindValueChart(excel::Sheet &s, const ValueChart &v, int headRow, int firstRow, int lastRow)
 {
-    if (std::shared_ptr<excel::Chart> c = s.chart(name))
-        c->setType(type);
+    std::shared_ptr<excel::Chart> c = s.requiredChart(v.name);
+    if (c->seriesCount() != v.columns.size())
+        throw excel::Error(QStringLiteral("グラフ「") + v.name + QStringLiteral("」の系列の数がテンプレートと合いません"));
+    const QString labels = excel::r1c1Reference(s.name(), firstRow, 2, lastRow, 2);
+    for (int i = 1; i <= v.columns.size(); ++i) {
+        const int col = v.columns[i - 1];
+        c->setSeriesValues(i, excel::r1c1Reference(s.name(), firstRow, col, lastRow, col));
+        c->setSeriesXValues(i, labels);
+        c->setSeriesName(i, excel::r1c1Reference(s.name(), headRow, col, headRow, col));
+    }
 }
-
-} // namespace
 
 void writeGroupValueSheet(WriterState &w, const analysis::RfmGroupTallies &t, const QString &leftKind,
                           const QString &rightKind)
@@ -204,10 +210,12 @@ void writeGroupValueSheet(WriterState &w, const analysis::RfmGroupTallies &t, co
     }
     w.row = 8;
     w.sheet->setValues(QStringLiteral("C3:I8"), rows);
-    if (const int left = leftChartType(leftKind))
-        setChartType(*w.sheet, QStringLiteral("グラフ 1"), left);
-    for (int i = 1; i <= 7; ++i)
-        setChartType(*w.sheet, QStringLiteral("右") + QChar(u'０' + i), rightChartType(rightKind));
+    for (const ValueChart &c : groupValueCharts()) {
+        const int type = c.name == QStringLiteral("グラフ 1") ? leftChartType(leftKind) : rightChartType(rightKind);
+        if (type)
+            w.sheet->requiredChart(c.name)->setType(type);
+        bindValueChart(*w.sheet, c, 2, 3, 8);
+    }
 }
 
 void writeDecileValueSheet(WriterState &w, const analysis::DecileTallies &t, const QString &kind)
@@ -226,14 +234,39 @@ void writeDecileValueSheet(WriterState &w, const analysis::DecileTallies &t, con
     w.row = 12;
     w.sheet->setValues(QStringLiteral("C3:C12"), amounts);
     w.sheet->setValues(QStringLiteral("F3:K12"), rest);
-    for (int i = 1; i <= 5; ++i)
-        setChartType(*w.sheet, QStringLiteral("みぎ") + QChar(u'０' + i), rightChartType(kind));
+    for (const ValueChart &c : decileValueCharts()) {
+        w.sheet->requiredChart(c.name)->setType(rightChartType(kind));
+        bindValueChart(*w.sheet, c, 2, 3, 12);
+    }
 }
 
 QString viewpointSheetName(Axis axis, bool amounts)
 {
     const QString letter = axis == Axis::R ? QStringLiteral("Ｒ") : axis == Axis::F ? QStringLiteral("Ｆ") : QStringLiteral("Ｍ");
     return letter + QStringLiteral("視点") + (amounts ? QStringLiteral("金額") : QStringLiteral("人数"));
+}
+
+int viewpointHeadingRow(int block)
+{
+    static const int heads[] = {0, 50, 39, 25, 14, 3};
+    return block >= 1 && block <= 5 ? heads[block] : 0;
+}
+
+std::shared_ptr<excel::Chart> bindViewpointChart(excel::Sheet &s, int block)
+{
+    const QString name = QStringLiteral("GRAF_R%1").arg(block);
+    std::shared_ptr<excel::Chart> c = s.requiredChart(name);
+    if (c->seriesCount() != 5)
+        throw excel::Error(QStringLiteral("グラフ「") + name + QStringLiteral("」の系列の数がテンプレートと合いません"));
+    const int h = viewpointHeadingRow(block);
+    // The series run from the bottom row up, as a reversed series axis shows them.
+    for (int j = 1; j <= 5; ++j) {
+        const int row = h + 6 - j;
+        c->setSeriesValues(j, excel::r1c1Reference(s.name(), row, 3, row, 7));
+        c->setSeriesXValues(j, excel::r1c1Reference(s.name(), h, 3, h, 7));
+        c->setSeriesName(j, excel::r1c1Reference(s.name(), row, 2, row, 2));
+    }
+    return c;
 }
 
 void writeViewpointSheet(WriterState &w, Axis axis, bool amounts, const analysis::RfmCellTallies &cells,
@@ -243,9 +276,8 @@ void writeViewpointSheet(WriterState &w, Axis axis, bool amounts, const analysis
     if (!createSheet(w, QStringLiteral("元解析１"), viewpointSheetName(axis, amounts), QStringLiteral("元解析１シートがない")))
         return;
     excel::Sheet &s = *w.sheet;
-    const int heads[] = {0, 50, 39, 25, 14, 3}; // heading row of block 1..5
     for (int o = 5; o >= 1; --o) {
-        const int h = heads[o];
+        const int h = viewpointHeadingRow(o);
         Table heading{{QString(letterOf(axis)) + QString::number(o)}};
         for (int i = 5; i >= 1; --i)
             heading[0] << QString(innerOf(axis)) + QString::number(i);
@@ -262,6 +294,19 @@ void writeViewpointSheet(WriterState &w, Axis axis, bool amounts, const analysis
     }
     s.setNumberFormat(QStringLiteral("R3:U5"), QStringLiteral("@"));
     s.setValues(QStringLiteral("R3:U5"), thresholdRows(t));
+
+    // Every chart of the sheet on one scale, the largest figure of all cells,
+    // and each bar in the colour of its cell's group.
+    double largest = 0;
+    for (int idx = 1; idx <= 125; ++idx)
+        largest = std::max(largest, amounts ? cells.amount[size_t(idx)] * 10.0 : double(cells.count[size_t(idx)]));
+    for (int o = 5; o >= 1; --o) {
+        std::shared_ptr<excel::Chart> c = bindViewpointChart(s, o);
+        c->setValueAxisScale(0, largest > 0 ? largest : 1);
+        for (int m = 1; m <= 5; ++m)
+            for (int p = 1; p <= 5; ++p)
+                c->setPointColorIndex(m, p, groupColourIndex(analysis::SP_GroupOfCell(grouping, viewCode(axis, o, m, 6 - p))));
+    }
 }
 
 } // namespace analysisbooks

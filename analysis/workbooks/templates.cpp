@@ -32,16 +32,19 @@ void listModel(Workbook &book, ListKind kind)
     s->setInteriorColorIndex(excel::SP_RangeAddress(1, 1, 1, int(titles.size())), 35);
 }
 
-// One chart per column of the value table, over the names in column B.
-void valueCharts(Sheet &s, const QString &prefix, int count, int lastRow, int firstColumn)
+// The charts of a value table, four in a row from firstRow, each over the
+// label cells and its own columns (bound as the writer binds them), with the
+// first column's heading above it.
+void valueCharts(Sheet &s, const QList<ValueChart> &charts, int lastRow, int firstRow)
 {
-    for (int i = 1; i <= count; ++i) {
-        const int col = firstColumn + i - 1;
-        const QString anchor = excel::SP_RangeAddress(lastRow + 3 + ((i - 1) / 4) * 16, 2 + ((i - 1) % 4) * 6,
-                                                       lastRow + 17 + ((i - 1) / 4) * 16, 7 + ((i - 1) % 4) * 6);
-        auto c = s.addChart(prefix + QChar(u'０' + i), anchor, excel::SP_RangeAddress(2, 2, lastRow, 3),
-                            excel::chart_type::Pie);
-        c->setSeriesValues(1, excel::r1c1Reference(s.name(), 3, col, lastRow, col));
+    for (int i = 0; i < charts.size(); ++i) {
+        const ValueChart &v = charts[i];
+        const int top = firstRow + (i / 4) * 17, left = 2 + (i % 4) * 6;
+        s.setValue(top - 1, left, s.value(2, v.columns.first()));
+        // A block of as many columns as series, so the chart is made with them.
+        s.addChart(v.name, excel::SP_RangeAddress(top, left, top + 14, left + 5),
+                   excel::SP_RangeAddress(3, 2, lastRow, 2 + int(v.columns.size())), excel::chart_type::Pie);
+        bindValueChart(s, v, 2, 3, lastRow);
     }
 }
 
@@ -76,8 +79,11 @@ void rfmBook(Workbook &book)
                    QStringLiteral("男性"), QStringLiteral("女性"), QStringLiteral("メール送付"), QStringLiteral("ＤＭ送付")},
                   {QStringLiteral("グループＡ")}, {QStringLiteral("グループＢ")}, {QStringLiteral("グループＣ")},
                   {QStringLiteral("グループＤ")}, {QStringLiteral("グループＥ")}, {QStringLiteral("未分類")}});
-    g->addChart(QStringLiteral("グラフ 1"), QStringLiteral("K2:Q18"), QStringLiteral("B2:C8"), excel::chart_type::Pie);
-    valueCharts(*g, QStringLiteral("右"), 7, 8, 3);
+    // The left chart: men and women of each group.
+    QList<ValueChart> charts = groupValueCharts();
+    g->addChart(charts.first().name, QStringLiteral("K2:Q18"), QStringLiteral("B3:D8"), analysis::TemplateLeftChartType);
+    bindValueChart(*g, charts.takeFirst(), 2, 3, 8);
+    valueCharts(*g, charts, 8, 21);
 
     listModel(book, ListKind::Rfm);
 
@@ -96,7 +102,8 @@ void rfmBook(Workbook &book)
             t << QVariantList{QStringLiteral("M%1").arg(m)};
         a->setValues(excel::SP_RangeAddress(h, 2, h + 5, 7), t);
         a->addChart(QStringLiteral("GRAF_R%1").arg(5 - b), excel::SP_RangeAddress(h, 9, h + 9, 15),
-                    excel::SP_RangeAddress(h, 2, h + 5, 7), excel::chart_type::ColumnClustered);
+                    excel::SP_RangeAddress(h + 1, 2, h + 5, 7), excel::chart_type::ColumnClustered);
+        bindViewpointChart(*a, 5 - b);
     }
 }
 
@@ -112,7 +119,7 @@ void decileBook(Workbook &book)
         t << QVariantList{QStringLiteral("デシル%1").arg(d)};
     }
     g->setValues(QStringLiteral("B2:K12"), t);
-    valueCharts(*g, QStringLiteral("みぎ"), 5, 12, 3);
+    valueCharts(*g, decileValueCharts(), 12, 15);
     listModel(book, ListKind::Decile);
 }
 

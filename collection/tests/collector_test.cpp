@@ -18,6 +18,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QThread>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -83,36 +87,49 @@ TEST(Collector, LogMonthsAndDays)
     EXPECT_EQ(shownLogLines(many).first(), "7999");
 }
 
-// The real collector, started as at log-on, against dovecot and the SMTP peer.
-TEST(Collector, ProductionRunOfTheRealCollector)
+// Copies TAVZA10 into the installation, saves the pack settings with a poll
+// every second and starts it as at log-on.
+static bool startRealCollector(QProcess &p, const CollectInstallation &inst, tav::MailPackSettings pack)
 {
-    const QString bin = tavtest::binDir() + "/TAVZA10";
-    if (!QFile::exists(bin) || !QFile::exists("/usr/sbin/dovecot"))
-        GTEST_SKIP() << "TAVZA10 or dovecot missing";
+    if (!QFile::copy(tavtest::binDir() + "/TAVZA10", inst.program + "TAVZA10"))
+        return false;
+    pack.checkInterval = 1;
+    if (!tav::SP_SaveMailPackSettings(pack))
+        return false;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(inst.program + "TAVZA10", {"FROMST"});
+    return p.waitForStarted(5000);
+}
+
+// The real program against dovecot and the SMTP peer.
+class RealCollector : public ::testing::Test {
+protected:
     testservers::Dovecot pop;
     testservers::SmtpServer smtpd;
-    ASSERT_TRUE(pop.start()) << pop.error.toStdString();
-    ASSERT_TRUE(smtpd.start());
+    void SetUp() override
+    {
+        if (!QFile::exists(tavtest::binDir() + "/TAVZA10") || !QFile::exists("/usr/sbin/dovecot"))
+            GTEST_SKIP() << "TAVZA10 or dovecot missing";
+        ASSERT_TRUE(pop.start()) << pop.error.toStdString();
+        ASSERT_TRUE(smtpd.start());
+    }
+};
+
+// The real collector, started as at log-on, against dovecot and the SMTP peer.
+TEST_F(RealCollector, ProductionRunOfTheRealCollector)
+{
     pop.add(mail("taro@example.com", ""));
     pop.add(mail("hanako@example.com", ""));
     pop.add(mail("jiro@example.com", "質問です"));
 
     CollectInstallation inst;
-    const QString prog = inst.program;
-    ASSERT_TRUE(QFile::copy(bin, prog + "TAVZA10"));
-    tav::MailPackSettings pack = packFor(pop.port, smtpd.port);
-    pack.checkInterval = 1;
-    ASSERT_TRUE(tav::SP_SaveMailPackSettings(pack));
+    QProcess p;
+    ASSERT_TRUE(startRealCollector(p, inst, packFor(pop.port, smtpd.port)));
     // The mailbox password is never kept in the clear.
     EXPECT_FALSE(tavtest::readAll(tav::ctx().paths.settingsFolder + tav::MailPackFileName).contains("pw-Secret1"));
-
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(prog + "TAVZA10", {"FROMST"});
-    ASSERT_TRUE(p.waitForStarted(5000));
     const QString logPath = collectorLogPath(QDate::currentDate().toString("yyyyMM"));
     QStringList log;
     QDeadlineTimer deadline(20000);
@@ -136,6 +153,25 @@ TEST(Collector, ProductionRunOfTheRealCollector)
     EXPECT_EQ(latestReceptionNumber("A"), "0002");
     EXPECT_EQ(textfile::readLines(tav::ctx().settings.workFolder + "TAVZRUN.PRM").value_or(QStringList()).value(0).left(3),
               "RUN");
+}
+
+// A registration mail refused for good stays in the mailbox and is read at
+// every poll: the month counts it once and logs it once.
+TEST_F(RealCollector, AMailKeptInTheMailboxIsCountedAndLoggedOnce)
+{
+    pop.add(mail("山田@example.jp", ""));
+    CollectInstallation inst;
+    QProcess p;
+    ASSERT_TRUE(startRealCollector(p, inst, packFor(pop.port, smtpd.port)));
+    QTest::qWait(4500); // four polls or so
+    p.kill();
+    p.waitForFinished(3000);
+    const auto month = SP_ReadCollectorLog(QDate::currentDate().toString("yyyyMM"));
+    ASSERT_TRUE(month.has_value());
+    EXPECT_EQ(month->received, 1) << month->lines.join('\n').toStdString();
+    EXPECT_EQ(month->lines.filter("アドレスエラー").size(), 1) << month->lines.join('\n').toStdString();
+    EXPECT_TRUE(smtpd.recipients().isEmpty());
+    EXPECT_EQ(pop.messagesLeft(), 1);
 }
 
 TEST(Collector, StatusListAndEndRequest)
@@ -174,6 +210,19 @@ TEST(Collector, StatusListAndEndRequest)
     EXPECT_TRUE(col.form->List2->item(1)->text().endsWith(",接続のエラー(自動回復),Time Out Err（受信時）"));
     EXPECT_EQ(SP_ReadCollectorLog(QDate::currentDate().toString("yyyyMM"))->lines.size(), 2); // start line, no-tray line
 
+    // A run that failed after it had answered mail: the error is for the list
+    // only; the month counts what it did.
+    c.ReceivedCount = 2;
+    c.SentCount = 1;
+    c.ErrorText = "受付番号を書き込み時にエラー発生";
+    col.SP_OnCollectorResultTimer();
+    EXPECT_TRUE(col.form->List2->item(col.form->List2->count() - 1)->text().endsWith(",受付番号を書き込み時にエラー発生"));
+    const auto month = SP_ReadCollectorLog(QDate::currentDate().toString("yyyyMM"));
+    ASSERT_EQ(month->lines.size(), 3);
+    EXPECT_TRUE(month->lines[2].endsWith(",受信:     2,送信:     1")) << month->lines[2].toStdString();
+    EXPECT_FALSE(month->lines.join('\n').contains("エラー"));
+    EXPECT_EQ(month->received, 2);
+
     col.busy = 1;
     col.SP_ConfirmCollectorEnd();
     EXPECT_EQ(boxes.shown.last().text, "現在送受信処理中で終了できません。しばらくたってから行ってください");
@@ -181,5 +230,36 @@ TEST(Collector, StatusListAndEndRequest)
     EXPECT_THROW(col.SP_ConfirmCollectorEnd(), EndProgram);
     EXPECT_EQ(boxes.shown.last().text, "メール収集処理を中止します。よろしいですか？");
     EXPECT_EQ(SP_IsCollectorRunning(), 0);
+    delete col.form;
+}
+
+// Without a notification area the window is minimised, never hidden for good,
+// and a second start brings it forward.
+TEST(Collector, WithoutATrayTheWindowCanAlwaysBeBroughtBack)
+{
+    CollectInstallation inst;
+    tav::MailPackSettings pack = packFor(110, 25);
+    pack.checkInterval = 0;
+    ASSERT_TRUE(tav::SP_SaveMailPackSettings(pack));
+    Collector col(false);
+    col.start();
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()); // offscreen
+    col.form->SSTab1->setCurrentIndex(2);
+    col.form->Command6->click();
+    EXPECT_TRUE(col.form->isVisible());
+    EXPECT_TRUE(col.form->isMinimized());
+
+    bool answered = false;
+    std::unique_ptr<QThread> second(QThread::create([&] { answered = SP_ShowRunningCollector(); }));
+    second->start();
+    QDeadlineTimer deadline(5000);
+    while (!second->isFinished() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(second->wait(1000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(col.form->isVisible());
+    EXPECT_FALSE(col.form->isMinimized());
+    EXPECT_EQ(col.form->SSTab1->currentIndex(), 0);
     delete col.form;
 }

@@ -2,6 +2,8 @@
 #include "collection/tests/collectfixture.h"
 #include "collection/tests/servers.h"
 #include "common/msgbox.h"
+#include "collection/collector.h"
+#include "data/erroraddress.h"
 #include "data/reception.h"
 
 #include <QProcess>
@@ -282,4 +284,71 @@ TEST_F(Collection, DebugModeAsksAndTraces)
     // Read again, the mail keeps its number.
     c = runSession("HON");
     EXPECT_EQ(SP_GetMailSessionResults().value(0).number, "0001");
+}
+
+// A sender address the SMTP server could not be given as it is: never sent,
+// never "?"-mangled, and the mail stays in the mailbox. Read again it is not
+// counted again.
+TEST_F(Collection, UnusableSenderAddressIsAnAddressErrorCountedOnce)
+{
+    pop.add(mail("山田@example.jp", ""));
+    pop.add(mail("taro@example.com> NOTIFY=SUCCESS", ""));
+    pop.add(mail("ok@example.com", ""));
+    MailSessionControl c = runSession("HON");
+    ASSERT_EQ(c.Status, "OK") << c.ErrorText.toStdString();
+    EXPECT_EQ(smtpd.recipients(), QStringList({"ok@example.com"}));
+    EXPECT_EQ(c.ReceivedCount, 3);
+    EXPECT_EQ(pop.messagesLeft(), 2);
+    QList<MailResult> r = SP_GetMailSessionResults();
+    ASSERT_EQ(r.size(), 3);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(r[i].SendFlag, "NG") << i;
+        EXPECT_TRUE(r[i].addressError) << i;
+        EXPECT_TRUE(collect::perMailLines(r[i], QTime(1, 2, 3)).join('|').contains("アドレスエラー")) << i;
+    }
+    // filed in the error-address list, as the campaign sender files its address errors
+    mailerror::MailErrorList filed;
+    filed.SP_LoadMailErrorList();
+    EXPECT_EQ(filed.SP_FindAddressInErrorList("山田@example.jp").found, "ARI") << filed.lines().join('\n').toStdString();
+    EXPECT_EQ(filed.SP_FindAddressInErrorList("taro@example.com> NOTIFY=SUCCESS").kind, "AE");
+    EXPECT_EQ(filed.lines().size(), 2);
+    c = runSession("HON");
+    EXPECT_EQ(c.Status, "OK");
+    EXPECT_EQ(SP_GetMailSessionResults().size(), 2); // read again
+    EXPECT_EQ(c.ReceivedCount, 0);                   // but counted by the first run only
+    filed.SP_LoadMailErrorList();
+    EXPECT_EQ(filed.lines().size(), 2); // and filed once
+    EXPECT_EQ(smtpd.recipients().size(), 1);
+    EXPECT_EQ(pop.messagesLeft(), 2);
+}
+
+// What the collector sends is marked as automatic, and a forward that comes
+// back into the collection mailbox is not forwarded again.
+TEST_F(Collection, OwnForwardsAndRepliesDoNotGoRound)
+{
+    mailSession().pack.forwardAddress = "Office@EXAMPLE.jp";
+    pop.add(mail("taro@example.com", ""));
+    pop.add(mail("jiro@example.com", "質問です"));
+    MailSessionControl c = runSession("HON");
+    ASSERT_EQ(c.Status, "OK") << c.ErrorText.toStdString();
+    ASSERT_EQ(smtpd.recipients().size(), 2);
+    auto raw = [&](int n) {
+        QFile f(smtpd.messagePath(n));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    EXPECT_TRUE(raw(1).contains("\r\nAuto-Submitted: auto-replied\r\n"));
+    EXPECT_TRUE(raw(2).contains("\r\nAuto-Submitted: auto-generated\r\n"));
+
+    // Both come back into the mailbox (the forward address delivers there,
+    // the customer's mailbox returns the reply); the one sent as it comes
+    // back with the envelope sender the delivery adds.
+    pop.add("Return-Path: <office@example.jp>\r\n" + raw(2));
+    pop.add("Return-Path: <shop@example.jp>\r\n" + raw(1));
+    for (int poll = 0; poll < 2; ++poll) {
+        c = runSession("HON");
+        EXPECT_EQ(c.Status, "OK") << c.ErrorText.toStdString();
+    }
+    EXPECT_EQ(smtpd.recipients().size(), 2);
+    EXPECT_EQ(pop.messagesLeft(), 0);
 }

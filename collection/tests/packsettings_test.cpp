@@ -9,6 +9,7 @@
 #include "common/widgets.h"
 #include "data/reception.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -44,6 +45,8 @@ TEST(PackSettings, Checks)
         {[](PackScreen &v) { v.smtpServer = "　"; }, "txtMailSmpSvr", "省略できません"},
         {[](PackScreen &v) { v.pop3Port = "1a"; }, "txtMailRvPort", "数字以外は入力できません"},
         {[](PackScreen &v) { v.forwardAddress = "shop@example.jp"; }, "txtMailMidnas",
+         "Emailアドレスと同じアドレスは使用できません"},
+        {[](PackScreen &v) { v.forwardAddress = " Shop@EXAMPLE.jp"; }, "txtMailMidnas",
          "Emailアドレスと同じアドレスは使用できません"},
         {[](PackScreen &v) { v.ownAddress = "shop"; }, "txtMailAddres", "メールアドレスが間違っています。"},
         {[](PackScreen &v) { v.smtpAuth = "2"; v.smtpAccount = ""; }, "txtMailAcsmtp", "省略できません"},
@@ -155,6 +158,7 @@ TEST(PackSettings, ScreenTestsAndSave)
         FAIL() << e.message().toStdString() << boxes.shown.size();
     }
     FRM_TAVZS101 *f = prog.form;
+    EXPECT_EQ(f->findChild<QLabel *>("lblFrom"), f->lblFrom);
     EXPECT_EQ(f->cmdESC->text(), "ESC:閉じる");
     EXPECT_FALSE(f->txtMailGathId->isEnabled());
     EXPECT_EQ(f->txtMailPaswrd->echoMode(), QLineEdit::Password);
@@ -179,20 +183,24 @@ TEST(PackSettings, ScreenTestsAndSave)
     EXPECT_TRUE(f->List1->item(3)->text().endsWith(" 受信OK")) << f->List1->item(3)->text().toStdString();
     EXPECT_EQ(f->SSTab1->currentIndex(), 3);
 
-    // A wrong password: two lines, the second the engine's error after nine blanks.
+    // A wrong password: the engine's error after nine blanks, then what to
+    // check and the server's own reply.
     f->txtMailPaswrd->setText("wrong");
     f->cmdTEST2->click();
     t.restart();
-    while (f->List1->count() < 7 && t.elapsed() < 15000)
+    while (f->List1->count() < 9 && t.elapsed() < 15000)
         QTest::qWait(50);
-    ASSERT_EQ(f->List1->count(), 7);
+    ASSERT_EQ(f->List1->count(), 9);
     EXPECT_TRUE(f->List1->item(5)->text().endsWith(" 受信に異常があります"));
     EXPECT_EQ(f->List1->item(6)->text(), "         テスト受信時にエラー発生 Pass");
+    EXPECT_TRUE(f->List1->item(7)->text().contains("アカウント名とパスワードを確認してください"));
+    EXPECT_TRUE(f->List1->item(8)->text().startsWith("         サーバーの応答：-ERR"))
+        << f->List1->item(8)->text().toStdString();
 
     // A validation failure lists nothing.
     f->txtMailInterB->setText("5");
     f->cmdTEST->click();
-    EXPECT_EQ(f->List1->count(), 7);
+    EXPECT_EQ(f->List1->count(), 9);
     EXPECT_EQ(boxes.shown.last().text, "10～65 の間で設定してください");
     EXPECT_EQ(f->SSTab1->currentIndex(), 0);
 

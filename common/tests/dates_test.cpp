@@ -47,7 +47,10 @@ TEST(Dates, MonthArithmetic)
         {"20110401", 1, true, "20110501"},
         {"20110831", 1, true, "20110930"},
         {"20110131", 0, true, "20110131"},
-        {"20110230", 0, true, "20110228"},  // zero count: only the day rule
+        {"20110230", 0, false, "20110228"}, // zero count back: only the day rule
+        {"20240229", 0, true, "20240229"},  // no months forward: the date unchanged
+        {"20110230", 0, true, "20110230"},
+        {"20110531", -1, true, "20110531"},
         {"20110631", -2, false, "20110630"}, // negative count: only the day rule
         {"20110731", 1, true, "20110831"},
     };

@@ -145,3 +145,31 @@ TEST(FolderSwap, ARunningRestoreIsLeftAloneAndWithoutAJournalNothingIsSwapped)
     EXPECT_FALSE(out.message.isEmpty());
     EXPECT_TRUE(f.isOld());
 }
+
+// The restore's lock leaves no mark behind, whether the run held it to the end
+// or a recovery at a program's start only looked; a second holder waits its turn.
+TEST(FolderSwap, TheRestoreLockLeavesNoMarkInTheDataFolder)
+{
+    Root r;
+    r.prepare();
+    const QString mark = r.root() + ".TAVR100.lock";
+    {
+        std::unique_ptr<FileLock> running = folderswap::holdRestoreLock(r.root());
+        ASSERT_TRUE(running);
+        EXPECT_TRUE(QFileInfo::exists(mark));
+        EXPECT_FALSE(folderswap::holdRestoreLock(r.root()));
+    }
+    EXPECT_FALSE(QFileInfo::exists(mark));
+    EXPECT_EQ(folderswap::recover(r.root()).status, "NONE");
+    EXPECT_FALSE(QFileInfo::exists(mark));
+    std::unique_ptr<FileLock> again = folderswap::holdRestoreLock(r.root());
+    EXPECT_TRUE(again);
+}
+
+TEST(FileLockMarks, MarkNamesAreLockFilesAndInUseMarksOnly)
+{
+    for (const char *name : {".TAVR100.lock", ".DENSOU.LOG.lock", ".DM00001.SYS.lock", ".TAV_MST.MDB.inuse"})
+        EXPECT_TRUE(FileLock::isMarkName(QString::fromLatin1(name))) << name;
+    for (const char *name : {"DENSOU.LOG.lock", "TAV_MST.MDB", ".TAVR100.journal", ".inuse.DAT", "."})
+        EXPECT_FALSE(FileLock::isMarkName(QString::fromLatin1(name))) << name;
+}

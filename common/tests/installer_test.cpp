@@ -1,12 +1,17 @@
 #include "common/installer.h"
+#include "common/files.h"
+#include "common/login.h"
 #include "common/secrets.h"
 #include "common/testsupport/testsupport.h"
 #include "common/textfile.h"
 #include "installation_fixture.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <sys/stat.h>
 
 using tavtest::readAll;
 using tavtest::sjis;
@@ -95,4 +100,58 @@ TEST(Installer, TavsetupProgramInstallsAndRefusesASecondTime)
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(QString::fromLocal8Bit(p.readAllStandardError()).contains("既にインストールされています"));
+}
+
+namespace {
+// Every path below root that another account of the machine could read, write or enter.
+QStringList openToOthers(const QString &root)
+{
+    QStringList open;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    auto check = [&open](const QString &path) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISLNK(st.st_mode) && (st.st_mode & S_IRWXO))
+            open << path + QStringLiteral(" %1").arg(st.st_mode & 0777, 0, 8);
+    };
+    check(root);
+    while (it.hasNext())
+        check(it.next());
+    return open;
+}
+} // namespace
+
+// Customer data and logins are for the owner and the installation's group:
+// also under a umask that leaves files readable by everybody.
+TEST(Installer, NoOtherAccountReadsOrWritesTheInstallation)
+{
+    const mode_t old = ::umask(022);
+    QTemporaryDir dir;
+    const QString prog = dir.path() + "/bin/";
+    QDir().mkpath(prog);
+    const installer::Result r = installer::createInstallation(dir.path() + "/TAV", prog, [](const QString &path, QString *) {
+        QFile f(path); // stands for the master database the data layer makes
+        return f.open(QIODevice::WriteOnly) && f.write("SQLite format 3") > 0;
+    });
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    tav::resetContext();
+    tav::setProgramFolder(prog);
+    tav::ctx().programFolder = prog;
+    tav::ctx().ownCode = "MN";
+    tav::ctx().programCode = "TAVM010";
+    tav::SP_LoadSystemSettings();
+    LoginUserEntry boss{"2", "BOSS", "pass2", QString(), false, QString()};
+    EXPECT_EQ(SP_WriteUserFile({boss}), "OK");
+    EXPECT_TRUE(QFileInfo::exists(login::userFilePath()));
+    EXPECT_EQ(openToOthers(r.layout.root), QStringList());
+    // Owner and group keep what they need.
+    EXPECT_TRUE(QFile::permissions(login::userFilePath()) & QFile::ReadGroup);
+    tav::setProgramFolder(QString());
+    tav::resetContext();
+
+    // Whatever the umask allowed before, a program's own files are private.
+    EXPECT_EQ(privateMode(0777), 0750);
+    EXPECT_EQ(privateMode(0666), 0640);
+    keepNewFilesPrivate();
+    EXPECT_EQ(::umask(old) & 0777, mode_t(027));
 }

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -252,6 +253,10 @@ TEST(Lha, HostileNamesAreRefusedWhole)
         {"dotdot backslash", "sub\\..\\..\\x"},
         {"absolute", QFile::encodeName(absoluteTarget)},
         {"drive", "C:\\x"},
+        // A lead byte with no second byte must not swallow the "/" before "..".
+        {"lead byte before slash", "\x81/../x"},
+        {"lead byte in a folder", "sub/\x81/../../x"},
+        {"lead byte before 0xFF", "sub\xE0\xFF..\xFF..\xFFx"},
     };
     for (const Case &c : cases) {
         const QString arc = tmp.filePath(QString("h_%1.lzh").arg(c.what).replace(' ', '_'));
@@ -269,6 +274,33 @@ TEST(Lha, HostileNamesAreRefusedWhole)
         EXPECT_FALSE(QFileInfo::exists(tmp.filePath("t/x"))) << c.what;
         EXPECT_FALSE(QFileInfo::exists(absoluteTarget)) << c.what;
         EXPECT_FALSE(QFileInfo::exists(target + "/good.txt")) << c.what;
+    }
+}
+
+// The modes an archive carries pass the umask and never give other accounts anything.
+TEST(Lha, ExtractedModesKeepTheUmaskAndGiveOthersNothing)
+{
+    QTemporaryDir tmp;
+    const mode_t old = ::umask(022);
+    struct Case { const char *name; int stored; int expected; } cases[] = {
+        {"open.dat", 0666, 0640}, {"tool.sh", 0777, 0750}, {"own.dat", 0600, 0600},
+    };
+    QList<lha::WriteEntry> entries;
+    for (const Case &c : cases) {
+        const QString src = tmp.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(tavtest::writeAll(src, "x"));
+        ASSERT_EQ(::chmod(QFile::encodeName(src).constData(), mode_t(c.stored)), 0);
+        entries.append({src, QString::fromLatin1(c.name), false, {}});
+    }
+    const QString arc = tmp.filePath("modes.lzh");
+    ASSERT_TRUE(lha::writeArchive(arc, entries).ok);
+    const lha::ExtractResult x = lha::extractArchive(arc, tmp.filePath("out"));
+    ::umask(old);
+    ASSERT_TRUE(x.ok) << x.error.toStdString();
+    for (const Case &c : cases) {
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(tmp.filePath(QString("out/") + c.name)).constData(), &st), 0);
+        EXPECT_EQ(int(st.st_mode & 0777), c.expected) << c.name;
     }
 }
 

@@ -148,6 +148,9 @@ protected:
     }
     void TearDown() override
     {
+        // The chains end by themselves: a program still running fails the test.
+        const QStringList left = tavtest::endProcessesWithEnvironment("TAV_TEST_LOG", log.toUtf8(), 15000);
+        EXPECT_TRUE(left.isEmpty()) << "programs still running after the test: " << left.join(", ").toStdString();
         qunsetenv("TAV_TEST_LOG");
         qunsetenv("TAV_TEST_MESSAGES");
         qunsetenv("TAV_TEST_MODE");

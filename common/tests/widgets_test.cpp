@@ -116,6 +116,32 @@ TEST(MaskedText, MovesOnWhenTypedFull)
     EXPECT_EQ(QApplication::focusWidget(), f.b);
 }
 
+// Ctrl+A selects the whole text and the next key typed replaces it, in a full
+// box that moves on when typed full as in any other: selecting is no typing.
+TEST(MaskedText, SelectAllThenTypingReplacesTheText)
+{
+    struct Case {
+        int maxBytes;
+        bool autoTab;
+        QString before, typed, after;
+    };
+    for (const Case &c : {Case{1, true, "1", "2", "2"}, Case{7, true, "1234567", "9", "9"},
+                          Case{7, false, "1234567", "9", "9"}, Case{4, true, "12", "3", "3"},
+                          Case{10, false, QStringLiteral("山田"), QStringLiteral("鈴"), QStringLiteral("鈴")}}) {
+        SCOPED_TRACE(c.before.toStdString());
+        Form f;
+        f.a->setMaxBytes(c.maxBytes);
+        f.a->setAutoTab(c.autoTab);
+        f.a->setText(c.before);
+        f.a->setFocus();
+        QTest::keyClick(f.a, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(f.a->selectedText(), c.before);
+        EXPECT_EQ(QApplication::focusWidget(), f.a);
+        type(QApplication::focusWidget(), c.typed);
+        EXPECT_EQ(f.a->text(), c.after);
+    }
+}
+
 TEST(DateEntry, NumberRefusalAndDisplay)
 {
     Form f;

@@ -5,6 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <QDeadlineTimer>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace tavtest {
 
@@ -44,6 +49,42 @@ QString endMessage(const std::function<void()> &f)
         return e.message().isEmpty() ? QStringLiteral("<ended>") : e.message();
     }
     return QString();
+}
+
+QList<qint64> processesWithEnvironment(const QByteArray &name, const QByteArray &value)
+{
+    QList<qint64> found;
+    const QByteArray wanted = name + '=' + value;
+    const qint64 self = qint64(::getpid());
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || pid == self)
+            continue;
+        QFile environ(QStringLiteral("/proc/") + entry + QStringLiteral("/environ"));
+        if (!environ.open(QIODevice::ReadOnly)) // another account's, or gone meanwhile
+            continue;
+        if (environ.readAll().split('\0').contains(wanted))
+            found.append(pid);
+    }
+    return found;
+}
+
+QStringList endProcessesWithEnvironment(const QByteArray &name, const QByteArray &value, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    QList<qint64> left = processesWithEnvironment(name, value);
+    while (!left.isEmpty() && !deadline.hasExpired()) {
+        QThread::msleep(50);
+        left = processesWithEnvironment(name, value);
+    }
+    QStringList killed;
+    for (const qint64 pid : left) {
+        const QByteArray program = readAll(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed();
+        if (::kill(pid_t(pid), SIGKILL) == 0)
+            killed << QStringLiteral("%1 %2").arg(pid).arg(QString::fromLocal8Bit(program));
+    }
+    return killed;
 }
 
 } // namespace tavtest

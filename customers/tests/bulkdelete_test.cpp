@@ -155,6 +155,7 @@ TEST(BulkDeletion, ExtractionFindsTheSelectedCustomers)
 #include "customers/bulkdeleteform.h"
 #include "customers/tests/windowwatch.h"
 #include "selection/conditionscreen.h"
+#include "selection/tests/settingsesc.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -214,6 +215,33 @@ TEST(BulkDeletionScreen, NoConditionsAskTwiceThenEveryCustomerGoes)
     EXPECT_EQ(s->result->List1->count(), 4);
     EXPECT_TRUE(s->result->List1->item(3)->text().startsWith(QStringLiteral("2:,0000002,")));
     EXPECT_TRUE(QFile::exists(bulkDeletionLogPath()));
+    delete s->result;
+    delete s;
+    selection::resetConditionModule();
+}
+
+TEST(BulkDeletionScreen, SettingsThenEscKeepsTheConditionsTheRunDeletesBy)
+{
+    DataInstallation inst;
+    addCustomer(inst.db(), "0000001", "20200101", "客");
+    addCustomer(inst.db(), "0000002", "20200101", "客");
+    // The last run's conditions: member 0000001 only.
+    selection::ConditionRecord last = selection::ResetConditions(selection::ConditionRecord());
+    last[1] = "3";
+    last[2] = "0000001";
+    last[3] = "0000001";
+    selection::SP_WriteConditionFile(inst.work + "TAVS700.KQX", last);
+    SP_BulkDeletionMain();
+    BulkDeletionScreen *s = bulkDeletionScreen();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->conditions[2], "0000001");
+    settingsesc::expectSettingsThenEscKeeps(s, s->cmdNew, [s] { return s->conditions; });
+    {
+        msgbox::Recorder rec(msgbox::Answer::Yes);
+        pressKey(s, Qt::Key_F12);
+    }
+    EXPECT_EQ(remaining(inst.db(), "0000001"), 0);
+    EXPECT_EQ(remaining(inst.db(), "0000002"), 4);
     delete s->result;
     delete s;
     selection::resetConditionModule();

@@ -1,5 +1,6 @@
 // The edit screen's modes, keys, focus movement and option labels.
 #include "customers/customereditor.h"
+#include "common/testsupport/layoutcheck.h"
 
 #include "common/context.h"
 #include "common/msgbox.h"
@@ -56,6 +57,8 @@ struct EditScreenTest : ::testing::Test {
 TEST_F(EditScreenTest, DeleteModeLocksAndChangeModeOpensAgain)
 {
     open("0000007", editor.number()->cmdF10);
+    EXPECT_EQ(tavtest::layoutFaultText(e), "");
+    EXPECT_EQ(tavtest::layoutFaultText(editor.number()), "");
     ASSERT_EQ(e->modeInputs().size(), 27);
     EXPECT_EQ(e->lblKubun->text(), "削除");
     const QColor tint = QApplication::palette().color(QPalette::ToolTipBase);

@@ -206,6 +206,7 @@ TEST(CustomerExport, SettingsFileKeepsPathAndItems)
 #include "customers/exportform.h"
 #include "customers/tests/windowwatch.h"
 #include "selection/conditionscreen.h"
+#include "selection/tests/settingsesc.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -314,6 +315,19 @@ TEST(CustomerExportScreen, ListHeadingsStandClearOfTheFrameCaptionAndTheLists)
         EXPECT_GE(heading->sizeHint().width(), 1);
         EXPECT_LE(heading->sizeHint().width(), heading->width()) << text;
     }
+    delete s;
+    selection::resetConditionModule();
+}
+
+TEST(CustomerExportScreen, SettingsThenEscKeepsTheConditions)
+{
+    DataInstallation inst;
+    SP_CustomerExportMain();
+    ExportScreen *s = customerExportScreen();
+    ASSERT_NE(s, nullptr);
+    settingsesc::takeBackWomenOnly(inst.work + "TAVC100.KQX", s->cmdMae);
+    ASSERT_EQ(s->conditions[5], "2");
+    settingsesc::expectSettingsThenEscKeeps(s, s->cmdNew, [s] { return s->conditions; });
     delete s;
     selection::resetConditionModule();
 }

@@ -1,4 +1,5 @@
 #include "customers/merge.h"
+#include "common/testsupport/layoutcheck.h"
 
 #include "../../data/tests/fixture.h"
 #include "common/jobrequest.h"
@@ -162,6 +163,7 @@ TEST(Merge, TotalsAgreeWithTheHistoryTheSurvivorEndsWith)
         r.M2BuyGak = v.amount;
         r.M2PitKon = v.issued;
         r.M2PitUse = QString::number(v.used);
+        r.M2FlgSyu = "1"; // purchases: each one a visit
         Statement st = db.prepare(tables::insertSql(tables::pointHistoryTable()));
         SP_PutPointHistoryRecord(st, r);
         st.exec();
@@ -173,6 +175,43 @@ TEST(Merge, TotalsAgreeWithTheHistoryTheSurvivorEndsWith)
     EXPECT_EQ(sums, QStringList{QStringLiteral("%1|%2|%3|%4").arg(s.M1SakRgk).arg(s.M1SakRik).arg(s.M1SakPoL).arg(s.M1SakPoG)});
     EXPECT_EQ(s.M1SakRgk, 2300);
     EXPECT_EQ(s.M1SakRik, 3);
+}
+
+TEST(Merge, ARowLeftOutTakesOffOnlyWhatThePurchaseRulesCountedForIt)
+{
+    // The source's row at the survivor's moment is left out; the source's
+    // totals counted it as its kind says.
+    struct Case { const char *kind, *ret; qint32 amount; qint32 visitsOff, amountOff; };
+    const Case cases[] = {
+        {"1", "0", 1200, 1, 1200},   // a purchase: one visit and its amount
+        {"3", "0", -1200, 0, -1200}, // a cancelled purchase: its signed amount, no visit
+        {"0", "1", -500, 0, -500},   // a return
+        {"2", "0", 0, 0, 0},         // a point use: neither
+        {"9", "0", 0, 0, 0},         // a card issued
+    };
+    for (const Case &c : cases) {
+        DataInstallation inst;
+        Database &db = inst.db();
+        addCustomer(db, customer("0000001", "残る", 10000, 10, 0, "20240101", "100000"));
+        addCustomer(db, customer("0000002", "消える", 20000, 20, 0, "20240101", "100000"));
+        for (const char *member : {"0000001", "0000002"}) {
+            PointHistoryRecord r;
+            r.M2CusCod = member;
+            r.M2BuyYmd = "20240110";
+            r.M2BuyHks = "100000";
+            r.M2BuyGak = c.amount;
+            r.M2FlgSyu = c.kind;
+            r.M2FlgHpn = c.ret;
+            r.M2PitUse = "0";
+            Statement st = db.prepare(tables::insertSql(tables::pointHistoryTable()));
+            SP_PutPointHistoryRecord(st, r);
+            st.exec();
+        }
+        ASSERT_EQ(mergeCustomers(db, "0000001", "0000002").status, "OK") << c.kind;
+        const CustomerRecord s = SP_ReadCustomer(db, "0000001").record;
+        EXPECT_EQ(s.M1SakRik, 10 + 20 - c.visitsOff) << c.kind;
+        EXPECT_EQ(s.M1SakRgk, 10000 + 20000 - c.amountOff) << c.kind;
+    }
 }
 
 TEST(Merge, LastVisitByDateAndTime)
@@ -298,6 +337,7 @@ TEST_F(MergeFixture, ScreensCheckConfirmAndMerge)
     ASSERT_TRUE(a && b);
     QApplication::setActiveWindow(m.first());
     EXPECT_EQ(m.first()->lblFrmmemo->text(), "未登録");
+    EXPECT_EQ(tavtest::layoutFaultText(m.first()), "");
     msgbox::Recorder boxes{msgbox::Answer::Cancel};
 
     // Both typed the same number in two forms: refused as equal.
@@ -312,6 +352,7 @@ TEST_F(MergeFixture, ScreensCheckConfirmAndMerge)
     press(m.first(), Qt::Key_F12);
     ASSERT_TRUE(m.confirm()->isVisible());
     EXPECT_FALSE(m.first()->isVisible());
+    EXPECT_EQ(tavtest::layoutFaultText(m.confirm()), "");
     EXPECT_EQ(m.confirm()->lblKaiBaN[2]->text(), "0000002");
     EXPECT_EQ(m.confirm()->txtKhNamZ[2]->text(), "消える　太郎");
 

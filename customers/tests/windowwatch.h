@@ -24,11 +24,15 @@ protected:
             if ((name == QLatin1String("Tyu_OMatI") || name == QLatin1String("KEIKADS2")) &&
                 (shown.isEmpty() || shown.last() != name))
                 shown << name;
-            if (name == QLatin1String("KEIKADS2"))
-                m_progress = static_cast<KEIKADS2 *>(o);
+            if (name == QLatin1String("KEIKADS2")) { // whole at its showing
+                m_progress = static_cast<QWidget *>(o);
+                m_key = static_cast<KEIKADS2 *>(o)->lblKey;
+            }
         }
-        if (m_progress && m_progress->isVisible()) {
-            const QString c = m_progress->lblKey->text();
+        // Events also come while the window is being destroyed: it is then no
+        // longer a KEIKADS2, and it is hidden before its labels go.
+        if (m_progress && m_progress->isVisible() && m_key) {
+            const QString c = m_key->text();
             if (captions.isEmpty() || captions.last() != c)
                 captions << c;
         }
@@ -36,5 +40,6 @@ protected:
     }
 
 private:
-    QPointer<KEIKADS2> m_progress;
+    QPointer<QWidget> m_progress;
+    QPointer<QLabel> m_key;
 };

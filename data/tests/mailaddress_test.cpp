@@ -126,3 +126,23 @@ TEST(MailAddress, DomainCaseAndSplit)
         EXPECT_EQ(p.domain, s.domain) << s.address.toStdString();
     }
 }
+
+// What may go into an SMTP command or a header: the syntax check's addresses
+// without anything that would end the address or add to the command.
+TEST(MailAddress, Sendable)
+{
+    struct Case { QString address; bool sendable; } cases[] = {
+        {" taro@example.com　", true},
+        {"taro.y+dm@mail.example.co.jp", true},
+        {"taro@example.com> NOTIFY=SUCCESS", false},
+        {"taro@exam ple.com", false},
+        {"taro@example.com<", false},
+        {"山田@example.jp", false},
+        {"taro@例え.jp", false},
+        {"taro@example.ｃｏｍ", false},
+        {"taro@example.com\x7f", false},
+        {"no-at-sign", false},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(SP_IsSendableMailAddress(k.address), k.sendable) << k.address.toStdString();
+}

@@ -162,7 +162,9 @@ TEST_F(SmtpPeer, AddressErrorsAndRefusedRecipients)
 {
     MailSendRunState state;
     state.otherErrorStatus = "NG";
-    for (const char *address : {"", "no-at-sign", "a@b\r\nRCPT TO:<x@y>", "山田@example.jp", "taro@例え.jp"}) {
+    for (const char *address : {"", "no-at-sign", "a@b\r\nRCPT TO:<x@y>", "山田@example.jp", "taro@例え.jp",
+                                "taro@example.com> NOTIFY=SUCCESS", "taro@exa\tmple.com", "<taro@example.com",
+                                "taro@example.com>", "taro@ex ample.com", "taro@example.com\x7f"}) {
         OneMailResult r = SP_SendOneMail("TAVL020", settings, state, address, "b", "s");
         EXPECT_EQ(r.status, "NG");
         EXPECT_EQ(r.logResult, "AE");
@@ -182,6 +184,19 @@ TEST_F(SmtpPeer, AddressErrorsAndRefusedRecipients)
     EXPECT_EQ(r.state.otherErrorStatus, "OK");
     EXPECT_EQ(r.state.connectionStatus, "OK");
     EXPECT_EQ(received(), 0);
+}
+
+// No path turns a sender address into something else: a shop address the
+// server could not be given as it is stops before any connection.
+TEST_F(SmtpPeer, SenderAddressesGoAsTheyAreOrNotAtAll)
+{
+    for (const char *from : {"山田@example.jp", "shop@example.jp> NOTIFY=NEVER", "shop@exa mple.jp"}) {
+        const smtp::Delivery d = smtp::deliver(settings, from, "a@example.com", "s", "b");
+        EXPECT_EQ(d.outcome, smtp::Outcome::AddressError) << from;
+        EXPECT_FALSE(d.description.isEmpty());
+    }
+    EXPECT_EQ(received(), 0);
+    EXPECT_TRUE(mime::buildMessage({"山田@example.jp", "a@example.jp", "s", "b"}).bytes.isEmpty());
 }
 
 TEST_F(SmtpPeer, AuthenticationModes)
@@ -222,13 +237,21 @@ TEST_F(SmtpPeer, AuthenticationModes)
     EXPECT_EQ(received(), 2);
 }
 
+// A line break in a subject (a customer's name put into it) refuses that one
+// mail as a data error; the status words let the run go on.
 TEST_F(SmtpPeer, SubjectWithLineBreakIsRefused)
 {
-    OneMailResult r = SP_SendOneMail("TAVL020", settings, {}, "a@example.com", "b", "s\r\nBcc: x@example.com");
-    EXPECT_EQ(r.status, "NG");
-    EXPECT_EQ(r.state.otherErrorStatus, "NG");
-    EXPECT_FALSE(r.messageText.isEmpty());
+    for (const QString subject : {QString("s\r\nBcc: x@example.com"), QString("山田") + QChar(0x1b) + "様"}) {
+        OneMailResult r = SP_SendOneMail("TAVL020", settings, {}, "a@example.com", "b", subject);
+        EXPECT_EQ(r.status, "NG");
+        EXPECT_EQ(r.logResult, "DT");
+        EXPECT_EQ(r.state.dataErrors, 1);
+        EXPECT_EQ(r.state.otherErrorStatus, "OK");
+        EXPECT_EQ(r.state.connectionStatus, "OK");
+        EXPECT_TRUE(r.messageText.isEmpty());
+    }
     EXPECT_EQ(received(), 0);
+    EXPECT_EQ(SP_SendOneMail("TAVL020", settings, {}, "b@example.com", "b", "ok").status, "OK");
 }
 
 TEST(SmtpConnection, NothingListeningIsAConnectionFailure)
@@ -246,7 +269,9 @@ TEST(SmtpConnection, NothingListeningIsAConnectionFailure)
     EXPECT_EQ(r.state.connectionStatus, "NG");
     EXPECT_EQ(r.state.otherErrorStatus, "OK");
     EXPECT_EQ(r.logResult, "");
-    EXPECT_EQ(r.messageText, "接続できませんでした。店番情報の設定を確認してください。\r-2147220973");
+    EXPECT_EQ(r.messageText, "接続できませんでした。店番情報の設定を確認してください。\r-2147220973\r"
+                             "SMTPサーバー（127.0.0.1）、ポート番号（" + QString::number(settings.port)
+                             + "）に接続できませんでした。店番情報のSMTPサーバー名とポート番号を確認してください。");
     // another program code shows nothing; the auto-sender neither
     EXPECT_EQ(SP_SendOneMail("TAVL200", settings, {}, "a@example.com", "b", "s").messageText, "");
     OneMailResult u = SP_SendOneMailUnattended(settings, {}, "a@example.com", "b", "s");
@@ -298,4 +323,59 @@ TEST_F(SmtpTlsPeer, LoginGoesOverStartTls)
     r = SP_SendOneMail("TAVL020", settings, {}, "a@example.com", "本文", "件名", transport);
     EXPECT_EQ(r.status, "NG");
     EXPECT_EQ(server.received(), 1);
+}
+
+// Every failure the shop sees says in Japanese what to look at; while the
+// server is awaited the caller's windows keep being painted.
+TEST(SmtpMessages, FailuresSayWhatToCheckAndTheWaitKeepsPainting)
+{
+    int silentPort = 0;
+    const int silent = smtppeer::silentListener(silentPort);
+    ASSERT_GE(silent, 0);
+    smtppeer::Peer plain;
+    const bool havePeer = plain.start();
+    struct Case { int port; QString mode; QString mustSay; } cases[] = {
+        {silentPort, "0", "応答がありませんでした"},
+        {freePort(), "0", "ポート番号を確認してください"},
+        {havePeer ? plain.port : 0, "2", "暗号化（STARTTLS）"},
+    };
+    for (const Case &k : cases) {
+        if (k.port == 0)
+            continue;
+        SmtpSenderSettings settings;
+        settings.senderAddress = "shop@example.jp";
+        settings.smtpServer = "127.0.0.1";
+        settings.port = k.port;
+        settings.authMode = k.mode;
+        settings.accountName = "shop01";
+        settings.password = "s3cret-pw";
+        int painted = 0;
+        smtp::Transport t;
+        t.connectTimeoutSeconds = 2;
+        t.totalTimeoutSeconds = 10;
+        t.whileWaiting = [&painted] { ++painted; };
+        QElapsedTimer clock;
+        clock.start();
+        const OneMailResult r = SP_SendOneMail("TAVL020", settings, {}, "a@example.com", "b", "s", t);
+        EXPECT_LT(clock.elapsed(), 6000) << k.port;
+        EXPECT_EQ(r.status, "NG");
+        EXPECT_TRUE(r.messageText.contains(k.mustSay)) << r.messageText.toStdString();
+        EXPECT_TRUE(r.messageText.contains("確認してください")) << r.messageText.toStdString();
+        for (const char *english : {"Timeout", "reached", "Couldn't", "Failed", "error"})
+            EXPECT_FALSE(r.messageText.contains(english)) << r.messageText.toStdString();
+        EXPECT_FALSE(r.messageText.contains("s3cret-pw"));
+        if (k.port == silentPort)
+            EXPECT_GT(painted, 20); // two seconds of waiting, painted all along
+    }
+    // the server's own words come with the advice
+    if (havePeer) {
+        SmtpSenderSettings settings;
+        settings.senderAddress = "shop@example.jp";
+        settings.smtpServer = "127.0.0.1";
+        settings.port = plain.port;
+        settings.authMode = "2";
+        const OneMailResult r = SP_SendOneMail("TAVL020", settings, {}, "a@example.com", "b", "s");
+        EXPECT_TRUE(r.messageText.contains("サーバーの応答：")) << r.messageText.toStdString();
+    }
+    ::close(silent);
 }

@@ -47,6 +47,25 @@ inline int freeShortPort()
     return 0;
 }
 
+// A socket on 127.0.0.1 that takes connections (the system's backlog) and
+// never says a word: a server that does not answer. Its descriptor; the port
+// goes to port. Closing it resets what waits on it.
+inline int silentListener(int &port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(s, 4) != 0) {
+        ::close(s);
+        return -1;
+    }
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
+    port = ntohs(a.sin_port);
+    return s;
+}
+
 // A self-signed certificate for 127.0.0.1 as cert.pem and key.pem in folder.
 inline bool makeCertificate(const QString &folder)
 {
@@ -66,10 +85,31 @@ public:
         if (!QFile::exists(python))
             return false;
         port = shortPort ? freeShortPort() : freePort();
-        QStringList args{QString(TAV_SOURCE_DIR) + "/scripts/smtp_test_peer.py", QString::number(port), dir.path(),
-                         account, password};
+        args = QStringList{QString(TAV_SOURCE_DIR) + "/scripts/smtp_test_peer.py", QString::number(port), dir.path(),
+                           account, password};
         if (!tlsFolder.isEmpty())
             args << tlsFolder;
+        return launch();
+    }
+    // Stops the server: the port refuses connections until restart().
+    void stop()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.closeWriteChannel();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(2000);
+        }
+    }
+    // Starts it again on the same port and folder; what it received stays.
+    bool restart()
+    {
+        stop();
+        return launch();
+    }
+    bool launch()
+    {
         process.start(python, args);
         if (!process.waitForStarted(5000))
             return false;
@@ -116,6 +156,7 @@ public:
 
     QTemporaryDir dir;
     QProcess process;
+    QStringList args;
     bool shortPort = false; // a port that fits the shop's four-character setting
     int port = 0;
     QString why;

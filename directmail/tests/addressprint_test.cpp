@@ -3,12 +3,15 @@
 // the position adjustment, refused layouts and the history of what printed.
 #include "dmfixture.h"
 
+#include "common/codec.h"
 #include "common/msgbox.h"
 #include "directmail/addressprint.h"
 #include "directmail/printrun.h"
 #include "printing/p3keis.h"
+#include "printing/printformat.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -252,4 +255,86 @@ TEST(AddressPrint, FontSizesAndCells)
     EXPECT_EQ(SP_CellToRowColumn(6, 2)->row, 3);
     EXPECT_FALSE(SP_CellToRowColumn(3, 0));
     EXPECT_EQ(SP_RowColumnToCell(2, 1, 2), 3);
+}
+
+// A text item is drawn as one run, yet each character stands where it is
+// placed one by one: full-width characters a pitch apart, half-width ones half
+// a pitch, the pitch the cell plus the item's spacing; in both fixed fonts,
+// and a vertically spread item.
+TEST(AddressPrint, TextRunsKeepEveryCharactersPlace)
+{
+    DmInstallation inst;
+    printing::P3Keis e;
+    e.pdfTarget = inst.work + QStringLiteral("runs.pdf");
+    printing::PrintFormatRecord f;
+    f.intPaperHeight = 297; f.intPaperWidth = 210; f.intLinesPerPage = 40; f.intPaperSize = 9; f.intOrientation = 1;
+    f.sngPointSize = 10;
+    e.setPrintFormat(f);
+    printing::P3KeisParm &r = e.SharedP3KeisParm;
+    r.strIOkbn = QStringLiteral("LPT");
+    r.intFormatNo = 0;
+    r.intZoom = 100;
+    r.intFirstPage = -1;
+    ASSERT_EQ(e.call(QStringLiteral("OPN"), QStringLiteral(" "), r), QStringLiteral("OK"));
+    struct Item {
+        qint16 font;
+        float size;
+        qint16 pitch; // 0.1 mm after each character, wide enough to part the words
+        float down;
+        QString text;
+    };
+    const Item items[] = {
+        {1, 10, 40, 20, QStringLiteral("全A角ｶ字9")},
+        {2, 12, 50, 40, QStringLiteral("ゴシ1ックB")},
+        {1, 11, 45, 60, QStringLiteral("〒１５０-0001")},
+    };
+    for (const Item &i : items) {
+        r.strKMkubun = QStringLiteral("MOJ");
+        r.intFontKind = i.font;
+        r.intFontStyle = 0;
+        r.sngFontSize = i.size;
+        r.intPitch = i.pitch;
+        r.sngY1 = i.down;
+        r.sngX1 = 10;
+        e.call(QStringLiteral("PRN"), i.text, r);
+    }
+    r.strKMkubun = QStringLiteral("KIT");
+    r.intFontKind = 1;
+    r.sngFontSize = 12;
+    r.intPitch = 0;
+    r.sngY1 = 100; r.sngX1 = 30; r.sngX2 = 180; r.sngY2 = 0;
+    e.call(QStringLiteral("PRN"), QStringLiteral("縦書き"), r);
+    e.call(QStringLiteral("KAI"), QStringLiteral(" "), r);
+    e.call(QStringLiteral("CLS"), QStringLiteral(" "), r);
+
+    const QList<PdfWord> words = pdfWords(e.pdfTarget, 1);
+    const double twips = 56.7;
+    for (const Item &i : items) {
+        QList<PdfWord> line; // the words of the item's line, left to right
+        for (const PdfWord &w : words)
+            if (std::abs(w.top - i.down) < 1.0)
+                line << w;
+        std::sort(line.begin(), line.end(), [](const PdfWord &a, const PdfWord &b) { return a.left < b.left; });
+        const long cell = std::lrint(i.size * 20.0);
+        const long pitch = std::lrint(cell + i.pitch / 10.0 * twips);
+        double pos = std::lrint(10 * twips);
+        qsizetype n = 0;
+        for (qsizetype k = 0; k < i.text.size(); ++k) {
+            const QChar c = i.text[k];
+            ASSERT_LT(n, line.size()) << i.text.toStdString();
+            const PdfWord &w = line[n++];
+            EXPECT_EQ(w.text, QString(c));
+            EXPECT_NEAR(w.left, std::lrint(pos) / twips, 0.05) << i.text.toStdString() << " " << k;
+            pos += codec::charWidth(c) == 1 ? pitch * 0.5 : pitch;
+        }
+        EXPECT_EQ(n, line.size()) << i.text.toStdString();
+    }
+    // The spread item: three characters from 100 mm to 180 mm down, the last cell ending there.
+    const double step = std::lrint((std::lrint(180 * twips) - std::lrint(100 * twips) - 240) / 2.0) / twips;
+    for (int k = 0; k < 3; ++k) {
+        const auto w = findWord(words, QStringLiteral("縦書き").mid(k, 1));
+        ASSERT_TRUE(w);
+        EXPECT_NEAR(w->left, 30, 0.05);
+        EXPECT_NEAR(w->top, 100 + k * step, 1.0);
+    }
 }

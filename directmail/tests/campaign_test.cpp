@@ -1,9 +1,10 @@
-// Campaigns: saving with a fresh target list, refusing one without targets,
+// Campaigns: saving with a fresh target list, or none when nobody matches,
 // copying, deleting, and the settings file of campaign preparation.
 #include "dmfixture.h"
 
 #include "common/files.h"
 #include "directmail/campaign.h"
+#include "directmail/printrun.h"
 #include "selection/conditionfile.h"
 #include "selection/memberlist.h"
 
@@ -62,14 +63,13 @@ TEST(Campaign, SaveIssuesNumbersAndBuildsTheTargetListWithoutRefusers)
     EXPECT_EQ(SP_LookupDmMemo(inst.db(), "00002").text, QStringLiteral("春の案内"));
 }
 
-TEST(Campaign, ACampaignWithoutTargetsIsNotSavedAndKeepsItsOldList)
+TEST(Campaign, ACampaignWithoutTargetsIsSavedWithItsConditionsAndNoList)
 {
     DmInstallation inst;
     inst.addNumbered(4);
     ASSERT_EQ(SP_SaveDmCampaign(inst.db(), newCampaign()).status, "OK");
+    ASSERT_TRUE(QFile::exists(SP_DmTargetFilePath("00001")));
     inst.db().exec("UPDATE \"M4_ＤＭマスタ\" SET M4PrnKaz = 4, M4PrnYMD = '20250101' WHERE M4DmmBan = '00001'");
-    const QByteArray oldList = tavtest::readAll(SP_DmTargetFilePath("00001"));
-    const QByteArray oldConditions = tavtest::readAll(SP_DmConditionFilePath("00001"));
 
     CampaignInput change = newCampaign();
     change.mode = QStringLiteral("修正");
@@ -79,12 +79,28 @@ TEST(Campaign, ACampaignWithoutTargetsIsNotSavedAndKeepsItsOldList)
     change.conditions[1] = "3"; // member numbers 9000000 to 9999999 required: nobody
     change.conditions[2] = "9000000";
     change.conditions[3] = "9999999";
-    const SaveOutcome s = SP_SaveDmCampaign(inst.db(), change);
-    EXPECT_EQ(s.status, "NG");
-    EXPECT_TRUE(s.message.startsWith(QStringLiteral("抽出条件に当てはまるお客様がいません。")));
-    EXPECT_EQ(tavtest::readAll(SP_DmTargetFilePath("00001")), oldList);
-    EXPECT_EQ(tavtest::readAll(SP_DmConditionFilePath("00001")), oldConditions);
-    EXPECT_EQ(readDmCampaign(inst.db(), "00001")->M4KihMem, QStringLiteral("春の案内"));
+    SaveOutcome s = SP_SaveDmCampaign(inst.db(), change);
+    EXPECT_EQ(s.status, "OK") << s.message.toStdString();
+    EXPECT_EQ(s.targets, 0);
+    EXPECT_FALSE(QFile::exists(SP_DmTargetFilePath("00001"))); // the old list is gone with the old conditions
+    EXPECT_EQ(selection::SP_ReadConditionFile(SP_DmConditionFilePath("00001"))[2], "9000000");
+    EXPECT_EQ(readDmCampaign(inst.db(), "00001")->M4KihMem, QStringLiteral("変更後"));
+
+    // A new campaign that finds nobody gets its number, its row and its conditions.
+    CampaignInput none = newCampaign();
+    none.conditions = change.conditions;
+    s = SP_SaveDmCampaign(inst.db(), none);
+    EXPECT_EQ(s.status, "OK") << s.message.toStdString();
+    EXPECT_EQ(s.number, "00002");
+    EXPECT_TRUE(readDmCampaign(inst.db(), "00002"));
+    EXPECT_TRUE(QFile::exists(SP_DmConditionFilePath("00002")));
+    EXPECT_FALSE(QFile::exists(SP_DmTargetFilePath("00002")));
+    // Address printing then refuses the campaign.
+    DmPrintInputs print;
+    print.dmNumber = "00002";
+    const std::optional<DmInputProblem> refused = SP_ValidateDmPrintInputs(inst.db(), print);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message, QStringLiteral("まだＤＭの準備がなされていません(対象件数が０です）"));
 
     // A change that finds customers keeps the print columns address printing wrote.
     change.conditions = defaultConditions();

@@ -5,6 +5,7 @@
 #include "common/files.h"
 #include "common/textfile.h"
 #include "directmail/campaign.h"
+#include "data/labelsheets.h"
 #include "directmail/printrun.h"
 #include "selection/memberlist.h"
 
@@ -170,6 +171,7 @@ TEST(PrintRun, InputChecksSettingsFileAndHandOver)
     }
     in.range = 1;
     in.labelChosen = false;
+    ASSERT_EQ(SP_WriteLabelSheetFile({{"A4", "A4 12面", "21.5", "86.4", "42.3", "0", "18.6", "2", "6"}}), "OK");
     EXPECT_EQ(SP_ValidateDmPrintInputs(inst.db(), in)->message, QStringLiteral("タックの種類を選択してください"));
     in.dmNumber = "00000";
     EXPECT_EQ(SP_ValidateDmPrintInputs(inst.db(), in)->message, QStringLiteral("該当№のデータはありません。"));

@@ -273,3 +273,57 @@ TEST(Screens, CampaignPreparationCopiesAndDeletes)
         w->hide();
     selection::resetConditionModule();
 }
+
+TEST(Screens, LabelStartPickerOpensAgainInEveryPassOfASeries)
+{
+    DmInstallation inst;
+    HagakiApiParm sheet = parmIn(inst);
+    writeAddresses(sheet.strCsvPath, 4);
+    sheet.intPrmY = 2;
+    sheet.intPrmT = 6;
+    sheet.sngPrmB = 86.4f;
+    sheet.sngPrmC = 42.3f;
+    QList<FRM_Takku *> pickers;
+    // What the user does in the picker, one entry per opening: a cell to
+    // double-click, or 0 for Esc.
+    QList<int> picks;
+    QStringList shown; // the start position each opening found marked
+    setTakkuRunner([&](FRM_Takku &t) {
+        pickers << &t;
+        shown << t.lblT2->text();
+        t.show();
+        t.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+        EXPECT_EQ(t.cells, 12);
+        const int cell = picks.takeFirst();
+        if (cell > 0)
+            QTest::mouseDClick(t.lblTak[cell], Qt::LeftButton);
+        else
+            press(&t, Qt::Key_Escape);
+        EXPECT_FALSE(t.isVisible());
+    });
+    setHagakiScreenRunner([&](FRM_Hagaki &f) {
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        while (!picks.isEmpty())
+            f.cmdIti->click();
+        f.cmdEsc->click();
+    });
+    printing::P3Keis e;
+    picks = {3};
+    SP_P4ApiHagaki(e, "TK", 1, sheet);
+    EXPECT_EQ(SP_ReadHagakiSettings(sheet, 4, "TK").settings.intTakTate, 2);
+    // The next pass of the series (as after a preview): its own settings
+    // screen, the picker shown again with the position kept, Esc, then F12.
+    picks = {0, 6};
+    SP_P4ApiHagaki(e, "TK", 2, sheet);
+    setHagakiScreenRunner({});
+    setTakkuRunner({});
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("現在の開始位置 縦 １ 横 １"), QStringLiteral("現在の開始位置 縦 ２ 横 １"),
+                                  QStringLiteral("現在の開始位置 縦 ２ 横 １")}));
+    ASSERT_EQ(pickers.size(), 3);
+    EXPECT_EQ(pickers[0], pickers[2]); // made once, then only hidden
+    const HagakiSettings kept = SP_ReadHagakiSettings(sheet, 4, "TK").settings;
+    EXPECT_EQ(kept.intTakTate, 3);
+    EXPECT_EQ(kept.intTakYoko, 2);
+}

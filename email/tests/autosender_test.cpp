@@ -79,6 +79,24 @@ TEST_F(AutoSend, BatchesOfNEveryMTicksUntilAllAreHandled)
     EXPECT_EQ(ends.size(), 9);
 }
 
+// A control character one customer's name puts into the subject refuses only
+// that mail: the batches go on and the run ends normally.
+TEST_F(AutoSend, AControlCharacterInOneNameRefusesOnlyThatMail)
+{
+    Statement st = db().prepare("UPDATE \"M1_お客様マスタ\" SET M1KhNamZ = ? WHERE M1KaiBan = '0000002'");
+    st.bind(1, QString("客\r\nBcc: x@example.com"));
+    st.exec();
+    AutoSender s(db(), job(3, 1));
+    ASSERT_EQ(s.prepare(), "OK");
+    const QStringList ends = runToEnd(s);
+    EXPECT_EQ(ends.last(), "END");
+    EXPECT_EQ(server.received(), 8);
+    EXPECT_EQ(s.otherErrors(), 0);
+    EXPECT_EQ(historyOf("00001").size(), 8);
+    EXPECT_FALSE(historyOf("00001").contains("0000002"));
+    EXPECT_TRUE(logLines().join('\n').contains("ST-DT データエラー"));
+}
+
 TEST_F(AutoSend, ClearingTheRunningFlagStopsAtTheNextMessage)
 {
     AutoSender s(db(), job(10));

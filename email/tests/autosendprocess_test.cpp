@@ -4,6 +4,10 @@
 #include "menus/tests/menufixture.h"
 
 #include "email/autosendstate.h"
+#include "email/timedsendlist.h"
+#include "common/recordfile.h"
+
+#include <csignal>
 #include "email/mailbody.h"
 #include "common/database.h"
 #include "common/files.h"
@@ -40,17 +44,7 @@ struct AutoSendProcess : ::testing::Test {
         Statement s = master->prepare(tables::insertSql(tables::shopTable()));
         SP_PutShopRecord(s, shop);
         s.exec();
-        QStringList members;
-        Statement c = master->prepare(tables::insertSql(tables::customerTable()));
-        for (int i = 1; i <= 5; ++i) {
-            CustomerRecord r = SP_ClearCustomerRecord();
-            r.M1KaiBan = QString("%1").arg(i, 7, 10, QChar('0'));
-            r.M1KhNamZ = "客 " + QString::number(i);
-            r.M1EmaAdr = "c" + QString::number(i) + "@example.com";
-            SP_PutCustomerRecord(c, r);
-            c.exec();
-            members << r.M1KaiBan;
-        }
+        const QStringList members = addCustomers(1, 5);
         QDir().mkpath(tav::ctx().paths.mailBodyFolder);
         QDir().mkpath(tav::ctx().paths.mailTargetFolder);
         ASSERT_EQ(email::SP_WriteMailBody(SP_MailBodyFilePath("00001"), {"★Ａ★ 様", "冬のご案内"}), "OK");
@@ -59,6 +53,40 @@ struct AutoSendProcess : ::testing::Test {
         SP_PutMailMasterRecord(mm, m);
         mm.exec();
         ASSERT_TRUE(textfile::writeFileAtomic(SP_MailTargetFilePath("00001"), selection::memberListBytes(members)));
+    }
+    // Customers first..last ("客 n", cn@example.com); their member numbers.
+    QStringList addCustomers(int first, int last)
+    {
+        QStringList members;
+        Statement c = master->prepare(tables::insertSql(tables::customerTable()));
+        for (int i = first; i <= last; ++i) {
+            CustomerRecord r = SP_ClearCustomerRecord();
+            r.M1KaiBan = QString("%1").arg(i, 7, 10, QChar('0'));
+            r.M1KhNamZ = "客 " + QString::number(i);
+            r.M1EmaAdr = "c" + QString::number(i) + "@example.com";
+            SP_PutCustomerRecord(c, r);
+            c.exec();
+            members << r.M1KaiBan;
+        }
+        return members;
+    }
+    // The send screen's job request for an auto-send of campaign 00001: n
+    // mails every m minutes; the token as the menu's start leaves it.
+    bool requestAutoSend(int n, int m)
+    {
+        tav::JobRequestRecord job(tav::JobLayout::Sending);
+        job.setField(1, "TAVL020");
+        job.setField(5, "00001");
+        job.setField(19, QString::number(n));
+        job.setField(20, QString::number(m));
+        job.setField(21, "冬のご案内");
+        job.setField(22, "0001");
+        job.setField(23, "0001 本店");
+        job.setField(24, "0");
+        if (!tav::WriteJobRequest(job))
+            return false;
+        tav::SP_WriteLaunchToken("TAVM010");
+        return true;
     }
     void TearDown() override
     {
@@ -91,6 +119,11 @@ struct AutoSendProcess : ::testing::Test {
     qint64 sentCount()
     {
         Statement st = master->prepare("SELECT M6PrnKaz FROM \"M6_メールマスタ\" WHERE M6EmlBan = '00001'");
+        return st.next() ? st.int64(0) : -1;
+    }
+    qint64 historyRows()
+    {
+        Statement st = master->prepare("SELECT COUNT(*) FROM \"MC_お客様メール履歴\" WHERE MCEmlBan = '00001'");
         return st.next() ? st.int64(0) : -1;
     }
     bool waitUntil(const std::function<bool()> &done, int ms)
@@ -133,17 +166,7 @@ TEST_F(AutoSendProcess, ATimedEntryIsSentInBatchesAndMarkedDone)
 
 TEST_F(AutoSendProcess, ASecondAutoSenderLeavesTheRunningOneAlone)
 {
-    tav::JobRequestRecord job(tav::JobLayout::Sending);
-    job.setField(1, "TAVL020");
-    job.setField(5, "00001");
-    job.setField(19, "1");
-    job.setField(20, "60"); // one mail, then an hour's wait
-    job.setField(21, "冬のご案内");
-    job.setField(22, "0001");
-    job.setField(23, "0001 本店");
-    job.setField(24, "0");
-    ASSERT_TRUE(tav::WriteJobRequest(job));
-    tav::SP_WriteLaunchToken("TAVM010");
+    ASSERT_TRUE(requestAutoSend(1, 60)); // one mail, then an hour's wait
     QProcess first, second;
     start(first, "TAVL200", "2026-12-24T10:00:00,10");
     ASSERT_TRUE(waitUntil([this] { return server.received() == 1; }, 15000));
@@ -160,4 +183,118 @@ TEST_F(AutoSendProcess, ASecondAutoSenderLeavesTheRunningOneAlone)
     EXPECT_TRUE(first.waitForFinished(10000));
     EXPECT_EQ(server.received(), 1);
     EXPECT_TRUE(logText().endsWith("終了状態：正常終了")) << logText().toStdString();
+}
+
+// The auto-sender killed part-way through a batch: the count agrees with the
+// history, its running flag is taken over, and the restarted sender mails
+// nobody twice (a send the kill cut off is listed for the shop instead).
+TEST_F(AutoSendProcess, AKilledSenderLeavesNothingTheRestartGetsWrong)
+{
+    QStringList members;
+    for (int i = 1; i <= 5; ++i)
+        members << QString("%1").arg(i, 7, 10, QChar('0'));
+    members += addCustomers(6, 40);
+    ASSERT_TRUE(textfile::writeFileAtomic(SP_MailTargetFilePath("00001"), selection::memberListBytes(members)));
+    auto startSender = [&](QProcess &p) {
+        ASSERT_TRUE(requestAutoSend(100, 1));
+        start(p, "TAVL200", "2026-12-24T10:00:00,10");
+    };
+
+    QProcess first;
+    startSender(first);
+    ASSERT_TRUE(waitUntil([this] { return server.received() >= 6; }, 30000)) << logText().toStdString();
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(5000));
+    const qint64 rows = historyRows();
+    EXPECT_GE(rows, 5);
+    EXPECT_EQ(sentCount(), rows); // counted with each history row, not at the batch's end
+    EXPECT_EQ(SP_IsAutoSendRunning(), 0); // the flag of a sender that is gone is taken over
+
+    QProcess second;
+    startSender(second);
+    ASSERT_TRUE(second.waitForFinished(60000)) << logText().toStdString();
+    const QStringList got = server.recipients();
+    const QString log = logText();
+    QStringList unconfirmed;
+    for (const QString &line : log.split('\n'))
+        if (line.contains("ST-UK"))
+            unconfirmed << line.section(',', 5).trimmed();
+    EXPECT_LE(unconfirmed.size(), 1);
+    for (int i = 1; i <= 40; ++i) {
+        const QString address = "c" + QString::number(i) + "@example.com";
+        if (unconfirmed.contains(address))
+            EXPECT_LE(got.count(address), 1) << address.toStdString();
+        else
+            EXPECT_EQ(got.count(address), 1) << address.toStdString();
+    }
+    EXPECT_EQ(historyRows(), 40);
+    EXPECT_EQ(sentCount(), 40);
+    EXPECT_EQ(SP_IsAutoSendRunning(), 0);
+}
+
+// The timed chain end to end: the dispatcher starts the sender, the sender is
+// killed part-way through its batch, the timed-send list's recovery (refused
+// before, while the dead sender's flag stood) puts the entry back, and the
+// restarted chain finishes the campaign without mailing anybody twice.
+TEST_F(AutoSendProcess, TheTimedChainRecoversFromAKilledSender)
+{
+    QStringList members;
+    for (int i = 1; i <= 5; ++i)
+        members << QString("%1").arg(i, 7, 10, QChar('0'));
+    members += addCustomers(6, 40);
+    ASSERT_TRUE(textfile::writeFileAtomic(SP_MailTargetFilePath("00001"), selection::memberListBytes(members)));
+    ASSERT_TRUE(textfile::writeLines(tav::ctx().paths.sendSchedule,
+                                     {"2,1,0001,2026/12/24,10:00,00001,5,100,1,冬のご案内,送信実行指定待ち 2026/12/23 09:00"}));
+    SP_WriteDispatchState("MTI");
+    SP_ResetRetryCount();
+    tav::SP_WriteLaunchToken("TAVL030");
+    QProcess dispatcher;
+    start(dispatcher, "TAVL040", "2026-12-24T09:59:30,60");
+    ASSERT_TRUE(waitUntil([this] { return server.received() >= 6; }, 40000)) << logText().toStdString();
+
+    // The sender the dispatcher started: its process id stands beside its flag.
+    const QString flag = recfile::readStateText(autosend::runningFlagPath(), 64);
+    ASSERT_TRUE(flag.startsWith("RUN ")) << flag.toStdString();
+    const pid_t sender = pid_t(flag.mid(4).section(' ', 0, 0).toLongLong());
+    ASSERT_GT(sender, 0);
+    ASSERT_EQ(::kill(sender, SIGKILL), 0);
+    // gone, or a zombie of the dispatcher that started it
+    ASSERT_TRUE(waitUntil([sender] {
+        QFile stat(QString("/proc/%1/stat").arg(sender));
+        return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+    }, 5000));
+    EXPECT_EQ(sentCount(), historyRows());
+    EXPECT_EQ(entryState(), "3");
+
+    // The mail server is down when the chain starts again.
+    server.stop();
+    const int before = server.received();
+
+    // TAVL030: the recovery, then F12 with the entry checked, which starts the dispatcher.
+    EXPECT_EQ(email::SP_RecoverTimedSend(), "");
+    EXPECT_TRUE(email::SP_ApplyTimedSendRequests({{"1", true}}, QDateTime(QDate(2026, 12, 24), QTime(9, 0))));
+    tav::SP_WriteLaunchToken("TAVL030");
+    QProcess again;
+    start(again, "TAVL040", "2026-12-24T09:59:30,60");
+    // the line error is noted and retried; then the server is back
+    ASSERT_TRUE(waitUntil([this] { return logText().contains("終了状態：接続エラー"); }, 30000)) << logText().toStdString();
+    EXPECT_EQ(server.received(), before);
+    ASSERT_TRUE(server.restart());
+    ASSERT_TRUE(waitUntil([this] { return entryState() == "4"; }, 60000))
+        << entryState().toStdString() << "\n" << logText().toStdString()
+        << run.lines(run.messages).join('\n').toStdString() << run.lines(inst.dir.path() + "/stderr").join('\n').toStdString();
+    const QStringList got = server.recipients();
+    QStringList unconfirmed;
+    for (const QString &line : logText().split('\n'))
+        if (line.contains("ST-UK"))
+            unconfirmed << line.section(',', 5).trimmed();
+    EXPECT_LE(unconfirmed.size(), 1);
+    for (int i = 1; i <= 40; ++i) {
+        const QString address = "c" + QString::number(i) + "@example.com";
+        EXPECT_EQ(got.count(address), unconfirmed.contains(address) ? got.count(address) : 1) << address.toStdString();
+        EXPECT_LE(got.count(address), 1) << address.toStdString();
+    }
+    EXPECT_EQ(sentCount(), 40);
+    EXPECT_EQ(historyRows(), 40);
+    EXPECT_TRUE(waitUntil([] { return SP_ReadDispatchState() == "NRN"; }, 10000)) << SP_ReadDispatchState().toStdString();
 }

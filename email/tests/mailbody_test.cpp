@@ -86,6 +86,35 @@ TEST_F(MailBody, ReadsAtMostTheTableSize)
     EXPECT_EQ(r.lines.last(), "9999");
 }
 
+TEST_F(MailBody, TheWriterRefusesABodyItsFileCannotGiveBackAndKeepsTheOldOne)
+{
+    const QString path = body + "HN00003.TXT";
+    ASSERT_EQ(SP_WriteMailBody(path, {"old"}), "OK");
+    QStringList lines;
+    for (int i = 1; i <= 10005; ++i)
+        lines << QString::number(i);
+    QStringList atLimit = lines.mid(0, MailBodyMaxLines);
+    QStringList crossing = atLimit;
+    crossing.last() += QStringLiteral("\rsplit in two"); // a CR ends a line of the file too
+    struct Case { QStringList lines; QString message; };
+    const Case cases[] = {
+        {lines, QStringLiteral("本文は9999行までです。（10005行あります）")},
+        {crossing, QStringLiteral("本文は9999行までです。（10000行あります）")},
+        {{QStringLiteral("ご来店"), QStringLiteral("橋本様 🎉")}, QStringLiteral("「🎉」（2行目）はメールの本文に使えない文字です。")},
+        {{QStringLiteral("€")}, QStringLiteral("「€」（1行目）はメールの本文に使えない文字です。")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(SP_WriteMailBody(path, c.lines), c.message);
+        EXPECT_EQ(SP_CheckMailBodyText(joinMailBody(c.lines)), c.message);
+        EXPECT_EQ(readAll(path), QByteArray("old\r\n")); // nothing turned into "?", nothing cut
+    }
+    ASSERT_EQ(SP_WriteMailBody(path, atLimit), "OK");
+    EXPECT_EQ(SP_ReadMailBody(path).lines, atLimit);
+    // What a caller tells the user: the refusal itself, or the file it could not write.
+    EXPECT_EQ(mailBodyWriteMessage(cases[0].message, path), cases[0].message);
+    EXPECT_EQ(mailBodyWriteMessage("NG", path), QStringLiteral("本文ファイルを書き込めません。\r") + path);
+}
+
 TEST_F(MailBody, EmptyOrMissingPathsGiveNg)
 {
     for (const QString &path : {QString(), QStringLiteral("   "), body + "HN99999.TXT", body}) {

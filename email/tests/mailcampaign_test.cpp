@@ -256,13 +256,16 @@ TEST_F(MailCampaign, SentCampaignsCannotBeDeletedAndDeletingKeepsTheFiles)
                                            "このメール番号を削除する事はできません"));
     EXPECT_EQ(historyNoticeMessage(1234), QStringLiteral("すでにメールを下記件数送信しています。\r１，２３４ 件\r"
                                                          "このメール番号を削除する事はできません"));
-    EXPECT_EQ(SP_DeleteMailCampaign(db(), "00002"), "NG");
+    // Sent after the guard let the delete screen open: the same notice, not a bare "NG".
+    const DbResult refused = SP_DeleteMailCampaign(db(), "00002");
+    EXPECT_EQ(refused.status, "NG");
+    EXPECT_EQ(refused.message, sent.message);
     EXPECT_EQ(readMailCampaignRow(db(), "00002").status, "OK");
 
     const DeleteGuard fresh = SP_BeginDeleteMailCampaign(db(), "00001");
     EXPECT_TRUE(fresh.deletable);
     EXPECT_EQ(fresh.message, "");
-    EXPECT_EQ(SP_DeleteMailCampaign(db(), "00001"), "OK");
+    EXPECT_EQ(SP_DeleteMailCampaign(db(), "00001").status, "OK");
     EXPECT_EQ(readMailCampaignRow(db(), "00001").status, "NG");
     for (const char *f : {"ELHB/HN00001.TXT", "ELDT/EM00001.DAT", "ELFR/EM00001.SYS"})
         EXPECT_TRUE(QFile::exists(inst.data + f)) << f;

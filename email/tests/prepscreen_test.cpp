@@ -1,6 +1,8 @@
 // The preparation screens offscreen: a new campaign through the definition
 // screen, the condition screen and the body editor, saved with its number.
 #include "email/prepforms.h"
+#include "email/mailcampaign.h"
+#include "common/testsupport/layoutcheck.h"
 #include "email/mailprep.h"
 #include "email/tests/mailfixture.h"
 #include "common/msgbox.h"
@@ -97,4 +99,40 @@ TEST_F(PrepScreen, ANewCampaignIsCheckedAndSavedWithItsNumber)
     // the number stays for the send screen's preset
     s->saveSettings();
     EXPECT_EQ(email::SP_LoadMailPrepSettings().mailNumber, "00001");
+}
+
+TEST_F(PrepScreen, ADeleteRefusedForMailSentMeanwhileShowsTheHistoryNotice)
+{
+    addCampaign("00001", "冬のご案内", {"本文"}, {"0000001"});
+    SP_StartMailPreparation();
+    msgbox::Recorder boxes(msgbox::Answer::Ok);
+    SelectionScreen *s = screens().selection;
+    s->row.number->setText("00001");
+    click("FRM_TAVL0101", "cmdF10");
+    DefinitionScreen *d = screens().definition;
+    ASSERT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->picDEL->isVisible()); // nothing sent when the screen opened
+    // The timed sender sends one mail while the delete screen is shown.
+    Statement st = db().prepare(tables::insertSql(tables::mailHistoryTable()));
+    SP_PutMailHistoryRecord(st, MailHistoryRecord{"00001", "0000001", "20261224", "090000"});
+    st.exec();
+    click("FRM_TAVL0102", "cmdF10");
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("すでにメールを下記件数送信しています。\r１ 件\rこのメール番号を削除する事はできません"));
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(d->picDEL->isVisible());
+    EXPECT_EQ(email::readMailCampaignRow(db(), "00001").status, "OK");
+}
+
+// The copy, signature and body-check windows show their hard-copy picture
+// clear of their text boxes.
+TEST_F(PrepScreen, PickAndCheckWindowsKeepTheirControlsApart)
+{
+    SP_StartMailPreparation();
+    for (const char *name : {"FRM_TAVL0103", "FRM_TAVL0104", "FRM_Help3"}) {
+        QWidget *w = window(name);
+        ASSERT_TRUE(w) << name;
+        w->show();
+        EXPECT_EQ(tavtest::layoutFaultText(w), "") << name;
+        w->hide();
+    }
 }

@@ -1,5 +1,9 @@
 #include "email/sendrun.h"
 #include "email/sendlog.h"
+#include "email/sendmark.h"
+#include "common/instance.h"
+
+#include <QCoreApplication>
 #include "email/tests/mailfixture.h"
 
 using namespace email;
@@ -110,8 +114,8 @@ TEST_F(SendRun, RangeOptions)
         EXPECT_EQ(server.recipients().mid(seen), c.sentTo) << c.option.toStdString();
         seen = server.received();
     }
-    // the sent count counts customers who got the mail the first time
-    EXPECT_EQ(sentCount("00001"), 1);
+    // the sent count agrees with the history: customer 1's row and customer 5's
+    EXPECT_EQ(sentCount("00001"), 2);
     EXPECT_EQ(number("SELECT M1SakEka FROM \"M1_お客様マスタ\" WHERE M1KaiBan = ?", "0000001"), 1);
     EXPECT_EQ(number("SELECT M1SakEka FROM \"M1_お客様マスタ\" WHERE M1KaiBan = ?", "0000005"), 1);
 }
@@ -143,7 +147,7 @@ TEST_F(SendRun, RestartAfterABreakSendsNobodyTwice)
     run("2");
     EXPECT_EQ(server.recipients(), QStringList{"saburo@example.com"});
     EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
-    EXPECT_EQ(sentCount("00001"), 1); // only the mail this run sent
+    EXPECT_EQ(sentCount("00001"), 2); // the count agrees with the history rows
 
     // That run finished. The shop then deletes customer 1's history on
     // purpose: the finished runs' log lines do not bring it back.
@@ -152,6 +156,53 @@ TEST_F(SendRun, RestartAfterABreakSendsNobodyTwice)
     sendclock::setClock([] { return QDateTime::currentDateTime().addSecs(5); });
     run("2");
     EXPECT_EQ(server.recipients(), (QStringList{"saburo@example.com", "taro@example.com"}));
+}
+
+// A control character that a customer's name brings into the subject refuses
+// that one recipient as a data error; the run goes on with the others.
+TEST_F(SendRun, AControlCharacterInOneNameRefusesOnlyThatRecipient)
+{
+    Statement st = db().prepare("UPDATE \"M1_お客様マスタ\" SET M1KhNamZ = ? WHERE M1KaiBan = '0000001'");
+    st.bind(1, QString("山田\r\nBcc: x@example.com"));
+    st.exec();
+    const SendRunResult r = run("2");
+    EXPECT_EQ(r.status, "OK");
+    EXPECT_EQ(server.recipients(), QStringList{"saburo@example.com"});
+    EXPECT_EQ(r.state.dataErrors, 1);
+    EXPECT_TRUE(r.message.startsWith("1件　送信、　1件　ドメインエラー、　2件　アドレス不備で送信出来ませんでした\r1件　"))
+        << r.message.toStdString();
+    const QStringList log = logLines();
+    ASSERT_EQ(log.size(), 5);
+    EXPECT_TRUE(log[0].contains("ST-DT データエラー")) << log[0].toStdString();
+    EXPECT_EQ(historyOf("00001"), QStringList{"0000005"});
+    for (const QString &e : errorList())
+        EXPECT_FALSE(e.contains("taro@example.com")); // not an address fault
+}
+
+// A send the server may have taken just before the program was killed: the
+// mark left before it makes the next run list that customer for the shop
+// instead of mailing them again.
+TEST_F(SendRun, AMarkLeftByAKilledSenderListsItsRecipientInsteadOfMailingAgain)
+{
+    // as a killed auto-sender leaves it: its process is gone
+    ASSERT_TRUE(textfile::writeLines(sendMarkPath("TAVL200"),
+                                     {"00001", "0000001", "0001", "taro@example.com", "2147483000 TAVL200"}));
+    const SendRunResult r = run("2");
+    EXPECT_EQ(server.recipients(), QStringList{"saburo@example.com"});
+    EXPECT_EQ(r.unconfirmed, QStringList{"00001 0000001"});
+    EXPECT_TRUE(r.message.contains("ST-UK")) << r.message.toStdString();
+    EXPECT_TRUE(logLines().value(0).contains("ST-UK 送信未確認")) << logLines().value(0).toStdString();
+    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
+    EXPECT_EQ(sentCount("00001"), 2);
+    EXPECT_FALSE(QFile::exists(sendMarkPath("TAVL200")));
+    EXPECT_FALSE(QFile::exists(sendMarkPath("TAVL020"))); // every send of the run cleared its own
+
+    // a mark whose sender still runs is left alone
+    ASSERT_TRUE(textfile::writeLines(sendMarkPath("TAVL200"),
+                                     {"00001", "0000003", "0001", "x@example.com",
+                                      QString::number(QCoreApplication::applicationPid()) + " " + SP_OwnProgramName()}));
+    EXPECT_TRUE(run("2").unconfirmed.isEmpty());
+    EXPECT_TRUE(QFile::exists(sendMarkPath("TAVL200")));
 }
 
 TEST_F(SendRun, TestSendFilesTheAddressItTried)

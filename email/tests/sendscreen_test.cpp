@@ -5,6 +5,10 @@
 #include "email/tests/mailfixture.h"
 #include "common/msgbox.h"
 #include "common/recordfile.h"
+#include "common/context.h"
+#include "common/endprogram.h"
+#include "common/switching.h"
+#include "email/autosendstate.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -14,6 +18,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QDeadlineTimer>
+#include <QDesktopServices>
+#include <QTemporaryDir>
+#include <QTimer>
 
 using namespace mailsend;
 
@@ -112,3 +120,133 @@ TEST_F(SendScreenTest, AStoredOptionEnablesItsInputsAndTheScheduleNeedsOptionFiv
     EXPECT_EQ(scheduleDialog()->findChild<QLabel *>("lblHani")->text(), "5:未送信のものを10件づつ5分毎に自動送信");
     EXPECT_FALSE(sendScreen()->isVisible());
 }
+
+// While an auto-send runs, "時刻指定送信の起動" of the running notice hands
+// over to the timed-send list: its launch token stays for it, and nothing
+// else (the menu) starts beside it.
+TEST_F(SendScreenTest, TheRunningNoticeHandsOverToTheTimedSendList)
+{
+    QTemporaryDir bin;
+    const QString seen = bin.path() + "/seen";
+    const QString token = tav::ctx().settings.workFolder + "MENU.DAT";
+    for (const char *code : {"TAVL030", "TAVM010"}) {
+        QFile f(bin.path() + "/" + code);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // like a program's start: looks for its token a moment later
+        f.write(QString("#!/bin/sh\nsleep 1\nif [ -f '%1' ]; then echo '%2 token' >> '%3'; else echo '%2 none' >> '%3'; fi\n")
+                    .arg(token, code, seen)
+                    .toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    auto &c = tav::ctx();
+    const QString folder = c.programFolder;
+    c.programFolder = bin.path() + "/";
+    c.programCode = c.ownCode = "TAVL020";
+    ASSERT_TRUE(SP_SetAutoSendRunning());
+    tav::SP_WriteLaunchToken("TAVM010");
+    QTimer::singleShot(300, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == "FRM_JidoSnTyu" && w->isVisible())
+                if (auto *f4 = w->findChild<QPushButton *>("cmdF4"))
+                    f4->click();
+    });
+    EXPECT_THROW(SP_MailSendMain(), EndProgram);
+    QDeadlineTimer deadline(5000);
+    while (!QFile::exists(seen) && !deadline.hasExpired())
+        QTest::qWait(50);
+    QTest::qWait(1500); // a menu started beside it would have spoken by now
+    QFile f(seen);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).trimmed(), "TAVL030 token");
+    c.programFolder = folder;
+    SP_ClearAutoSendRunning();
+}
+
+// A test send to a server that takes the connection and never answers: the
+// wait window is in view and painted while the server is awaited, and what
+// the shop is told is in Japanese.
+TEST_F(SendScreenTest, ATestSendToASilentServerKeepsTheWaitWindowInView)
+{
+    int port = 0;
+    const int silent = smtppeer::silentListener(port);
+    ASSERT_GE(silent, 0);
+    Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
+    st.bind(1, QString::number(port));
+    st.exec();
+    ASSERT_TRUE(recfile::updateRecord(inst.work + "TAVL020.PRM", 2560, 1, [](recfile::Record &r) {
+        r.setText(0, 12, "00001");
+        r.setText(13, 4, "0001");
+        r.setText(17, 1, "1");
+    }));
+
+    SP_MailSendMain();
+    msgbox::Recorder boxes;
+    int listening = silent;
+    bool waitShown = false;
+    QTimer watch;
+    watch.setInterval(100);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "FRM_TAVL0204" && w->isVisible())
+                w->findChild<QPushButton *>("cmdF9")->click();
+            if (w->windowTitle() == "送信の準備中" && w->isVisible() && listening >= 0) {
+                waitShown = true;
+                ::close(listening); // the server goes away: the wait ends
+                listening = -1;
+            }
+        }
+    });
+    watch.start();
+    find<QPushButton>("cmdF9")->click();
+    watch.stop();
+    if (listening >= 0)
+        ::close(listening);
+    EXPECT_TRUE(waitShown);
+    ASSERT_FALSE(boxes.shown.isEmpty());
+    const QString told = boxes.shown.first().text;
+    EXPECT_TRUE(told.contains("確認してください")) << told.toStdString();
+    EXPECT_FALSE(told.contains("Timeout")) << told.toStdString();
+    EXPECT_TRUE(sendScreen()->isVisible());
+}
+
+namespace {
+
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QStringList urls;
+    QString labelTextMeanwhile;
+    QLabel *watched = nullptr;
+public slots:
+    void open(const QUrl &url)
+    {
+        urls << url.toString();
+        if (watched)
+            labelTextMeanwhile = watched->text();
+    }
+};
+
+} // namespace
+
+// The schedule dialog has the online help label too, and a click on it opens
+// the help page while it reads "準備中".
+TEST_F(SendScreenTest, TheScheduleDialogsHelpLabelOpensTheHelpPage)
+{
+    SP_MailSendMain();
+    QLabel *faq = scheduleDialog()->findChild<QLabel *>("lblFAQ");
+    ASSERT_TRUE(faq);
+    EXPECT_EQ(faq->text(), "OnLineでＦＡＱをみる");
+    OpenedUrls opened;
+    opened.watched = faq;
+    QDesktopServices::setUrlHandler("https", &opened, "open");
+    scheduleDialog()->show();
+    QTest::mouseClick(faq, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler("https");
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_TRUE(opened.urls[0].startsWith("https://")) << opened.urls[0].toStdString();
+    EXPECT_EQ(opened.labelTextMeanwhile, "準備中");
+    EXPECT_EQ(faq->text(), "OnLineでＦＡＱをみる");
+}
+
+#include "sendscreen_test.moc"

@@ -2,6 +2,7 @@
 // output name check, the presence check, the progress counters and the chart
 // options file.
 #include "excel/cells.h"
+#include "common/testsupport/layoutcheck.h"
 #include "excel/chartoptions.h"
 #include "excel/presence.h"
 #include "excel/progress.h"
@@ -10,6 +11,7 @@
 #include "common/context.h"
 #include "common/msgbox.h"
 #include "common/recordfile.h"
+#include "common/testsupport/layoutcheck.h"
 #include "common/testsupport/testsupport.h"
 
 #include <QCheckBox>
@@ -304,6 +306,11 @@ TEST(ChartOptions, DialogStartsFromTheFileAndSavesUnlessCancelled)
     ASSERT_TRUE(saveChartOptions(saved));
     int width = 0;
     user = [&](Frm_excelGopt &d) {
+        EXPECT_EQ(tavtest::layoutFaultText(&d), "");
+        // The buttons and the data-table picture stand clear of the window's and the panel's edges.
+        EXPECT_GE(d.width() - d.cmdF12->geometry().right(), 4);
+        EXPECT_GE(d.picOPT->height() - d.imgDT->geometry().bottom(), 8);
+        EXPECT_GE(d.picOPT->width() - d.imgDT->geometry().right(), 4);
         EXPECT_TRUE(d.optGS2->isChecked());
         EXPECT_FALSE(d.optGS1->isEnabled());
         EXPECT_TRUE(d.chkMY->isEnabled());
@@ -339,6 +346,17 @@ TEST(ChartOptions, DialogStartsFromTheFileAndSavesUnlessCancelled)
     EXPECT_EQ(SP_LoadChartOptions().yGrid, QStringLiteral("1"));
     EXPECT_EQ(shows, 3);
     setChartOptionsRunner({});
+}
+
+TEST(PresenceCheck, TheDoubleStartDialogShowsEveryTextWhole)
+{
+    Frm_excel2jyu d;
+    d.show();
+    EXPECT_EQ(tavtest::layoutFaultText(&d), "");
+    auto *l2 = d.findChild<QLabel *>("Label2");
+    ASSERT_NE(l2, nullptr);
+    EXPECT_GE(l2->width(), l2->fontMetrics().horizontalAdvance(l2->text()));
+    EXPECT_EQ(l2->pos(), QPoint(20, 38)); // 300, 570 twips
 }
 
 // Texts made for number cells read as typing them would; anything else stays the text.

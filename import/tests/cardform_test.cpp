@@ -1,4 +1,5 @@
 #include "import/cardform.h"
+#include "common/testsupport/layoutcheck.h"
 #include "import/cardimport.h"
 
 #include "common/msgbox.h"
@@ -90,6 +91,16 @@ TEST(CardForm, Kind2ImportThroughF12AndExport)
     EXPECT_TRUE(child<QPushButton>(form, "cmdOut")->isVisible());
     EXPECT_TRUE(child<QPushButton>(form, "cmdF12")->isEnabled());
     EXPECT_TRUE(child<QLabel>(form, "lblDownZen")->text().endsWith(QStringLiteral("　　1 件")));
+    // A large count with its date still fits the line.
+    child<QLabel>(form, "lblDownZen")->setText([] {
+        LastCardImportRecord big;
+        big.date = QStringLiteral("20261219");
+        big.time = QStringLiteral("15:10:00");
+        big.marker = QStringLiteral("LNG");
+        big.count32 = 88441;
+        return lastImportLabel(big);
+    }());
+    EXPECT_EQ(tavtest::layoutFaultText(&form), "");
 
     QString opened;
     cardform::choiceHook = [] { return QStringLiteral("ALL"); };

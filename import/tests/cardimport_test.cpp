@@ -341,6 +341,7 @@ TEST(CardImport, FailingFileIsRolledBackCompletely)
     EXPECT_EQ(r.status, "NG");
     EXPECT_TRUE(r.message.startsWith(QStringLiteral("取込中にエラーが発生しました\r3 件目")))
         << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains(QStringLiteral("購入金額 が大きすぎます (99999999999)"))) << r.message.toStdString();
     EXPECT_EQ(r.added, 0);
     EXPECT_EQ(inst.count(QStringLiteral("SELECT COUNT(*) FROM \"M2_ポイント履歴\"")), 0);
     EXPECT_EQ(inst.count(QStringLiteral("SELECT COUNT(*) FROM \"M1_お客様マスタ\"")), 0);

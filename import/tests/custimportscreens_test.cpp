@@ -1,4 +1,5 @@
 #include "import/custimportdef.h"
+#include "common/testsupport/layoutcheck.h"
 #include "import/custimportforms.h"
 
 #include "common/codec.h"
@@ -181,6 +182,7 @@ TEST(CustImportScreens, MappingOptionsAndImportThroughTheScreens)
 
     const QString res = QStringLiteral("FRM_TAVV0204");
     ASSERT_TRUE(screen(res) && screen(res)->isVisible());
+    EXPECT_EQ(tavtest::layoutFaultText(screen(res)), "");
     auto *result = control<QListWidget>(res, "List1");
     ASSERT_GE(result->count(), 4);
     EXPECT_EQ(result->item(2)->text(), QStringLiteral("追加 1200001 山田"));

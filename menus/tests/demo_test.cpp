@@ -6,6 +6,7 @@
 #include "common/testsupport/testsupport.h"
 #include "common/volumes.h"
 
+#include <QDate>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -48,6 +49,38 @@ TEST(DemoInstallation, HoldsASampleShopAndATerminalFileWaitingOnTheUsersFolder)
     Statement r = db->prepare(QStringLiteral("SELECT COUNT(*) FROM \"M1_お客様マスタ\" WHERE M1DmmOsr = '2'"));
     ASSERT_TRUE(r.next());
     EXPECT_EQ(r.int32(0), 60);
+    // Visit counts run on with every visit, so the frequency ranks are spread.
+    Statement visits = db->prepare(QStringLiteral("SELECT COUNT(DISTINCT M1SakRik), MIN(M1SakRik), MAX(M1SakRik) "
+                                                  "FROM \"M1_お客様マスタ\""));
+    ASSERT_TRUE(visits.next());
+    EXPECT_GT(visits.int32(0), 10);
+    EXPECT_GE(visits.int32(1), 1);
+    EXPECT_GT(visits.int32(2), 12);
+    // One shop that sends through this computer's mail server, and one label sheet.
+    Statement shop = db->prepare(QStringLiteral("SELECT M3ShpCod, M3EmaSMP, M3PORT2008, M3SMTP2008, M3EmaAdr "
+                                                "FROM \"M3_店番マスタ\""));
+    ASSERT_TRUE(shop.next());
+    EXPECT_EQ(shop.text(0), "0001");
+    EXPECT_EQ(shop.text(1).trimmed(), "127.0.0.1");
+    EXPECT_EQ(shop.text(2).trimmed(), "2525");
+    EXPECT_EQ(shop.text(3).trimmed(), "0");
+    EXPECT_FALSE(shop.text(4).trimmed().isEmpty());
+    EXPECT_FALSE(shop.next());
+    EXPECT_TRUE(tavtest::readAll(dir.path() + "/TAV/DATA/S2TACKS.DAT").startsWith("A4,"));
+    // The terminal option is one the options screen shows (the demo's numbers are "00" and five digits).
+    EXPECT_EQ(tavtest::readAll(dir.path() + "/TAV/INI/KIKISYU.SYS").left(2), QByteArray("22"));
+    // No visit after the day the demo was made, in the database or in this month's file.
+    const QString today = QDate::currentDate().toString("yyyyMMdd");
+    Statement late = db->prepare(QStringLiteral("SELECT COUNT(*) FROM \"M2_ポイント履歴\" WHERE M2BuyYmd > ?"));
+    late.bind(1, today);
+    ASSERT_TRUE(late.next());
+    EXPECT_EQ(late.int32(0), 0);
+    for (const QByteArray &line : tavtest::readAll(drive + "R0013.csv").split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split(',');
+        if (f.size() >= 11)
+            EXPECT_LE(("20" + f[10]).toStdString(), today.toStdString()) << line.toStdString();
+    }
+
     // The classification sample sets, and this month's file on the folder the drive lists show.
     EXPECT_TRUE(tavtest::readAll(dir.path() + "/TAV/DATA/S3BUNRU.DAT").size() > 0);
     EXPECT_TRUE(QFile::exists(drive + "R0013.csv"));

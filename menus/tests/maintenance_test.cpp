@@ -262,6 +262,41 @@ TEST(MaintenanceMenu, TerminalOptionsStoreOnlyOnF12)
     });
 }
 
+// Whatever the file holds, the screen shows it, and F12 without a change
+// stores exactly that again (a composition the file does not hold would
+// renumber every card member at the next import).
+TEST(MaintenanceMenu, TerminalOptionsShowWhatIsStoredAndF12WithoutAChangeKeepsIt)
+{
+    struct Case {
+        int kind, option;
+        bool opt1, opt2;
+    };
+    for (const Case &c : {Case{2, 0, false, false}, Case{2, 1, true, false}, Case{2, 2, false, true},
+                          Case{1, 0, false, false}, Case{1, 2, false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.kind << c.option);
+        MenuRunInstallation inst;
+        inst.addStandIn("TAVM010");
+        tav::SP_RegisterCaller("TAVM010", "TAVM910");
+        ASSERT_TRUE(tav::SP_SaveCardTerminalSettings(qint16(c.kind), qint16(c.option)));
+        const QString file = tav::ctx().paths.terminalSettingsFile;
+        const QByteArray before = tavtest::readAll(file);
+        runMenuProgram("TAVM910", SP_MaintenanceMenuMain, [&] {
+            MaintenanceMenuForm *f = menuForm();
+            whenModal([&] {
+                auto *t = activeModal<maintenance::TerminalSettingsForm>("FRM_TAVM9104");
+                ASSERT_NE(t, nullptr);
+                EXPECT_EQ(t->optKiki2->isChecked(), c.kind == 2);
+                EXPECT_EQ(t->optOpt1->isChecked(), c.opt1);
+                EXPECT_EQ(t->optOpt2->isChecked(), c.opt2);
+                typeKey(t, Qt::Key_F12);
+            });
+            f->editTerminalSettings();
+            EXPECT_EQ(tavtest::readAll(file), before);
+            typeKey(f, Qt::Key_Escape);
+        });
+    }
+}
+
 TEST(MaintenanceStaff, PasswordCheck)
 {
     using maintenance::checkMaintenanceStaffPassword;

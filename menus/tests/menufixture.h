@@ -86,6 +86,17 @@ struct ProgramRun {
         QDir().mkpath(inst.dir.path() + "/runtime");
         QFile::setPermissions(inst.dir.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    // Every program the run started, and every one they started in turn, has
+    // ended with the test: one still running after a short while is ended and
+    // fails the test (it would go on in a folder about to be deleted).
+    ~ProgramRun()
+    {
+        const QStringList left = tavtest::endProcessesWithEnvironment("TAV_TEST_SCRIPT", script.toUtf8(), 15000);
+        EXPECT_TRUE(left.isEmpty()) << "programs still running after the test: " << left.join(", ").toStdString()
+                                    << "\n" << lines(log).join('\n').toStdString();
+    }
+    ProgramRun(const ProgramRun &) = delete;
+    ProgramRun &operator=(const ProgramRun &) = delete;
     // Copies built programs into the installation's program folder (as, when given).
     bool copyProgram(const QString &code, const QString &as = QString()) const
     {

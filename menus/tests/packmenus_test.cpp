@@ -236,9 +236,8 @@ TEST(PackExtras, ManualsAndSamplesThatAreMissingAreNamed)
     const QString manual = "ルモV1分析パックマニュアル.pdf";
     OpenResult r = openManual(nullptr, prog.path(), manual);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.message, openFailureMessage(2, missingFileDescription(prog.path() + "/" + manual),
-                                            "関連づけされたプログラムが無いためとりだせません"));
-    EXPECT_TRUE(r.message.contains(manual));
+    EXPECT_EQ(r.message, "ファイルが見つかりません。\r" + prog.path() + "/" + manual);
+    EXPECT_FALSE(r.message.contains("関連づけ"));
     EXPECT_TRUE(opened.isEmpty());
 
     tavtest::writeAll(prog.path() + "/" + manual, "%PDF-1.4");
@@ -249,8 +248,7 @@ TEST(PackExtras, ManualsAndSamplesThatAreMissingAreNamed)
     const QString sample = "ルモV1分析パック見本.xls", copy = "表示用分析パック見本.xls";
     r = openSample(nullptr, prog.path(), sample, copy, temp.path());
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.message.endsWith("\r一時ファイルの作成ができませんでした"));
-    EXPECT_TRUE(r.message.contains(sample));
+    EXPECT_EQ(r.message, "ファイルが見つかりません。\r" + prog.path() + "/" + sample);
     answer = 42;
     opened.clear();
     tavtest::writeAll(prog.path() + "/" + sample, "first");

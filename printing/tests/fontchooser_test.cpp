@@ -2,6 +2,7 @@
 #include "common/msgbox.h"
 #include "printing/fontchooser.h"
 
+#include <QFontDatabase>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -20,6 +21,34 @@ TEST(FontChooser, OffersJapaneseAndMarkedNamesOnly)
     // Lower-case letters count as plain: "IPAGothic" and "Courier New 10" are Latin-only.
     EXPECT_EQ(offeredFontNames(printer),
               (QStringList{QStringLiteral("ＭＳ 明朝"), QStringLiteral("Noto-Sans"), QStringLiteral("DejaVu.Serif")}));
+}
+
+// Under a locale other than Japanese the desktop names its Japanese fonts in
+// Latin letters: they are offered because they write Japanese.
+TEST(FontChooser, JapaneseFontsWithLatinNamesAreOffered)
+{
+    const QStringList printer{QStringLiteral("IPAGothic"), QStringLiteral("DejaVu Sans"), QStringLiteral("IPAMincho"),
+                              QStringLiteral("@IPAMincho"), QStringLiteral("ＭＳ 明朝")};
+    const QStringList japanese{QStringLiteral("IPAGothic"), QStringLiteral("IPAMincho"), QStringLiteral("@IPAMincho")};
+    EXPECT_EQ(offeredFontNames(printer, japanese),
+              (QStringList{QStringLiteral("IPAGothic"), QStringLiteral("IPAMincho"), QStringLiteral("ＭＳ 明朝")}));
+}
+
+// The fonts of this desktop, in the locale the tests run in (C.UTF-8, as the
+// suite's start script sets it): the installed IPA fonts are on the list.
+TEST(FontChooser, TheInstalledJapaneseFontsAreOfferedInAnyLocale)
+{
+    QStringList offered;
+    setFontChooserRunner([&](FRM_FontGet &dlg) {
+        for (int i = 0; i < dlg.list1->count(); ++i)
+            offered << dlg.list1->item(i)->text();
+        dlg.cmdCan->click();
+    });
+    SP_ChooseFont(QStringLiteral("IPAMincho"));
+    setFontChooserRunner({});
+    EXPECT_FALSE(offered.filter(QStringLiteral("IPA")).isEmpty()) << offered.join(", ").toStdString();
+    for (const QString &f : offered)
+        EXPECT_TRUE(offeredFontNames({f}, QFontDatabase::families(QFontDatabase::Japanese)).size() == 1) << f.toStdString();
 }
 
 class FontChoice : public ::testing::Test {

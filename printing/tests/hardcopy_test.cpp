@@ -110,6 +110,50 @@ TEST_F(HardCopy, DialogShowsTheCaptureAndItsButtons)
     EXPECT_EQ(hardCopyDialog().lblState->text(), QStringLiteral("Label1")); // unloaded
 }
 
+// The whole window with its frame and title bar is taken from the screen
+// where the window system gives it; otherwise the window's own drawing.
+TEST_F(HardCopy, TheCaptureIsTheWindowsFrameOnTheScreen)
+{
+    QList<QRect> asked;
+    QPixmap onScreen; // what the window system answers
+    hardcopy::setScreenGrabber([&](QScreen *, const QRect &area) {
+        asked << area;
+        return onScreen;
+    });
+    QImage captured;
+    auto capture = [&] {
+        steps.push_back([&](FRM_HDCOPY &dlg) {
+            captured = dlg.picture();
+            click(dlg, "cmdExit");
+        });
+        SP_HardCopyForm(form.get());
+    };
+
+    capture(); // not on the screen: its own drawing, the screen is not asked
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(captured.size(), form->size());
+
+    form->move(40, 30);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QRect frame = form->frameGeometry();
+    onScreen = QPixmap(frame.size());
+    onScreen.fill(Qt::red); // stands for the title bar and frame drawn by the window system
+    capture();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first(), frame);
+    EXPECT_EQ(captured.size(), frame.size());
+    EXPECT_EQ(captured.pixelColor(0, 0), QColor(Qt::red));
+
+    onScreen = QPixmap(); // no pixels from the window system (or a frame partly off the screen)
+    capture();
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(captured.size(), form->size());
+    EXPECT_NE(captured.pixelColor(0, 0), QColor(Qt::red));
+    hardcopy::setScreenGrabber({});
+    form->hide();
+}
+
 TEST_F(HardCopy, EscapeCancels)
 {
     steps.push_back([&](FRM_HDCOPY &dlg) { QTest::keyClick(&dlg, Qt::Key_Escape); });

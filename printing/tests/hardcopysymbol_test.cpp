@@ -24,5 +24,6 @@ TEST(HardCopySymbol, CapturesItsForm)
     QTest::mouseClick(hd, Qt::LeftButton);
     printing::setHardCopyRunner({});
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(captured, form.size() * form.devicePixelRatioF());
+    // The whole window, its frame included (the offscreen platform draws a thin one).
+    EXPECT_EQ(captured, form.frameGeometry().size() * form.devicePixelRatioF());
 }

@@ -8,6 +8,7 @@
 #include "common/textfile.h"
 #include "customers/customerlogic.h"
 #include "data/counters.h"
+#include "data/labelsheets.h"
 #include "data/records.h"
 #include "data/tables.h"
 #include "email/mailcampaign.h"
@@ -15,10 +16,13 @@
 #include "selection/conditionfile.h"
 #include "selection/extraction.h"
 #include "settings/classificationedit.h"
+#include "settings/shopsettings.h"
 
 #include <QDate>
 #include <QDir>
 #include <QRandomGenerator>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +39,7 @@ const QStringList Towns = {"東京都架空区見本町", "神奈川県試験市
 struct Member {
     QString number, kana;
     int points = 0;
+    int visits = 0; // the card's running visit count, as the terminal writes it
 };
 
 QString yymmdd(const QDate &d) { return d.toString(QStringLiteral("yyMMdd")); }
@@ -52,39 +57,78 @@ bool writeTerminalFile(const QString &folder, const QString &name, const QString
 }
 
 // A month of visits: each customer who comes buys, earns a point per 100 yen
-// and now and then spends 100 points.
-QStringList monthOfVisits(QList<Member> &members, const QDate &month, QRandomGenerator &rnd, bool issueCards)
+// and now and then spends 100 points. No visit lies after lastDay (the day the
+// demo is made), and each line carries the customer's visit count so far.
+QStringList monthOfVisits(QList<Member> &members, const QDate &month, const QDate &lastDay, QRandomGenerator &rnd,
+                          bool issueCards)
 {
     QStringList lines;
+    const int days = qMin(month.daysInMonth(), int(month.daysTo(lastDay)) + 1);
     for (Member &m : members) {
         if (issueCards) {
-            lines << QStringLiteral("1,1,%1,%2,20,0,,,0,0,%3,100000,1")
-                         .arg(m.number.right(5), m.kana, yymmdd(month));
+            m.visits = 1;
+            lines << QStringLiteral("1,1,%1,%2,20,0,,,0,0,%3,100000,%4")
+                         .arg(m.number.right(5), m.kana, yymmdd(month))
+                         .arg(m.visits);
             continue;
         }
-        const int visits = int(rnd.bounded(4));
-        for (int v = 0; v < visits; ++v) {
-            const QDate day = month.addDays(int(rnd.bounded(month.daysInMonth())));
+        QList<QDate> visitDays;
+        for (int v = int(rnd.bounded(4)); v > 0; --v)
+            visitDays << month.addDays(int(rnd.bounded(days)));
+        std::sort(visitDays.begin(), visitDays.end());
+        for (int v = 0; v < visitDays.size(); ++v) {
+            const QDate &day = visitDays[v];
             const QString time = QStringLiteral("%1%2%3").arg(10 + int(rnd.bounded(9)), 2, 10, QLatin1Char('0'))
                                      .arg(int(rnd.bounded(60)), 2, 10, QLatin1Char('0')).arg(v * 7, 2, 10, QLatin1Char('0'));
+            ++m.visits;
             if (m.points >= 300 && rnd.bounded(5) == 0) {
                 m.points -= 100;
-                lines << QStringLiteral("1,1,%1,%2,01,0,,,100,%3,%4,%5,1")
-                             .arg(m.number.right(5), m.kana).arg(m.points).arg(yymmdd(day), time);
+                lines << QStringLiteral("1,1,%1,%2,01,0,,,100,%3,%4,%5,%6")
+                             .arg(m.number.right(5), m.kana).arg(m.points).arg(yymmdd(day), time).arg(m.visits);
                 continue;
             }
             const int amount = 500 + int(rnd.bounded(150)) * 100;
             const int issued = amount / 100;
             m.points += issued;
-            lines << QStringLiteral("1,1,%1,%2,00,%3,,,%4,%5,%6,%7,1")
+            lines << QStringLiteral("1,1,%1,%2,00,%3,,,%4,%5,%6,%7,%8")
                          .arg(m.number.right(5), m.kana)
                          .arg(amount)
                          .arg(issued)
                          .arg(m.points)
-                         .arg(yymmdd(day), time);
+                         .arg(yymmdd(day), time)
+                         .arg(m.visits);
         }
     }
     return lines;
+}
+
+// The demo's one shop, the shop of the terminal files, sending its mail through
+// a server on this computer (scripts/smtp_test_peer.py listening on port 2525)
+// until the shop's own server is set on the shop screen; and one label sheet.
+QString saveShopAndLabelSheet(Database &db)
+{
+    shopsettings::ShopDetailFields shop = shopsettings::emptyShopDetail();
+    shop.name = QStringLiteral("デモ店");
+    shop.zip1 = QStringLiteral("100");
+    shop.zip2 = QStringLiteral("0001");
+    shop.address1 = QStringLiteral("東京都架空区見本町１－１");
+    shop.phone1 = QStringLiteral("000-0000-0000");
+    shop.smtpServer = QStringLiteral("127.0.0.1");
+    shop.port = QStringLiteral("2525");
+    shop.smtpCode = QStringLiteral("0"); // the local server takes mail without a login
+    shop.senderAddress = QStringLiteral("shop@demo.example.jp");
+    shop.signature = QStringLiteral("デモ店\r\n東京都架空区見本町１－１");
+    try {
+        shopsettings::saveShop(db, shopsettings::screenToShopRecord(QStringLiteral("0001"), shop));
+    } catch (const DbError &e) {
+        return QStringLiteral("デモの店を保存できません: ") + e.message();
+    }
+    const QString sheets = SP_WriteLabelSheetFile(
+        {{QStringLiteral("A4"), QStringLiteral("A4 12面"), QStringLiteral("21.5"), QStringLiteral("86.4"),
+          QStringLiteral("42.3"), QStringLiteral("0"), QStringLiteral("18.6"), QStringLiteral("2"), QStringLiteral("6")}});
+    if (sheets != QLatin1String("OK"))
+        return QStringLiteral("タックシール用紙のファイルを書けません");
+    return QString();
 }
 
 QString fillDetails(Database &db, const QList<Member> &members, QRandomGenerator &rnd)
@@ -174,19 +218,22 @@ QString fillDemoShop(int count)
     if (interests.status != QLatin1String("OK"))
         return interests.message;
 
-    // The card terminal writes CSV files; its files come from the user's own folder.
-    tav::SP_SaveCardTerminalSettings(2, 0);
+    // The card terminal writes CSV files; its files come from the user's own
+    // folder. Member numbers are "00" and the card's five digits, the
+    // composition the terminal options screen shows as the second one.
+    tav::SP_SaveCardTerminalSettings(2, 2);
     QList<Member> members;
     for (int i = 1; i <= count; ++i)
         members.append({QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0')),
                         FamilyKana[(i - 1) % FamilyKana.size()], 0});
     const QString staging = tav::ctx().settings.workFolder + QStringLiteral("demo-card/");
     QDir().mkpath(staging);
-    const QDate first = QDate::currentDate().addMonths(-12);
+    const QDate today = QDate::currentDate();
+    const QDate first = today.addMonths(-12);
     const QDate start(first.year(), first.month(), 1);
     for (int m = 0; m <= 12; ++m) {
         const QDate month = start.addMonths(m);
-        QStringList lines = monthOfVisits(members, month, rnd, m == 0);
+        QStringList lines = monthOfVisits(members, month, today, rnd, m == 0);
         const QString name = QStringLiteral("R%1").arg(m + 1, 4, 10, QLatin1Char('0'));
         if (m == 12) {
             // This month's file waits on the user's own folder for the card import screen.
@@ -198,7 +245,7 @@ QString fillDemoShop(int count)
             return QStringLiteral("端末ファイルを書けません: ") + staging;
         cardimport::CardImportRequest req;
         req.terminalKind = 2;
-        req.memberMode = 0;
+        req.memberMode = 2;
         req.sourceFolder = staging;
         req.fileName = name + QStringLiteral(".csv");
         req.workFolder = tav::ctx().settings.workFolder;
@@ -213,5 +260,7 @@ QString fillDemoShop(int count)
         }
     }
     QDir(staging).removeRecursively();
+    if (const QString failed = saveShopAndLabelSheet(db); !failed.isEmpty())
+        return failed;
     return saveCampaigns(db);
 }

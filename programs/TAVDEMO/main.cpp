@@ -5,6 +5,7 @@
 // once, right after making the demo installation.
 #include "common/context.h"
 #include "common/endprogram.h"
+#include "common/files.h"
 #include "common/frame.h"
 #include "common/settings.h"
 #include "demodata.h"
@@ -15,6 +16,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    keepNewFilesPrivate(); // the installation is for its owner and group only
     const QStringList args = app.arguments().mid(1);
     if (args.size() > 1 || (!args.isEmpty() && args.first().startsWith(QLatin1Char('-')))) {
         std::fprintf(stderr, "使い方: TAVDEMO [<プログラムフォルダ>]\n");

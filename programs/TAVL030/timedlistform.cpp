@@ -5,6 +5,7 @@
 #include "email/sendclock.h"
 #include "email/timedsendlist.h"
 #include "common/context.h"
+#include "common/csv.h"
 #include "common/database.h"
 #include "common/endprogram.h"
 #include "common/formkit.h"
@@ -70,7 +71,7 @@ void details()
         it->setCheckState(Qt::Unchecked);
         return;
     }
-    const QStringList f = it->text().split(QLatin1Char(','));
+    const QStringList f = splitCsvFields(it->text());
     g_screen->lblFrmmemo->setText(f.value(4) + QLatin1Char(' ') + f.value(6));
     g_screen->lblHani->setText(f.value(5));
     g_screen->lblDay->setText(f.value(2) + QLatin1Char(' ') + f.value(3));
@@ -136,7 +137,7 @@ ListScreen::ListScreen() : MailForm(QStringLiteral("FRM_TAVL0301"), QStringLiter
         l->setFont(widgets::screenFont(QStringLiteral("ＭＳ ゴシック"), 10));
     cmdFUKYU = kit::button(this, QStringLiteral("cmdFUKYU"), QStringLiteral("処理の復旧"), QRect(16, 626, 130, 40));
     cmdLog = kit::button(this, QStringLiteral("cmdLog"), QStringLiteral("時刻指定送信ログ取出し"), QRect(156, 626, 190, 40));
-    lblFAQ = kit::label(this, QStringLiteral("lblFAQ"), QStringLiteral("OnLineでＦＡＱをみる"), QRect(360, 636, 160, 20));
+    lblFAQ = faqLabel(this, QRect(360, 636, 160, 20));
     cmdF12 = kit::button(this, QStringLiteral("cmdF12"), QStringLiteral("F12:実行/状態変更"), QRect(634, 626, 150, 40));
     cmdEsc = kit::button(this, QStringLiteral("cmdEsc"), QStringLiteral("ESC:メニューへ"), QRect(794, 626, 130, 40));
     auto *keys = new widgets::KeyPreview(this);

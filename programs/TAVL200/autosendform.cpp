@@ -246,6 +246,8 @@ void SP_AutoSenderMain()
         giveUp(QStringLiteral("差出人情報ファイルにエラーがあります"));
     if (prepared == QLatin1String("MAIL"))
         giveUp(QStringLiteral("メール番号の情報にエラーがあります"));
+    for (const QString &member : w->sender->unconfirmed())
+        w->addLine(QStringLiteral("送信未確認（前回の送信が途中で終わりました。届いたかご確認ください）：") + member);
     if (prepared == QLatin1String("DNS"))
         w->end(QStringLiteral("DNS"));
     w->sender->writeLogHeader();

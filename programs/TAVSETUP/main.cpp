@@ -8,6 +8,7 @@
 #include "analysis/workbooks/analysisbooks.h"
 #include "common/context.h"
 #include "common/endprogram.h"
+#include "common/files.h"
 #include "common/frame.h"
 #include "common/installer.h"
 #include "common/login.h"
@@ -40,6 +41,7 @@ const QString DemoLoginId = QStringLiteral("DEMO");
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    keepNewFilesPrivate(); // the installation is for its owner and group only
     excel::addTemplateDefinitions(analysisbooks::analysisTemplateDefinitions());
     excel::addTemplateDefinitions(workbooks::campaignTemplateDefinitions());
     QStringList args = app.arguments().mid(1);

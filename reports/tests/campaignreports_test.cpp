@@ -243,9 +243,9 @@ TEST(CampaignReports, EffectivenessWindowDistinctVisitorsAndZeroCounts)
     EXPECT_EQ(lines[2], QStringLiteral("      ＤＭ有効期間 ＤＭ発送予定日から 　１ ヵ月間の来店数（同一会員番号で複数回来店は１回とカウント）"));
     EXPECT_EQ(lines[6], QStringLiteral("   1: 00001  2024/01/31(水)       10          4         2     50.0% ") +
                             QStringLiteral("      2 一月末"));
-    // nothing in the last run: 0.0 %, never a division, and no negative count
+    // nothing in the last run: 0.0 %, never a division, and *1 is 0 - 2
     EXPECT_EQ(lines[7], QStringLiteral("   2: 00002  2025/03/31(月)       10          0         2      0.0% ") +
-                            QStringLiteral("      0 三月末"));
+                            QStringLiteral("     -2 三月末"));
     EXPECT_TRUE(lines[9].startsWith(QString(16, ' ') + QStringLiteral("合計") + QString(7, ' ') + "       20  " +
                                     "        4 " + "        4"));
 }

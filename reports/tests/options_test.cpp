@@ -14,7 +14,9 @@
 #include "selection/conditionfile.h"
 #include "selection/conditionscreen.h"
 #include "selection/memberlist.h"
+#include "selection/tests/settingsesc.h"
 
+#include <QLabel>
 #include <QCheckBox>
 #include <QFile>
 #include <QListWidget>
@@ -88,7 +90,8 @@ TEST(PointOptions, ParameterFileAndPeriodCheck)
     ASSERT_TRUE(reports::SP_PointAnalysisSaveSettings(path, c));
     const QByteArray bytes = tavtest::readAll(path);
     EXPECT_EQ(bytes.size(), 2560);
-    EXPECT_EQ(bytes.left(22), QByteArray("04\x08\x00" "20240301\x00\x00\x01\x00" "3\x01\x00" "1", 22));
+    // Twenty bytes of fields, then the record's zero fill.
+    EXPECT_EQ(bytes.left(22), QByteArray("04\x08\x00" "20240301\x00\x00\x01\x00" "3\x01\x00" "1\x00\x00", 22));
     const reports::PointAnalysisChoices back = reports::SP_PointAnalysisLoadSettings(path);
     EXPECT_EQ(back.report, 4);
     EXPECT_EQ(back.from, 20240301);
@@ -165,6 +168,8 @@ TEST(ReportOptions, TheCustomerContentScreen)
     for (const char *name : {"optPrnSybt_1", "optPrnSybt_5", "optPrnJyun_14", "optSjyun1", "optSjyun2", "chk2", "chk4",
                              "cmdNew", "cmdMae", "cmdDM", "cmdEL", "List1", "cmdF7", "cmdF12", "cmdEsc", "stb_Guaid", "Label6"})
         EXPECT_NE(s->findChild<QWidget *>(name), nullptr) << name;
+    EXPECT_NE(s->findChild<QWidget *>("pnlOUT")->findChild<QLabel *>("Label2"), nullptr);
+    EXPECT_NE(s->findChild<QWidget *>("pnlDEBUG")->findChild<QLabel *>("Label4"), nullptr);
     // first start: option 1, 会員番号, descending, boxes empty and enabled
     EXPECT_TRUE(s->optPrnSybt[1]->isChecked());
     EXPECT_TRUE(s->optPrnJyun[1]->isChecked());
@@ -242,6 +247,8 @@ TEST(ReportOptions, ThePointCustomerScreen)
                              "txtPinRai_X", "updPinRai", "sldPinRai", "cmdPinRai", "Label1", "optPrnSybt_2", "optPrnSybt_6",
                              "optPrnSybt_A", "optPrnSybT_B", "chkKani", "List1", "cmdF7", "cmdF12", "cmdEsc"})
         EXPECT_NE(s->findChild<QWidget *>(name), nullptr) << name;
+    EXPECT_NE(s->findChild<QWidget *>("pnlOUT")->findChild<QLabel *>("Label2"), nullptr);
+    EXPECT_NE(s->findChild<QWidget *>("pnlDEBUG")->findChild<QLabel *>("Label4"), nullptr);
     EXPECT_EQ(s->imdPinRai_F->number(), 20000101);
     EXPECT_EQ(s->imdPinRai_T->number(), 20300101);
     EXPECT_EQ(s->conditions[48], "20000101"); // the period is in the conditions from the start
@@ -278,6 +285,21 @@ TEST(ReportOptions, ThePointCustomerScreen)
     EXPECT_EQ(saved.report, 4);
     EXPECT_EQ(saved.from, 20250101);
     EXPECT_EQ(selection::SP_ReadConditionFile(inst.work + "TAVP020.KQX", "P1")[49], "20250131");
+    delete s;
+    selection::resetConditionModule();
+}
+
+TEST(ReportOptions, SettingsThenEscKeepsTheConditionsTakenBefore)
+{
+    ReportInstallation inst;
+    tav::setProgramFolder(inst.work);
+    addMembers(inst.db());
+    reports::SP_StartContentAnalysis();
+    reports::ContentOptionsScreen *s = reports::contentOptionsScreen();
+    ASSERT_NE(s, nullptr);
+    settingsesc::takeBackWomenOnly(inst.work + "TAVP010.KQX", s->cmdMae);
+    ASSERT_EQ(s->conditions[5], "2");
+    settingsesc::expectSettingsThenEscKeeps(s, s->cmdNew, [s] { return s->conditions; });
     delete s;
     selection::resetConditionModule();
 }

@@ -307,13 +307,17 @@ TEST_F(PointFixture, TheAgeReportOnPaper)
     EXPECT_FALSE(text.contains("nan"));
 }
 
-TEST_F(PointFixture, ThePreviewWaitsAtEachPageUnderTheWaitWindow)
+// The wait window shows while the report is prepared and is gone before the
+// preview shows the first page, so it covers no report line.
+TEST_F(PointFixture, ThePreviewPageIsNotCoveredByTheWaitWindow)
 {
     QStringList pages;
-    bool waiting = false;
+    bool waiting = false, prepared = false;
     printing::setPreviewRunner([&](QDialog &) {
-        for (QWidget *w : QApplication::topLevelWidgets())
+        for (QWidget *w : QApplication::topLevelWidgets()) {
             waiting = waiting || (w->objectName() == "OMATI_LONG" && w->isVisible());
+            prepared = prepared || w->objectName() == "OMATI_LONG";
+        }
         pages << printing::engine().preview().pageLabel;
         printing::engine().previewNextPage(0);
     });
@@ -322,7 +326,8 @@ TEST_F(PointFixture, ThePreviewWaitsAtEachPageUnderTheWaitWindow)
     inst.run(f, QString(), [] { reports::SP_StartPointReport(PointReportKind::Weekday); });
     printing::setPreviewRunner({});
     EXPECT_EQ(pages, QStringList{QStringLiteral("1頁")});
-    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(prepared); // it was there, hidden
+    EXPECT_FALSE(waiting);
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_NE(w->objectName(), "OMATI_LONG");
 }

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDate>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -379,7 +380,7 @@ TEST_F(ScreenFixture, FormHelpersPresetsMinMaxAndLeavingBoxes)
     text("txtKihKai_F")->setText("123");
     text("txtMisBan_A")->setFocus();
     EXPECT_EQ(text("txtKihKai_F")->text(), QStringLiteral("0000123"));
-    c<QWidget>("imdSeiFR")->setEnabled(true);
+    clickOption("optKihHjm_2"); // its date boxes take the focus while the item is used
     c<QWidget>("imdSeiFR")->setFocus();
     EXPECT_EQ(text("txtMisBan_A")->text(), QStringLiteral("0000"));
     EXPECT_TRUE(c<QWidget>("picHelp2")->isVisible());
@@ -425,6 +426,53 @@ TEST_F(ScreenFixture, CountShowsFullWidthNumber)
     EXPECT_EQ(fullWidthCount(12345), QStringLiteral("１２，３４５"));
     EXPECT_EQ(fullWidthCount(0), QStringLiteral("０"));
     EXPECT_TRUE(form()->isVisible());
+}
+
+// A value typed into a plain text box counts at once on F1 and shows in the
+// summary, without any other click: the count reads the screen, not the last
+// record a notice left.
+TEST_F(ScreenFixture, TypedTextCountsOnF1AndShowsInTheSummary)
+{
+    struct Case {
+        const char *option;
+        QList<QPair<const char *, QString>> typed;
+        QString summaryShows;
+    };
+    const QList<Case> cases = {
+        {"optKihKai_3", {{"txtKihKai_F", "0000002"}, {"txtKihKai_T", "0000003"}}, "0000002"},
+        {"optMisBan_3", {{"txtMisBan_A", "0007"}}, "0007"},
+        {"optKihZip_3", {{"txtKihZip_A", "530"}}, "530"},
+        {"optKihAdr_3", {{"txtKihAdr_A", QStringLiteral("大阪")}}, QStringLiteral("大阪")},
+        {"optKhmemo_3", {{"txtKhmemo_A", QStringLiteral("常連")}}, QStringLiteral("常連")},
+    };
+    inst.addCustomer("0000001");
+    for (const char *n : {"0000002", "0000003"})
+        inst.addCustomer(n, [](CustomerRecord &r) {
+            r.M1MisBan = "0007";
+            r.M1KhZIPC = "5300001";
+            r.M1KhADD1 = QStringLiteral("大阪府");
+            r.M1KhMemo = QStringLiteral("常連のお客様");
+        });
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.option);
+        msgbox::Recorder boxes;
+        open("", defaultConditions());
+        clickOption(k.option);
+        for (const auto &t : k.typed) {
+            text(t.first)->setFocus();
+            for (const QChar ch : t.second) { // keys as an input method delivers them
+                QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(QApplication::focusWidget(), &key);
+            }
+        }
+        QStringList summary;
+        for (int i = 0; i < c<QListWidget>("List1")->count(); ++i)
+            summary << c<QListWidget>("List1")->item(i)->text();
+        EXPECT_TRUE(summary.join('|').contains(k.summaryShows)) << summary.join('|').toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        EXPECT_EQ(c<QLabel>("lblKen")->text(), QStringLiteral("該当 ２ 人"));
+        c<QAbstractButton>("cmdEsc")->click();
+    }
 }
 
 TEST_F(ScreenFixture, ClearAllKeepsValuesAndTheHostsItems)
@@ -603,4 +651,19 @@ TEST_F(ScreenFixture, DebugClipKeepsItsTextAndListsTheValuesAfterIt)
     EXPECT_EQ(conditionSqlClipText("A = ?", "B = ?", {"1"}, {"x", "y"}),
               QStringLiteral("抽出１\r\nA = ?\r\n抽出2(FOR DELETE)\r\nB = ?\r\n抽出１の値: 1\r\n抽出2の値: x, y"));
     EXPECT_EQ(conditionSqlClipText("A", "B"), QStringLiteral("抽出１\r\nA\r\n抽出2(FOR DELETE)\r\nB"));
+}
+
+TEST_F(ScreenFixture, AfterEscOnlyConditionsTakenFromAFileGiveWayToTheHostsBackup)
+{
+    const ConditionRecord before = defaultConditions(), edited = sample();
+    struct Case { const char *source; bool restored; };
+    for (const Case &c : {Case{"設定", false}, Case{"前条件", true}, Case{"ＤＭ", true}, Case{"メール", true}}) {
+        ConditionRecord held = edited;
+        SP_RunConditionScreen("SR", "", held);
+        SP_RestoreConditionsAfterCancel(QString::fromUtf8(c.source), before, held);
+        EXPECT_EQ(held == before, c.restored) << c.source;
+        EXPECT_EQ(held == edited, !c.restored) << c.source;
+        // The screen shows what the host now holds.
+        EXPECT_EQ(conditionScreenRecord() == held, true) << c.source;
+    }
 }

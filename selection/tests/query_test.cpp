@@ -118,6 +118,17 @@ TEST(ConditionQuery, EachItemSelectsTheRightCustomers)
         {"memo underscore", 75, {{76, "_"}}, "3"},
         {"memo backslash", 75, {{76, "\\"}}, "3"},
         {"memo lone percent", 75, {{76, "%"}}, "24"},
+        // The pattern characters a shop types keep their meaning.
+        {"memo any text", 75, {{76, "*"}}, "1234"},
+        {"memo one character", 75, {{76, "V?P"}}, "1"},
+        {"memo one digit", 75, {{76, "1#0%"}}, "4"},
+        {"memo character list", 75, {{76, "[vw]ip"}}, "1"},
+        {"memo not in the list", 75, {{76, "[!5]0"}}, "4"},
+        {"memo bracketed star", 75, {{76, "[*]"}}, ""},
+        {"memo bracketed percent", 75, {{76, "[%]"}}, "24"},
+        {"memo lone bracket", 75, {{76, "a_b["}}, ""},
+        {"address any text", 13, {{14, "東京*港"}}, "1"},
+        {"postal code digit", 10, {{11, "12#"}, {12, "4"}}, "1"},
         {"classification 1", 77, {{78, "1"}, {80, "1"}}, "12"},
         {"classification 1 item 20", 77, {{97, "1"}}, "4"},
         {"classification 2 item 20", 98, {{118, "1"}}, "2"},
@@ -192,7 +203,7 @@ TEST(ConditionQuery, ValuesAreBoundNeverSpliced)
             }
         }
     }
-    EXPECT_EQ(containsPattern(QStringLiteral("5%_\\x")), QStringLiteral("%5\\%\\_\\\\x%"));
+    EXPECT_EQ(containsClause("M1KhMemo", QStringLiteral("5%_\\x")).params, QList<QVariant>{QStringLiteral("%5\\%\\_\\\\x%")});
 }
 
 TEST(ConditionQuery, RangesDatesAndMonthsSinceAMailing)

@@ -4,6 +4,7 @@
 
 #include "common/archiver.h"
 #include "common/database.h"
+#include "common/filelock.h"
 #include "common/installer.h"
 #include "common/lha.h"
 #include "common/recordfile.h"
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -344,6 +346,130 @@ TEST(BackupRestore, AFailureWhileMovingIntoPlacePutsEverythingBack)
     EXPECT_EQ(readFile(inst.data() + QStringLiteral("DATA/NEW.DAT")), QByteArray("new"));
     EXPECT_EQ(readFile(inst.data() + QStringLiteral("INI/sub")), QByteArray("a file now"));
     EXPECT_FALSE(QDir(inst.data() + QStringLiteral(".TAVR100.old")).exists());
+}
+
+// ---- Marks of running programs, the collector, other accounts ---------------
+
+namespace {
+const QStringList Marks = {QStringLiteral(".TAVR100.lock"), QStringLiteral("DATA/.TAV_MST.MDB.inuse"),
+                           QStringLiteral(".DENSOU.LOG.lock"), QStringLiteral("DMFR/.DM00001.SYS.lock")};
+
+QStringList memberNames(const QString &archive)
+{
+    QStringList names;
+    for (const lha::Member &m : lha::listArchive(archive).members)
+        names << m.name;
+    return names;
+}
+} // namespace
+
+// Lock files and in-use marks are of the programs running at the moment: a
+// backup leaves them out, a restore never puts them back (also from an archive
+// that has them), and the restore's own mark goes when it ends, also after a failure.
+TEST(BackupMarks, MarksStayOutOfBackupsAndRestoresLeaveNone)
+{
+    BackupInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    inst.setShop(QStringLiteral("0001"), QStringLiteral("駅前店"));
+    writeFile(inst.data() + QStringLiteral("DMFR/DM00001.SYS"), "condition");
+    for (const QString &m : Marks)
+        writeFile(inst.data() + m, "mark at the backup");
+    const backup::BackupResult b = backup::SP_RunBackup(inst.backupFolder(), inst.data(), inst.master(), QString(),
+                                                        QDateTime(QDate(2020, 2, 2), QTime(2, 2, 2)));
+    ASSERT_EQ(b.status, QStringLiteral("OK")) << b.message.toStdString();
+    const QStringList names = memberNames(b.archivePath);
+    EXPECT_TRUE(names.contains(QStringLiteral("DMFR/DM00001.SYS")));
+    const AutoBackupResult a = SP_AutoBackupArchive(inst.backupFolder(), QStringLiteral("BATAV"),
+                                                    inst.data() + QStringLiteral("*.*"), QStringLiteral("auto"));
+    ASSERT_EQ(a.status, QStringLiteral("OK")) << a.message.toStdString();
+    const QStringList autoNames = memberNames(a.archivePath);
+    for (const QString &name : names + autoNames)
+        EXPECT_FALSE(FileLock::isMarkName(QFileInfo(name).fileName())) << name.toStdString();
+
+    // An archive of an older version carries the marks.
+    QList<lha::WriteEntry> entries = backup::backupEntries(inst.data(), QString(), inst.dir.path());
+    for (const QString &m : Marks)
+        entries.append({inst.data() + m, m, false, {}});
+    const QString old = inst.backupFolder() + QStringLiteral("BATAV20190101010101.LZH");
+    ASSERT_TRUE(lha::writeArchive(old, entries).ok);
+    for (const QString &m : Marks)
+        QFile::remove(inst.data() + m);
+    writeFile(inst.data() + QStringLiteral("DMFR/.DM00002.SYS.lock"), "held now"); // a mark of a program running now
+    const restore::Result r = restore::SP_RestoreChosenArchive(inst.request(old));
+    ASSERT_EQ(r.status, QStringLiteral("OK")) << r.message.toStdString();
+    // The database's in-use mark is the restore's hold of this moment, never the archive's.
+    for (const QString &m : Marks)
+        EXPECT_TRUE(!QFileInfo::exists(inst.data() + m) ||
+                    (m.endsWith(".inuse") && readFile(inst.data() + m) != "mark at the backup"))
+            << m.toStdString();
+    for (const QString &n : r.restored)
+        EXPECT_FALSE(FileLock::isMarkName(QFileInfo(n).fileName())) << n.toStdString();
+    EXPECT_EQ(readFile(inst.data() + QStringLiteral("DMFR/.DM00002.SYS.lock")), QByteArray("held now"));
+    EXPECT_EQ(readFile(inst.data() + QStringLiteral("DMFR/DM00001.SYS")), QByteArray("condition"));
+
+    // A failed restore leaves no mark of its own either.
+    QByteArray bytes = readFile(b.archivePath);
+    bytes.truncate(bytes.size() / 2);
+    writeFile(b.archivePath, bytes);
+    EXPECT_EQ(restore::SP_RestoreChosenArchive(inst.request(b.archivePath)).status, QStringLiteral("NG"));
+    EXPECT_FALSE(QFileInfo::exists(inst.data() + QStringLiteral(".TAVR100.lock")));
+}
+
+// The collector writes into the data folder while it runs: no restore then.
+TEST(BackupRestore, RefusedWhileTheCollectorRuns)
+{
+    BackupInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    inst.setShop(QStringLiteral("0001"), QStringLiteral("駅前店"));
+    const backup::BackupResult b = backup::SP_RunBackup(inst.backupFolder(), inst.data(), inst.master(), QString(),
+                                                        QDateTime(QDate(2020, 2, 2), QTime(2, 2, 2)));
+    ASSERT_EQ(b.status, QStringLiteral("OK"));
+    inst.setShop(QStringLiteral("0002"), QStringLiteral("新店"));
+    restore::Request q = inst.request(b.archivePath);
+    bool running = true;
+    q.collectorRunning = [&running] { return running; };
+    const restore::Result r = restore::SP_RestoreChosenArchive(q);
+    EXPECT_EQ(r.status, QStringLiteral("NG"));
+    EXPECT_TRUE(r.message.startsWith(restore::collectorRunningMessage())) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains(QStringLiteral("元のまま")));
+    EXPECT_EQ(inst.shopName(), QStringLiteral("新店"));
+    running = false;
+    EXPECT_EQ(restore::SP_RestoreChosenArchive(q).status, QStringLiteral("OK"));
+    EXPECT_EQ(inst.shopName(), QStringLiteral("駅前店"));
+}
+
+// Modes stored in an archive (a careless or crafted backup) never open the
+// database or the login IDs to other accounts; the umask holds as well.
+TEST(BackupRestore, RestoredFilesGiveOtherAccountsNothing)
+{
+    BackupInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    const mode_t old = ::umask(022);
+    writeFile(inst.data() + QStringLiteral("INI/TAVLOGIN.QXS"), "ids");
+    writeFile(inst.data() + QStringLiteral("DMFR/tool.sh"), "#!/bin/sh");
+    ::chmod(QFile::encodeName(inst.master()).constData(), 0666);
+    ::chmod(QFile::encodeName(inst.data() + QStringLiteral("INI/TAVLOGIN.QXS")).constData(), 0666);
+    ::chmod(QFile::encodeName(inst.data() + QStringLiteral("DMFR/tool.sh")).constData(), 0777);
+    QList<lha::WriteEntry> entries = backup::backupEntries(inst.data(), QString(), inst.dir.path());
+    const QString archive = inst.backupFolder() + QStringLiteral("BATAV20190101010101.LZH");
+    QDir().mkpath(inst.backupFolder());
+    ASSERT_TRUE(lha::writeArchive(archive, entries).ok);
+    ASSERT_EQ(lha::listArchive(archive).members.first().unixPerms >= 0, true);
+    ::chmod(QFile::encodeName(inst.master()).constData(), 0600);
+    const restore::Result r = restore::SP_RestoreChosenArchive(inst.request(archive));
+    const backup::BackupResult b = backup::SP_RunBackup(inst.backupFolder(), inst.data(), inst.master(), QString());
+    ::umask(old);
+    ASSERT_EQ(r.status, QStringLiteral("OK")) << r.message.toStdString();
+    ASSERT_EQ(b.status, QStringLiteral("OK")) << b.message.toStdString();
+    for (const QString &path : {inst.master(), inst.data() + QStringLiteral("INI/TAVLOGIN.QXS"),
+                                inst.data() + QStringLiteral("DMFR/tool.sh"), b.archivePath}) {
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        EXPECT_EQ(st.st_mode & (S_IRWXO | S_IWGRP), mode_t(0)) << path.toStdString() << " " << std::oct << st.st_mode;
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(inst.data() + QStringLiteral("DMFR/tool.sh")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode_t(0750));
 }
 
 // ---- The key of the protected passwords -------------------------------------

@@ -19,6 +19,7 @@
 #include "selection/conditionfile.h"
 #include "selection/conditionscreen.h"
 #include "selection/memberlist.h"
+#include "selection/tests/settingsesc.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -203,6 +204,20 @@ TEST(ContentLauncher, SettingsFirstStartReportOptionsAndF12)
     EXPECT_EQ(back.reportNumber, QStringLiteral("03"));
     EXPECT_EQ(back.sheetsPerBook, QStringLiteral("0  ")); // shown as 250 at the next start
     EXPECT_EQ(back.addReportName, QStringLiteral("1"));
+    delete s;
+    selection::resetConditionModule();
+}
+
+TEST(ContentLauncher, SettingsThenEscKeepsTheConditionsTakenBefore)
+{
+    DataInstallation inst;
+    msgbox::Recorder boxes;
+    SP_ContentLauncherMain();
+    ContentLauncherScreen *s = contentLauncherScreen();
+    ASSERT_TRUE(s);
+    settingsesc::takeBackWomenOnly(s->conditionPath(), s->cmdMae);
+    ASSERT_EQ(s->conditions[5], "2");
+    settingsesc::expectSettingsThenEscKeeps(s, s->cmdNew, [s] { return s->conditions; });
     delete s;
     selection::resetConditionModule();
 }

@@ -131,6 +131,7 @@ TEST(PointBooks, InterruptedRunKeepsItsRowsAndSavesAnIncompleteBook)
     EXPECT_EQ(c->value(QStringLiteral("H11")), QStringLiteral("※２"));
     EXPECT_EQ(c->value(QStringLiteral("B12")), 1.0);
     EXPECT_FALSE(c->value(QStringLiteral("C12")).isNull()); // the date as the spreadsheet takes it
+    EXPECT_EQ(c->value(QStringLiteral("C12")), QStringLiteral("2010/03/15")); // the purchase date with slashes
     EXPECT_EQ(c->value(QStringLiteral("B261")), 250.0);
     EXPECT_EQ(c->value(QStringLiteral("B262")), QVariant());
 

@@ -203,6 +203,70 @@ TEST(Decile, PeriodTotalsReplaceTheMastersTotals)
               "20260131 180000 20261201,20260131 120000 20261130");
 }
 
+// The work table holds what copying the customer rows and then setting the
+// deciles and period totals row by row would leave: the same columns and
+// types, the rows in the copy's order under the same rowids, every other
+// column as the master has it, for periods on and off and a cancelled pass.
+TEST(Decile, WorkTableIsTheCopyOfTheCustomerRowsWithDecilesAndTotals)
+{
+    for (const bool on : {false, true})
+        for (const bool cancel : {false, true}) {
+            DataInstallation inst;
+            Database &db = inst.db();
+            // Customers stored out of member order, listed in yet another order;
+            // equal amounts and last visits across a decile boundary.
+            for (const int i : {7, 3, 9, 1, 12, 5, 11, 2, 8, 4, 10, 6}) {
+                const QString m = QString("%1").arg(i, 7, 10, QChar('0'));
+                addCustomer(db, m, i % 4 * 1000, i % 3, i % 2 ? "20251201" : "20251101", i % 2 ? "1" : "2");
+                if (i % 3)
+                    addHistory(db, m, "20260110", "101010", "1", i % 2 * 500);
+                db.exec(QStringLiteral("UPDATE M1_お客様マスタ SET M1KhNamZ = 'お客様%1', M1KhADD1 = NULL WHERE M1KaiBan = '%2'")
+                            .arg(i)
+                            .arg(m));
+            }
+            const QStringList members = {"0000005", "0000011", "0000001", "0000012", "0000003", "0000009",
+                                         "0000002", "0000010", "0000007", "0000004", "0000008", "0000006", "0000099"};
+            writeList(inst.work + "TAVFR10.KEY", members);
+            const PurchasePeriod period{on, "20260101", "20260131", false};
+            int seen = 0;
+            const DecileResult r = PrepareDecileData(db, inst.work + "TAVFR10.KEY", "WorkDesir_1", period, 13,
+                                                     [&](qint64, qint64) { return !cancel || ++seen < 1; });
+            EXPECT_EQ(r.cancelled, cancel);
+
+            // The plain way: the copy, its added columns, then each row set on its own.
+            selection::SP_JoinMemberListWithCustomers(db, "WorkTAVFR10X_1", "Plain");
+            db.exec("ALTER TABLE Plain ADD COLUMN DesiruTi CHAR(2)");
+            if (on)
+                for (const QString &c : saveColumnsClause().split(", "))
+                    db.exec("ALTER TABLE Plain ADD COLUMN " + c);
+            auto schema = [&](const QString &t) {
+                return textOf(db, "SELECT name || ' ' || type FROM pragma_table_info('" + t + "') ORDER BY cid");
+            };
+            EXPECT_EQ(schema("WorkDesir_1"), schema("Plain"));
+            EXPECT_EQ(textOf(db, "SELECT rowid || M1KaiBan FROM WorkDesir_1 ORDER BY rowid"),
+                      textOf(db, "SELECT rowid || M1KaiBan FROM Plain ORDER BY rowid"));
+            if (on)
+                db.exec("UPDATE Plain SET SaveM1SakRgk = Plain.M1SakRgk, SaveM1SakRik = Plain.M1SakRik,"
+                        " SaveM1SakHby = Plain.M1SakHby, SaveM1SakHbh = Plain.M1SakHbh, M1SakRgk = w.M1SakRgk,"
+                        " M1SakRik = w.M1SakRik FROM WorkDesir_1 AS w WHERE w.rowid = Plain.rowid");
+            db.exec("UPDATE Plain SET DesiruTi = w.DesiruTi FROM WorkDesir_1 AS w WHERE w.rowid = Plain.rowid");
+            // Every column, with its storage type, row by row.
+            QStringList all;
+            for (const QString &c : db.columnNames("Plain"))
+                all << "quote(" + quoteId(c) + ") || typeof(" + quoteId(c) + ")";
+            const QString each = all.join(" || '|' || ");
+            EXPECT_EQ(textOf(db, "SELECT " + each + " FROM WorkDesir_1 ORDER BY rowid"),
+                      textOf(db, "SELECT " + each + " FROM Plain ORDER BY rowid"));
+            // The cancel comes with the progress report of the tenth row.
+            EXPECT_EQ(textOf(db, "SELECT COUNT(DesiruTi) FROM WorkDesir_1"), cancel ? "9" : "12");
+            // The amounts (the period's within one) in order, highest first;
+            // equal ones as the copy holds them.
+            const QString decided = "SELECT group_concat(M1KaiBan || ':' || DesiruTi, ' ') FROM (SELECT M1KaiBan, DesiruTi"
+                                    " FROM WorkDesir_1 WHERE DesiruTi IS NOT NULL ORDER BY ";
+            EXPECT_EQ(textOf(db, decided + "DesiruTi, rowid)"), textOf(db, decided + "M1SakRgk DESC, M1SakHby DESC, rowid)"));
+        }
+}
+
 TEST(Rfm, ScoringFillsTheTableAndTheTallies)
 {
     DataInstallation inst;

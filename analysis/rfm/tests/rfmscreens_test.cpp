@@ -1,8 +1,10 @@
 #include "analysis/rfm/rfmforms.h"
 #include "analysis/rfm/rfmsettings.h"
+#include "analysis/decile/decileforms.h"
 
 #include "common/msgbox.h"
 #include "common/recordfile.h"
+#include "common/testsupport/layoutcheck.h"
 #include "common/testsupport/testsupport.h"
 #include "data/records.h"
 #include "data/tests/fixture.h"
@@ -14,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -371,6 +374,100 @@ TEST(RfmScreens, TemplatesAndStatisticsOfTheParameterScreen)
     QTest::mouseClick(p->findChild<QPushButton *>("Command8"), Qt::LeftButton);
     EXPECT_EQ(boxes.lastText(), "説明：RFM分析日付の関係.pdf が見つかりません");
     setRfmTemplateChooser({});
+    tavtest::endMessage([&] { program->exitProgram(); });
+    selection::resetConditionModule();
+}
+
+namespace {
+
+// A click on each chart-kind picture chooses its option and with it the value
+// sheet; every picture shows its own kind.
+void expectPicturesChoose(QWidget *screen, QCheckBox *valueSheet,
+                          const std::vector<std::pair<const char *, QRadioButton *>> &cases)
+{
+    QList<QImage> drawn;
+    for (const auto &[name, option] : cases) {
+        SCOPED_TRACE(name);
+        auto *picture = screen->findChild<QLabel *>(name);
+        ASSERT_NE(picture, nullptr);
+        valueSheet->setChecked(false);
+        QTest::mouseClick(picture, Qt::LeftButton);
+        EXPECT_TRUE(option->isChecked());
+        EXPECT_TRUE(valueSheet->isChecked());
+        const QImage image = picture->pixmap().toImage();
+        EXPECT_FALSE(image.isNull());
+        EXPECT_FALSE(drawn.contains(image));
+        drawn << image;
+    }
+}
+
+QTabWidget *conditionPages() { return selection::conditionScreen()->findChild<QTabWidget *>("SSTab1"); }
+
+} // namespace
+
+TEST(AnalysisScreens, RfmPicturesChooseChartKindsAndTheScreensFit)
+{
+    DataInstallation inst;
+    conditionPages()->setCurrentIndex(4); // as another program left it
+    RfmProgram *program = StartRfmAnalysis();
+    EXPECT_EQ(conditionPages()->currentIndex(), 0);
+    RfmOutputScreen *o = program->output();
+    // the left "1" is the template's chart, bars like the right "3": one of each side
+    expectPicturesChoose(o, o->sheets[1], {{"Image1", o->optG2[1]}, {"Image2", o->optG2[2]}, {"Image3", o->optG2[3]}});
+    expectPicturesChoose(o, o->sheets[1],
+                         {{"Image8", o->optG3[1]}, {"Image7", o->optG3[2]}, {"Image6", o->optG3[3]},
+                          {"Image11", o->optG3[4]}, {"Image10", o->optG3[5]}, {"Image9", o->optG3[6]}});
+    for (const char *icon : {"Image4", "Image5"})
+        EXPECT_NE(o->findChild<QLabel *>(icon), nullptr) << icon;
+
+    RfmParameterScreen *p = program->first();
+    // which way each threshold bounds, above the units of ranks 4 to 2, here
+    // and on the convenience screen
+    for (QWidget *screen : {static_cast<QWidget *>(p), static_cast<QWidget *>(program->thresholdHelper())})
+        for (const auto &[axis, bound] : {std::pair<const char *, const char *>{"R", "超"}, {"F", "未満"}, {"M", "未満"}})
+            for (int k = 4; k >= 2; --k) {
+                auto *hint = screen->findChild<QLabel *>(QString("txtPrm%1Band_%2").arg(axis).arg(k));
+                ASSERT_NE(hint, nullptr) << axis << k;
+                EXPECT_EQ(hint->text(), QString("ランク") + QChar(u'０' + k + 1) + bound);
+            }
+    EXPECT_EQ(tavtest::layoutFaultText(p), "");
+    program->thresholdHelper()->show();
+    EXPECT_EQ(tavtest::layoutFaultText(program->thresholdHelper()), "");
+    program->thresholdHelper()->hide();
+    o->show();
+    EXPECT_EQ(tavtest::layoutFaultText(o), "");
+    o->hide();
+    tavtest::endMessage([&] { program->exitProgram(); });
+    selection::resetConditionModule();
+}
+
+TEST(AnalysisScreens, DecilePicturesChooseChartKindsAndTheScreensFit)
+{
+    DataInstallation inst;
+    conditionPages()->setCurrentIndex(4);
+    DecileProgram *program = StartDecileAnalysis();
+    EXPECT_EQ(conditionPages()->currentIndex(), 0);
+    DecileOutputScreen *o = program->output();
+    expectPicturesChoose(o, o->chkP20,
+                         {{"Image8", o->optG3[1]}, {"Image7", o->optG3[2]}, {"Image6", o->optG3[3]},
+                          {"Image11", o->optG3[4]}, {"Image10", o->optG3[5]}, {"Image9", o->optG3[6]}});
+    EXPECT_TRUE(o->optG3[6]->isChecked()); // the last picture clicked, "Image9"
+
+    DecileParameterScreen *p = program->first();
+    auto inside = [p](const char *container, const char *name) {
+        QWidget *c = p->findChild<QWidget *>(container);
+        return c && c->findChild<QWidget *>(name);
+    };
+    EXPECT_TRUE(inside("Picture4", "Label6"));
+    EXPECT_TRUE(inside("picRUN", "cmdF12"));
+    EXPECT_TRUE(inside("picExit", "cmdEsc"));
+    EXPECT_TRUE(inside("picHelp2", "Image1"));
+    EXPECT_TRUE(inside("pnlOUT", "Label2"));
+    EXPECT_TRUE(inside("pnlDEBUG", "Label4"));
+    EXPECT_EQ(tavtest::layoutFaultText(p), "");
+    o->show();
+    EXPECT_EQ(tavtest::layoutFaultText(o), "");
+    o->hide();
     tavtest::endMessage([&] { program->exitProgram(); });
     selection::resetConditionModule();
 }

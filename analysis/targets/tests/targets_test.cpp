@@ -10,6 +10,7 @@
 #include "data/analysissource.h"
 #include "data/records.h"
 #include "data/tests/fixture.h"
+#include "email/mailbody.h"
 #include "excel/spreadsheet.h"
 #include "selection/memberlist.h"
 
@@ -295,6 +296,10 @@ TEST(TargetScreens, NewCampaignFromAWorkbookSheet)
     const QString book = makeWorkbook(*appSeen, inst.work + "分析.xls",
                                       {{"会員番号", "名前"}, {"0000001", "山田"}, {"0000002", "鈴木"}});
     TargetNumberScreen *number = program.numberScreen();
+    for (QWidget *screen : {static_cast<QWidget *>(number), static_cast<QWidget *>(program.workbookScreen())}) {
+        EXPECT_NE(screen->findChild<QWidget *>("pnlOUT")->findChild<QWidget *>("Label2"), nullptr) << screen->objectName().toStdString();
+        EXPECT_NE(screen->findChild<QWidget *>("pnlDEBUG")->findChild<QWidget *>("Label4"), nullptr) << screen->objectName().toStdString();
+    }
     press(number, Qt::Key_F11);
     ASSERT_TRUE(program.workbookScreen()->isVisible());
     EXPECT_FALSE(program.workbookScreen()->famSITEI->isVisible());
@@ -338,4 +343,19 @@ TEST(TargetScreens, NewCampaignFromAWorkbookSheet)
     EXPECT_FALSE(reg->picRUN->isVisible());
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].text, "すでにメールを下記件数送信しています。\r　　　　　　１ 件\rこのメール番号を削除する事はできません");
+}
+
+TEST(Targets, ABodyTheMailFileCannotHoldIsRefusedByTheWriterTheProgramUses)
+{
+    TargetInstallation inst;
+    Database &db = inst.db();
+    RegistrationHooks hooks;
+    hooks.writeBody = [](const QString &path, const QStringList &lines) { return email::SP_WriteMailBody(path, lines); };
+    Registration r{ModeNew, ReplaceAll, "", "20261224", "冬", "いつも\rありがとう🎉", "/w/RFM.xls", "RFM顧客一覧", "会員番号"};
+    const qint32 rows = rowCount(db, "M6_メールマスタ");
+    const RegistrationResult refused = SP_StoreTargetCampaign(db, CampaignKind::Mail, r, {"0000001"}, hooks);
+    EXPECT_EQ(refused.status, "NG");
+    EXPECT_EQ(refused.message, QStringLiteral("「🎉」（2行目）はメールの本文に使えない文字です。"));
+    EXPECT_EQ(rowCount(db, "M6_メールマスタ"), rows);
+    EXPECT_TRUE(QDir(inst.data + "ELHB").entryList(QDir::Files).isEmpty());
 }

@@ -12,6 +12,7 @@
 #include "common/testsupport/testsupport.h"
 #include "data/records.h"
 #include "data/tests/fixture.h"
+#include "excel/cells.h"
 #include "excel/templatebooks.h"
 #include "selection/conditionscreen.h"
 
@@ -23,6 +24,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -146,6 +148,16 @@ TEST(AnalysisBooks, ConditionsParameterValueAndViewpointSheets)
     EXPECT_EQ(gv->chart("グラフ 1")->type(), excel::chart_type::ColumnStacked100);
     for (int i = 1; i <= 7; ++i)
         EXPECT_EQ(gv->chart(QString("右") + QChar(u'０' + i))->type(), excel::chart_type::Doughnut);
+    // every chart over the groups' label cells, never the heading row or the count column
+    auto left = gv->chart("グラフ 1");
+    ASSERT_EQ(left->seriesCount(), 2);
+    EXPECT_EQ(left->seriesXValues(1), "='グループ値'!R3C2:R8C2");
+    EXPECT_EQ(left->seriesValues(1) + left->seriesValues(2), "='グループ値'!R3C6:R8C6='グループ値'!R3C7:R8C7");
+    EXPECT_EQ(left->seriesName(2), "='グループ値'!R2C7");
+    auto right1 = gv->chart("右１");
+    ASSERT_EQ(right1->seriesCount(), 1);
+    EXPECT_EQ(right1->seriesXValues(1) + " " + right1->seriesValues(1), "='グループ値'!R3C2:R8C2 ='グループ値'!R3C3:R8C3");
+    EXPECT_EQ(gv->chart("右７")->seriesValues(1), "='グループ値'!R3C9:R8C9");
 
     analysis::RfmCellTallies cells;
     cells.count[analysis::SP_CellIndexOf("543")] = 7;
@@ -160,10 +172,48 @@ TEST(AnalysisBooks, ConditionsParameterValueAndViewpointSheets)
     EXPECT_EQ(b.at("Ｍ視点人数", "D26").toInt(), 7);
     EXPECT_EQ(b.text("Ｍ視点人数", "G2"), "(人)");
     EXPECT_EQ(b.text("Ｍ視点人数", "R3") + b.text("Ｍ視点人数", "U3"), "30180");
+    // the charts: five rows of five cells each, the bottom row first, one
+    // scale for the sheet, each bar in its cell's group colour
+    for (const char *sheet : {"Ｒ視点人数", "Ｆ視点金額"}) {
+        auto vs = b.w.out->sheet(sheet);
+        for (int block = 5; block >= 1; --block) {
+            auto c = vs->chart(QString("GRAF_R%1").arg(block));
+            ASSERT_TRUE(c);
+            ASSERT_EQ(c->seriesCount(), 5);
+            const int h = viewpointHeadingRow(block);
+            const QString q = QString("='") + sheet + "'!";
+            EXPECT_EQ(c->seriesValues(1), q + QString("R%1C3:R%1C7").arg(h + 5));
+            EXPECT_EQ(c->seriesValues(5), q + QString("R%1C3:R%1C7").arg(h + 1));
+            EXPECT_EQ(c->seriesXValues(3), q + QString("R%1C3:R%1C7").arg(h));
+            EXPECT_EQ(c->seriesName(1), q + QString("R%1C2").arg(h + 5));
+            EXPECT_EQ(c->valueAxisScale(), (std::pair<double, double>(0, QString(sheet) == "Ｒ視点人数" ? 7 : 1234.567)));
+        }
+    }
+    // R sheet, block R5: series 5 (row M5) point 1 (column F5) is cell 555,
+    // series 1 (row M1) point 5 (column F1) is 511; on the F sheet block F4
+    // series 3 (M3) point 1 (R5) is 543
+    auto r5 = b.w.out->sheet("Ｒ視点人数")->chart("GRAF_R5");
+    EXPECT_EQ(r5->pointColorIndex(5, 1), groupColourIndex(analysis::SP_GroupOfCell(g, "555")));
+    EXPECT_EQ(r5->pointColorIndex(1, 5), groupColourIndex(analysis::SP_GroupOfCell(g, "511")));
+    EXPECT_EQ(b.w.out->sheet("Ｆ視点金額")->chart("GRAF_R4")->pointColorIndex(3, 1),
+              groupColourIndex(analysis::SP_GroupOfCell(g, "543")));
+    EXPECT_NE(groupColourIndex(analysis::SP_GroupOfCell(g, "555")), groupColourIndex(analysis::SP_GroupOfCell(g, "511")));
 
     deleteDefaultSheets(*b.w.out);
     EXPECT_EQ(b.w.out->sheetNames(),
               (QStringList{"抽出条件", "RFM解析パラメータ", "グループ値", "Ｒ視点人数", "Ｆ視点金額", "Ｍ視点人数"}));
+
+    // a model sheet without its charts: a clear error, never a silent skip
+    Books bare("TAVFP80X");
+    auto plain = bare.app->add();
+    plain->sheet(1)->setName("元Ｇ１");
+    bare.w.tpl = plain;
+    try {
+        writeGroupValueSheet(bare.w, t, "1", "1");
+        ADD_FAILURE() << "no error";
+    } catch (const excel::Error &e) {
+        EXPECT_EQ(e.text(), "シート「グループ値」にグラフ「グラフ 1」がありません");
+    }
 
     // a template without the model sheet: said, and no sheet made
     b.w.tpl->sheet("元Ｇ１")->remove();
@@ -185,6 +235,15 @@ TEST(AnalysisBooks, DecileValuesAndCustomerListsKeepTheChosenRowsAndColumns)
     EXPECT_EQ(b.at("デシル値", "F3").toInt(), 30);
     EXPECT_EQ(b.at("デシル値", "F12").toInt(), 300);
     EXPECT_EQ(b.w.out->sheet("デシル値")->chart("みぎ５")->type(), excel::chart_type::Doughnut);
+    // no chart plots the template's columns D and E or the running total F
+    QStringList plotted;
+    for (int i = 1; i <= 5; ++i) {
+        auto c = b.w.out->sheet("デシル値")->chart(QString("みぎ") + QChar(u'０' + i));
+        ASSERT_EQ(c->seriesCount(), 1);
+        EXPECT_EQ(c->seriesXValues(1), "='デシル値'!R3C2:R12C2");
+        plotted << c->seriesValues(1).mid(QString("='デシル値'!").size());
+    }
+    EXPECT_EQ(plotted, (QStringList{"R3C3:R12C3", "R3C7:R12C7", "R3C8:R12C8", "R3C9:R12C9", "R3C10:R12C10"}));
 
     addCustomer(db, "0000003", 500, 2, "20261101", "2", "01");
     addCustomer(db, "0000001", 900, 5, "20261201");
@@ -248,6 +307,11 @@ TEST(AnalysisBooks, RfmRunFromTheScreensSavesAndShowsTheBook)
     EXPECT_EQ(saved->sheet("RFM顧客一覧")->value("C2").toString(), "0000001");
     EXPECT_EQ(saved->sheet("RFM顧客一覧")->value("D2").toString(), "555");
     EXPECT_EQ(saved->sheet("グループ値")->value("C3").toInt(), 1);
+    auto r5 = saved->sheet("Ｒ視点人数")->chart("GRAF_R5");
+    ASSERT_TRUE(r5);
+    EXPECT_EQ(r5->valueAxisScale(), (std::pair<double, double>(0, 1)));
+    EXPECT_EQ(r5->pointColorIndex(5, 1), 3); // 555, group A
+    EXPECT_EQ(r5->seriesName(5), "='Ｒ視点人数'!R4C2");
     EXPECT_TRUE(QFileInfo::exists(inst.work + "TAVFP80.PRM"));
 }
 
@@ -366,4 +430,140 @@ TEST(AnalysisBooks, DecileRunFromTheScreensSavesTheBookAndTheParameters)
     EXPECT_EQ(r.excludedCount, "00");
     EXPECT_EQ(r.bookPath, book);
     analysis::setDecileWorkbookWriter({});
+}
+
+namespace {
+
+// The charts of a sheet as the office reads them back, one line each: name,
+// type, and per series its name, values and categories.
+QStringList chartsSeen(excel::Sheet &s, const QStringList &names)
+{
+    QStringList out;
+    for (const QString &name : names) {
+        std::shared_ptr<excel::Chart> c = s.chart(name);
+        if (!c) {
+            out << name + " missing";
+            continue;
+        }
+        QString line = name + " " + QString::number(c->type());
+        for (int k = 1; k <= c->seriesCount(); ++k)
+            line += " | " + c->seriesName(k) + " " + c->seriesValues(k) + " " + c->seriesXValues(k);
+        // One cell may come back as a range of one cell.
+        static const QRegularExpression oneCell("R(\\d+)C(\\d+):R\\1C\\2(?!\\d)");
+        out << line.replace(oneCell, "R\\1C\\2");
+    }
+    return out;
+}
+
+QString refs(const QString &sheet, int r1, int c1, int r2, int c2) { return excel::r1c1Reference(sheet, r1, c1, r2, c2); }
+
+} // namespace
+
+TEST(AnalysisBooks, OfficeBooksKeepEveryChartBoundToTheRowsItShows)
+{
+    if (!excel::isInstalled())
+        GTEST_SKIP() << "no office";
+    QTemporaryDir dir;
+    auto app = excel::createOfficeApplication();
+    auto build = [&](const QString &program) {
+        // The template as the installation has it: a book saved and opened again.
+        for (const excel::TemplateDefinition &d : analysisTemplateDefinitions())
+            if (d.program == program)
+                excel::writeTemplateBook(*app, d, dir.path() + "/");
+        WriterState w;
+        w.out = app->add();
+        w.tpl = app->open(excel::templateBookPath(dir.path() + "/", program), true);
+        return w;
+    };
+    const analysis::Grouping g = analysis::sampleGrouping();
+    analysis::RfmCellTallies cells;
+    cells.count[analysis::SP_CellIndexOf("555")] = 9;
+    cells.count[analysis::SP_CellIndexOf("111")] = 4;
+    cells.amount[analysis::SP_CellIndexOf("543")] = 12.5;
+    {
+        WriterState w = build("TAVFP80X");
+        analysis::RfmGroupTallies t{};
+        t[1] = {3, 300000, 30, 2, 1, 0, 1};
+        t[6] = {1, 1000, 1, 0, 1, 1, 0};
+        writeGroupValueSheet(w, t, "3", "2");
+        for (Axis axis : {Axis::R, Axis::F, Axis::M})
+            for (bool amounts : {false, true})
+                writeViewpointSheet(w, axis, amounts, cells, g, sampleThresholds());
+        deleteDefaultSheets(*w.out);
+        w.out->saveAs(dir.path() + "/rfm.xls", excel::FileFormat::Excel97);
+    }
+    {
+        WriterState w = build("TAVFR10X");
+        analysis::DecileTallies t{};
+        for (int d = 1; d <= 10; ++d)
+            t[size_t(d)] = {5, 1000 * (11 - d), 7, 2, 3, 1, 1};
+        writeDecileValueSheet(w, t, "1");
+        deleteDefaultSheets(*w.out);
+        w.out->saveAs(dir.path() + "/decile.xls", excel::FileFormat::Excel97);
+    }
+    app->closeAll();
+
+    auto rfm = app->open(dir.path() + "/rfm.xls", true);
+    const QString gv = "グループ値";
+    auto gs = rfm->sheet(gv);
+    ASSERT_TRUE(gs);
+    QStringList want{"グラフ 1 53 | " + refs(gv, 2, 6, 2, 6) + " " + refs(gv, 3, 6, 8, 6) + " " + refs(gv, 3, 2, 8, 2) +
+                     " | " + refs(gv, 2, 7, 2, 7) + " " + refs(gv, 3, 7, 8, 7) + " " + refs(gv, 3, 2, 8, 2)};
+    QStringList names{"グラフ 1"};
+    for (int i = 1; i <= 7; ++i) {
+        names << QString("右") + QChar(u'０' + i);
+        want << names.last() + " 51 | " + refs(gv, 2, 2 + i, 2, 2 + i) + " " + refs(gv, 3, 2 + i, 8, 2 + i) + " " +
+                    refs(gv, 3, 2, 8, 2);
+    }
+    EXPECT_EQ(chartsSeen(*gs, names).join("\n").toStdString(), want.join("\n").toStdString());
+    // the categories are the groups' labels, never the heading row
+    EXPECT_EQ(gs->value("B3").toString(), "グループＡ");
+    EXPECT_EQ(gs->value("B8").toString(), "未分類");
+
+    for (const auto &[sheet, largest] :
+         {std::pair<QString, double>{"Ｒ視点人数", 9}, {"Ｒ視点金額", 125}, {"Ｆ視点人数", 9}, {"Ｆ視点金額", 125},
+          {"Ｍ視点人数", 9}, {"Ｍ視点金額", 125}}) {
+        auto vs = rfm->sheet(sheet);
+        ASSERT_TRUE(vs) << sheet.toStdString();
+        QStringList vnames, vwant;
+        for (int b = 5; b >= 1; --b) {
+            const int h = viewpointHeadingRow(b);
+            vnames << QString("GRAF_R%1").arg(b);
+            QString line = vnames.last() + " 51";
+            for (int j = 1; j <= 5; ++j)
+                line += " | " + refs(sheet, h + 6 - j, 2, h + 6 - j, 2) + " " + refs(sheet, h + 6 - j, 3, h + 6 - j, 7) + " " +
+                        refs(sheet, h, 3, h, 7);
+            vwant << line;
+        }
+        EXPECT_EQ(chartsSeen(*vs, vnames).join("\n").toStdString(), vwant.join("\n").toStdString());
+        ASSERT_EQ(vs->chartNames(), vnames);
+        for (int k = 0; k < 5; ++k) {
+            auto c = vs->chart(vnames[k]);
+            const auto scale = c->valueAxisScale();
+            ASSERT_TRUE(scale.has_value()) << sheet.toStdString() << k;
+            EXPECT_EQ(scale->first, 0);
+            EXPECT_EQ(scale->second, largest) << sheet.toStdString() << k;
+        }
+        // R sheet, block R5: series 5 is the top row (M5), point 1 column F5:
+        // cell 555 of group A (red); series 1 point 5 is 511 (unclassified, grey).
+        auto first = vs->chart("GRAF_R5");
+        if (sheet == "Ｒ視点人数") {
+            EXPECT_EQ(first->pointColorIndex(5, 1), groupColourIndex(analysis::SP_GroupOfCell(g, "555")));
+            EXPECT_EQ(first->pointColorIndex(1, 5), groupColourIndex(analysis::SP_GroupOfCell(g, "511")));
+        }
+    }
+
+    auto dec = app->open(dir.path() + "/decile.xls", true);
+    const QString dv = "デシル値";
+    auto ds = dec->sheet(dv);
+    ASSERT_TRUE(ds);
+    QStringList dnames, dwant;
+    const int columns[] = {3, 7, 8, 9, 10};
+    for (int i = 1; i <= 5; ++i) {
+        dnames << QString("みぎ") + QChar(u'０' + i);
+        const int col = columns[i - 1];
+        dwant << dnames.last() + " 5 | " + refs(dv, 2, col, 2, col) + " " + refs(dv, 3, col, 12, col) + " " + refs(dv, 3, 2, 12, 2);
+    }
+    EXPECT_EQ(chartsSeen(*ds, dnames).join("\n").toStdString(), dwant.join("\n").toStdString());
+    app->quit();
 }

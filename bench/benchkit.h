@@ -1,0 +1,121 @@
+#pragma once
+// What every bench judges by: the wall time and the processor time of both
+// sides, run alternately (which side starts alternates too) so neither one
+// always meets the warm cache or the other's flushing, the best of each kept;
+// the two ratios printed as the last line, the exit code non-zero above the
+// limit. The machine is shared: the best of several alternating rounds is the
+// figure least disturbed by the other work on it.
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+namespace benchkit {
+
+// Processor time of the process, in seconds.
+inline double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+struct Times {
+    double wall = 1e300, cpu = 1e300; // seconds; the best seen so far
+    void keepBest(const Times &t)
+    {
+        wall = std::min(wall, t.wall);
+        cpu = std::min(cpu, t.cpu);
+    }
+};
+
+inline Times measure(const std::function<void()> &fn)
+{
+    QElapsedTimer t;
+    const double c = cpuSeconds();
+    t.start();
+    fn();
+    return {t.nsecsElapsed() / 1e9, cpuSeconds() - c};
+}
+
+struct Pair {
+    Times ours, reference;
+    double wallRatio() const { return ours.wall / std::max(reference.wall, 1e-9); }
+    double cpuRatio() const { return ours.cpu / std::max(reference.cpu, 1e-9); }
+};
+
+// Runs both sides `rounds` times, alternately, our side first in the even
+// rounds and the reference first in the odd ones; the best of each. setUp,
+// when given, runs untimed before every run of either side.
+inline Pair alternate(int rounds, const std::function<void()> &ours, const std::function<void()> &reference,
+                      const std::function<void()> &setUp = {})
+{
+    Pair p;
+    auto run = [&](const std::function<void()> &side) {
+        if (setUp)
+            setUp();
+        return measure(side);
+    };
+    for (int r = 0; r < rounds; ++r) {
+        if (r % 2 == 0) {
+            p.ours.keepBest(run(ours));
+            p.reference.keepBest(run(reference));
+        } else {
+            p.reference.keepBest(run(reference));
+            p.ours.keepBest(run(ours));
+        }
+    }
+    return p;
+}
+
+// One line of figures for a case, in milliseconds.
+inline void show(const char *what, const Pair &p)
+{
+    std::printf("%-52s ours %9.1f ms (cpu %9.1f)  reference %9.1f ms (cpu %9.1f)  wall %.2f cpu %.2f\n", what,
+                p.ours.wall * 1e3, p.ours.cpu * 1e3, p.reference.wall * 1e3, p.reference.cpu * 1e3, p.wallRatio(),
+                p.cpuRatio());
+}
+
+// Keeps the worst ratios of the cases of a bench and prints them last.
+class Verdict {
+public:
+    explicit Verdict(double limit) : m_limit(limit) {}
+    // A case with results that must agree; judged against the bench's limit,
+    // or its own (the worst ratios printed are those of the bench's limit).
+    void add(const Pair &p, bool same = true, double ownLimit = 0)
+    {
+        if (ownLimit > 0) {
+            m_above = m_above || p.wallRatio() > ownLimit || p.cpuRatio() > ownLimit;
+        } else {
+            m_wall = std::max(m_wall, p.wallRatio());
+            m_cpu = std::max(m_cpu, p.cpuRatio());
+        }
+        m_same = m_same && same;
+    }
+    // A case judged by its wall time only, its processor time shown: for a
+    // reference whose work is done by another process (a server).
+    void addWall(const Pair &p, bool same = true)
+    {
+        m_wall = std::max(m_wall, p.wallRatio());
+        m_same = m_same && same;
+        m_cpuShown = std::max(m_cpuShown, p.cpuRatio());
+    }
+    void fail() { m_same = false; }
+    // Prints "ratio wall W cpu C (limit L)" and gives the exit code.
+    int finish() const
+    {
+        const bool above = m_above || m_wall > m_limit || m_cpu > m_limit;
+        const bool ok = m_same && !above;
+        std::printf("ratio wall %.2f cpu %.2f%s (limit %.2f)%s\n", m_wall, m_cpu > 0 ? m_cpu : m_cpuShown,
+                    m_cpu > 0 || m_cpuShown == 0 ? "" : " (shown, not judged)", m_limit,
+                    ok ? "" : !m_same ? "  RESULTS DIFFER" : "  ABOVE THE LIMIT");
+        return ok ? 0 : 1;
+    }
+
+private:
+    double m_limit, m_wall = 0, m_cpu = 0, m_cpuShown = 0;
+    bool m_same = true, m_above = false;
+};
+
+} // namespace benchkit

@@ -1,0 +1,151 @@
+// Mailbox servers that lie: text smuggled in with the STLS answer, and a
+// message count no mailbox holds. A scripted POP3 server in the test's own
+// event loop answers one line at a time.
+#include "collection/mailsession.h"
+#include "collection/tests/collectfixture.h"
+#include "collection/tests/servers.h"
+
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+using namespace collect;
+
+namespace {
+
+class ScriptedPop3 : public QTcpServer {
+public:
+    // The answer to each command line (the verb in upper case, the line).
+    std::function<QByteArray(const QByteArray &, const QByteArray &)> answer;
+    QByteArray injectAfterStls; // sent in the same packet as the STLS answer
+    QSslCertificate certificate;
+    QSslKey key;
+    QList<QByteArray> commands; // every line the client sent, clear or encrypted
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        auto *s = new QSslSocket(this);
+        s->setSocketDescriptor(handle);
+        s->setLocalCertificate(certificate);
+        s->setPrivateKey(key);
+        s->write("+OK ready\r\n");
+        connect(s, &QSslSocket::readyRead, s, [this, s] {
+            while (s->canReadLine()) {
+                const QByteArray line = s->readLine().trimmed();
+                commands << line;
+                const QByteArray verb = line.split(' ').value(0).toUpper();
+                if (verb == "STLS") {
+                    s->write("+OK begin TLS\r\n" + injectAfterStls);
+                    s->flush();
+                    s->startServerEncryption();
+                    return;
+                }
+                s->write(answer ? answer(verb, line) : QByteArray("+OK\r\n"));
+                if (verb == "QUIT")
+                    s->disconnectFromHost();
+            }
+        });
+    }
+};
+
+class Hostile : public ::testing::Test {
+protected:
+    CollectInstallation inst;
+    testservers::SmtpServer smtpd;
+    ScriptedPop3 pop;
+    QTemporaryDir certs;
+    void SetUp() override
+    {
+        ASSERT_TRUE(smtpd.start()) << smtpd.error.toStdString();
+        ASSERT_TRUE(pop.listen(QHostAddress::LocalHost));
+        mailSession().pack = packFor(pop.serverPort(), smtpd.port);
+    }
+};
+
+} // namespace
+
+TEST_F(Hostile, TextSentWithTheStlsAnswerStopsTheRun)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "TLS missing";
+    ASSERT_TRUE(testservers::makeCertificate(certs.path()));
+    QFile c(certs.path() + "/cert.pem"), k(certs.path() + "/key.pem");
+    ASSERT_TRUE(c.open(QIODevice::ReadOnly) && k.open(QIODevice::ReadOnly));
+    pop.certificate = QSslCertificate(c.readAll());
+    pop.key = QSslKey(k.readAll(), QSsl::Rsa);
+    const QSslConfiguration plain = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusted = plain;
+    trusted.addCaCertificate(pop.certificate);
+    QSslConfiguration::setDefaultConfiguration(trusted);
+
+    // A whole dialogue up to one registration mail, as a man in the middle
+    // would put it before the encrypted channel.
+    pop.injectAfterStls = "+OK\r\n+OK\r\n+OK 1 100\r\n+OK\r\n1 x\r\n.\r\n+OK\r\n"
+                        + testservers::mail("victim@example.com", "") + ".\r\n+OK bye\r\n";
+    pop.answer = [](const QByteArray &verb, const QByteArray &) {
+        return verb == "STAT" ? QByteArray("+OK 0 0\r\n") : QByteArray("+OK\r\n");
+    };
+    mailSession().pack.pop3Security = "1";
+    const MailSessionControl r = runSession("HON", "A", 15000);
+    QSslConfiguration::setDefaultConfiguration(plain);
+    EXPECT_EQ(r.Status, "NG");
+    EXPECT_TRUE(r.ErrorText.contains("STLS")) << r.ErrorText.toStdString();
+    EXPECT_TRUE(smtpd.recipients().isEmpty());
+    for (const QByteArray &line : pop.commands)
+        EXPECT_FALSE(line.startsWith("USER") || line.startsWith("PASS")) << line.constData();
+}
+
+TEST_F(Hostile, AnImpossibleMessageCountReadsOnlyTheRunsShare)
+{
+    // Memory is limited well below what two thousand million keys would take.
+    rlimit old{};
+    getrlimit(RLIMIT_AS, &old);
+    rlimit tight = old;
+    tight.rlim_cur = 3ull << 30;
+    setrlimit(RLIMIT_AS, &tight);
+    int retrs = 0;
+    for (const bool uidl : {true, false}) {
+        retrs = 0;
+        pop.answer = [&](const QByteArray &verb, const QByteArray &line) -> QByteArray {
+            if (verb == "STAT")
+                return "+OK 2000000000 1\r\n";
+            if (verb == "UIDL")
+                return uidl ? QByteArray("+OK\r\n1 a1\r\n2 a2\r\n.\r\n") : QByteArray("-ERR no\r\n");
+            if (verb == "RETR") {
+                ++retrs;
+                const int n = line.split(' ').value(1).toInt();
+                return "+OK\r\n" + testservers::mail(QString("c%1@example.com").arg(n), "") + ".\r\n";
+            }
+            return "+OK\r\n";
+        };
+        const MailSessionControl r = runSession("HON", "A", 20000);
+        EXPECT_EQ(r.Status, "OK") << uidl << " " << r.ErrorText.toStdString();
+        EXPECT_EQ(retrs, uidl ? 2 : 20) << uidl; // without ids each mail is read again before DELE
+        EXPECT_EQ(r.ReceivedCount, uidl ? 2 : 10) << uidl;
+    }
+    setrlimit(RLIMIT_AS, &old);
+}
+
+// A refused log-on says in Japanese what to check, with the server's words.
+TEST_F(Hostile, ARefusedLogOnSaysWhatToCheck)
+{
+    pop.answer = [](const QByteArray &verb, const QByteArray &) {
+        return verb == "PASS" ? QByteArray("-ERR [AUTH] Authentication failed.\r\n") : QByteArray("+OK\r\n");
+    };
+    const MailSessionControl r = runSession("TS2", "A", 15000);
+    EXPECT_EQ(r.Status, "NG");
+    EXPECT_EQ(r.ErrorText, "テスト受信時にエラー発生 Pass");
+    EXPECT_TRUE(r.Advice.contains("アカウント名とパスワードを確認してください")) << r.Advice.toStdString();
+    EXPECT_TRUE(r.Advice.contains("サーバーの応答：-ERR [AUTH] Authentication failed.")) << r.Advice.toStdString();
+    EXPECT_FALSE(r.Advice.contains("pw-Secret1"));
+    // nothing listening: the server and port to check
+    mailSession().pack.pop3Port = testservers::freePort();
+    const MailSessionControl c = runSession("TS2", "A", 15000);
+    EXPECT_EQ(c.Status, "NG");
+    EXPECT_TRUE(c.Advice.contains("POP3サーバー名とポート番号を確認してください")) << c.Advice.toStdString();
+}

@@ -1,0 +1,121 @@
+// The frame's hold on a program's end: a screen hidden while a run shows its
+// own windows comes back afterwards, and closing the last screen from its title
+// bar takes the program's own way out, not a silent end.
+#include "common/endprogram.h"
+#include "common/frame.h"
+#include "common/widgets.h"
+#include "installation_fixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// A program's main form with an Esc button that leaves the program, as the
+// exit routine does, with the exit code given.
+QWidget *mainForm(bool withEsc, int *escPressed)
+{
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("FORM"));
+    form->resize(200, 100);
+    if (withEsc) {
+        auto *esc = new QPushButton(QStringLiteral("ESC:終了"), form);
+        esc->setObjectName(QStringLiteral("cmdEsc"));
+        auto *keys = new widgets::KeyPreview(form);
+        keys->bind(Qt::Key_Escape, esc);
+        QObject::connect(esc, &QPushButton::clicked, form, [escPressed] {
+            tav::guarded([escPressed] {
+                ++*escPressed;
+                throw EndProgram(QString(), false, 7);
+            });
+        });
+    }
+    form->show();
+    return form;
+}
+
+void leaveProgram()
+{
+    tav::guarded([] { throw EndProgram(QString(), false, 3); });
+}
+
+// A run's own window (a print dialog, a wait window) shown and closed while
+// the main form is hidden.
+void runWithOwnWindow(QWidget *form)
+{
+    form->hide();
+    QDialog run;
+    run.setObjectName(QStringLiteral("RUN"));
+    QTimer::singleShot(10, &run, &QDialog::accept);
+    run.exec();
+    auto *wait = new QWidget;
+    wait->show();
+    QApplication::processEvents();
+    wait->close();
+    delete wait;
+    QApplication::processEvents(); // the run goes on, painting its progress
+    form->show();
+}
+
+} // namespace
+
+TEST(Frame, ScreenHiddenDuringARunComesBackWhenTheRunsWindowsHaveClosed)
+{
+    TempInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    QPointer<QWidget> form;
+    bool backAfterRun = false;
+    QObject scope; // timers left when the program has ended die with the test
+    const int rc = tav::runProgram(QStringLiteral("TAVT001"), tav::ProgramKind::Menu, [&] {
+        form = mainForm(false, nullptr);
+        QTimer::singleShot(0, &scope, [&] {
+            runWithOwnWindow(form);
+            QTimer::singleShot(100, &scope, [&] {
+                backAfterRun = form && form->isVisible();
+                leaveProgram();
+            });
+        });
+    }, false);
+    EXPECT_TRUE(backAfterRun);
+    EXPECT_EQ(rc, 3); // ended by its own exit, not by the event loop running dry
+}
+
+TEST(Frame, ClosingTheLastScreenFromTheTitleBarDoesWhatEscDoes)
+{
+    struct Case {
+        bool withEsc;
+        bool secondWindow; // another screen of the program still shown
+        int escPresses;
+        bool formStays;
+    };
+    for (const Case &c : {Case{true, false, 1, false}, Case{false, false, 0, true}, Case{true, true, 0, true}}) {
+        SCOPED_TRACE(testing::Message() << "esc " << c.withEsc << " second " << c.secondWindow);
+        TempInstallation inst;
+        ASSERT_TRUE(inst.ok);
+        int presses = 0;
+        bool stays = false;
+        QPointer<QWidget> form, other;
+        QObject scope;
+        const int rc = tav::runProgram(QStringLiteral("TAVT001"), tav::ProgramKind::Menu, [&] {
+            form = mainForm(c.withEsc, &presses);
+            if (c.secondWindow) {
+                other = new QWidget;
+                other->show();
+            }
+            QTimer::singleShot(0, &scope, [&] {
+                (c.secondWindow ? other.data() : form.data())->close();
+                QTimer::singleShot(100, &scope, [&] {
+                    stays = form && form->isVisible();
+                    leaveProgram();
+                });
+            });
+        }, false);
+        EXPECT_EQ(presses, c.escPresses);
+        EXPECT_EQ(stays, c.formStays);
+        EXPECT_EQ(rc, c.escPresses ? 7 : 3);
+        delete other;
+    }
+}
