@@ -2068,11 +2068,15 @@ std::shared_ptr<Chart> OfficeSheet::addChart(const QString &name, const QString 
         QString object = name;
         for (int i = 2; Reference<container::XNameAccess>(charts(), UNO_QUERY_THROW)->hasByName(ou(object)); ++i)
             object = name + QLatin1Char('_') + QString::number(i);
+        const QList<Reference<drawing::XShape>> before = chartShapes(s);
         charts()->addNewByName(ou(object), rect, seq<table::CellRangeAddress>({a}), false, true);
         for (const Reference<drawing::XShape> &shape : chartShapes(s))
-            if (chartNameOf(shape) == object)
+            if (!before.contains(shape))
                 Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->setPropertyValue("Name", Any(ou(name)));
-        return chart(name);
+        std::shared_ptr<Chart> made = chart(name);
+        if (!made)
+            throw Error(QStringLiteral("グラフを作成できません: ") + name);
+        return made;
     });
     c->setType(xlChartType);
     return c;
