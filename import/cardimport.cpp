@@ -11,13 +11,16 @@
 #include "data/records.h"
 #include "data/tables.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
+#include <QTime>
+#include <iterator>
 #include <limits>
 #include <optional>
+#include <cstdio>
 
 namespace cardimport {
 
@@ -48,6 +51,44 @@ qint32 fit32(qint64 v, const char *what)
     return qint32(v);
 }
 
+// A file of the work folder written under a temporary name beside it and
+// renamed over the old one once whole, so a run that stops half-way leaves the
+// old file and never a part. It is not forced to disk: the work copy and the
+// log repeat what the card and the committed database hold, and a large card
+// file would cost its own size in disk writes waited for.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(const QString &path) : m_path(path), m_file(path + QStringLiteral(".part")) {}
+    ~ReplacingFile() { cancelWriting(); }
+    bool open() { return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate); }
+    qint64 write(const char *data, qint64 size) { return m_file.write(data, size); }
+    qint64 write(const QByteArray &data) { return m_file.write(data); }
+    bool commit()
+    {
+        if (!m_file.isOpen())
+            return false;
+        const bool written = m_file.flush() && m_file.error() == QFileDevice::NoError;
+        m_file.close();
+        if (!written || std::rename(QFile::encodeName(m_file.fileName()).constData(),
+                                 QFile::encodeName(m_path).constData()) != 0) {
+            QFile::remove(m_file.fileName());
+            return false;
+        }
+        return true;
+    }
+    void cancelWriting()
+    {
+        if (!m_file.isOpen())
+            return;
+        m_file.close();
+        QFile::remove(m_file.fileName());
+    }
+
+private:
+    QString m_path;
+    QFile m_file;
+};
+
 // Copies in pieces through a temporary name, so a large card file never sits
 // in memory whole.
 bool copyReplacing(const QString &from, const QString &to)
@@ -55,8 +96,8 @@ bool copyReplacing(const QString &from, const QString &to)
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(to);
-    if (!out.open(QIODevice::WriteOnly))
+    ReplacingFile out(to);
+    if (!out.open())
         return false;
     QByteArray buf(1 << 20, Qt::Uninitialized);
     for (;;) {
@@ -135,6 +176,7 @@ struct RunContext {
     QDateTime now;
     RunStatements st;
     QString today, nowHms;
+    QString visit; // "20" and the record's date, written over for each record
     QHash<QString, KnownCustomer> known;
     RunContext(Database &d, int k, const QDateTime &n)
         : db(d), kind(k), now(n), st(d), today(n.date().toString(QStringLiteral("yyyyMMdd"))),
@@ -150,7 +192,7 @@ bool InsertPointHistory(RunContext &run, const CardTransaction &tx)
     // A longer number would be cut to another member's number.
     if (tx.slot(1).size() > 7)
         throw DbError(QStringLiteral("会員番号が7桁を超えています"));
-    const QString ymd = QStringLiteral("20") + tx.slot(15);
+    const QString &ymd = run.visit;
     if (!run.st.addHistory) {
         Statement &seek = run.st.seekHistory;
         seek.reset();
@@ -215,7 +257,7 @@ void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
     }
     const QString &today = run.today;
     const QString &nowHms = run.nowHms;
-    const QString visit = QStringLiteral("20") + tx.slot(15);
+    const QString &visit = run.visit;
     qint64 prevTotal = 0, prevLife = 0;
     if (!found) {
         c.M1KaiBan = tx.slot(1);
@@ -274,18 +316,21 @@ QStringList importWarnings(const CardTransaction &tx)
 {
     QStringList w;
     auto number = [](const QString &digits, int from) {
-        const QString two = digits.mid(from, 2);
-        bool ok = two.size() == 2 && two.at(0).isDigit() && two.at(1).isDigit();
-        return ok ? two.toInt() : -1;
+        const QChar a = digits.at(from), b = digits.at(from + 1);
+        if (!a.isDigit() || !b.isDigit())
+            return -1;
+        if (a.unicode() < 0x80 && b.unicode() < 0x80)
+            return (a.unicode() - '0') * 10 + (b.unicode() - '0');
+        return QStringView(digits).mid(from, 2).toInt(); // other scripts' digits read as 0
     };
     const QString &d = tx.slot(15), &t = tx.slot(16);
-    const bool dateOk = d.size() == 6 && QDate(2000 + number(d, 0), number(d, 2), number(d, 4)).isValid();
-    const bool timeOk = t.size() == 6 && QTime(number(t, 0), number(t, 2), number(t, 4)).isValid();
+    const bool dateOk = d.size() == 6 && QDate::isValid(2000 + number(d, 0), number(d, 2), number(d, 4));
+    const bool timeOk = t.size() == 6 && QTime::isValid(number(t, 0), number(t, 2), number(t, 4));
     if (!dateOk || !timeOk)
         w << QStringLiteral("日付・時刻が正しくありません");
     if (tx.slot(18).size() > 1)
         w << QStringLiteral("ランクを1桁に切り詰めました");
-    const int nameWidth = tables::pointHistoryTable().column(QStringLiteral("M2CusNam"))->width;
+    static const int nameWidth = tables::pointHistoryTable().column(QStringLiteral("M2CusNam"))->width;
     if (tx.slot(25).size() > nameWidth)
         w << QStringLiteral("氏名を%1文字に切り詰めました").arg(nameWidth);
     // The slots that carry text of the terminal's file (the others are
@@ -296,6 +341,43 @@ QStringList importWarnings(const CardTransaction &tx)
             break;
         }
     return w;
+}
+
+// The result line of a record added to line, as resultLine gives it.
+void appendResultLine(QString &line, const CardTransaction &tx, bool imported, bool added)
+{
+    line += tx.slot(1);
+    line += QStringLiteral("　");
+    line += tx.slot(25);
+    line += QStringLiteral("様　 ");
+    const QString &d = tx.slot(15), &t = tx.slot(16);
+    auto sixDigits = [](const QString &s) {
+        if (s.size() != 6)
+            return false;
+        for (QChar c : s)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        return true;
+    };
+    if (sixDigits(d) && sixDigits(t)) {
+        // "20YY/MM/DD hh:mm:ss" as the stamp's formatting gives it for these digits.
+        const QChar stamp[] = {QLatin1Char('2'), QLatin1Char('0'), d[0], d[1], QLatin1Char('/'), d[2], d[3],
+                               QLatin1Char('/'), d[4], d[5], QLatin1Char(' '), t[0], t[1], QLatin1Char(':'),
+                               t[2], t[3], QLatin1Char(':'), t[4], t[5]};
+        line.append(stamp, qsizetype(std::size(stamp)));
+    } else {
+        line += SP_FormatTimestamp(QStringLiteral("20") + d + t);
+    }
+    line += QLatin1Char(' ');
+    line += tx.slot(19);
+    line += QStringLiteral("　");
+    if (!imported) {
+        line += QStringLiteral("種別");
+        line += tx.slot(19);
+        line += QStringLiteral("は、取り込みません");
+    } else {
+        line += added ? Imported : AlreadyImported;
+    }
 }
 
 } // namespace
@@ -349,12 +431,9 @@ Check CheckCardFileSelected(int position)
 
 QString resultLine(const CardTransaction &tx, bool imported, bool added)
 {
-    const QString stamp = SP_FormatTimestamp(QStringLiteral("20") + tx.slot(15) + tx.slot(16));
-    QString line = tx.slot(1) + QStringLiteral("　") + tx.slot(25) + QStringLiteral("様　") + QLatin1Char(' ') + stamp +
-                   QLatin1Char(' ') + tx.slot(19) + QStringLiteral("　");
-    if (!imported)
-        return line + QStringLiteral("種別") + tx.slot(19) + QStringLiteral("は、取り込みません");
-    return line + (added ? Imported : AlreadyImported);
+    QString line;
+    appendResultLine(line, tx, imported, added);
+    return line;
 }
 
 QString logHeader(const QDateTime &now)
@@ -417,12 +496,13 @@ public:
         if (got <= 0)
             return false;
         // A short last record reads its missing bytes as NUL.
-        tx = decodeBinaryRecord(QByteArray(buf, int(got)));
+        m_decoder.decode(buf, got, tx);
         return true;
     }
 
 private:
     int m_kind, m_mode;
+    BinaryRecordDecoder m_decoder;
     QFile m_file;
     QStringList m_lines;
 };
@@ -468,7 +548,7 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
     // A large run's lines go straight to the log under a temporary name; it
     // replaces the old log just before the commit, so a log that cannot be
     // written leaves the database as it was.
-    QSaveFile log(req.workFolder + LogFileName);
+    ReplacingFile log(req.workFolder + LogFileName);
     QByteArray pending;
     auto writeLog = [&](const QString &line) {
         pending += codec::toSjis(line);
@@ -481,7 +561,7 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
         return true;
     };
     if (r.toLog) {
-        if (!log.open(QIODevice::WriteOnly))
+        if (!log.open())
             return fail(OpenError);
         writeLog(logHeader(req.now));
         for (const QString &l : WriteOperationLegend(req.terminalKind, QString()))
@@ -494,9 +574,13 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
         run.shop = shop;
         run.terminal = terminal;
         CardTransaction tx;
+        QString line;
         for (int i = 1; i <= r.records; ++i) {
             if (!records.read(i, tx))
                 return fail(ImportError); // rolled back by tr
+            run.visit.resize(0);
+            run.visit += QLatin1String("20");
+            run.visit += tx.slot(15);
             const bool imported = IsImportedOperation(req.terminalKind, tx);
             bool added = false;
             if (imported) {
@@ -513,7 +597,8 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
                                 e.message());
                 }
             }
-            QString line = resultLine(tx, imported, added);
+            line.resize(0);
+            appendResultLine(line, tx, imported, added);
             if (added) {
                 const QStringList warnings = importWarnings(tx);
                 if (!warnings.isEmpty())
@@ -524,6 +609,7 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
                     return fail(OpenError);
             } else {
                 r.lines << line;
+                line = QString();
             }
             if (r.toLog && req.progress && (i % 20 == 0 || i == r.records))
                 req.progress(i, r.records);
