@@ -20,6 +20,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <cstdio>
 
 namespace cardimport {
@@ -118,13 +119,31 @@ bool copyReplacing(const QString &from, const QString &to)
 
 // The columns a card import keeps up to date on a known customer; the rest of
 // the row (what the staff typed on the customer screen) is left alone.
+const char *const CardColumns[] = {"M1Ct2YMD", "M1Ct2HMS", "M1KhSraB", "M1KhNamZ", "M1MisBan", "M1KikBan",
+                                   "M1SakHby", "M1SakHbh", "M1SakRak", "M1SakRik", "M1SakPoG", "M1SakPoL",
+                                   "M1SakGak", "M1SakRgk", "M1SakPoZ", "M1SakPoK", "M1KaiBan"};
+// Their places in CardColumns.
+enum CardColumn {
+    UCt2YMD, UCt2HMS, UKhSraB, UKhNamZ, UMisBan, UKikBan, USakHby, USakHbh, USakRak, USakRik, USakPoG, USakPoL,
+    USakGak, USakRgk, USakPoZ, USakPoK, UKaiBan, CardColumnCount
+};
+static_assert(std::size(CardColumns) == CardColumnCount);
+// The history's columns, all of them.
+const char *const HistoryColumns[] = {"M2CusCod", "M2CusNam", "M2MisBan", "M2KikBan", "M2BuyYmd", "M2BuyYob",
+                                      "M2BuyHks", "M2BuyHjt", "M2BuyGak", "M2FlgHpn", "M2FlgSyu", "M2FlgRnk",
+                                      "M2PitCur", "M2PitKon", "M2PitLif", "M2PitUse", "M2KetCod"};
+enum HistoryColumn {
+    HCusCod, HCusNam, HMisBan, HKikBan, HBuyYmd, HBuyYob, HBuyHks, HBuyHjt, HBuyGak, HFlgHpn, HFlgSyu, HFlgRnk,
+    HPitCur, HPitKon, HPitLif, HPitUse, HKetCod, HistoryColumnCount
+};
+static_assert(std::size(HistoryColumns) == HistoryColumnCount);
+
 QString cardColumnsUpdateSql()
 {
     QStringList sets;
-    for (const char *c : {"M1Ct2YMD", "M1Ct2HMS", "M1KhSraB", "M1KhNamZ", "M1MisBan", "M1KikBan", "M1SakHby",
-                          "M1SakHbh", "M1SakRak", "M1SakRik", "M1SakPoG", "M1SakPoL", "M1SakGak", "M1SakRgk",
-                          "M1SakPoZ", "M1SakPoK"})
-        sets << QLatin1String(c) + QStringLiteral(" = :") + QLatin1String(c);
+    for (const char *c : CardColumns)
+        if (qstrcmp(c, "M1KaiBan") != 0)
+            sets << QLatin1String(c) + QStringLiteral(" = :") + QLatin1String(c);
     return QStringLiteral("UPDATE ") + quoteId(tables::customerTable().name) + QStringLiteral(" SET ") +
            sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE M1KaiBan = :M1KaiBan");
 }
@@ -141,11 +160,85 @@ std::optional<Statement> prepareAddHistory(Database &db)
     }
 }
 
+// Binds the parameters of one of the run's statements, each named by a column
+// and its text cut to the column as the record routines cut it, and only when
+// the parameter does not hold that value already: bindings outlive the
+// statement's reset, so what stays the same from record to record (shop,
+// terminal, today's stamps, empty columns) is bound once per run.
+class Binder {
+public:
+    Binder(Statement &st, const tables::Table &t, const QStringList &columns) : m_st(&st)
+    {
+        for (const QString &name : columns) {
+            const tables::Column *c = t.column(name);
+            Held h;
+            h.param = c ? st.parameterIndex(name) : 0;
+            h.width = c && c->type == tables::ColType::Text ? c->width : 0;
+            m_held.push_back(h);
+        }
+    }
+    void text(int i, const QString &value)
+    {
+        Held &h = m_held[size_t(i)];
+        if (h.param == 0)
+            return;
+        const QString cut = h.width > 0 ? fitColumn(value, h.width) : value;
+        if (h.bound && h.isText && h.text == cut)
+            return;
+        m_st->bind(h.param, cut);
+        h.bound = h.isText = true;
+        h.text.resize(0);
+        h.text.append(cut);
+    }
+    void number(int i, qint64 value)
+    {
+        Held &h = m_held[size_t(i)];
+        if (h.param == 0 || (h.bound && !h.isText && h.number == value))
+            return;
+        m_st->bind(h.param, value);
+        h.bound = true;
+        h.isText = false;
+        h.number = value;
+    }
+
+private:
+    struct Held {
+        int param = 0, width = 0;
+        bool bound = false, isText = false;
+        QString text;
+        qint64 number = 0;
+    };
+    Statement *m_st;
+    std::vector<Held> m_held;
+};
+
+template <size_t N> QStringList names(const char *const (&list)[N])
+{
+    QStringList out;
+    for (const char *c : list)
+        out << QLatin1String(c);
+    return out;
+}
+
+// The history insert binds every column of the table: one left out would be
+// stored Null.
+QStringList historyColumns()
+{
+    const QStringList list = names(HistoryColumns);
+    if (qsizetype(tables::pointHistoryTable().columns.size()) != list.size())
+        throw std::logic_error("history columns differ");
+    for (const tables::Column &c : tables::pointHistoryTable().columns)
+        if (!list.contains(c.name))
+            throw std::logic_error("history columns differ");
+    return list;
+}
+
 // The statements of a run, prepared once for all its records.
 struct RunStatements {
     Statement seekHistory, insertHistory;
     std::optional<Statement> addHistory;
     Statement seekCustomer, updateCustomer, insertCustomer;
+    Binder history, update;
     explicit RunStatements(Database &db)
         : seekHistory(db.prepare(QStringLiteral("SELECT 1 FROM ") + quoteId(tables::pointHistoryTable().name) +
                                  QStringLiteral(" WHERE M2CusCod = ? AND M2BuyYmd = ? AND M2BuyHks = ?"))),
@@ -153,7 +246,9 @@ struct RunStatements {
           seekCustomer(db.prepare(QStringLiteral("SELECT M1SakRgk, M1SakPoL, M1KhSraB, M1KhNamZ FROM ") +
                                   quoteId(tables::customerTable().name) + QStringLiteral(" WHERE M1KaiBan = ?"))),
           updateCustomer(db.prepare(cardColumnsUpdateSql())),
-          insertCustomer(db.prepare(tables::insertSql(tables::customerTable())))
+          insertCustomer(db.prepare(tables::insertSql(tables::customerTable()))),
+          history(addHistory ? *addHistory : insertHistory, tables::pointHistoryTable(), historyColumns()),
+          update(updateCustomer, tables::customerTable(), names(CardColumns))
     {
     }
 };
@@ -195,7 +290,6 @@ bool InsertPointHistory(RunContext &run, const CardTransaction &tx)
     const QString &ymd = run.visit;
     if (!run.st.addHistory) {
         Statement &seek = run.st.seekHistory;
-        seek.reset();
         seek.bind(1, tx.slot(1)).bind(2, ymd).bind(3, tx.slot(16));
         const bool found = seek.next();
         seek.reset();
@@ -204,29 +298,26 @@ bool InsertPointHistory(RunContext &run, const CardTransaction &tx)
     }
     const Signs s = SignsForOperation(run.kind, tx);
     const HistoryFlags f = historyFlagsFor(run.kind, tx);
-    PointHistoryRecord p;
-    p.M2CusCod = tx.slot(1);
-    p.M2CusNam = tx.slot(25);
-    p.M2MisBan = run.shop;
-    p.M2KikBan = run.terminal;
-    p.M2BuyYmd = ymd;
-    p.M2BuyYob = tx.slot(28);
-    p.M2BuyHks = tx.slot(16);
-    p.M2BuyHjt = tx.slot(29);
-    p.M2BuyGak = fit32(numericValue(tx.slot(2)) * s.amount, "購入金額");
-    p.M2FlgHpn = f.returnFlag;
-    p.M2FlgSyu = f.kind;
-    p.M2FlgRnk = tx.slot(18);
-    p.M2PitCur = fit32(numericValue(tx.slot(4)), "現在ポイント");
-    p.M2PitKon = fit32(numericValue(tx.slot(3)) * s.issued, "発行ポイント");
-    p.M2PitLif = fit32(numericValue(tx.slot(5)), "累計ポイント");
-    p.M2PitUse = QString::number(fit32(numericValue(tx.slot(6)) * s.used, "使用ポイント"));
-    p.M2KetCod = QString();
-    Statement &ins = run.st.addHistory ? *run.st.addHistory : run.st.insertHistory;
-    ins.reset();
-    SP_PutPointHistoryRecord(ins, p);
-    ins.exec();
-    ins.reset();
+    // The values of a PointHistoryRecord as the record routines bind them.
+    Binder &b = run.st.history;
+    b.text(HCusCod, tx.slot(1));
+    b.text(HCusNam, tx.slot(25));
+    b.text(HMisBan, run.shop);
+    b.text(HKikBan, run.terminal);
+    b.text(HBuyYmd, ymd);
+    b.text(HBuyYob, tx.slot(28));
+    b.text(HBuyHks, tx.slot(16));
+    b.text(HBuyHjt, tx.slot(29));
+    b.number(HBuyGak, fit32(numericValue(tx.slot(2)) * s.amount, "購入金額"));
+    b.text(HFlgHpn, f.returnFlag);
+    b.text(HFlgSyu, f.kind);
+    b.text(HFlgRnk, tx.slot(18));
+    b.number(HPitCur, fit32(numericValue(tx.slot(4)), "現在ポイント"));
+    b.number(HPitKon, fit32(numericValue(tx.slot(3)) * s.issued, "発行ポイント"));
+    b.number(HPitLif, fit32(numericValue(tx.slot(5)), "累計ポイント"));
+    b.number(HPitUse, fit32(numericValue(tx.slot(6)) * s.used, "使用ポイント"));
+    b.text(HKetCod, QString());
+    (run.st.addHistory ? *run.st.addHistory : run.st.insertHistory).exec();
     return !run.st.addHistory || run.db.changes() > 0;
 }
 
@@ -243,7 +334,6 @@ void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
         c.M1KhNamZ = k->name;
     } else {
         Statement &seek = run.st.seekCustomer;
-        seek.reset();
         seek.bind(1, tx.slot(1));
         found = seek.next();
         if (found) {
@@ -294,11 +384,30 @@ void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
         if (c.M1SakPoL < c.M1SakPoG)
             c.M1SakPoL = c.M1SakPoG;
     }
-    Statement &put = found ? run.st.updateCustomer : run.st.insertCustomer;
-    put.reset();
-    SP_PutCustomerRecord(put, c);
-    put.exec();
-    put.reset();
+    if (found) {
+        Binder &b = run.st.update;
+        b.text(UCt2YMD, c.M1Ct2YMD);
+        b.text(UCt2HMS, c.M1Ct2HMS);
+        b.text(UKhSraB, c.M1KhSraB);
+        b.text(UKhNamZ, c.M1KhNamZ);
+        b.text(UMisBan, c.M1MisBan);
+        b.text(UKikBan, c.M1KikBan);
+        b.text(USakHby, c.M1SakHby);
+        b.text(USakHbh, c.M1SakHbh);
+        b.text(USakRak, c.M1SakRak);
+        b.number(USakRik, c.M1SakRik);
+        b.number(USakPoG, c.M1SakPoG);
+        b.number(USakPoL, c.M1SakPoL);
+        b.number(USakGak, c.M1SakGak);
+        b.number(USakRgk, c.M1SakRgk);
+        b.number(USakPoZ, c.M1SakPoZ);
+        b.number(USakPoK, c.M1SakPoK);
+        b.text(UKaiBan, c.M1KaiBan);
+        run.st.updateCustomer.exec();
+    } else {
+        SP_PutCustomerRecord(run.st.insertCustomer, c);
+        run.st.insertCustomer.exec();
+    }
     // As stored: the texts cut to their columns as the record routines cut them.
     static const int visitWidth = tables::customerTable().column(QStringLiteral("M1KhSraB"))->width;
     static const int nameWidth = tables::customerTable().column(QStringLiteral("M1KhNamZ"))->width;
