@@ -264,6 +264,50 @@ struct KnownCustomer {
 };
 inline constexpr int KnownCustomersHeld = 200000;
 
+// The known customers by member number. A number of up to seven ASCII digits
+// (what the terminals give) is looked up by its value and length, which is
+// much quicker than by its text; any other number by its text.
+class KnownCustomers {
+public:
+    const KnownCustomer *find(const QString &member) const
+    {
+        const qint64 key = numberKey(member);
+        if (key >= 0) {
+            const auto k = m_byNumber.constFind(key);
+            return k == m_byNumber.constEnd() ? nullptr : &*k;
+        }
+        const auto k = m_byText.constFind(member);
+        return k == m_byText.constEnd() ? nullptr : &*k;
+    }
+    void insert(const QString &member, const KnownCustomer &c)
+    {
+        if (m_byNumber.size() + m_byText.size() >= KnownCustomersHeld) {
+            m_byNumber.clear();
+            m_byText.clear();
+        }
+        if (const qint64 key = numberKey(member); key >= 0)
+            m_byNumber.insert(key, c);
+        else
+            m_byText.insert(member, c);
+    }
+
+private:
+    static qint64 numberKey(const QString &member)
+    {
+        if (member.isEmpty() || member.size() > 7)
+            return -1;
+        qint64 v = 0;
+        for (QChar c : member) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return -1;
+            v = v * 10 + (c.unicode() - '0');
+        }
+        return v * 8 + member.size(); // "007" and "0007" stay apart
+    }
+    QHash<qint64, KnownCustomer> m_byNumber;
+    QHash<QString, KnownCustomer> m_byText;
+};
+
 struct RunContext {
     Database &db;
     int kind;
@@ -272,7 +316,7 @@ struct RunContext {
     RunStatements st;
     QString today, nowHms;
     QString visit; // "20" and the record's date, written over for each record
-    QHash<QString, KnownCustomer> known;
+    KnownCustomers known;
     RunContext(Database &d, int k, const QDateTime &n)
         : db(d), kind(k), now(n), st(d), today(n.date().toString(QStringLiteral("yyyyMMdd"))),
           nowHms(n.time().toString(QStringLiteral("HHmmss")))
@@ -325,7 +369,7 @@ void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
 {
     CustomerRecord c = SP_ClearCustomerRecord();
     bool found = false;
-    if (const auto k = run.known.constFind(tx.slot(1)); k != run.known.constEnd()) {
+    if (const KnownCustomer *k = run.known.find(tx.slot(1))) {
         found = true;
         c.M1KaiBan = tx.slot(1);
         c.M1SakRgk = k->total;
@@ -411,8 +455,6 @@ void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
     // As stored: the texts cut to their columns as the record routines cut them.
     static const int visitWidth = tables::customerTable().column(QStringLiteral("M1KhSraB"))->width;
     static const int nameWidth = tables::customerTable().column(QStringLiteral("M1KhNamZ"))->width;
-    if (run.known.size() >= KnownCustomersHeld)
-        run.known.clear();
     run.known.insert(c.M1KaiBan,
                      {c.M1SakRgk, c.M1SakPoL, fitColumn(c.M1KhSraB, visitWidth), fitColumn(c.M1KhNamZ, nameWidth)});
 }
