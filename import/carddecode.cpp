@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QVarLengthArray>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,25 @@ const char16_t KanaTable[] = {
     0x30B5, 0x30B7, 0x30B9, 0x30BB, 0x30BD, 0x30BF, 0x30C1, 0x30C4, 0x30C6, 0x30C8, 0x30CA, 0x30CB, 0x30CC,
     0x30CD, 0x30CE, 0x30CF, 0x30D2, 0x30D5, 0x30D8, 0x30DB, 0x30DE, 0x30DF, 0x30E0, 0x30E1, 0x30E2, 0x30E4,
     0x30E6, 0x30E8, 0x30E9, 0x30EA, 0x30EB, 0x30EC, 0x30ED, 0x30EF, 0x30F3, 0x309B, 0x309C};
+
+// zeroPad's digits into p; returns the end.
+char *putPadded(char *p, qint64 value, int n)
+{
+    char digits[24];
+    int len = 0;
+    quint64 v = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+    do {
+        digits[len++] = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (value < 0)
+        *p++ = '-';
+    for (int i = len; i < n; ++i)
+        *p++ = '0';
+    while (len)
+        *p++ = digits[--len];
+    return p;
+}
 
 // Sunday "1" to Saturday "7"; the date rolls over like a calendar does for
 // out-of-range months and days.
@@ -81,24 +101,9 @@ qint64 numericValue(const QString &text)
 
 QString zeroPad(qint64 value, int n)
 {
-    char digits[24];
-    int len = 0;
-    quint64 v = value < 0 ? quint64(0) - quint64(value) : quint64(value);
-    do {
-        digits[len++] = char('0' + v % 10);
-        v /= 10;
-    } while (v);
-    QString out;
-    out.reserve(std::max(len, n) + 1);
-    if (value < 0)
-        out += QLatin1Char('-');
-    for (int i = len; i < n; ++i)
-        out += QLatin1Char('0');
-    while (len)
-        out += QLatin1Char(digits[--len]);
-    return out;
+    QVarLengthArray<char, 48> buf(std::max(n, 0) + 24);
+    return QString::fromLatin1(buf.data(), putPadded(buf.data(), value, n) - buf.data());
 }
-
 
 namespace {
 
@@ -110,25 +115,6 @@ void setLatin1(QString &out, const char *s, qsizetype n)
     QChar *d = out.data();
     for (qsizetype i = 0; i < n; ++i)
         d[i] = QLatin1Char(s[i]);
-}
-
-// zeroPad's digits into p; returns the end.
-char *putPadded(char *p, qint64 value, int n)
-{
-    char digits[24];
-    int len = 0;
-    quint64 v = value < 0 ? quint64(0) - quint64(value) : quint64(value);
-    do {
-        digits[len++] = char('0' + v % 10);
-        v /= 10;
-    } while (v);
-    if (value < 0)
-        *p++ = '-';
-    for (int i = len; i < n; ++i)
-        *p++ = '0';
-    while (len)
-        *p++ = digits[--len];
-    return p;
 }
 
 void setPadded(QString &out, qint64 value, int n)

@@ -11,6 +11,7 @@
 #include "data/records.h"
 #include "data/tables.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -59,7 +60,12 @@ qint32 fit32(qint64 v, const char *what)
 // file would cost its own size in disk writes waited for.
 class ReplacingFile {
 public:
-    explicit ReplacingFile(const QString &path) : m_path(path), m_file(path + QStringLiteral(".part")) {}
+    // The temporary name carries the process number: two programs importing
+    // into the same folder never write one file.
+    explicit ReplacingFile(const QString &path)
+        : m_path(path), m_file(path + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid()))
+    {
+    }
     ~ReplacingFile() { cancelWriting(); }
     bool open() { return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate); }
     qint64 write(const char *data, qint64 size) { return m_file.write(data, size); }
