@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 #include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <mutex>
 
@@ -83,23 +84,44 @@ QByteArray::size_type appendCode(QByteArray &out, char16_t u)
 
 QByteArray toSjis(const QString &text)
 {
-    QByteArray result;
-    result.reserve(text.size() * 2);
-    const int n = text.size();
-    for (int i = 0; i < n; ++i) {
+    // Written through a pointer into room for two bytes a character (what
+    // CP932 takes at most); a character not met before goes the long way.
+    const qsizetype n = text.size();
+    if (n == 0)
+        return {};
+    QByteArray result(n * 2, Qt::Uninitialized);
+    qsizetype len = 0;
+    for (qsizetype i = 0; i < n; ++i) {
         QChar ch = text.at(i);
+        char *out = result.data() + len;
         if (ch.unicode() < 0x80) {
-            result.append(char(ch.unicode()));
+            *out = char(ch.unicode());
+            ++len;
             continue;
         }
         if (ch.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
             // Nothing outside the BMP exists in CP932.
-            result.append('?');
+            *out = '?';
+            ++len;
             ++i;
             continue;
         }
-        appendCode(result, cp932Alias(ch).unicode());
+        const char16_t u = cp932Alias(ch).unicode();
+        if (const quint32 code = knownCodes[u].load(std::memory_order_relaxed)) {
+            if ((code >> 16) == 2)
+                *out++ = char((code >> 8) & 0xFF), ++len;
+            *out = char(code & 0xFF);
+            ++len;
+            continue;
+        }
+        QByteArray bytes;
+        appendCode(bytes, u);
+        if (len + bytes.size() + 2 * (n - i - 1) > result.size())
+            result.resize(len + bytes.size() + 2 * (n - i - 1));
+        std::memcpy(result.data() + len, bytes.constData(), size_t(bytes.size()));
+        len += bytes.size();
     }
+    result.truncate(len);
     return result;
 }
 

@@ -105,8 +105,32 @@ Statement &Statement::bind(int pos, const QString &value)
     char *out = buf.data();
     for (; i < n && u[i] < 0x80; ++i)
         out[i] = char(u[i]);
-    if (i < n)
-        buf = value.toUtf8();
+    if (i < n) {
+        // The rest as UTF-8 into the same buffer (names are mostly full-width);
+        // a surrogate goes through Qt's own conversion.
+        buf.resize(i + (n - i) * 3);
+        out = buf.data();
+        qsizetype o = i;
+        for (; i < n; ++i) {
+            const char16_t c = u[i];
+            if (c < 0x80) {
+                out[o++] = char(c);
+            } else if (c < 0x800) {
+                out[o++] = char(0xC0 | (c >> 6));
+                out[o++] = char(0x80 | (c & 0x3F));
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                break;
+            } else {
+                out[o++] = char(0xE0 | (c >> 12));
+                out[o++] = char(0x80 | ((c >> 6) & 0x3F));
+                out[o++] = char(0x80 | (c & 0x3F));
+            }
+        }
+        if (i < n)
+            buf = value.toUtf8();
+        else
+            buf.resize(o);
+    }
     check(sqlite3_bind_text(m_stmt, pos, buf.constData(), int(buf.size()), SQLITE_STATIC));
     return *this;
 }

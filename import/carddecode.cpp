@@ -9,8 +9,11 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QVarLengthArray>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace cardimport {
 
@@ -23,11 +26,24 @@ const char16_t KanaTable[] = {
     0x30CD, 0x30CE, 0x30CF, 0x30D2, 0x30D5, 0x30D8, 0x30DB, 0x30DE, 0x30DF, 0x30E0, 0x30E1, 0x30E2, 0x30E4,
     0x30E6, 0x30E8, 0x30E9, 0x30EA, 0x30EB, 0x30EC, 0x30ED, 0x30EF, 0x30F3, 0x309B, 0x309C};
 
-qint32 be32(const QByteArray &r, int off) { return qFromBigEndian<qint32>(r.constData() + off); }
-qint16 be16(const QByteArray &r, int off) { return qFromBigEndian<qint16>(r.constData() + off); }
-int u8(const QByteArray &r, int off) { return int(quint8(r.at(off))); }
-QString hex(const QByteArray &r, int off, int n) { return BytesToHexText(QByteArray::fromRawData(r.constData() + off, n)); }
-QString dec(qint64 v) { return QString::number(v); }
+// zeroPad's digits into p; returns the end.
+char *putPadded(char *p, qint64 value, int n)
+{
+    char digits[24];
+    int len = 0;
+    quint64 v = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+    do {
+        digits[len++] = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (value < 0)
+        *p++ = '-';
+    for (int i = len; i < n; ++i)
+        *p++ = '0';
+    while (len)
+        *p++ = digits[--len];
+    return p;
+}
 
 // Sunday "1" to Saturday "7"; the date rolls over like a calendar does for
 // out-of-range months and days.
@@ -85,62 +101,111 @@ qint64 numericValue(const QString &text)
 
 QString zeroPad(qint64 value, int n)
 {
-    char digits[24];
-    int len = 0;
-    quint64 v = value < 0 ? quint64(0) - quint64(value) : quint64(value);
-    do {
-        digits[len++] = char('0' + v % 10);
-        v /= 10;
-    } while (v);
-    QString out;
-    out.reserve(std::max(len, n) + 1);
-    if (value < 0)
-        out += QLatin1Char('-');
-    for (int i = len; i < n; ++i)
-        out += QLatin1Char('0');
-    while (len)
-        out += QLatin1Char(digits[--len]);
-    return out;
+    QVarLengthArray<char, 48> buf(std::max(n, 0) + 24);
+    return QString::fromLatin1(buf.data(), putPadded(buf.data(), value, n) - buf.data());
 }
 
+namespace {
+
+// The texts below are written over the slot's own buffer (kept while the slot
+// is not shared), never through a new string.
+void setLatin1(QString &out, const char *s, qsizetype n)
+{
+    out.resize(n);
+    QChar *d = out.data();
+    for (qsizetype i = 0; i < n; ++i)
+        d[i] = QLatin1Char(s[i]);
+}
+
+void setPadded(QString &out, qint64 value, int n)
+{
+    char buf[32];
+    setLatin1(out, buf, putPadded(buf, value, n) - buf);
+}
+
+// QString::number's text of value.
+void setDecimal(QString &out, qint64 value) { setPadded(out, value, 1); }
+
+// BytesToHexText of n bytes.
+void setHex(QString &out, const uchar *p, int n)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    out.resize(n * 3 - 1);
+    QChar *d = out.data();
+    for (int i = 0; i < n; ++i, d += 3) {
+        d[0] = QLatin1Char(digits[p[i] >> 4]);
+        d[1] = QLatin1Char(digits[p[i] & 15]);
+        if (i + 1 < n)
+            d[2] = QLatin1Char(' ');
+    }
+}
+
+// Three bytes as two-digit numbers one after another (a date or a time).
+void setThreePairs(QString &out, const uchar *p)
+{
+    char buf[16];
+    char *e = putPadded(putPadded(putPadded(buf, p[0], 2), p[1], 2), p[2], 2);
+    setLatin1(out, buf, e - buf);
+}
+
+inline constexpr int NamesHeld = 4096;
+
+} // namespace
+
+void BinaryRecordDecoder::decode(const char *bytes, qsizetype size, CardTransaction &t)
+{
+    uchar r[CardRecordLength] = {};
+    std::memcpy(r, bytes, size_t(std::clamp<qsizetype>(size, 0, CardRecordLength)));
+    auto be32 = [&](int off) { return qFromBigEndian<qint32>(r + off); };
+    auto be16 = [&](int off) { return qFromBigEndian<qint16>(r + off); };
+    setPadded(t.slot(1), be32(0), 7);
+    setDecimal(t.slot(2), be32(4));
+    setDecimal(t.slot(3), be32(8));
+    setDecimal(t.slot(4), be32(12));
+    setDecimal(t.slot(5), be32(16));
+    setDecimal(t.slot(6), be32(20));
+    setHex(t.slot(7), r + 24, 4);
+    setHex(t.slot(8), r + 28, 4);
+    setPadded(t.slot(9), be16(32), 4);
+    setDecimal(t.slot(10), be16(34));
+    setDecimal(t.slot(11), be16(36));
+    setHex(t.slot(12), r + 38, 2);
+    setDecimal(t.slot(13), be16(40));
+    setHex(t.slot(14), r + 42, 4);
+    setThreePairs(t.slot(15), r + 46);
+    setThreePairs(t.slot(16), r + 49);
+    setPadded(t.slot(17), r[52], 2);
+    setDecimal(t.slot(18), r[53]);
+    setDecimal(t.slot(19), r[54]);
+    setDecimal(t.slot(20), r[55]);
+    setHex(t.slot(21), r + 56, 2);
+    setDecimal(t.slot(22), be16(58));
+    setDecimal(t.slot(23), r[60]);
+    setHex(t.slot(24), r + 61, 1);
+    const QByteArray rawName = QByteArray::fromRawData(reinterpret_cast<const char *>(r) + 62, 16);
+    auto name = m_names.constFind(rawName);
+    if (name == m_names.constEnd()) {
+        if (m_names.size() >= NamesHeld)
+            m_names.clear();
+        const QByteArray key(rawName.constData(), rawName.size());
+        name = m_names.insert(key, textutil::toFullWidth(SP_TrimAll(codec::fromSjis(key))));
+    }
+    t.slot(25) = *name;
+    setHex(t.slot(26), r + 78, 48);
+    setHex(t.slot(27), r + 126, 2);
+    const int day = (r[46] << 16) | (r[47] << 8) | r[48];
+    if (day != m_day) {
+        m_weekday = weekdayOf(r[46], r[47], r[48]).at(0).toLatin1();
+        m_day = day;
+    }
+    setLatin1(t.slot(28), &m_weekday, 1);
+    setPadded(t.slot(29), r[49], 2);
+}
 
 CardTransaction decodeBinaryRecord(const QByteArray &bytes)
 {
-    QByteArray r = bytes;
-    if (r.size() > CardRecordLength)
-        r.truncate(CardRecordLength);
-    else if (r.size() < CardRecordLength)
-        r.append(QByteArray(CardRecordLength - r.size(), '\0'));
     CardTransaction t;
-    t.slot(1) = zeroPad(be32(r, 0), 7);
-    t.slot(2) = dec(be32(r, 4));
-    t.slot(3) = dec(be32(r, 8));
-    t.slot(4) = dec(be32(r, 12));
-    t.slot(5) = dec(be32(r, 16));
-    t.slot(6) = dec(be32(r, 20));
-    t.slot(7) = hex(r, 24, 4);
-    t.slot(8) = hex(r, 28, 4);
-    t.slot(9) = zeroPad(be16(r, 32), 4);
-    t.slot(10) = dec(be16(r, 34));
-    t.slot(11) = dec(be16(r, 36));
-    t.slot(12) = hex(r, 38, 2);
-    t.slot(13) = dec(be16(r, 40));
-    t.slot(14) = hex(r, 42, 4);
-    t.slot(15) = zeroPad(u8(r, 46), 2) + zeroPad(u8(r, 47), 2) + zeroPad(u8(r, 48), 2);
-    t.slot(16) = zeroPad(u8(r, 49), 2) + zeroPad(u8(r, 50), 2) + zeroPad(u8(r, 51), 2);
-    t.slot(17) = zeroPad(u8(r, 52), 2);
-    t.slot(18) = dec(u8(r, 53));
-    t.slot(19) = dec(u8(r, 54));
-    t.slot(20) = dec(u8(r, 55));
-    t.slot(21) = hex(r, 56, 2);
-    t.slot(22) = dec(be16(r, 58));
-    t.slot(23) = dec(u8(r, 60));
-    t.slot(24) = hex(r, 61, 1);
-    t.slot(25) = textutil::toFullWidth(SP_TrimAll(codec::fromSjis(r.mid(62, 16))));
-    t.slot(26) = hex(r, 78, 48);
-    t.slot(27) = hex(r, 126, 2);
-    t.slot(28) = weekdayOf(u8(r, 46), u8(r, 47), u8(r, 48));
-    t.slot(29) = zeroPad(u8(r, 49), 2);
+    BinaryRecordDecoder().decode(bytes.constData(), bytes.size(), t);
     return t;
 }
 

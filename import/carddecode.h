@@ -5,6 +5,7 @@
 // CardTransaction of 29 text slots, numbered from 1 as the staff's import log
 // and the history rows refer to them.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -36,6 +37,21 @@ int binaryRecordCount(qint64 fileLength);
 DecodeResult ParseBinaryCardRecord(const QByteArray &fileBytes, int recordNo);
 // Decodes one 128-byte record.
 CardTransaction decodeBinaryRecord(const QByteArray &record);
+
+// Decodes the records of one file one after another into the same
+// CardTransaction, writing over its texts in place, so that a file of a
+// million records makes no new text per field. The names and weekdays met
+// are remembered (a bounded number of names).
+class BinaryRecordDecoder {
+public:
+    // size bytes of a record; those missing up to 128 read as NUL, more are ignored.
+    void decode(const char *bytes, qsizetype size, CardTransaction &tx);
+
+private:
+    QHash<QByteArray, QString> m_names; // raw name field -> its text
+    int m_day = -1;                      // year, month and day of m_weekday
+    char m_weekday = 0;
+};
 
 // One kind-2 line; memberMode 1 composes the member number from the shop tail
 // and the terminal's five-digit number.

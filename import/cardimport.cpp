@@ -11,13 +11,18 @@
 #include "data/records.h"
 #include "data/tables.h"
 
+#include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
+#include <QTime>
+#include <iterator>
 #include <limits>
 #include <optional>
+#include <stdexcept>
+#include <cstdio>
 
 namespace cardimport {
 
@@ -48,6 +53,49 @@ qint32 fit32(qint64 v, const char *what)
     return qint32(v);
 }
 
+// A file of the work folder written under a temporary name beside it and
+// renamed over the old one once whole, so a run that stops half-way leaves the
+// old file and never a part. It is not forced to disk: the work copy and the
+// log repeat what the card and the committed database hold, and a large card
+// file would cost its own size in disk writes waited for.
+class ReplacingFile {
+public:
+    // The temporary name carries the process number: two programs importing
+    // into the same folder never write one file.
+    explicit ReplacingFile(const QString &path)
+        : m_path(path), m_file(path + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid()))
+    {
+    }
+    ~ReplacingFile() { cancelWriting(); }
+    bool open() { return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate); }
+    qint64 write(const char *data, qint64 size) { return m_file.write(data, size); }
+    qint64 write(const QByteArray &data) { return m_file.write(data); }
+    bool commit()
+    {
+        if (!m_file.isOpen())
+            return false;
+        const bool written = m_file.flush() && m_file.error() == QFileDevice::NoError;
+        m_file.close();
+        if (!written || std::rename(QFile::encodeName(m_file.fileName()).constData(),
+                                 QFile::encodeName(m_path).constData()) != 0) {
+            QFile::remove(m_file.fileName());
+            return false;
+        }
+        return true;
+    }
+    void cancelWriting()
+    {
+        if (!m_file.isOpen())
+            return;
+        m_file.close();
+        QFile::remove(m_file.fileName());
+    }
+
+private:
+    QString m_path;
+    QFile m_file;
+};
+
 // Copies in pieces through a temporary name, so a large card file never sits
 // in memory whole.
 bool copyReplacing(const QString &from, const QString &to)
@@ -55,8 +103,8 @@ bool copyReplacing(const QString &from, const QString &to)
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(to);
-    if (!out.open(QIODevice::WriteOnly))
+    ReplacingFile out(to);
+    if (!out.open())
         return false;
     QByteArray buf(1 << 20, Qt::Uninitialized);
     for (;;) {
@@ -77,13 +125,31 @@ bool copyReplacing(const QString &from, const QString &to)
 
 // The columns a card import keeps up to date on a known customer; the rest of
 // the row (what the staff typed on the customer screen) is left alone.
+const char *const CardColumns[] = {"M1Ct2YMD", "M1Ct2HMS", "M1KhSraB", "M1KhNamZ", "M1MisBan", "M1KikBan",
+                                   "M1SakHby", "M1SakHbh", "M1SakRak", "M1SakRik", "M1SakPoG", "M1SakPoL",
+                                   "M1SakGak", "M1SakRgk", "M1SakPoZ", "M1SakPoK", "M1KaiBan"};
+// Their places in CardColumns.
+enum CardColumn {
+    UCt2YMD, UCt2HMS, UKhSraB, UKhNamZ, UMisBan, UKikBan, USakHby, USakHbh, USakRak, USakRik, USakPoG, USakPoL,
+    USakGak, USakRgk, USakPoZ, USakPoK, UKaiBan, CardColumnCount
+};
+static_assert(std::size(CardColumns) == CardColumnCount);
+// The history's columns, all of them.
+const char *const HistoryColumns[] = {"M2CusCod", "M2CusNam", "M2MisBan", "M2KikBan", "M2BuyYmd", "M2BuyYob",
+                                      "M2BuyHks", "M2BuyHjt", "M2BuyGak", "M2FlgHpn", "M2FlgSyu", "M2FlgRnk",
+                                      "M2PitCur", "M2PitKon", "M2PitLif", "M2PitUse", "M2KetCod"};
+enum HistoryColumn {
+    HCusCod, HCusNam, HMisBan, HKikBan, HBuyYmd, HBuyYob, HBuyHks, HBuyHjt, HBuyGak, HFlgHpn, HFlgSyu, HFlgRnk,
+    HPitCur, HPitKon, HPitLif, HPitUse, HKetCod, HistoryColumnCount
+};
+static_assert(std::size(HistoryColumns) == HistoryColumnCount);
+
 QString cardColumnsUpdateSql()
 {
     QStringList sets;
-    for (const char *c : {"M1Ct2YMD", "M1Ct2HMS", "M1KhSraB", "M1KhNamZ", "M1MisBan", "M1KikBan", "M1SakHby",
-                          "M1SakHbh", "M1SakRak", "M1SakRik", "M1SakPoG", "M1SakPoL", "M1SakGak", "M1SakRgk",
-                          "M1SakPoZ", "M1SakPoK"})
-        sets << QLatin1String(c) + QStringLiteral(" = :") + QLatin1String(c);
+    for (const char *c : CardColumns)
+        if (qstrcmp(c, "M1KaiBan") != 0)
+            sets << QLatin1String(c) + QStringLiteral(" = :") + QLatin1String(c);
     return QStringLiteral("UPDATE ") + quoteId(tables::customerTable().name) + QStringLiteral(" SET ") +
            sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE M1KaiBan = :M1KaiBan");
 }
@@ -100,11 +166,85 @@ std::optional<Statement> prepareAddHistory(Database &db)
     }
 }
 
+// Binds the parameters of one of the run's statements, each named by a column
+// and its text cut to the column as the record routines cut it, and only when
+// the parameter does not hold that value already: bindings outlive the
+// statement's reset, so what stays the same from record to record (shop,
+// terminal, today's stamps, empty columns) is bound once per run.
+class Binder {
+public:
+    Binder(Statement &st, const tables::Table &t, const QStringList &columns) : m_st(&st)
+    {
+        for (const QString &name : columns) {
+            const tables::Column *c = t.column(name);
+            Held h;
+            h.param = c ? st.parameterIndex(name) : 0;
+            h.width = c && c->type == tables::ColType::Text ? c->width : 0;
+            m_held.push_back(h);
+        }
+    }
+    void text(int i, const QString &value)
+    {
+        Held &h = m_held[size_t(i)];
+        if (h.param == 0)
+            return;
+        const QString cut = h.width > 0 ? fitColumn(value, h.width) : value;
+        if (h.bound && h.isText && h.text == cut)
+            return;
+        m_st->bind(h.param, cut);
+        h.bound = h.isText = true;
+        h.text.resize(0);
+        h.text.append(cut);
+    }
+    void number(int i, qint64 value)
+    {
+        Held &h = m_held[size_t(i)];
+        if (h.param == 0 || (h.bound && !h.isText && h.number == value))
+            return;
+        m_st->bind(h.param, value);
+        h.bound = true;
+        h.isText = false;
+        h.number = value;
+    }
+
+private:
+    struct Held {
+        int param = 0, width = 0;
+        bool bound = false, isText = false;
+        QString text;
+        qint64 number = 0;
+    };
+    Statement *m_st;
+    std::vector<Held> m_held;
+};
+
+template <size_t N> QStringList names(const char *const (&list)[N])
+{
+    QStringList out;
+    for (const char *c : list)
+        out << QLatin1String(c);
+    return out;
+}
+
+// The history insert binds every column of the table: one left out would be
+// stored Null.
+QStringList historyColumns()
+{
+    const QStringList list = names(HistoryColumns);
+    if (qsizetype(tables::pointHistoryTable().columns.size()) != list.size())
+        throw std::logic_error("history columns differ");
+    for (const tables::Column &c : tables::pointHistoryTable().columns)
+        if (!list.contains(c.name))
+            throw std::logic_error("history columns differ");
+    return list;
+}
+
 // The statements of a run, prepared once for all its records.
 struct RunStatements {
     Statement seekHistory, insertHistory;
     std::optional<Statement> addHistory;
     Statement seekCustomer, updateCustomer, insertCustomer;
+    Binder history, update;
     explicit RunStatements(Database &db)
         : seekHistory(db.prepare(QStringLiteral("SELECT 1 FROM ") + quoteId(tables::pointHistoryTable().name) +
                                  QStringLiteral(" WHERE M2CusCod = ? AND M2BuyYmd = ? AND M2BuyHks = ?"))),
@@ -112,7 +252,9 @@ struct RunStatements {
           seekCustomer(db.prepare(QStringLiteral("SELECT M1SakRgk, M1SakPoL, M1KhSraB, M1KhNamZ FROM ") +
                                   quoteId(tables::customerTable().name) + QStringLiteral(" WHERE M1KaiBan = ?"))),
           updateCustomer(db.prepare(cardColumnsUpdateSql())),
-          insertCustomer(db.prepare(tables::insertSql(tables::customerTable())))
+          insertCustomer(db.prepare(tables::insertSql(tables::customerTable()))),
+          history(addHistory ? *addHistory : insertHistory, tables::pointHistoryTable(), historyColumns()),
+          update(updateCustomer, tables::customerTable(), names(CardColumns))
     {
     }
 };
@@ -128,6 +270,50 @@ struct KnownCustomer {
 };
 inline constexpr int KnownCustomersHeld = 200000;
 
+// The known customers by member number. A number of up to seven ASCII digits
+// (what the terminals give) is looked up by its value and length, which is
+// much quicker than by its text; any other number by its text.
+class KnownCustomers {
+public:
+    const KnownCustomer *find(const QString &member) const
+    {
+        const qint64 key = numberKey(member);
+        if (key >= 0) {
+            const auto k = m_byNumber.constFind(key);
+            return k == m_byNumber.constEnd() ? nullptr : &*k;
+        }
+        const auto k = m_byText.constFind(member);
+        return k == m_byText.constEnd() ? nullptr : &*k;
+    }
+    void insert(const QString &member, const KnownCustomer &c)
+    {
+        if (m_byNumber.size() + m_byText.size() >= KnownCustomersHeld) {
+            m_byNumber.clear();
+            m_byText.clear();
+        }
+        if (const qint64 key = numberKey(member); key >= 0)
+            m_byNumber.insert(key, c);
+        else
+            m_byText.insert(member, c);
+    }
+
+private:
+    static qint64 numberKey(const QString &member)
+    {
+        if (member.isEmpty() || member.size() > 7)
+            return -1;
+        qint64 v = 0;
+        for (QChar c : member) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return -1;
+            v = v * 10 + (c.unicode() - '0');
+        }
+        return v * 8 + member.size(); // "007" and "0007" stay apart
+    }
+    QHash<qint64, KnownCustomer> m_byNumber;
+    QHash<QString, KnownCustomer> m_byText;
+};
+
 struct RunContext {
     Database &db;
     int kind;
@@ -135,7 +321,8 @@ struct RunContext {
     QDateTime now;
     RunStatements st;
     QString today, nowHms;
-    QHash<QString, KnownCustomer> known;
+    QString visit; // "20" and the record's date, written over for each record
+    KnownCustomers known;
     RunContext(Database &d, int k, const QDateTime &n)
         : db(d), kind(k), now(n), st(d), today(n.date().toString(QStringLiteral("yyyyMMdd"))),
           nowHms(n.time().toString(QStringLiteral("HHmmss")))
@@ -150,10 +337,9 @@ bool InsertPointHistory(RunContext &run, const CardTransaction &tx)
     // A longer number would be cut to another member's number.
     if (tx.slot(1).size() > 7)
         throw DbError(QStringLiteral("会員番号が7桁を超えています"));
-    const QString ymd = QStringLiteral("20") + tx.slot(15);
+    const QString &ymd = run.visit;
     if (!run.st.addHistory) {
         Statement &seek = run.st.seekHistory;
-        seek.reset();
         seek.bind(1, tx.slot(1)).bind(2, ymd).bind(3, tx.slot(16));
         const bool found = seek.next();
         seek.reset();
@@ -162,29 +348,26 @@ bool InsertPointHistory(RunContext &run, const CardTransaction &tx)
     }
     const Signs s = SignsForOperation(run.kind, tx);
     const HistoryFlags f = historyFlagsFor(run.kind, tx);
-    PointHistoryRecord p;
-    p.M2CusCod = tx.slot(1);
-    p.M2CusNam = tx.slot(25);
-    p.M2MisBan = run.shop;
-    p.M2KikBan = run.terminal;
-    p.M2BuyYmd = ymd;
-    p.M2BuyYob = tx.slot(28);
-    p.M2BuyHks = tx.slot(16);
-    p.M2BuyHjt = tx.slot(29);
-    p.M2BuyGak = fit32(numericValue(tx.slot(2)) * s.amount, "購入金額");
-    p.M2FlgHpn = f.returnFlag;
-    p.M2FlgSyu = f.kind;
-    p.M2FlgRnk = tx.slot(18);
-    p.M2PitCur = fit32(numericValue(tx.slot(4)), "現在ポイント");
-    p.M2PitKon = fit32(numericValue(tx.slot(3)) * s.issued, "発行ポイント");
-    p.M2PitLif = fit32(numericValue(tx.slot(5)), "累計ポイント");
-    p.M2PitUse = QString::number(fit32(numericValue(tx.slot(6)) * s.used, "使用ポイント"));
-    p.M2KetCod = QString();
-    Statement &ins = run.st.addHistory ? *run.st.addHistory : run.st.insertHistory;
-    ins.reset();
-    SP_PutPointHistoryRecord(ins, p);
-    ins.exec();
-    ins.reset();
+    // The values of a PointHistoryRecord as the record routines bind them.
+    Binder &b = run.st.history;
+    b.text(HCusCod, tx.slot(1));
+    b.text(HCusNam, tx.slot(25));
+    b.text(HMisBan, run.shop);
+    b.text(HKikBan, run.terminal);
+    b.text(HBuyYmd, ymd);
+    b.text(HBuyYob, tx.slot(28));
+    b.text(HBuyHks, tx.slot(16));
+    b.text(HBuyHjt, tx.slot(29));
+    b.number(HBuyGak, fit32(numericValue(tx.slot(2)) * s.amount, "購入金額"));
+    b.text(HFlgHpn, f.returnFlag);
+    b.text(HFlgSyu, f.kind);
+    b.text(HFlgRnk, tx.slot(18));
+    b.number(HPitCur, fit32(numericValue(tx.slot(4)), "現在ポイント"));
+    b.number(HPitKon, fit32(numericValue(tx.slot(3)) * s.issued, "発行ポイント"));
+    b.number(HPitLif, fit32(numericValue(tx.slot(5)), "累計ポイント"));
+    b.number(HPitUse, fit32(numericValue(tx.slot(6)) * s.used, "使用ポイント"));
+    b.text(HKetCod, QString());
+    (run.st.addHistory ? *run.st.addHistory : run.st.insertHistory).exec();
     return !run.st.addHistory || run.db.changes() > 0;
 }
 
@@ -192,7 +375,7 @@ void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
 {
     CustomerRecord c = SP_ClearCustomerRecord();
     bool found = false;
-    if (const auto k = run.known.constFind(tx.slot(1)); k != run.known.constEnd()) {
+    if (const KnownCustomer *k = run.known.find(tx.slot(1))) {
         found = true;
         c.M1KaiBan = tx.slot(1);
         c.M1SakRgk = k->total;
@@ -201,7 +384,6 @@ void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
         c.M1KhNamZ = k->name;
     } else {
         Statement &seek = run.st.seekCustomer;
-        seek.reset();
         seek.bind(1, tx.slot(1));
         found = seek.next();
         if (found) {
@@ -215,7 +397,7 @@ void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
     }
     const QString &today = run.today;
     const QString &nowHms = run.nowHms;
-    const QString visit = QStringLiteral("20") + tx.slot(15);
+    const QString &visit = run.visit;
     qint64 prevTotal = 0, prevLife = 0;
     if (!found) {
         c.M1KaiBan = tx.slot(1);
@@ -252,16 +434,33 @@ void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
         if (c.M1SakPoL < c.M1SakPoG)
             c.M1SakPoL = c.M1SakPoG;
     }
-    Statement &put = found ? run.st.updateCustomer : run.st.insertCustomer;
-    put.reset();
-    SP_PutCustomerRecord(put, c);
-    put.exec();
-    put.reset();
+    if (found) {
+        Binder &b = run.st.update;
+        b.text(UCt2YMD, c.M1Ct2YMD);
+        b.text(UCt2HMS, c.M1Ct2HMS);
+        b.text(UKhSraB, c.M1KhSraB);
+        b.text(UKhNamZ, c.M1KhNamZ);
+        b.text(UMisBan, c.M1MisBan);
+        b.text(UKikBan, c.M1KikBan);
+        b.text(USakHby, c.M1SakHby);
+        b.text(USakHbh, c.M1SakHbh);
+        b.text(USakRak, c.M1SakRak);
+        b.number(USakRik, c.M1SakRik);
+        b.number(USakPoG, c.M1SakPoG);
+        b.number(USakPoL, c.M1SakPoL);
+        b.number(USakGak, c.M1SakGak);
+        b.number(USakRgk, c.M1SakRgk);
+        b.number(USakPoZ, c.M1SakPoZ);
+        b.number(USakPoK, c.M1SakPoK);
+        b.text(UKaiBan, c.M1KaiBan);
+        run.st.updateCustomer.exec();
+    } else {
+        SP_PutCustomerRecord(run.st.insertCustomer, c);
+        run.st.insertCustomer.exec();
+    }
     // As stored: the texts cut to their columns as the record routines cut them.
     static const int visitWidth = tables::customerTable().column(QStringLiteral("M1KhSraB"))->width;
     static const int nameWidth = tables::customerTable().column(QStringLiteral("M1KhNamZ"))->width;
-    if (run.known.size() >= KnownCustomersHeld)
-        run.known.clear();
     run.known.insert(c.M1KaiBan,
                      {c.M1SakRgk, c.M1SakPoL, fitColumn(c.M1KhSraB, visitWidth), fitColumn(c.M1KhNamZ, nameWidth)});
 }
@@ -274,18 +473,21 @@ QStringList importWarnings(const CardTransaction &tx)
 {
     QStringList w;
     auto number = [](const QString &digits, int from) {
-        const QString two = digits.mid(from, 2);
-        bool ok = two.size() == 2 && two.at(0).isDigit() && two.at(1).isDigit();
-        return ok ? two.toInt() : -1;
+        const QChar a = digits.at(from), b = digits.at(from + 1);
+        if (!a.isDigit() || !b.isDigit())
+            return -1;
+        if (a.unicode() < 0x80 && b.unicode() < 0x80)
+            return (a.unicode() - '0') * 10 + (b.unicode() - '0');
+        return QStringView(digits).mid(from, 2).toInt(); // other scripts' digits read as 0
     };
     const QString &d = tx.slot(15), &t = tx.slot(16);
-    const bool dateOk = d.size() == 6 && QDate(2000 + number(d, 0), number(d, 2), number(d, 4)).isValid();
-    const bool timeOk = t.size() == 6 && QTime(number(t, 0), number(t, 2), number(t, 4)).isValid();
+    const bool dateOk = d.size() == 6 && QDate::isValid(2000 + number(d, 0), number(d, 2), number(d, 4));
+    const bool timeOk = t.size() == 6 && QTime::isValid(number(t, 0), number(t, 2), number(t, 4));
     if (!dateOk || !timeOk)
         w << QStringLiteral("日付・時刻が正しくありません");
     if (tx.slot(18).size() > 1)
         w << QStringLiteral("ランクを1桁に切り詰めました");
-    const int nameWidth = tables::pointHistoryTable().column(QStringLiteral("M2CusNam"))->width;
+    static const int nameWidth = tables::pointHistoryTable().column(QStringLiteral("M2CusNam"))->width;
     if (tx.slot(25).size() > nameWidth)
         w << QStringLiteral("氏名を%1文字に切り詰めました").arg(nameWidth);
     // The slots that carry text of the terminal's file (the others are
@@ -296,6 +498,43 @@ QStringList importWarnings(const CardTransaction &tx)
             break;
         }
     return w;
+}
+
+// The result line of a record added to line, as resultLine gives it.
+void appendResultLine(QString &line, const CardTransaction &tx, bool imported, bool added)
+{
+    line += tx.slot(1);
+    line += QStringLiteral("　");
+    line += tx.slot(25);
+    line += QStringLiteral("様　 ");
+    const QString &d = tx.slot(15), &t = tx.slot(16);
+    auto sixDigits = [](const QString &s) {
+        if (s.size() != 6)
+            return false;
+        for (QChar c : s)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        return true;
+    };
+    if (sixDigits(d) && sixDigits(t)) {
+        // "20YY/MM/DD hh:mm:ss" as the stamp's formatting gives it for these digits.
+        const QChar stamp[] = {QLatin1Char('2'), QLatin1Char('0'), d[0], d[1], QLatin1Char('/'), d[2], d[3],
+                               QLatin1Char('/'), d[4], d[5], QLatin1Char(' '), t[0], t[1], QLatin1Char(':'),
+                               t[2], t[3], QLatin1Char(':'), t[4], t[5]};
+        line.append(stamp, qsizetype(std::size(stamp)));
+    } else {
+        line += SP_FormatTimestamp(QStringLiteral("20") + d + t);
+    }
+    line += QLatin1Char(' ');
+    line += tx.slot(19);
+    line += QStringLiteral("　");
+    if (!imported) {
+        line += QStringLiteral("種別");
+        line += tx.slot(19);
+        line += QStringLiteral("は、取り込みません");
+    } else {
+        line += added ? Imported : AlreadyImported;
+    }
 }
 
 } // namespace
@@ -349,12 +588,9 @@ Check CheckCardFileSelected(int position)
 
 QString resultLine(const CardTransaction &tx, bool imported, bool added)
 {
-    const QString stamp = SP_FormatTimestamp(QStringLiteral("20") + tx.slot(15) + tx.slot(16));
-    QString line = tx.slot(1) + QStringLiteral("　") + tx.slot(25) + QStringLiteral("様　") + QLatin1Char(' ') + stamp +
-                   QLatin1Char(' ') + tx.slot(19) + QStringLiteral("　");
-    if (!imported)
-        return line + QStringLiteral("種別") + tx.slot(19) + QStringLiteral("は、取り込みません");
-    return line + (added ? Imported : AlreadyImported);
+    QString line;
+    appendResultLine(line, tx, imported, added);
+    return line;
 }
 
 QString logHeader(const QDateTime &now)
@@ -417,12 +653,13 @@ public:
         if (got <= 0)
             return false;
         // A short last record reads its missing bytes as NUL.
-        tx = decodeBinaryRecord(QByteArray(buf, int(got)));
+        m_decoder.decode(buf, got, tx);
         return true;
     }
 
 private:
     int m_kind, m_mode;
+    BinaryRecordDecoder m_decoder;
     QFile m_file;
     QStringList m_lines;
 };
@@ -468,7 +705,7 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
     // A large run's lines go straight to the log under a temporary name; it
     // replaces the old log just before the commit, so a log that cannot be
     // written leaves the database as it was.
-    QSaveFile log(req.workFolder + LogFileName);
+    ReplacingFile log(req.workFolder + LogFileName);
     QByteArray pending;
     auto writeLog = [&](const QString &line) {
         pending += codec::toSjis(line);
@@ -481,7 +718,7 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
         return true;
     };
     if (r.toLog) {
-        if (!log.open(QIODevice::WriteOnly))
+        if (!log.open())
             return fail(OpenError);
         writeLog(logHeader(req.now));
         for (const QString &l : WriteOperationLegend(req.terminalKind, QString()))
@@ -494,9 +731,13 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
         run.shop = shop;
         run.terminal = terminal;
         CardTransaction tx;
+        QString line;
         for (int i = 1; i <= r.records; ++i) {
             if (!records.read(i, tx))
                 return fail(ImportError); // rolled back by tr
+            run.visit.resize(0);
+            run.visit += QLatin1String("20");
+            run.visit += tx.slot(15);
             const bool imported = IsImportedOperation(req.terminalKind, tx);
             bool added = false;
             if (imported) {
@@ -513,7 +754,8 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
                                 e.message());
                 }
             }
-            QString line = resultLine(tx, imported, added);
+            line.resize(0);
+            appendResultLine(line, tx, imported, added);
             if (added) {
                 const QStringList warnings = importWarnings(tx);
                 if (!warnings.isEmpty())
@@ -524,6 +766,7 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
                     return fail(OpenError);
             } else {
                 r.lines << line;
+                line = QString();
             }
             if (r.toLog && req.progress && (i % 20 == 0 || i == r.records))
                 req.progress(i, r.records);

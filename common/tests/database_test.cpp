@@ -138,6 +138,35 @@ TEST(Statement, BindsByPositionAndNameAndReadsNullAsEmpty)
     EXPECT_EQ(q.int64(0), 0);
 }
 
+TEST(Statement, TextsOfEveryWidthAreStoredAsTheirUtf8AndReadBack)
+{
+    QTemporaryDir dir;
+    auto db = Database::open(dir.path() + QStringLiteral("/a.db"), true);
+    db->exec(QStringLiteral("CREATE TABLE t (v TEXT)"));
+    // One statement for all, so a shorter text follows a longer one in the
+    // same parameter's buffer.
+    const QString texts[] = {
+        QStringLiteral("ヤマダ　タロウ"),          // three bytes each
+        QStringLiteral("abc"),                     // ASCII after a longer text
+        QStringLiteral("Zoë ÅÆ"),                  // two bytes after ASCII
+        QStringLiteral("12ﾔﾏﾀﾞ"),                  // half-width kana after digits
+        QStringLiteral("𠮷野家 様"),               // a surrogate pair
+        QString(QChar(0xD800)) + QStringLiteral("あ"), // a lone surrogate
+        QString(),
+    };
+    Statement ins = db->prepare(QStringLiteral("INSERT INTO t VALUES (?1)"));
+    Statement sel = db->prepare(QStringLiteral("SELECT v, hex(v) FROM t WHERE rowid = last_insert_rowid()"));
+    for (const QString &t : texts) {
+        ins.bind(1, t);
+        ins.exec();
+        ASSERT_TRUE(sel.next());
+        EXPECT_EQ(sel.text(1), QString::fromLatin1(t.toUtf8().toHex().toUpper())) << t.toStdString();
+        if (!t.contains(QChar(0xD800)))
+            EXPECT_EQ(sel.text(0), t);
+        sel.reset();
+    }
+}
+
 TEST(Transaction, RollsBackUnlessCommittedAndNests)
 {
     QTemporaryDir dir;

@@ -3,6 +3,7 @@
 #include "common/codec.h"
 #include "common/recordfile.h"
 
+#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -85,6 +86,59 @@ TEST(CardDecode, BinaryRecordByteByByte)
     EXPECT_EQ(t.slot(27), "00 00");
     EXPECT_EQ(t.slot(28), "4"); // 2009-04-01 was a Wednesday
     EXPECT_EQ(t.slot(29), "08");
+}
+
+TEST(CardDecode, OneDecoderForAWholeFileGivesWhatEachRecordAloneGives)
+{
+    // Records whose texts grow and shrink from one to the next, names met
+    // again, days that change and come back, a short last record.
+    QList<QByteArray> records;
+    const char *names[] = {"ﾔﾏﾀﾞ ﾀﾛｳ", "A", "", "ｽｽﾞｷ ﾊﾅｺ ﾀﾛｳ ﾀﾛ", "ﾔﾏﾀﾞ ﾀﾛｳ", nullptr};
+    for (int i = 0; i < 12; ++i) {
+        BinRec b;
+        b.member = i % 3 == 0 ? 1234567 : -i * 7;
+        b.amount = i % 2 ? 1 : -2147483647 - 1;
+        b.issued = i * 1000003;
+        b.current = -i;
+        b.lifetime = i % 4 ? 9 : 2147483647;
+        b.used = i;
+        b.shop = qint16(i % 2 ? 32767 : -5);
+        b.visits = qint16(i);
+        b.yy = quint8(i % 3 ? 24 : 255), b.mm = quint8(1 + i % 14), b.dd = quint8(i % 5 ? 1 : 31);
+        b.hh = quint8(i * 21), b.mi = quint8(i), b.ss = 59;
+        b.terminal = quint8(i * 40), b.rank = quint8(i % 2 ? 9 : 123), b.op = quint8(i), b.ret = quint8(200 - i);
+        // The last: a lead byte without its second byte.
+        b.name = names[i % 6] ? codec::toSjis(QString::fromUtf8(names[i % 6])) : QByteArray("\x81 ");
+        QByteArray r = b.bytes();
+        for (int k = 78; k < 128; ++k)
+            r[k] = char(i * 13 + k);
+        records << r;
+    }
+    records << records.first().left(50);
+    // More names than the decoder keeps: the names after it starts afresh.
+    for (int i = 0; i < 5000; ++i) {
+        BinRec b;
+        b.name = QByteArray::number(i);
+        records << b.bytes();
+    }
+    BinaryRecordDecoder decoder;
+    CardTransaction tx;
+    for (qsizetype n = 0; n < records.size(); ++n) {
+        const QByteArray &r = records.at(n);
+        decoder.decode(r.constData(), r.size(), tx);
+        const CardTransaction alone = decodeBinaryRecord(r);
+        for (int s = 1; s <= 29; ++s)
+            ASSERT_EQ(tx.slot(s), alone.slot(s)) << "record " << n << " slot " << s;
+        if (r.size() == CardRecordLength) {
+            // A few slots against what they mean.
+            EXPECT_EQ(tx.slot(2), QString::number(qFromBigEndian<qint32>(r.constData() + 4)));
+            EXPECT_EQ(tx.slot(9), zeroPad(qFromBigEndian<qint16>(r.constData() + 32), 4));
+            EXPECT_EQ(tx.slot(26), BytesToHexText(r.mid(78, 48)));
+            const QDate day = QDate(2000 + quint8(r[46]), 1, 1).addMonths(quint8(r[47]) - 1).addDays(quint8(r[48]) - 1);
+            EXPECT_EQ(tx.slot(28), QString::number(day.dayOfWeek() % 7 + 1));
+        }
+    }
+    EXPECT_EQ(tx.slot(25), QStringLiteral("４９９９"));
 }
 
 TEST(CardDecode, BinaryRecordCountAndBounds)

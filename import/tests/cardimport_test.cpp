@@ -393,6 +393,37 @@ TEST(CardImport, LargeFileGoesToLogAndExports)
     EXPECT_EQ(exportLogFile(inst.work + "none.TXT", result, "ALL"), "NO");
 }
 
+TEST(CardImport, LogAndWorkCopyAreReplacedOnlyByAWholeRun)
+{
+    CardInstallation inst;
+    QByteArray file;
+    for (int i = 0; i < LargeFileRecords; ++i)
+        file += binRecord(100 + i % 10, 100, 1, 1, 1, 0, 1, 0, 1 + i % 28, 1 + i % 20, "A");
+    writeFile(inst.card + "000101.DAT", file);
+    writeFile(inst.card + "000101.MNG", "");
+    ASSERT_EQ(ImportTerminalFile(inst.db(), inst.request(1, "000101.DAT")).status, "OK");
+    const QDir work(inst.work);
+    EXPECT_EQ(work.entryList({"*.part"}, QDir::Files), QStringList());
+    QFile log(inst.work + LogFileName), copy(inst.work + "000101.DAT");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray before = log.readAll();
+    log.close();
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), file);
+    copy.close();
+
+    // The last record of a second large file stops the run: the log stays the
+    // last whole run's and no temporary file is left behind.
+    QByteArray failing = file;
+    failing += binRecord(12345678, 100, 1, 1, 1, 0, 1, 0, 2, 2, "B");
+    writeFile(inst.card + "000101.DAT", failing);
+    const CardImportResult r = ImportTerminalFile(inst.db(), inst.request(1, "000101.DAT"));
+    EXPECT_EQ(r.status, "NG");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), before);
+    EXPECT_EQ(work.entryList({"*.part"}, QDir::Files), QStringList());
+}
+
 TEST(CardImport, LastImportRecordAndResultExport)
 {
     CardInstallation inst;
