@@ -217,6 +217,33 @@ bool loadJapaneseQtTranslation()
     return true;
 }
 
+namespace {
+
+// A database error that no routine of the program handled (another program
+// held the data past the wait, a damaged file): the program cannot go on
+// safely, so it says so and ends through its own way out instead of aborting
+// with its files and flags half written.
+EndProgram databaseStop(const DbError &e)
+{
+    QString text = QStringLiteral("データベースの処理中にエラーが発生しました。");
+    if (e.isBusy())
+        text += QLatin1Char('\r') + QStringLiteral("他のプログラムがデータを使用中です。しばらくしてからやり直してください。");
+    return EndProgram(text + QLatin1Char('\r') + e.message() + QLatin1Char('\r') + QStringLiteral("処理続行不可能"),
+                      true, 1);
+}
+
+void endFromHandler(const EndProgram &e)
+{
+    if (ending())
+        return;
+    ending() = true;
+    endCode() = e.exitCode();
+    finishProgram(e);
+    QCoreApplication::exit(e.exitCode());
+}
+
+} // namespace
+
 int runProgram(const QString &programCode, ProgramKind kind, const std::function<void()> &start,
                bool usesDatabase)
 {
@@ -232,6 +259,10 @@ int runProgram(const QString &programCode, ProgramKind kind, const std::function
     } catch (const EndProgram &e) {
         finishProgram(e);
         return e.exitCode();
+    } catch (const DbError &e) {
+        const EndProgram stop = databaseStop(e);
+        finishProgram(stop);
+        return stop.exitCode();
     }
     if (ending())
         return endCode();
@@ -245,12 +276,9 @@ void guarded(const std::function<void()> &handler)
     try {
         handler();
     } catch (const EndProgram &e) {
-        if (ending())
-            return;
-        ending() = true;
-        endCode() = e.exitCode();
-        finishProgram(e);
-        QCoreApplication::exit(e.exitCode());
+        endFromHandler(e);
+    } catch (const DbError &e) {
+        endFromHandler(databaseStop(e));
     }
 }
 

@@ -1,7 +1,9 @@
 // The frame's hold on a program's end: a screen hidden while a run shows its
 // own windows comes back afterwards, and closing the last screen from its title
 // bar takes the program's own way out, not a silent end.
+#include "common/database.h"
 #include "common/endprogram.h"
+#include "common/msgbox.h"
 #include "common/frame.h"
 #include "common/widgets.h"
 #include "installation_fixture.h"
@@ -117,5 +119,32 @@ TEST(Frame, ClosingTheLastScreenFromTheTitleBarDoesWhatEscDoes)
         EXPECT_EQ(stays, c.formStays);
         EXPECT_EQ(rc, c.escPresses ? 7 : 3);
         delete other;
+    }
+}
+
+// A database error nobody handled, in the start or in an event handler (the
+// timed sender's round while another program holds the data), ends the
+// program through its own way out with a message, never by an abort.
+TEST(Frame, AnUnhandledDatabaseErrorEndsTheProgramWithAMessage)
+{
+    for (const bool inHandler : {false, true}) {
+        SCOPED_TRACE(inHandler ? "handler" : "start");
+        TempInstallation inst;
+        ASSERT_TRUE(inst.ok);
+        msgbox::Recorder boxes(msgbox::Answer::Ok);
+        QObject scope;
+        const int rc = tav::runProgram(QStringLiteral("TAVT001"), tav::ProgramKind::Menu, [&] {
+            if (!inHandler)
+                throw DbError(QStringLiteral("database is locked"), 5);
+            mainForm(false, nullptr);
+            QTimer::singleShot(0, &scope, [] {
+                tav::guarded([] { throw DbError(QStringLiteral("database is locked"), 5); });
+            });
+        }, false);
+        EXPECT_EQ(rc, 1);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("データベースの処理中にエラーが発生しました。\r他のプログラムがデータを使用中です。")))
+            << boxes.lastText().toStdString();
+        EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("database is locked")));
     }
 }
