@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -129,7 +130,7 @@ void AddressWarningWindow::closeEvent(QCloseEvent *event)
 
 AddressWarningWindow *addressWarningWindow()
 {
-    static AddressWarningWindow *w = nullptr;
+    static QPointer<AddressWarningWindow> w; // the program's end may unload it
     if (!w)
         w = new AddressWarningWindow;
     return w;

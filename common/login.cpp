@@ -9,6 +9,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -186,9 +187,10 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, 
 constexpr Qt::WindowFlags FixedDialogNoControlBox =
     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
 
-PasswordDialog *&dialogInstance()
+// A guarded pointer: the program's end may have unloaded the dialog already.
+QPointer<PasswordDialog> &dialogInstance()
 {
-    static PasswordDialog *d = nullptr;
+    static QPointer<PasswordDialog> d;
     return d;
 }
 
@@ -257,8 +259,7 @@ PasswordDialog *passwordDialog()
 
 void unloadPasswordDialog()
 {
-    delete dialogInstance();
-    dialogInstance() = nullptr;
+    delete dialogInstance().data();
 }
 
 LoginPromptResult SP_LoginPrompt(const QString &mode, const tav::LoginRecord &current)

@@ -12,11 +12,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <functional>
-#include <memory>
 
 namespace excel {
 
@@ -29,9 +29,10 @@ std::function<void(Frm_excelGopt &)> &runner()
     return r;
 }
 
-std::unique_ptr<Frm_excelGopt> &dialog()
+// Held by a guarded pointer: the program's end unloads every window itself.
+QPointer<Frm_excelGopt> &dialog()
 {
-    static std::unique_ptr<Frm_excelGopt> d;
+    static QPointer<Frm_excelGopt> d;
     return d;
 }
 
@@ -196,7 +197,7 @@ QString SP_ShowChartOptions(const ChartOptionOffer &offer)
 {
     ChartOptionsRecord rec = SP_LoadChartOptions();
     if (!dialog())
-        dialog() = std::make_unique<Frm_excelGopt>();
+        dialog() = new Frm_excelGopt;
     Frm_excelGopt &d = *dialog();
     d.optGS1->setChecked(true);
     d.chkMY->setChecked(false);

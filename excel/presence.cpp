@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -29,17 +30,18 @@ std::unique_ptr<Application> &session()
     return s;
 }
 
-// The dialog keeps the user's last choice while it stays loaded.
-std::unique_ptr<Frm_excel2jyu> &dialog()
+// The dialog keeps the user's last choice while it stays loaded. Held by a
+// guarded pointer: the program's end unloads every window itself.
+QPointer<Frm_excel2jyu> &dialog()
 {
-    static std::unique_ptr<Frm_excel2jyu> d;
+    static QPointer<Frm_excel2jyu> d;
     return d;
 }
 
 void showDialog()
 {
     if (!dialog())
-        dialog() = std::make_unique<Frm_excel2jyu>();
+        dialog() = new Frm_excel2jyu;
     if (hooks().runDialog)
         hooks().runDialog(*dialog());
     else
@@ -91,7 +93,7 @@ qint16 SP_CheckExcelBeforeRun()
         return GoOn;
     showDialog();
     if (dialog()->optTyudan->isChecked()) {
-        dialog().reset();
+        delete dialog().data();
         return Aborted;
     }
     if (dialog()->optZokkou->isChecked()) {
@@ -105,7 +107,7 @@ qint16 SP_CheckExcelBeforeRun()
             msgbox::show(QStringLiteral("Excel はまだ起動しています"));
             showDialog();
             if (dialog()->optTyudan->isChecked()) {
-                dialog().reset();
+                delete dialog().data();
                 return Aborted;
             }
             if (dialog()->optAutoQuit->isChecked()) {
@@ -126,7 +128,7 @@ qint16 SP_CheckExcelBeforeRun()
         msgbox::show(QStringLiteral("EXCELが終了できません"));
         result = NotAvailable;
     }
-    dialog().reset();
+    delete dialog().data();
     return result;
 }
 

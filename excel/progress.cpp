@@ -8,11 +8,10 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-
-#include <memory>
 
 namespace excel {
 
@@ -20,9 +19,10 @@ namespace {
 qint32 callCount = 0;
 bool wantCancellable = true;
 
-std::unique_ptr<Frm_excelRun> &window()
+// Held by a guarded pointer: the program's end unloads every window itself.
+QPointer<Frm_excelRun> &window()
 {
-    static std::unique_ptr<Frm_excelRun> w;
+    static QPointer<Frm_excelRun> w;
     return w;
 }
 
@@ -105,8 +105,8 @@ void placeCentredOnWideScreenLeft(QWidget *window)
 Frm_excelRun *SP_ProgressWindow()
 {
     if (!window())
-        window() = std::make_unique<Frm_excelRun>(wantCancellable);
-    return window().get();
+        window() = new Frm_excelRun(wantCancellable);
+    return window();
 }
 
 void SP_SetProgressCancellable(bool cancellable) { wantCancellable = cancellable; }
@@ -117,7 +117,7 @@ void SP_ShowProgressWindow()
     QCoreApplication::processEvents();
 }
 
-void SP_UnloadProgressWindow() { window().reset(); }
+void SP_UnloadProgressWindow() { delete window().data(); }
 
 QString &RunCancelFlag()
 {
@@ -156,7 +156,7 @@ void SP_ShowProgressCountEvery(qint32 count, qint32 interval)
 void ConfirmCancelRun()
 {
     if (msgbox::show(QStringLiteral("処理を中断してもよろしいですか？"), msgbox::Icon::Question, msgbox::Buttons::YesNo,
-                     QString(), window().get()) == msgbox::Answer::Yes)
+                     QString(), window()) == msgbox::Answer::Yes)
         RunCancelFlag() = QStringLiteral("CAN");
 }
 

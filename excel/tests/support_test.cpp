@@ -9,15 +9,18 @@
 #include "excel/spreadsheet.h"
 
 #include "common/context.h"
+#include "common/frame.h"
 #include "common/msgbox.h"
 #include "common/recordfile.h"
 #include "common/testsupport/layoutcheck.h"
 #include "common/testsupport/testsupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -346,6 +349,57 @@ TEST(ChartOptions, DialogStartsFromTheFileAndSavesUnlessCancelled)
     EXPECT_EQ(SP_LoadChartOptions().yGrid, QStringLiteral("1"));
     EXPECT_EQ(shows, 3);
     setChartOptionsRunner({});
+}
+
+// A program's end unloads every window it has (tav::unloadForms). The shared
+// workbook windows left loaded then (the progress window, the chart options,
+// the double-start dialog after "close it myself") must be made anew by the
+// next use, never reached again through the deleted one: that was a second
+// delete of the chart options at the end of every launcher run.
+TEST(SharedWindows, AreMadeAnewAfterTheProgramsEndUnloadedThem)
+{
+    QTemporaryDir dir;
+    tav::resetContext();
+    tav::ctx().settings.workFolder = dir.path() + QLatin1Char('/');
+    QPointer<QWidget> progress = SP_ProgressWindow();
+    QPointer<QWidget> options;
+    setChartOptionsRunner([&](Frm_excelGopt &d) {
+        options = &d;
+        d.cmdEsc->click();
+    });
+    EXPECT_EQ(SP_ShowChartOptions({"1", "1", "1", "1"}), QStringLiteral("CAN"));
+    QPointer<QWidget> twice;
+    Desktop desk;
+    desk.running = 1;
+    desk.choices = {"Zclosed"};
+    desk.install();
+    EXPECT_EQ(SP_CheckExcelBeforeRun(), qint16(ClosedByUser)); // this path keeps the dialog loaded
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("Frm_excel2jyu"))
+            twice = w;
+    ASSERT_TRUE(progress && options && twice);
+
+    tav::unloadForms();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(!progress && !options && !twice);
+
+    Frm_excelRun *again = SP_ProgressWindow();
+    again->lblKen1->setText(QStringLiteral("1/2"));
+    EXPECT_EQ(again->lblKen1->text(), QStringLiteral("1/2"));
+    SP_UnloadProgressWindow();
+    int shows = 0;
+    setChartOptionsRunner([&](Frm_excelGopt &d) {
+        ++shows;
+        d.cmdF12->click();
+    });
+    EXPECT_EQ(SP_ShowChartOptions({"1", "1", "1", "1"}), QStringLiteral("OK"));
+    EXPECT_EQ(shows, 1);
+    setChartOptionsRunner({});
+    desk.running = 1;
+    desk.dialogShows = 0;
+    desk.choices = {"T"};
+    EXPECT_EQ(SP_CheckExcelBeforeRun(), qint16(Aborted));
+    EXPECT_EQ(desk.dialogShows, 1);
 }
 
 TEST(PresenceCheck, TheDoubleStartDialogShowsEveryTextWhole)
