@@ -103,7 +103,8 @@ PrintFormatRecord defaultPrintFormat(int n)
     };
     switch (n) {
     case 2: set(210, 297, 12, 15, 12, 10, 40); f.intOrientation = 2; break;
-    case 3: set(257, 182, 12, 12, 12, 10, 54); f.intPaperSize = 13; f.sngPointSize = 9; break;
+    // The hour-band report's lines are 160 half-width cells: A4 across at 9 pt.
+    case 3: set(210, 297, 12, 12, 12, 10, 40); f.intOrientation = 2; f.sngPointSize = 9; break;
     case 4: set(148, 100, 8, 8, 8, 8, 20); f.intPaperSize = 43; break;
     case 5: set(297, 210, 9, 8, 9, 8, 64); f.sngPointSize = 9; break;
     default: set(297, 210, 15, 15, 15, 10, 60); break;

@@ -79,3 +79,26 @@ TEST_F(PrintingFixture, StatusReportsTheFormatAndKeepsItOnABadRecord)
     EXPECT_EQ(e.call("OPN", {}, p), "NG");
     EXPECT_EQ(rec.shown.size(), 2);
 }
+
+// A report prints its lines in half-width cells of half the format's point size
+// (in twips: points x 10) from the left margin; its lines must fit between the
+// margins and each line pitch must hold a line of that size, or the report
+// loses its right-hand columns on paper.
+TEST(PrintFormats, DefaultFormatsHoldTheirReportsWidestLines)
+{
+    const struct {
+        int format, cells;
+        const char *report;
+    } cases[] = {
+        {2, 130, "point reports by month, weekday, day and age"},
+        {3, 160, "point report by hour band"},
+    };
+    for (const auto &c : cases) {
+        const PrintFormatRecord f = defaultPrintFormat(c.format);
+        const double widthTwips = (f.intPaperWidth - f.intLeftMargin - f.intRightMargin) * 56.7;
+        EXPECT_LE(c.cells * f.sngPointSize * 10.0, widthTwips) << c.report;
+        const double pitchTwips = (f.intPaperHeight - f.intTopMargin - f.intBottomMargin) * 56.7 / f.intLinesPerPage;
+        EXPECT_GE(pitchTwips, f.sngPointSize * 20.0) << c.report;
+        EXPECT_EQ(f.intPaperWidth > f.intPaperHeight, !f.portrait()) << c.report;
+    }
+}
