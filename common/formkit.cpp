@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -48,6 +49,14 @@ QCheckBox *check(QWidget *parent, const QString &name, const QString &caption, c
 QRadioButton *option(QWidget *parent, const QString &name, const QString &caption, const QRect &g)
 {
     return placed(new QRadioButton(caption, parent), name, g);
+}
+
+QButtonGroup *optionSet(QObject *owner, std::initializer_list<QRadioButton *> buttons)
+{
+    auto *g = new QButtonGroup(owner);
+    for (QRadioButton *b : buttons)
+        g->addButton(b);
+    return g;
 }
 
 QGroupBox *frame(QWidget *parent, const QString &name, const QString &caption, const QRect &g)

@@ -6,12 +6,14 @@
 #include <QList>
 #include <QPair>
 #include <QRect>
+#include <initializer_list>
 #include <QString>
 
 #include "common/widgets.h"
 
 class QCheckBox;
 class QLineEdit;
+class QButtonGroup;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -33,6 +35,11 @@ QLabel *label(QWidget *parent, const QString &name, const QString &caption, cons
 QListWidget *list(QWidget *parent, const QString &name, const QRect &g);
 QCheckBox *check(QWidget *parent, const QString &name, const QString &caption, const QRect &g);
 QRadioButton *option(QWidget *parent, const QString &name, const QString &caption, const QRect &g);
+// Makes the buttons one set of their own. Option buttons left without a set are
+// one set with every other option anywhere below their parent, nested frames
+// included: a nested set needs this, or a click on the chosen outer option
+// clears it.
+QButtonGroup *optionSet(QObject *owner, std::initializer_list<QRadioButton *> buttons);
 QGroupBox *frame(QWidget *parent, const QString &name, const QString &caption, const QRect &g);
 // A masked text field with its CP932 byte limit (0: none) and kind.
 widgets::MaskedText *input(QWidget *parent, const QString &name, int maxBytes, const QRect &g,

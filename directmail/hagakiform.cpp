@@ -12,7 +12,6 @@
 #include "selection/templatechooserform.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -39,13 +38,6 @@ std::function<void(FRM_Takku &)> &takkuRunner()
 {
     static std::function<void(FRM_Takku &)> r;
     return r;
-}
-
-QButtonGroup *group(QObject *owner, std::initializer_list<QRadioButton *> buttons)
-{
-    auto *g = new QButtonGroup(owner);
-    for (QRadioButton *b : buttons) g->addButton(b);
-    return g;
 }
 
 QString shiftText(double v) { return textutil::formatNumber(v, QStringLiteral("#0.0")); }
@@ -168,8 +160,8 @@ FRM_Hagaki::FRM_Hagaki(QWidget *parent) : QDialog(parent)
     Frame8 = kit::frame(this, QStringLiteral("Frame8"), QStringLiteral("タックシールの枠の印刷"), tw(7140, 4470, 4440, 720));
     optWak_1 = kit::option(Frame8, QStringLiteral("optWak_1"), QStringLiteral("印刷しない"), tw(120, 300, 1800, 330));
     optWak_2 = kit::option(Frame8, QStringLiteral("optWak_2"), QStringLiteral("印刷する"), tw(2160, 300, 1800, 330));
-    group(this, {optTyoHz_1, optTyoHz_2});
-    group(this, {optTyoVt_1, optTyoVt_2});
+    kit::optionSet(this, {optTyoHz_1, optTyoHz_2});
+    kit::optionSet(this, {optTyoVt_1, optTyoVt_2});
 
     // Help pictures, kept below the visible area.
     imgH1 = kit::label(this, QStringLiteral("imgH1"),

@@ -90,6 +90,7 @@ PointOptionsScreen::PointOptionsScreen() : OptionScreen(QStringLiteral("TAVP020"
     days->setGeometry(tw(3600, 1080, 3840, 840));
     optPrnSybt_A = kit::option(days, QStringLiteral("optPrnSybt_A"), QStringLiteral("購買額0の日付は印刷しない"), tw(0, 0, 3840, 360));
     optPrnSybT_B = kit::option(days, QStringLiteral("optPrnSybT_B"), QStringLiteral("購買額0の日も印刷する"), tw(0, 420, 3840, 360));
+    kit::optionSet(this, {optPrnSybt_A, optPrnSybT_B});
     chkKani = kit::check(this, QStringLiteral("chkKani"),
                          QStringLiteral("|　によるインクセーブグラフで印刷 (チェックしない場合は横棒グラフ）"),
                          tw(240, 7860, 9000, 360));

@@ -100,6 +100,7 @@ PointLauncherScreen::PointLauncherScreen() : ConditionLauncherScreen(QStringLite
     QGroupBox *zero = kit::frame(rep, QStringLiteral("fraZero"), QString(), QRect(360, 60, 350, 80));
     optPrnSybt_A = kit::option(zero, QStringLiteral("optPrnSybt_A"), QStringLiteral("購買額0の日付は印刷しない"), QRect(12, 14, 320, 24));
     optPrnSybT_B = kit::option(zero, QStringLiteral("optPrnSybT_B"), QStringLiteral("購買額0の日も印刷する"), QRect(12, 44, 320, 24));
+    kit::optionSet(this, {optPrnSybt_A, optPrnSybT_B});
     optPrnSybt_A->setChecked(true);
 
     QGroupBox *out = kit::frame(this, QStringLiteral("fraOut"), QString(), QRect(16, 502, 728, 136));

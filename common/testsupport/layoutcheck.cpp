@@ -125,6 +125,21 @@ QStringList layoutFaults(QWidget *form, const LayoutCheckOptions &options)
             faults << QStringLiteral("overlap: %1 / %2").arg(a->objectName(), b->objectName());
         }
     }
+    // Option buttons without a button group are exclusive with every other one
+    // below their parent, nested containers included: a nested set (a pair of
+    // sub-options in a frame of their own) makes a click on the chosen option
+    // clear it. Such a set needs a button group of its own.
+    for (QWidget *w : form->findChildren<QWidget *>()) {
+        auto *o = qobject_cast<QRadioButton *>(w);
+        if (!o || !o->autoExclusive() || o->group() || !o->parentWidget() || internalName(o->objectName()))
+            continue;
+        for (QRadioButton *other : o->parentWidget()->findChildren<QRadioButton *>()) {
+            if (other->parentWidget() != o->parentWidget() && other->autoExclusive() && !other->group()) {
+                faults << QStringLiteral("options mixed: %1 with %2").arg(o->objectName(), other->objectName());
+                break;
+            }
+        }
+    }
     return faults;
 }
 

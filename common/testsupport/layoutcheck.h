@@ -1,7 +1,9 @@
 #pragma once
 // Finds the layout faults staff see on a screen: named controls that cover one
 // another, controls that stand partly outside their container or the form, and
-// captions that do not fit their control. Only controls shown on the form (the
+// captions that do not fit their control, and option buttons that Qt would
+// make exclusive with a nested set of other options (a click on the chosen
+// one clears it). Only controls shown on the form (the
 // page in front, not hidden ones) count; the insides of Qt's own widgets are
 // not looked at.
 #include <QString>
@@ -22,7 +24,7 @@ struct LayoutCheckOptions {
 };
 
 // One line per fault, e.g. "overlap: cmdF1 / imgHDCopy", "outside: lblKen in Picture1",
-// "caption cut: optBun1_3 指定（かつ）". Empty when the form is clean.
+// "caption cut: optBun1_3 指定（かつ）", "options mixed: optPrnSybt_5 with optPrnSybT_B". Empty when the form is clean.
 // A picture that covers the whole form is its background, not a covered control.
 QStringList layoutFaults(QWidget *form, const LayoutCheckOptions &options = {});
 // The same as one text of lines, for test output (EXPECT_EQ(layoutFaultText(f), "")).

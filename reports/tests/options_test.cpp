@@ -9,6 +9,7 @@
 #include "common/frame.h"
 #include "common/msgbox.h"
 #include "common/textutil.h"
+#include "common/testsupport/layoutcheck.h"
 #include "common/testsupport/testsupport.h"
 #include "common/widgets.h"
 #include "selection/conditionfile.h"
@@ -254,8 +255,14 @@ TEST(ReportOptions, ThePointCustomerScreen)
     EXPECT_EQ(s->conditions[48], "20000101"); // the period is in the conditions from the start
     EXPECT_FALSE(s->optPrnSybt_A->isEnabled());
     EXPECT_TRUE(s->chkKani->isChecked());
-    QTest::mouseClick(s->optPrnSybt[4], Qt::LeftButton, {}, QPoint(5, 5));
+    // A second click on the chosen report keeps it chosen (the day pair below is a set of its own).
+    for (int i : {5, 5, 4, 4}) {
+        QTest::mouseClick(s->optPrnSybt[i], Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_TRUE(s->optPrnSybt[i]->isChecked()) << i;
+    }
     EXPECT_TRUE(s->optPrnSybt_A->isEnabled());
+    EXPECT_TRUE(s->optPrnSybT_B->isChecked());
+    EXPECT_FALSE(tavtest::layoutFaults(s).join('\n').contains("options mixed"));
     {
         msgbox::Recorder rec;
         s->imdPinRai_F->setNumber(20240401);

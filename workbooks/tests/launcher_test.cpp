@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
@@ -109,8 +110,12 @@ TEST(Launcher, F12ExtractsThePeriodAndHandsTheJobToTheWriter)
 
     s->imdPinRai_F->setNumber(20100101);
     s->imdPinRai_T->setNumber(20101231);
-    s->optPrnSybt[2]->setChecked(true);
+    for (int i : {2, 2}) { // a second click keeps the report chosen
+        QTest::mouseClick(s->optPrnSybt[i], Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_TRUE(s->optPrnSybt[i]->isChecked());
+    }
     EXPECT_FALSE(s->optPrnSybt_A->isEnabled());
+    EXPECT_TRUE(s->optPrnSybT_B->isChecked());
     s->chkAddFuka->setChecked(true);
     s->txtOtFname->setText(inst.dir.path() + QStringLiteral("/顧客.xls"));
     bool ended = false;
