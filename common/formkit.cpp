@@ -3,10 +3,10 @@
 #include "common/textutil.h"
 #include "common/trim.h"
 
-#include <QCheckBox>
-#include <QEvent>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>

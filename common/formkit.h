@@ -6,14 +6,14 @@
 #include <QList>
 #include <QPair>
 #include <QRect>
-#include <initializer_list>
 #include <QString>
+#include <initializer_list>
 
 #include "common/widgets.h"
 
+class QButtonGroup;
 class QCheckBox;
 class QLineEdit;
-class QButtonGroup;
 class QComboBox;
 class QGroupBox;
 class QLabel;

@@ -129,9 +129,8 @@ QStringList layoutFaults(QWidget *form, const LayoutCheckOptions &options)
     // below their parent, nested containers included: a nested set (a pair of
     // sub-options in a frame of their own) makes a click on the chosen option
     // clear it. Such a set needs a button group of its own.
-    for (QWidget *w : form->findChildren<QWidget *>()) {
-        auto *o = qobject_cast<QRadioButton *>(w);
-        if (!o || !o->autoExclusive() || o->group() || !o->parentWidget() || internalName(o->objectName()))
+    for (QRadioButton *o : form->findChildren<QRadioButton *>()) {
+        if (!o->autoExclusive() || o->group() || !o->parentWidget() || internalName(o->objectName()))
             continue;
         for (QRadioButton *other : o->parentWidget()->findChildren<QRadioButton *>()) {
             if (other->parentWidget() != o->parentWidget() && other->autoExclusive() && !other->group()) {

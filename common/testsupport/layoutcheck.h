@@ -4,8 +4,8 @@
 // captions that do not fit their control, and option buttons that Qt would
 // make exclusive with a nested set of other options (a click on the chosen
 // one clears it). Only controls shown on the form (the
-// page in front, not hidden ones) count; the insides of Qt's own widgets are
-// not looked at.
+// page in front, not hidden ones) count, but for the options every one counts,
+// as it does for Qt; the insides of Qt's own widgets are not looked at.
 #include <QString>
 #include <QStringList>
 #include <string>
