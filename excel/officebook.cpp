@@ -385,12 +385,32 @@ bool isChartShape(const Reference<drawing::XShape> &shape)
     return qs(clsid).compare(QLatin1String("12DCAE26-281F-416F-a234-c3086127382e"), Qt::CaseInsensitive) == 0;
 }
 
+// The shape at an index of a draw page. While the office is busy it now and
+// then hands out a shape object already cut off from its drawing object (an
+// embedded object without a persist name, no class id, no model); asking for
+// the index again gives the live one.
+Reference<drawing::XShape> shapeAt(const Reference<drawing::XDrawPage> &page, sal_Int32 i)
+{
+    Reference<drawing::XShape> shape;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        shape.set(page->getByIndex(i), UNO_QUERY);
+        if (!shape.is() || shape->getShapeType() != "com.sun.star.drawing.OLE2Shape")
+            return shape;
+        OUString persist;
+        Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->getPropertyValue("PersistName") >>= persist;
+        if (!persist.isEmpty())
+            return shape;
+        QThread::msleep(10);
+    }
+    return shape;
+}
+
 QList<Reference<drawing::XShape>> chartShapes(const Reference<sheet::XSpreadsheet> &sheet)
 {
     QList<Reference<drawing::XShape>> out;
     Reference<drawing::XDrawPage> page = Reference<drawing::XDrawPageSupplier>(sheet, UNO_QUERY_THROW)->getDrawPage();
     for (sal_Int32 i = 0; i < page->getCount(); ++i) {
-        Reference<drawing::XShape> shape(page->getByIndex(i), UNO_QUERY);
+        Reference<drawing::XShape> shape = shapeAt(page, i);
         if (isChartShape(shape))
             out << shape;
     }
