@@ -385,20 +385,24 @@ bool isChartShape(const Reference<drawing::XShape> &shape)
     return qs(clsid).compare(QLatin1String("12DCAE26-281F-416F-a234-c3086127382e"), Qt::CaseInsensitive) == 0;
 }
 
-// The shape at an index of a draw page. While the office is busy it now and
-// then hands out a shape object already cut off from its drawing object (an
-// embedded object without a persist name, no class id, no model); asking for
-// the index again gives the live one.
+QString persistNameOf(const Reference<drawing::XShape> &shape)
+{
+    OUString name;
+    Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->getPropertyValue("PersistName") >>= name;
+    return qs(name);
+}
+
+// The shape at an index of a draw page. The office does not always hand out
+// the same shape object for a drawing object, and while it is busy it now and
+// then hands out one already cut off from its drawing object (an embedded
+// object without a persist name, no class id, no model); asking for the index
+// again gives a live one. Shapes are told apart by their persist names.
 Reference<drawing::XShape> shapeAt(const Reference<drawing::XDrawPage> &page, sal_Int32 i)
 {
     Reference<drawing::XShape> shape;
     for (int attempt = 0; attempt < 50; ++attempt) {
         shape.set(page->getByIndex(i), UNO_QUERY);
-        if (!shape.is() || shape->getShapeType() != "com.sun.star.drawing.OLE2Shape")
-            return shape;
-        OUString persist;
-        Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->getPropertyValue("PersistName") >>= persist;
-        if (!persist.isEmpty())
+        if (!shape.is() || shape->getShapeType() != "com.sun.star.drawing.OLE2Shape" || !persistNameOf(shape).isEmpty())
             return shape;
         QThread::msleep(10);
     }
@@ -424,9 +428,7 @@ QString chartNameOf(const Reference<drawing::XShape> &shape)
     Reference<beans::XPropertySet> p(shape, UNO_QUERY_THROW);
     OUString name;
     p->getPropertyValue("Name") >>= name;
-    if (name.isEmpty())
-        p->getPropertyValue("PersistName") >>= name;
-    return qs(name);
+    return name.isEmpty() ? persistNameOf(shape) : qs(name);
 }
 
 // The cell whose top left corner lies nearest to a point of the sheet (1/100 mm).
@@ -2088,15 +2090,20 @@ std::shared_ptr<Chart> OfficeSheet::addChart(const QString &name, const QString 
         QString object = name;
         for (int i = 2; Reference<container::XNameAccess>(charts(), UNO_QUERY_THROW)->hasByName(ou(object)); ++i)
             object = name + QLatin1Char('_') + QString::number(i);
-        const QList<Reference<drawing::XShape>> before = chartShapes(s);
-        charts()->addNewByName(ou(object), rect, seq<table::CellRangeAddress>({a}), false, true);
+        // The new chart is the object of a persist name not there before.
+        QSet<QString> before;
         for (const Reference<drawing::XShape> &shape : chartShapes(s))
-            if (!before.contains(shape))
-                Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->setPropertyValue("Name", Any(ou(name)));
-        std::shared_ptr<Chart> made = chart(name);
-        if (!made)
-            throw Error(QStringLiteral("グラフを作成できません: ") + name);
-        return made;
+            before << persistNameOf(shape);
+        charts()->addNewByName(ou(object), rect, seq<table::CellRangeAddress>({a}), false, true);
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            for (const Reference<drawing::XShape> &shape : chartShapes(s))
+                if (!before.contains(persistNameOf(shape)))
+                    Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->setPropertyValue("Name", Any(ou(name)));
+            if (std::shared_ptr<Chart> made = chart(name))
+                return made;
+            QThread::msleep(20);
+        }
+        throw Error(QStringLiteral("グラフを作成できません: ") + name);
     });
     c->setType(xlChartType);
     return c;

@@ -254,7 +254,7 @@ TEST(CustomerExportScreen, ChoosingColumnsAndF12WriteTheFile)
         WindowWatch watch;
         msgbox::Recorder rec;
         pressKey(s, Qt::Key_F12);
-        EXPECT_EQ(rec.lastText(), QStringLiteral("取り出しました"));
+        EXPECT_EQ(rec.lastText(), QStringLiteral("取り出しました")) << rec.lastText().toStdString();
         EXPECT_EQ(watch.shown, (QStringList{"Tyu_OMatI", "KEIKADS2"}));
         EXPECT_EQ(watch.captions, QStringList{"取りだし中"});
     }
