@@ -35,6 +35,12 @@ bool positive(const QByteArray &reply) { return reply.left(3).toUpper() == "+OK"
 
 QString nth(int i, const QString &text) { return QString::number(i) + QStringLiteral("件目　") + text; }
 
+QString stepNameOf(int step)
+{
+    static const char *names[] = {"Connect", "Stls", "User", "Pass", "Stat", "Uidl", "Retr", "Dele", "Quit", "Close"};
+    return QString::fromLatin1(names[step]);
+}
+
 } // namespace
 
 Pop3Security pop3SecurityOf(const tav::MailPackSettings &s)
@@ -214,9 +220,14 @@ void MailSession::connectMailbox()
         m_timer = std::make_unique<QTimer>();
         m_timer->setSingleShot(true);
         connect(m_timer.get(), &QTimer::timeout, this, &MailSession::onTimeout);
+        m_deadline = std::make_unique<QTimer>();
+        m_deadline->setSingleShot(true);
+        connect(m_deadline.get(), &QTimer::timeout, this, &MailSession::onDeadline);
     }
-    m_timer->start(replyTimeoutMs);
+    m_timer->start(limits.replyTimeoutMs);
+    m_deadline->start(limits.commandDeadlineMs); // the greeting is the first answer
     m_buffer.clear();
+    m_scanned = 0;
     m_multiLine = false;
     m_uidNumber.clear();
     m_haveUidl = false;
@@ -231,8 +242,11 @@ void MailSession::connectMailbox()
 
 void MailSession::send(const QByteArray &command)
 {
-    if (m_socket)
-        m_socket->write(command + "\r\n");
+    if (!m_socket)
+        return;
+    m_socket->write(command + "\r\n");
+    // Data that keeps trickling in restarts the reply time-out, not this.
+    m_deadline->start(limits.commandDeadlineMs);
 }
 
 bool MailSession::takeReply(QByteArray &reply)
@@ -242,13 +256,42 @@ bool MailSession::takeReply(QByteArray &reply)
         return false;
     int length = eol + 2;
     if (m_multiLine && positive(m_buffer)) {
-        const int term = m_buffer.indexOf("\r\n.\r\n", eol);
-        if (term < 0)
+        // A large mail comes in many pieces: the search goes on from where it
+        // stopped (less the end's length, which may be split between pieces).
+        const qsizetype from = std::max<qsizetype>(eol, std::min(m_scanned, m_buffer.size()) - 4);
+        const qsizetype term = m_buffer.indexOf("\r\n.\r\n", from);
+        if (term < 0) {
+            m_scanned = m_buffer.size();
             return false;
-        length = term + 5;
+        }
+        length = int(term + 5);
     }
     reply = m_buffer.left(length);
     m_buffer.remove(0, length);
+    m_scanned = 0;
+    return true;
+}
+
+// What stays in the buffer is a reply still coming: a status line without its
+// end, or a mail (or listing) without its terminating line.
+bool MailSession::overLimit()
+{
+    const qsizetype eol = m_buffer.indexOf("\r\n");
+    QString what, advice;
+    if (eol < 0 && m_buffer.size() > limits.statusLineBytes) {
+        what = QStringLiteral("応答の行が長すぎます");
+        advice = QStringLiteral("POP3サーバーから終わりのない長い応答が届いたため接続を切りました。"
+                                "POP3サーバー名とポート番号を確認してください。");
+    } else if (eol >= 0 && m_multiLine && m_buffer.size() - eol - 2 > limits.messageBytes) {
+        what = QStringLiteral("メールが大きすぎます");
+        advice = QStringLiteral("受け取れる大きさを超えるメールが届いたため接続を切りました。"
+                                "メールボックスからそのメールを取り除いてください。");
+    } else {
+        return false;
+    }
+    abortConnection(socketPrefix() + stepNameOf(int(m_step)) + QLatin1Char(';') + what + QLatin1Char(')'),
+                    QStringLiteral("Winsock1エラー(On error goto) "));
+    m_control.Advice = pop3Advice(advice);
     return true;
 }
 
@@ -259,12 +302,14 @@ void MailSession::onReadyRead()
     m_buffer += m_socket->readAll();
     if (m_step == Step::Close)
         return;
-    m_timer->start(replyTimeoutMs);
+    m_timer->start(limits.replyTimeoutMs);
     QByteArray reply;
     while (m_step != Step::Close && m_step != Step::Stls && takeReply(reply))
         handleReply(reply);
     if (m_step == Step::Stls && takeReply(reply))
         handleReply(reply);
+    if (m_step != Step::Close)
+        overLimit();
 }
 
 void MailSession::fail(const QString &step)
@@ -312,8 +357,7 @@ void MailSession::handleReply(const QByteArray &reply)
     QByteArray code = reply.left(4).toUpper();
     if (code.startsWith("+OK"))
         code = "+OK ";
-    static const char *names[] = {"Connect", "Stls", "User", "Pass", "Stat", "Uidl", "Retr", "Dele", "Quit", "Close"};
-    const QString stepName = QString::fromLatin1(names[int(m_step)]);
+    const QString stepName = stepNameOf(int(m_step));
     trace({QStringLiteral("strGetM_RC = ") + QString::fromLatin1(code), QStringLiteral("strMgStep = ") + stepName});
 
     switch (m_step) {
@@ -342,6 +386,7 @@ void MailSession::handleReply(const QByteArray &reply)
             return;
         }
         m_buffer.clear();
+        m_scanned = 0;
         m_socket->startClientEncryption(); // USER follows once the channel is encrypted
         return;
     case Step::User:
@@ -469,6 +514,7 @@ void MailSession::handleReply(const QByteArray &reply)
         m_endCode = finalCode.value(m_endCode, m_endCode);
         m_step = Step::Close;
         m_timer->stop();
+        m_deadline->stop();
         m_socket->disconnect(this);
         m_socket->disconnectFromHost();
         m_socket.release()->deleteLater();
@@ -530,8 +576,10 @@ void MailSession::abortConnection(const QString &errorText, const QString &trace
     m_control.Status = NG;
     m_control.ErrorText = errorText;
     m_step = Step::Close;
-    if (m_timer)
+    if (m_timer) {
         m_timer->stop();
+        m_deadline->stop();
+    }
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();
@@ -585,6 +633,15 @@ void MailSession::onTimeout()
     abortConnection(timeoutText(), QStringLiteral("Time Outエラー(Time Out Err) "));
     m_control.Advice = pop3Advice(QStringLiteral(
         "POP3サーバーから決められた時間内に応答がありませんでした。POP3サーバー名、ポート番号、暗号化の設定を確認してください。"));
+}
+
+void MailSession::onDeadline()
+{
+    if (m_step == Step::Close)
+        return;
+    abortConnection(timeoutText(), QStringLiteral("Time Outエラー(Time Out Err) "));
+    m_control.Advice = pop3Advice(QStringLiteral(
+        "POP3サーバーの応答が決められた時間内に終わりませんでした。POP3サーバー名、ポート番号、暗号化の設定を確認してください。"));
 }
 
 QString MailSession::socketPrefix() const

@@ -49,6 +49,17 @@ struct MailResult {
     bool countedBefore = false; // read by an earlier run already (counted in that run's totals)
 };
 
+// How long the mailbox may take and how much it may send in one reply. A
+// server that trickles its answer or sends without end must not hold up the
+// collector, nor fill its memory: past any of these the run ends as a
+// connection error and nothing is answered, filed or deleted.
+struct Pop3Limits {
+    int replyTimeoutMs = 5000;        // no data at all for this long
+    int commandDeadlineMs = 120000;   // a command not answered whole this long after it was sent
+    qsizetype statusLineBytes = 8 * 1024;         // a reply line without its end
+    qsizetype messageBytes = 64 * 1024 * 1024;    // one mail (or mailbox listing)
+};
+
 // POP3 security: from the pack settings' field, or POP3S on port 995.
 enum class Pop3Security { Plain, StartTls, Implicit };
 Pop3Security pop3SecurityOf(const tav::MailPackSettings &s);
@@ -64,7 +75,7 @@ public:
     // Limits per run (the mails beyond wait for the next run).
     int productionCap = 10;
     int purgeCap = 100;
-    int replyTimeoutMs = 5000;
+    Pop3Limits limits;
     smtp::Transport transport{20, 120};
     // Debug mode: where the trace lines go, and how the trace window is brought up.
     std::function<void(const QStringList &)> traceSink;
@@ -84,6 +95,8 @@ private:
     void onReadyRead();
     void onSocketError();
     void onTimeout();
+    void onDeadline();
+    bool overLimit();
     bool takeReply(QByteArray &reply);
     void handleReply(const QByteArray &reply);
     void send(const QByteArray &command);
@@ -113,7 +126,9 @@ private:
     QList<MailResult> m_results;
     std::unique_ptr<QSslSocket> m_socket;
     std::unique_ptr<QTimer> m_timer;
+    std::unique_ptr<QTimer> m_deadline; // from each command sent until its reply is whole
     QByteArray m_buffer;
+    qsizetype m_scanned = 0; // how far the buffer was searched for the reply's end
     Step m_step = Step::Close;
     bool m_multiLine = false;
     QString m_runKind, m_endCode, m_failedStep, m_pendingError;

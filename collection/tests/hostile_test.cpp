@@ -1,6 +1,7 @@
-// Mailbox servers that lie: text smuggled in with the STLS answer, and a
-// message count no mailbox holds. A scripted POP3 server in the test's own
-// event loop answers one line at a time.
+// Mailbox servers that lie: text smuggled in with the STLS answer, a
+// message count no mailbox holds, answers that trickle or never end. A
+// scripted POP3 server in the test's own event loop answers one line at a time.
+#include "collection/collector.h"
 #include "collection/mailsession.h"
 #include "collection/tests/collectfixture.h"
 #include "collection/tests/servers.h"
@@ -10,6 +11,7 @@
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -25,6 +27,10 @@ public:
     QSslCertificate certificate;
     QSslKey key;
     QList<QByteArray> commands; // every line the client sent, clear or encrypted
+    // The command line (trimmed; "" for the greeting) that the server answers
+    // its own way: it is handed the socket and answers nothing more.
+    QByteArray hostileOn = "-";
+    std::function<void(QSslSocket *)> hostile;
 
 protected:
     void incomingConnection(qintptr handle) override
@@ -33,11 +39,20 @@ protected:
         s->setSocketDescriptor(handle);
         s->setLocalCertificate(certificate);
         s->setPrivateKey(key);
+        if (hostile && hostileOn.isEmpty()) {
+            hostile(s);
+            return;
+        }
         s->write("+OK ready\r\n");
         connect(s, &QSslSocket::readyRead, s, [this, s] {
             while (s->canReadLine()) {
                 const QByteArray line = s->readLine().trimmed();
                 commands << line;
+                if (hostile && line == hostileOn) {
+                    QObject::disconnect(s, &QSslSocket::readyRead, nullptr, nullptr);
+                    hostile(s);
+                    return;
+                }
                 const QByteArray verb = line.split(' ').value(0).toUpper();
                 if (verb == "STLS") {
                     s->write("+OK begin TLS\r\n" + injectAfterStls);
@@ -65,9 +80,141 @@ protected:
         ASSERT_TRUE(pop.listen(QHostAddress::LocalHost));
         mailSession().pack = packFor(pop.serverPort(), smtpd.port);
     }
+    void TearDown() override { mailSession().limits = Pop3Limits{}; }
+
+    // Two registration mails, the second one read through the hostile answer.
+    void serveTwoMails()
+    {
+        pop.answer = [](const QByteArray &verb, const QByteArray &line) -> QByteArray {
+            if (verb == "STAT")
+                return "+OK 2 400\r\n";
+            if (verb == "UIDL")
+                return "+OK\r\n1 u1\r\n2 u2\r\n.\r\n";
+            if (verb == "RETR")
+                return "+OK\r\n" + testservers::mail(QString("c%1@example.com").arg(line.mid(5).constData()), "")
+                       + ".\r\n";
+            return "+OK\r\n";
+        };
+    }
+    // Nothing answered, filed or deleted.
+    void expectNothingChanged()
+    {
+        EXPECT_TRUE(smtpd.recipients().isEmpty());
+        EXPECT_EQ(latestReceptionNumber("A"), "0000");
+        for (const QByteArray &line : pop.commands)
+            EXPECT_FALSE(line.startsWith("DELE")) << line.constData();
+    }
 };
 
+// Sends first, then piece after piece every everyMs, never the reply's end.
+void trickle(QSslSocket *s, const QByteArray &first, const QByteArray &piece, int everyMs)
+{
+    s->write(first);
+    auto *t = new QTimer(s);
+    QObject::connect(t, &QTimer::timeout, s, [s, t, piece, n = 0]() mutable {
+        if (s->state() != QAbstractSocket::ConnectedState || ++n > 200)
+            return t->stop();
+        s->write(QByteArray(piece).replace("%d", QByteArray::number(n)));
+    });
+    t->start(everyMs);
+}
+
+// Sends first, then fill again and again as fast as the client takes it, up
+// to budget bytes in all; counts what went out.
+void flood(QSslSocket *s, const QByteArray &first, const QByteArray &fill, qint64 budget, qint64 &sent)
+{
+    const QByteArray chunk = fill.repeated(64 * 1024 / fill.size());
+    s->write(first);
+    sent = first.size();
+    QObject::connect(s, &QSslSocket::bytesWritten, s, [s, chunk, budget, &sent] {
+        if (s->bytesToWrite() > 0 || sent >= budget || s->state() != QAbstractSocket::ConnectedState)
+            return;
+        s->write(chunk);
+        sent += chunk.size();
+    });
+}
+
+// The peak memory of this process, in bytes, since the last reset.
+qint64 peakMemory()
+{
+    QFile f("/proc/self/status");
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+void resetPeakMemory()
+{
+    QFile f("/proc/self/clear_refs");
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
 } // namespace
+
+// An answer that keeps trickling in (never long without data, never whole)
+// ends the run once the command has waited its time; nothing is answered.
+TEST_F(Hostile, AnAnswerThatTricklesEndsTheRunInTime)
+{
+    struct Case {
+        const char *on, *first, *piece;
+    };
+    const Case cases[] = {
+        {"", "+", "O"},                                       // the greeting, a letter at a time
+        {"USER shop", "", "+"},                               // the answer to USER
+        {"RETR 2", "+OK\r\n", "X-Slow-%d: still coming\r\n"}, // the second mail, a header line at a time
+    };
+    for (const Case &c : cases) {
+        pop.commands.clear();
+        serveTwoMails();
+        pop.hostileOn = c.on;
+        pop.hostile = [&](QSslSocket *s) { trickle(s, c.first, c.piece, 300); };
+        mailSession().limits.commandDeadlineMs = 1500;
+        QElapsedTimer t;
+        t.start();
+        const MailSessionControl r = runSession("HON", "A", 12000);
+        EXPECT_EQ(r.Status, "NG") << c.on;
+        EXPECT_EQ(r.ErrorText, "Time Out Err（受信時）") << c.on;
+        EXPECT_TRUE(r.Advice.contains("時間内に終わりませんでした")) << r.Advice.toStdString();
+        EXPECT_LT(t.elapsed(), 5000) << c.on; // before the mere silence time-out could have ended it
+        expectNothingChanged();
+    }
+}
+
+// A status line without an end and a mail without an end are read only up to
+// their limits: the run ends as a connection error, memory stays small.
+TEST_F(Hostile, AnAnswerWithoutEndIsCutOffAtItsLimit)
+{
+    struct Case {
+        const char *name, *first, *fill, *error;
+        qsizetype messageBytes;
+    };
+    const Case cases[] = {
+        {"status line", "+OK ", "x", "Winsock1 Error 受信時のエラー(Retr;応答の行が長すぎます)", Pop3Limits{}.messageBytes},
+        {"mail", "+OK\r\nSubject: \r\n\r\n", "a body line\r\n", "Winsock1 Error 受信時のエラー(Retr;メールが大きすぎます)",
+         2 * 1024 * 1024},
+    };
+    const qint64 budget = 128ll * 1024 * 1024;
+    qint64 sent = 0;
+    for (const Case &c : cases) {
+        pop.commands.clear();
+        serveTwoMails();
+        sent = 0;
+        pop.hostileOn = "RETR 1";
+        pop.hostile = [&](QSslSocket *s) { flood(s, c.first, c.fill, budget, sent); };
+        mailSession().limits.messageBytes = c.messageBytes;
+        resetPeakMemory();
+        const qint64 before = peakMemory();
+        const MailSessionControl r = runSession("HON", "A", 15000);
+        EXPECT_EQ(r.Status, "NG") << c.name;
+        EXPECT_EQ(r.ErrorText, c.error) << c.name;
+        EXPECT_LT(sent, budget / 4) << c.name; // cut off while the server was still sending
+        EXPECT_LT(peakMemory() - before, 48ll * 1024 * 1024) << c.name;
+        expectNothingChanged();
+    }
+}
 
 TEST_F(Hostile, TextSentWithTheStlsAnswerStopsTheRun)
 {
