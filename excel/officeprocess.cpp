@@ -46,7 +46,7 @@ bool reap(pid_t pid, int ms)
     }
 }
 
-// Ends the process group of an instance that belongs to another program.
+// Ends the process group of an instance left over by a program that has ended.
 void endForeignGroup(pid_t pgid)
 {
     ::kill(-pgid, SIGTERM);
@@ -56,11 +56,43 @@ void endForeignGroup(pid_t pgid)
         ::kill(-pgid, SIGKILL);
 }
 
+// The state and start time (clock ticks after boot) of a process; start 0
+// when it does not run. The start time tells the program that registered an
+// office from a later process that was given the same id.
+struct ProcessStat {
+    char state = 0;
+    qulonglong start = 0;
+};
+
+ProcessStat processStat(pid_t pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray stat = f.readAll();
+    // Fields after the command in parentheses: state(3) ... starttime(22).
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return {fields.value(0).isEmpty() ? char(0) : fields.value(0).at(0), fields.value(19).toULongLong()};
+}
+
 struct Registered {
     QString folder;
     pid_t pgid = -1;
     pid_t owner = -1;
+    qulonglong ownerStart = 0; // 0 in a registration without it
 };
+
+// A suite program still at work owns its office: no other program counts it
+// or ends it, whatever it is doing in its book.
+bool ownerRunning(const Registered &r)
+{
+    if (r.owner == ::getpid())
+        return true;
+    const ProcessStat st = processStat(r.owner);
+    if (st.start == 0 || st.state == 'Z' || st.state == 'X')
+        return false;
+    return r.ownerStart == 0 || r.ownerStart == st.start;
+}
 
 QList<Registered> registeredInstances()
 {
@@ -75,6 +107,7 @@ QList<Registered> registeredInstances()
         r.folder = base.filePath(sub);
         r.pgid = parts.value(0).toInt();
         r.owner = parts.value(1).toInt();
+        r.ownerStart = parts.value(2).toULongLong();
         found << r;
     }
     return found;
@@ -98,7 +131,7 @@ int runningInstanceCount()
 {
     int n = 0;
     for (const Registered &r : registeredInstances()) {
-        if (r.owner == ::getpid())
+        if (ownerRunning(r))
             continue;
         if (groupAlive(r.pgid))
             ++n;
@@ -111,7 +144,7 @@ int runningInstanceCount()
 bool quitOneRunningInstance()
 {
     for (const Registered &r : registeredInstances()) {
-        if (r.owner == ::getpid())
+        if (ownerRunning(r))
             continue;
         if (groupAlive(r.pgid)) {
             endForeignGroup(r.pgid);
@@ -263,7 +296,8 @@ void OfficeProcess::start()
 
     QFile reg(m_profile + QLatin1Char('/') + QLatin1String(InstanceFile));
     if (reg.open(QIODevice::WriteOnly))
-        reg.write(QByteArray::number(m_pid) + ' ' + QByteArray::number(::getpid()) + '\n');
+        reg.write(QByteArray::number(m_pid) + ' ' + QByteArray::number(::getpid()) + ' '
+                  + QByteArray::number(processStat(::getpid()).start) + '\n');
 }
 
 QString OfficeProcess::connectUrl() const

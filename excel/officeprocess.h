@@ -2,8 +2,10 @@
 // The office process behind one application object: started headless in a
 // process group of its own with a private profile and pipe by a small guard
 // process that ends the whole group when this program ends in any way (also
-// when it is killed) or asks it to. Every instance is registered in
-// the instance folder, so that another program of the suite can see it running.
+// when it is killed) or asks it to. Every instance is registered in the
+// instance folder with the program that owns it, so that another program of
+// the suite can find an office left behind by a program that has ended, and
+// leaves the office of a program still at work alone.
 #include <QString>
 #include <sys/types.h>
 

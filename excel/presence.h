@@ -1,8 +1,9 @@
 #pragma once
 // The check every workbook program runs before it drives the spreadsheet:
-// is the office there, and is an instance of another suite program still
-// running (the programs never work beside one)? The user may stop, close it
-// by hand, or let the program end it.
+// is the office there, and is an office still running that a suite program
+// left behind when it ended? The user may stop, close it by hand, or let the
+// program end it. Each program's office is its own: one of a program still at
+// work is never counted nor ended.
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -20,7 +21,7 @@ enum ExcelCheck : qint16 { GoOn = 0, Aborted = 1, ClosedByUser = 2, ClosedByProg
 
 bool SP_IsExcelInstalled();
 bool IsExcelRunning();
-// Ends one running instance; false when none runs.
+// Ends one left-over instance; false when none runs.
 bool QuitRunningExcel();
 
 // The message of a missing spreadsheet application.

@@ -260,10 +260,12 @@ std::unique_ptr<Application> createApplication();
 std::unique_ptr<Application> createMemoryApplication();
 std::unique_ptr<Application> createOfficeApplication();
 
-// Applications of this user's suite programs that are running now (our own
-// office instances only; a user's own office is never counted).
+// Office instances of this user's suite programs that are still running
+// although the program that started them has ended (our own instances only;
+// a user's own office, and the office of a program still at work, are never
+// counted).
 int runningInstanceCount();
-// Ends one running instance of another program of the suite; false when none runs.
+// Ends one such left-over instance; false when none runs.
 bool quitOneRunningInstance();
 
 } // namespace excel

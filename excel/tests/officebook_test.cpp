@@ -2,17 +2,22 @@
 // with an independent reader (python3-xlrd), user books of the usual formats
 // open and give CP932 CSV, and the office never outlives its owner.
 #include "excel/officeprocess.h"
+#include "excel/presence.h"
 #include "excel/spreadsheet.h"
+
+#include "common/msgbox.h"
 
 #include "common/testsupport/testsupport.h"
 #include "common/testsupport/xlsreadback.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -340,13 +345,87 @@ TEST(OfficeBook, KilledOfficeGivesAClearErrorAndLeavesNothingBehind)
     const QList<pid_t> held = registeredGroups(folder);
     ASSERT_EQ(held.size(), 1);
     EXPECT_TRUE(groupAlive(held[0]));
-    EXPECT_EQ(runningInstanceCount(), 1);
+    EXPECT_EQ(runningInstanceCount(), 0); // a running program's office is its own
     holder.kill();
     holder.waitForFinished();
     EXPECT_TRUE(waitUntil([&] { return !groupAlive(held[0]); }, 10000));
     // Its profile is cleared by the next look.
     EXPECT_EQ(runningInstanceCount(), 0);
     EXPECT_TRUE(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    qunsetenv("TMPDIR");
+}
+
+namespace {
+// The registered offices of a folder: process group by owner.
+QHash<pid_t, pid_t> groupsByOwner(const QString &folder)
+{
+    QHash<pid_t, pid_t> groups;
+    QDir base(folder);
+    for (const QString &sub : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QList<QByteArray> parts = tavtest::readAll(base.filePath(sub) + QStringLiteral("/tav-instance")).split(' ');
+        if (parts.size() >= 2)
+            groups.insert(pid_t(parts[1].toInt()), pid_t(parts[0].toInt()));
+    }
+    return groups;
+}
+
+pid_t parentOf(pid_t pid)
+{
+    const QByteArray stat = tavtest::readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    return pid_t(stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(1).toInt());
+}
+} // namespace
+
+// Each program's office is its own: the presence check counts and ends only an
+// office whose program has ended, never one a program still works in.
+TEST(OfficeBook, OnlyAnOfficeLeftBehindByAnEndedProgramIsCountedAndEnded)
+{
+    QTemporaryDir dir;
+    qputenv("TMPDIR", dir.path().toUtf8());
+    const QString folder = officeInstanceFolder();
+    QProcess working, ended;
+    for (QProcess *p : {&working, &ended}) {
+        p->start(QStringLiteral(TAV_BUILD_BIN_DIR "/tavexcel_holder"), QStringList());
+        ASSERT_TRUE(p->waitForReadyRead(60000));
+    }
+    const QHash<pid_t, pid_t> groups = groupsByOwner(folder);
+    const pid_t workingGroup = groups.value(pid_t(working.processId()));
+    const pid_t leftGroup = groups.value(pid_t(ended.processId()));
+    ASSERT_GT(workingGroup, 0);
+    ASSERT_GT(leftGroup, 0);
+    // The program is ended hard together with the guard of its office (as a
+    // kill of its whole process group does): its office stays behind.
+    ::kill(parentOf(leftGroup), SIGKILL);
+    ended.kill();
+    ended.waitForFinished();
+    QThread::msleep(300);
+    ASSERT_TRUE(groupAlive(leftGroup));
+
+    EXPECT_EQ(runningInstanceCount(), 1);
+    int shown = 0;
+    PresenceHooks hooks;
+    hooks.runDialog = [&](Frm_excel2jyu &d) {
+        ++shown;
+        d.cmdF12->click(); // the preselected choice: end it and go on
+    };
+    hooks.wait = [] {};
+    setPresenceHooks(hooks);
+    msgbox::Recorder boxes;
+    EXPECT_EQ(SP_CheckExcelBeforeRun(), ClosedByProgram);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !groupAlive(leftGroup); }, 10000));
+    EXPECT_TRUE(groupAlive(workingGroup));
+    // Only the working program's office is left: nothing to ask.
+    EXPECT_EQ(runningInstanceCount(), 0);
+    EXPECT_EQ(SP_CheckExcelBeforeRun(), GoOn);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(groupAlive(workingGroup));
+    setPresenceHooks({});
+
+    working.kill();
+    working.waitForFinished();
+    EXPECT_TRUE(waitUntil([&] { return !groupAlive(workingGroup); }, 10000));
     qunsetenv("TMPDIR");
 }
 
