@@ -211,7 +211,7 @@ TEST_F(Hostile, AnAnswerWithoutEndIsCutOffAtItsLimit)
         EXPECT_EQ(r.Status, "NG") << c.name;
         EXPECT_EQ(r.ErrorText, c.error) << c.name;
         EXPECT_LT(sent, budget / 4) << c.name; // cut off while the server was still sending
-        EXPECT_LT(peakMemory() - before, 48ll * 1024 * 1024) << c.name;
+        EXPECT_LT(peakMemory() - before, 24ll * 1024 * 1024) << c.name;
         expectNothingChanged();
     }
 }
