@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QThread>
 #include <QUrl>
 
@@ -294,10 +295,14 @@ void OfficeProcess::start()
     }
     m_pid = office;
 
-    QFile reg(m_profile + QLatin1Char('/') + QLatin1String(InstanceFile));
-    if (reg.open(QIODevice::WriteOnly))
+    // Written whole under a temporary name: another program's presence check
+    // must never read a half-written owner and take the office for left over.
+    QSaveFile reg(m_profile + QLatin1Char('/') + QLatin1String(InstanceFile));
+    if (reg.open(QIODevice::WriteOnly)) {
         reg.write(QByteArray::number(m_pid) + ' ' + QByteArray::number(::getpid()) + ' '
                   + QByteArray::number(processStat(::getpid()).start) + '\n');
+        reg.commit();
+    }
 }
 
 QString OfficeProcess::connectUrl() const
