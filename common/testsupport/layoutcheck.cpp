@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
-#include <QScrollBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>

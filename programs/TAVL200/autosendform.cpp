@@ -7,7 +7,6 @@
 #include "common/context.h"
 #include "common/database.h"
 #include "common/endprogram.h"
-#include "common/formkit.h"
 #include "common/frame.h"
 #include "common/instance.h"
 #include "common/jobrequest.h"
