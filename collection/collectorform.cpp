@@ -119,7 +119,7 @@ FRM_TAVZA101::FRM_TAVZA101(QWidget *parent) : QWidget(parent)
     checkFont.setPointSizeF(9.75);
     Chk0noDisp->setFont(checkFont);
     Chk0noDisp->setChecked(true);
-    List2 = kit::list(Frame1, QStringLiteral("List2"), kit::tw(0, 2460, 6645, 2010));
+    List2 = kit::statusList(Frame1, QStringLiteral("List2"), kit::tw(0, 2460, 6645, 2010));
     QFont m(QStringLiteral("IPAMincho"));
     m.setPointSize(9);
     List2->setFont(m);
@@ -296,8 +296,12 @@ void Collector::start()
     else
         m_hiddenStart = true;
     log(startLine(startedAt, logonStart));
-    if (!trayAvailable)
-        log(QStringLiteral("通知領域が使えないため、アイコンなしで動作しています"));
+    if (!trayAvailable) {
+        // The shop sees here why "トレイへ格納" only minimises the window.
+        const QString why = QStringLiteral("通知領域が使えないため、アイコンなしで動作しています");
+        form->List2->addItem(why);
+        log(why);
+    }
     SP_SetCollectorRunning();
     if (Timer1.interval() > 0)
         Timer1.start();

@@ -130,9 +130,9 @@ FRM_TAVZS101::FRM_TAVZS101(QWidget *parent) : QWidget(parent)
     txtMailRvPort = in(rcv, "txtMailRvPort", 4, kit::tw(1680, 720, 700, 300));
     lab(rcv, QStringLiteral("不明ならば110としてください。"), kit::tw(1680, 1020, 3000, 270));
     lab(rcv, QStringLiteral("暗号化"), kit::tw(120, 1350, 1500, 300));
-    optPOP0 = kit::option(rcv, QStringLiteral("optPOP0"), QStringLiteral("しない"), kit::tw(1680, 1350, 800, 300));
-    optPOP1 = kit::option(rcv, QStringLiteral("optPOP1"), QStringLiteral("STARTTLS"), kit::tw(2480, 1350, 1300, 300));
-    optPOP2 = kit::option(rcv, QStringLiteral("optPOP2"), QStringLiteral("SSL"), kit::tw(3800, 1350, 900, 300));
+    optPOP0 = kit::option(rcv, QStringLiteral("optPOP0"), QStringLiteral("しない"), kit::tw(1680, 1350, 960, 300));
+    optPOP1 = kit::option(rcv, QStringLiteral("optPOP1"), QStringLiteral("STARTTLS"), kit::tw(2670, 1350, 1290, 300));
+    optPOP2 = kit::option(rcv, QStringLiteral("optPOP2"), QStringLiteral("SSL"), kit::tw(3990, 1350, 690, 300));
     lab(rcv, QStringLiteral("アカウント"), kit::tw(120, 1740, 1500, 300));
     txtMailAcount = in(rcv, "txtMailAcount", 64, kit::tw(1680, 1740, 3000, 300));
     lblP1 = new ClickLabel(QStringLiteral("パスワード"), rcv);
@@ -184,7 +184,7 @@ FRM_TAVZS101::FRM_TAVZS101(QWidget *parent) : QWidget(parent)
     lblFrom->setObjectName(QStringLiteral("lblFrom"));
     lblFrom->setStyleSheet(QStringLiteral("color: red"));
     lblFrom->hide();
-    List1 = kit::list(p3, QStringLiteral("List1"), kit::tw(120, 1440, 9700, 5400));
+    List1 = kit::statusList(p3, QStringLiteral("List1"), kit::tw(120, 1440, 9700, 5400));
     SSTab1->addTab(p3, QStringLiteral("メールの設定のテスト"));
 
     QWidget *p4 = new QWidget;

@@ -3,6 +3,7 @@
 #include "common/textutil.h"
 #include "common/trim.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,8 +11,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QtMath>
 
 namespace kit {
 namespace {
@@ -39,6 +44,88 @@ QLabel *label(QWidget *parent, const QString &name, const QString &caption, cons
 QListWidget *list(QWidget *parent, const QString &name, const QRect &g)
 {
     return placed(new QListWidget(parent), name, g);
+}
+
+namespace {
+
+// Lays each line out over the list's width, breaking between words and, where
+// one word (a long address) is wider than the list, inside it. Measuring and
+// drawing share the one layout, so a row is always as high as its text.
+class WrappedLines : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem o(option);
+        initStyleOption(&o, index);
+        QTextLayout layout(o.text, o.font);
+        const int m = margin(o);
+        const qreal height = lay(layout, textWidth(o) - 2 * m);
+        return QSize(textWidth(o), qMax(qCeil(height), o.fontMetrics.height()));
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem o(option);
+        initStyleOption(&o, index);
+        const QString text = o.text;
+        o.text.clear();
+        const QWidget *w = o.widget;
+        (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &o, painter, w);
+        QTextLayout layout(text, o.font);
+        const int m = margin(o);
+        lay(layout, o.rect.width() - 2 * m);
+        const QPalette::ColorGroup group = !(o.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (o.state & QStyle::State_Active) ? QPalette::Normal
+                                                                              : QPalette::Inactive;
+        painter->save();
+        painter->setPen(o.palette.color(group, (o.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                  : QPalette::Text));
+        layout.draw(painter, QPointF(o.rect.left() + m, o.rect.top()));
+        painter->restore();
+    }
+
+private:
+    static int margin(const QStyleOptionViewItem &o)
+    {
+        const QWidget *w = o.widget;
+        return (w ? w->style() : QApplication::style())->pixelMetric(QStyle::PM_FocusFrameHMargin, &o, w) + 1;
+    }
+    // The rows span the list's visible width: there is no scrolling sideways.
+    static int textWidth(const QStyleOptionViewItem &o)
+    {
+        if (auto *view = qobject_cast<const QAbstractItemView *>(o.widget))
+            return view->viewport()->width();
+        return o.rect.width();
+    }
+    static qreal lay(QTextLayout &layout, int width)
+    {
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(wrap);
+        qreal height = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(qMax(1, width));
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+        }
+        layout.endLayout();
+        return height;
+    }
+};
+
+} // namespace
+
+QListWidget *statusList(QWidget *parent, const QString &name, const QRect &g)
+{
+    QListWidget *l = list(parent, name, g);
+    l->setWordWrap(true);
+    l->setResizeMode(QListView::Adjust);
+    l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    l->setItemDelegate(new WrappedLines(l));
+    return l;
 }
 
 QCheckBox *check(QWidget *parent, const QString &name, const QString &caption, const QRect &g)

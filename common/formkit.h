@@ -33,6 +33,9 @@ constexpr QRect tw(int left, int top, int width, int height)
 QPushButton *button(QWidget *parent, const QString &name, const QString &caption, const QRect &g);
 QLabel *label(QWidget *parent, const QString &name, const QString &caption, const QRect &g);
 QListWidget *list(QWidget *parent, const QString &name, const QRect &g);
+// A list of status lines (a run's progress, a test's outcome): a line longer
+// than the list wraps at its width, so an error with its advice reads whole.
+QListWidget *statusList(QWidget *parent, const QString &name, const QRect &g);
 QCheckBox *check(QWidget *parent, const QString &name, const QString &caption, const QRect &g);
 QRadioButton *option(QWidget *parent, const QString &name, const QString &caption, const QRect &g);
 // Makes the buttons one set of their own. Option buttons left without a set are

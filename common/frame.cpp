@@ -217,6 +217,12 @@ bool loadJapaneseQtTranslation()
     return true;
 }
 
+void useJapaneseScreenFont()
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QApplication::setFont(widgets::screenFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
+}
+
 namespace {
 
 // A database error that no routine of the program handled (another program
@@ -248,6 +254,7 @@ int runProgram(const QString &programCode, ProgramKind kind, const std::function
                bool usesDatabase)
 {
     loadJapaneseQtTranslation();
+    useJapaneseScreenFont();
     guardAgainstLastWindowQuit();
     keepNewFilesPrivate(); // what the program writes is for no other account
     ending() = false;

@@ -42,6 +42,10 @@ void finishProgram(const EndProgram &e);
 // Loads Qt's Japanese translation into the program (every program does, at its
 // start). False when the translation is not installed.
 bool loadJapaneseQtTranslation();
+// Gives the program the forms' screen font, "ＭＳ Ｐゴシック" 9 pt in its IPA
+// face, as its default (every program does, at its start): a control without
+// a font of its own draws digits and kana in that one face.
+void useJapaneseScreenFont();
 int runProgram(const QString &programCode, ProgramKind kind, const std::function<void()> &start,
                bool usesDatabase = true);
 

@@ -649,8 +649,11 @@ void PickDialog::open()
 {
     List1->clear();
     txtHonBun->clear();
-    const QStringList entries = signature ? signatureShopCodes(SP_Db())
-                                          : bodyCopyNumbers(screens().selection->row.number->text());
+    // The campaign being edited is left out; a new one has no body of its
+    // own yet, so the number still in the selection screen hides nothing.
+    const bool adding = screens().definition->mode == QString::fromUtf8(ModeNew);
+    const QString editing = adding ? QString() : screens().selection->row.number->text();
+    const QStringList entries = signature ? signatureShopCodes(SP_Db()) : bodyCopyNumbers(editing);
     if (entries.isEmpty()) {
         say(signature ? QStringLiteral("店マスタにはなにも登録されていません") : QStringLiteral("複写できる本文はありません"));
         return;

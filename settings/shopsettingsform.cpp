@@ -341,17 +341,17 @@ FRM_TAVE0103::FRM_TAVE0103(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FRM_TAVE0103"));
     setWindowTitle(QLatin1String(Caption));
-    setFixedSize(widgets::twips(12000), widgets::twips(8400));
-    kit::label(this, QString(), QStringLiteral("送信ポート番号とＳＭＴＰ認証の設定は下記のようになります。"), QRect(20, 10, 600, 22));
-    kit::label(this, QString(), QStringLiteral("(一般的な場合です。プロバイダによっては異なる場合があります。）"), QRect(20, 32, 600, 20));
-    QGroupBox *smtp = kit::frame(this, QString(), QStringLiteral("SMTP認証"), QRect(20, 60, 740, 130));
-    auto *r1 = kit::option(smtp, QString(), QStringLiteral("する"), QRect(10, 22, 400, 20));
+    setFixedSize(widgets::twips(13500), widgets::twips(8400));
+    kit::label(this, QStringLiteral("lblMidasi1"), QStringLiteral("送信ポート番号とＳＭＴＰ認証の設定は下記のようになります。"), QRect(20, 10, 600, 22));
+    kit::label(this, QStringLiteral("lblMidasi2"), QStringLiteral("(一般的な場合です。プロバイダによっては異なる場合があります。）"), QRect(20, 32, 600, 20));
+    QGroupBox *smtp = kit::frame(this, QStringLiteral("fraSMTP"), QStringLiteral("SMTP認証"), QRect(20, 60, 740, 130));
+    auto *r1 = kit::option(smtp, QStringLiteral("optRei1"), QStringLiteral("する"), QRect(10, 22, 400, 20));
     r1->setChecked(true);
-    kit::label(smtp, QString(), QStringLiteral("ポート番号は５８７"), QRect(40, 42, 400, 16));
-    auto *r2 = kit::option(smtp, QString(), QStringLiteral("する(SSL:セキュリティで保護されたパスワード認証)"), QRect(10, 60, 400, 20));
-    kit::label(smtp, QString(), QStringLiteral("ポート番号は４６５　または５８７"), QRect(40, 80, 400, 16));
-    auto *r0 = kit::option(smtp, QString(), QStringLiteral("しない"), QRect(10, 96, 120, 20));
-    kit::label(smtp, QString(), QStringLiteral("ポート番号は２５（使用できない場合が多い）"), QRect(140, 98, 400, 16));
+    kit::label(smtp, QStringLiteral("lblPort1"), QStringLiteral("ポート番号は５８７"), QRect(40, 42, 400, 16));
+    auto *r2 = kit::option(smtp, QStringLiteral("optRei2"), QStringLiteral("する(SSL:セキュリティで保護されたパスワード認証)"), QRect(10, 60, 400, 20));
+    kit::label(smtp, QStringLiteral("lblPort2"), QStringLiteral("ポート番号は４６５　または５８７"), QRect(40, 80, 400, 16));
+    auto *r0 = kit::option(smtp, QStringLiteral("optRei0"), QStringLiteral("しない"), QRect(10, 96, 120, 20));
+    kit::label(smtp, QStringLiteral("lblPort0"), QStringLiteral("ポート番号は２５（使用できない場合が多い）"), QRect(140, 98, 400, 16));
     for (QRadioButton *r : {r1, r2, r0})
         r->setEnabled(false);
     lblLink = new ClickLabel(QStringLiteral("プロバイダ/レンタルサーバのメール設定リンク集はここをクリック"), this);
@@ -360,8 +360,13 @@ FRM_TAVE0103::FRM_TAVE0103(QWidget *parent) : QWidget(parent)
     lblLink->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
     const QStringList providers{QStringLiteral("Ａプロバイダ"), QStringLiteral("Ｂレンタルサーバ")};
     for (int i = 0; i < 2; ++i) {
-        QGroupBox *box = kit::frame(this, QString(), providers[i] + QStringLiteral("での設定例"), QRect(20 + i * 380, 230, 360, 260));
-        QGroupBox *inner = kit::frame(box, QString(), QStringLiteral("Ｅメール(差出人情報)"), QRect(8, 22, 344, 230));
+        const QString n = QString::number(i + 1);
+        // The example values carry their notes ("(eメールアドレスと同じ)") on the
+        // same line: the value column is wide enough for the longest of them.
+        QGroupBox *box = kit::frame(this, QStringLiteral("fraRei") + n, providers[i] + QStringLiteral("での設定例"),
+                                    QRect(20 + i * 440, 230, 420, 260));
+        QGroupBox *inner = kit::frame(box, QStringLiteral("fraSasidasi") + n, QStringLiteral("Ｅメール(差出人情報)"),
+                                      QRect(8, 22, 404, 230));
         const QString account = i == 0 ? QStringLiteral("taro@example.ne.jp (eメールアドレスと同じ)")
                                        : QStringLiteral("アカウント(例  abcdefg)");
         const QString address = i == 0 ? QStringLiteral("taro@example.ne.jp")
@@ -373,11 +378,12 @@ FRM_TAVE0103::FRM_TAVE0103(QWidget *parent) : QWidget(parent)
                                QStringLiteral("SMTP認証"), QStringLiteral("する"),
                                QStringLiteral("送信ポート番号"), QStringLiteral("587")};
         for (int r = 0; r < rows.size(); r += 2) {
-            kit::label(inner, QString(), rows[r], QRect(8, 22 + r * 17, 100, 20));
-            kit::label(inner, QString(), rows[r + 1], QRect(110, 22 + r * 17, 230, 20));
+            const QString at = n + QLatin1Char('_') + QString::number(r / 2 + 1);
+            kit::label(inner, QStringLiteral("lblKomoku") + at, rows[r], QRect(8, 22 + r * 17, 96, 20));
+            kit::label(inner, QStringLiteral("lblRei") + at, rows[r + 1], QRect(106, 22 + r * 17, 290, 20));
         }
     }
-    Command1 = kit::button(this, QStringLiteral("Command1"), QStringLiteral("閉じる"), QRect(640, 500, 120, 36));
+    Command1 = kit::button(this, QStringLiteral("Command1"), QStringLiteral("閉じる"), QRect(width() - 140, 500, 120, 36));
     connect(Command1, &QPushButton::clicked, this, &QWidget::hide);
     imgHDCopy = printing::addHardCopyImage(this, this, QRect(width() - 45, 8, 32, 32));
 }

@@ -9,6 +9,7 @@
 #include "common/installer.h"
 #include "common/frame.h"
 #include "common/settings.h"
+#include "common/testsupport/layoutcheck.h"
 #include "common/testsupport/testsupport.h"
 #include "common/textfile.h"
 #include "data/reception.h"
@@ -187,6 +188,9 @@ TEST(Collector, StatusListAndEndRequest)
     EXPECT_TRUE(col.form->isVisible());
     EXPECT_EQ(col.form->lblStsUkeno->text(), "0000");
     EXPECT_EQ(col.form->lblNowE->text(), "shop@example.jp");
+    // Offscreen there is no notification area: the list says so, as the log does.
+    ASSERT_EQ(col.form->List2->count(), 2);
+    EXPECT_EQ(col.form->List2->item(1)->text(), "通知領域が使えないため、アイコンなしで動作しています");
 
     // A run that moved nothing: hidden while Chk0noDisp is checked, shown with zeros otherwise.
     MailSessionControl &c = mailSessionControl();
@@ -194,12 +198,12 @@ TEST(Collector, StatusListAndEndRequest)
     c.Status = "OK";
     col.busy = 1;
     col.SP_OnCollectorResultTimer();
-    EXPECT_EQ(col.form->List2->count(), 1);
+    EXPECT_EQ(col.form->List2->count(), 2);
     EXPECT_EQ(col.busy, 0);
     col.form->Chk0noDisp->setChecked(false);
     col.SP_OnCollectorResultTimer();
-    ASSERT_EQ(col.form->List2->count(), 2);
-    EXPECT_TRUE(col.form->List2->item(1)->text().endsWith(",受信:     0,送信:     0"));
+    ASSERT_EQ(col.form->List2->count(), 3);
+    EXPECT_TRUE(col.form->List2->item(2)->text().endsWith(",受信:     0,送信:     0"));
     for (int i = col.form->List2->count(); i < 2000; ++i)
         col.form->List2->addItem("x");
     c.Status = "NG";
@@ -261,5 +265,31 @@ TEST(Collector, WithoutATrayTheWindowCanAlwaysBeBroughtBack)
     EXPECT_TRUE(col.form->isVisible());
     EXPECT_FALSE(col.form->isMinimized());
     EXPECT_EQ(col.form->SSTab1->currentIndex(), 0);
+    delete col.form;
+}
+
+// A refused connection: the status list shows the error with its advice whole,
+// within the window, so the shop can read what to check.
+TEST(Collector, AConnectionErrorReadsWholeInTheStatusList)
+{
+    CollectInstallation inst;
+    tav::MailPackSettings pack = packFor(testservers::freePort(), testservers::freePort());
+    pack.checkInterval = 0;
+    ASSERT_TRUE(tav::SP_SaveMailPackSettings(pack));
+    Collector col(false);
+    col.start();
+    col.SP_OnCollectorPollTimer();
+    QDeadlineTimer deadline(15000);
+    while (col.busy == 1 && !deadline.hasExpired())
+        QTest::qWait(50);
+    ASSERT_EQ(col.busy, 0);
+    QListWidget *list = col.form->List2;
+    const QString last = list->item(list->count() - 1)->text();
+    EXPECT_TRUE(last.contains("POP3サーバーに接続できませんでした。POP3サーバー名とポート番号を確認してください。"))
+        << last.toStdString();
+    EXPECT_EQ(tavtest::cutListLines(list).join('\n').toStdString(), "");
+    tavtest::LayoutCheckOptions strip; // "トレイへ格納" sits in the tab strip, beside the tabs
+    strip.allowedOverlaps = {"SSTab1|Command6"};
+    EXPECT_EQ(tavtest::layoutFaultText(col.form, strip), "");
     delete col.form;
 }

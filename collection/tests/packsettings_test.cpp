@@ -5,6 +5,7 @@
 #include "common/endprogram.h"
 #include "common/msgbox.h"
 #include "common/recordfile.h"
+#include "common/testsupport/layoutcheck.h"
 #include "common/testsupport/testsupport.h"
 #include "common/widgets.h"
 #include "data/reception.h"
@@ -212,4 +213,32 @@ TEST(PackSettings, ScreenTestsAndSave)
     EXPECT_EQ(saved.collectionId, "A");
     EXPECT_EQ(saved.smtpAuth, "0");
     EXPECT_EQ(saved.pop3Password, "pw-Secret1");
+}
+
+// A receive test against a closed port lists the error and what to check,
+// each line whole; the mail settings page has its choices side by side.
+TEST(PackSettings, TestResultsAndMailPageReadWhole)
+{
+    CollectInstallation inst;
+    ASSERT_TRUE(tav::SP_SaveMailPackSettings(packFor(testservers::freePort(), testservers::freePort())));
+    msgbox::Recorder boxes;
+    PackSettingsProgram prog({"A10"});
+    prog.start();
+    FRM_TAVZS101 *f = prog.form;
+    f->txtMailInterB->setText("30");
+    f->txtMailGathuK->setText("30");
+    f->cmdTEST2->click();
+    QElapsedTimer t;
+    t.start();
+    while (!f->cmdTEST2->isEnabled() && t.elapsed() < 15000)
+        QTest::qWait(50);
+    ASSERT_GE(f->List1->count(), 4) << boxes.lastText().toStdString();
+    EXPECT_TRUE(f->List1->item(3)->text().contains("POP3サーバーに接続できませんでした。POP3サーバー名とポート番号を確認してください。"))
+        << f->List1->item(3)->text().toStdString();
+    EXPECT_EQ(tavtest::cutListLines(f->List1).join('\n').toStdString(), "");
+    for (int page = 0; page < f->SSTab1->count(); ++page) {
+        f->SSTab1->setCurrentIndex(page);
+        EXPECT_EQ(tavtest::layoutFaultText(f), "") << page;
+    }
+    delete f;
 }

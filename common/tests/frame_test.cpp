@@ -10,6 +10,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontInfo>
+#include <QLabel>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -83,6 +86,29 @@ TEST(Frame, ScreenHiddenDuringARunComesBackWhenTheRunsWindowsHaveClosed)
     }, false);
     EXPECT_TRUE(backAfterRun);
     EXPECT_EQ(rc, 3); // ended by its own exit, not by the event loop running dry
+}
+
+// A list or label without a font of its own draws member numbers and names in
+// the one Japanese face of the forms, not a Latin face with a fallback for kana.
+TEST(Frame, ControlsWithoutAFontOfTheirOwnTakeTheJapaneseScreenFace)
+{
+    TempInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    const QFont toolkit = QApplication::font();
+    QStringList faces;
+    const int rc = tav::runProgram(QStringLiteral("TAVT001"), tav::ProgramKind::Menu, [&] {
+        QWidget form;
+        auto *list = new QListWidget(&form);
+        list->addItem(QStringLiteral("0000012 山田　花子"));
+        auto *label = new QLabel(QStringLiteral("送信件数 12"), &form);
+        form.show();
+        for (QWidget *w : {static_cast<QWidget *>(list), static_cast<QWidget *>(label)})
+            faces << QFontInfo(w->font()).family() + QStringLiteral(" %1").arg(QFontInfo(w->font()).pointSize());
+        throw EndProgram(QString(), false, 3);
+    }, false);
+    QApplication::setFont(toolkit); // the other tests keep the toolkit's font
+    EXPECT_EQ(rc, 3);
+    EXPECT_EQ(faces.join(',').toStdString(), "IPAPGothic 9,IPAPGothic 9");
 }
 
 TEST(Frame, ClosingTheLastScreenFromTheTitleBarDoesWhatEscDoes)

@@ -1,7 +1,9 @@
 #include "common/widgets.h"
 #include "common/era.h"
+#include "common/formkit.h"
 #include "common/testsupport/layoutcheck.h"
 #include <QLabel>
+#include <QListWidget>
 #include <QRadioButton>
 
 #include <QApplication>
@@ -350,6 +352,33 @@ TEST(LayoutCheck, FindsCoveredCutAndOutsideControls)
     allowed.allowedOverlaps = {"imgB|cmdA"};
     allowed.allowedClipping = {"optCut"};
     EXPECT_EQ(tavtest::layoutFaults(&form, allowed), QStringList{"outside: lblOut in "});
+}
+
+// A status list shows every line whole within its width: long ones wrap (an
+// unbroken address too), short ones stay one row; a plain list cuts them.
+TEST(StatusList, LongLinesWrapWithinTheList)
+{
+    const QStringList lines{
+        QString::fromUtf8("***自動送信処理開始 2026/12/24 10:00:00 ***"),
+        QString::fromUtf8("送信未確認（前回の送信が途中で終わりました。届いたかご確認ください）：00001 000012"),
+        QString::fromUtf8("10:00:00,接続のエラー(自動回復),Winsock1 Error 受信時のエラー(0;接続を拒否されました) "
+                          "POP3サーバーに接続できませんでした。POP3サーバー名とポート番号を確認してください。"),
+        "very-long-mailbox-name-without-any-break@a-rather-long-domain-name.example.ne.jp"};
+    QWidget form;
+    form.resize(520, 420);
+    QListWidget *plain = kit::list(&form, "List1", QRect(12, 12, 300, 180));
+    QListWidget *status = kit::statusList(&form, "List2", QRect(12, 200, 300, 200));
+    plain->addItems(lines);
+    status->addItems(lines);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(tavtest::cutListLines(plain).size(), 3) << tavtest::cutListLines(plain).join('\n').toStdString();
+    EXPECT_EQ(tavtest::cutListLines(status).join('\n').toStdString(), "");
+    const int lineHeight = status->fontMetrics().height();
+    EXPECT_LT(status->visualItemRect(status->item(0)).height(), 2 * lineHeight);
+    for (int row = 1; row < lines.size(); ++row)
+        EXPECT_GE(status->visualItemRect(status->item(row)).height(), 2 * lineHeight) << row;
+    EXPECT_EQ(tavtest::layoutFaultText(&form), "");
 }
 
 TEST(FormServices, AFormLargerThanTheScreenScrollsOverItsDesignSize)

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -140,6 +141,29 @@ QStringList layoutFaults(QWidget *form, const LayoutCheckOptions &options)
         }
     }
     return faults;
+}
+
+QStringList cutListLines(QListWidget *list)
+{
+    QStringList cut;
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    const int visibleWidth = list->viewport()->width();
+    for (int row = 0; row < list->count(); ++row) {
+        const QListWidgetItem *item = list->item(row);
+        const QString text = item->text();
+        const QRect r = list->visualItemRect(item);
+        const QFontMetrics fm(item->font().resolve(list->font()));
+        const int need = fm.horizontalAdvance(text) + 2 * margin;
+        const bool fits = need <= visibleWidth && r.width() >= need;
+        // The fewest lines the text can take at the row's width: a row lower than that cuts it.
+        const QRect wrapped = fm.boundingRect(QRect(0, 0, r.width() - 2 * margin, 1 << 20), Qt::TextWrapAnywhere, text);
+        const bool wraps = r.width() <= visibleWidth && r.height() >= wrapped.height();
+        const bool scrolls = r.width() >= need && list->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+                             item->toolTip() == text;
+        if (!fits && !wraps && !scrolls)
+            cut << QStringLiteral("row %1: %2").arg(row).arg(text);
+    }
+    return cut;
 }
 
 std::string layoutFaultText(QWidget *form, const LayoutCheckOptions &options)

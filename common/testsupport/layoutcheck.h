@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <string>
 
+class QListWidget;
 class QWidget;
 
 namespace tavtest {
@@ -29,5 +30,11 @@ struct LayoutCheckOptions {
 QStringList layoutFaults(QWidget *form, const LayoutCheckOptions &options = {});
 // The same as one text of lines, for test output (EXPECT_EQ(layoutFaultText(f), "")).
 std::string layoutFaultText(QWidget *form, const LayoutCheckOptions &options = {});
+
+// The lines of a list that staff cannot read whole: "row 2: <text>" for each
+// one that is cut at the list's edge. A line reads whole when its row wraps it
+// within the list's width, or when the list scrolls sideways to its end and
+// the line's tooltip holds all of it.
+QStringList cutListLines(QListWidget *list);
 
 } // namespace tavtest

@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -134,5 +135,42 @@ TEST_F(PrepScreen, PickAndCheckWindowsKeepTheirControlsApart)
         w->show();
         EXPECT_EQ(tavtest::layoutFaultText(w), "") << name;
         w->hide();
+    }
+}
+
+// Body copy leaves out the campaign being edited; a new campaign is none of
+// them, even with the number picked before still in the selection screen.
+TEST_F(PrepScreen, BodyCopyLeavesOutOnlyTheCampaignBeingEdited)
+{
+    addCampaign("00001", "冬のご案内", {"冬の本文"}, {"0000001"});
+    SP_StartMailPreparation();
+    msgbox::Recorder boxes(msgbox::Answer::Ok);
+    SelectionScreen *s = screens().selection;
+    PickDialog *copy = screens().bodyCopy;
+    struct Case { const char *opens; QString message; QStringList listed; } cases[] = {
+        {"cmdF12", "複写できる本文はありません", {}}, // editing 00001, the only body
+        {"cmdF11", QString(), {"00001"}},             // a new campaign after 00001 was picked
+    };
+    for (const Case &c : cases) {
+        s->row.number->setText("00001");
+        click("FRM_TAVL0101", c.opens);
+        ASSERT_TRUE(screens().definition->isVisible()) << c.opens << boxes.lastText().toStdString();
+        click("FRM_TAVL0102", "cmdBig");
+        ASSERT_TRUE(screens().editor->isVisible()) << c.opens;
+        const int before = boxes.shown.size();
+        click("FRM_TAVL0105", "cmdCopy");
+        EXPECT_EQ((boxes.shown.size() > before ? boxes.lastText() : QString()).toStdString(), c.message.toStdString()) << c.opens;
+        QStringList listed;
+        for (int i = 0; copy->isVisible() && i < copy->List1->count(); ++i)
+            listed << copy->List1->item(i)->text();
+        EXPECT_EQ(listed.join(',').toStdString(), c.listed.join(',').toStdString()) << c.opens;
+        if (copy->isVisible()) {
+            click("FRM_TAVL0103", "cmdOk");
+            EXPECT_EQ(screens().editor->txtHonBun->toPlainText().toStdString(), "冬の本文\n") << c.opens;
+        }
+        ASSERT_TRUE(screens().editor->isVisible()) << c.opens;
+        click("FRM_TAVL0105", "cmdEsc");
+        click("FRM_TAVL0102", "cmdEsc");
+        ASSERT_TRUE(s->isVisible()) << c.opens << boxes.lastText().toStdString();
     }
 }

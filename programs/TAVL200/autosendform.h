@@ -1,27 +1,20 @@
 #pragma once
 // The auto-sender's status window FRM_TAVL2001 with its tray icon and timers.
 #include "email/autosender.h"
-#include "email/mailforms.h"
+#include "email/autosendform.h"
 
 #include <QDateTime>
 #include <memory>
 
-class QLabel;
-class QListWidget;
 class QMenu;
-class QPushButton;
 class QSystemTrayIcon;
 class QTimer;
 
 namespace autosendform {
 
-class StatusWindow : public email::MailForm {
+class StatusWindow : public email::FRM_TAVL2001 {
 public:
     StatusWindow();
-    QLabel *lblImaJky, *lblStsKidouJikoku, *lblStsKeika, *lblD1, *lblNow, *lblD2, *lblStsSndSu, *lblStsErSSu,
-        *lblStsZanSu, *lblStsUkeno, *lblNowE, *lbl5fun;
-    QListWidget *List2;
-    QPushButton *cmdEnd, *Command6;
     QTimer *Timer1, *Timer2;
     QSystemTrayIcon *tray = nullptr;
     QMenu *mnuMain = nullptr;

@@ -6,6 +6,7 @@
 #include "common/login.h"
 #include "common/msgbox.h"
 #include "common/recordfile.h"
+#include "common/testsupport/layoutcheck.h"
 #include "common/secrets.h"
 #include "common/widgets.h"
 #include "data/records.h"
@@ -14,6 +15,7 @@
 #include "settings/shopsettingsform.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -342,4 +344,20 @@ TEST(ShopSettings, BackWithoutSavingAndRecallOnAnotherShop)
     EXPECT_TRUE(prog.examplesWindow()->isVisible());
     prog.examplesWindow()->Command1->click();
     EXPECT_FALSE(prog.examplesWindow()->isVisible());
+}
+
+// The examples window shows each example value whole, notes included, with
+// nothing covering anything else.
+TEST(ShopSettings, ExamplesWindowShowsWholeValues)
+{
+    shopsettings::FRM_TAVE0103 w;
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(tavtest::layoutFaultText(&w), "");
+    QStringList values;
+    for (const char *name : {"lblRei1_2", "lblRei2_3"})
+        if (auto *l = w.findChild<QLabel *>(name))
+            values << l->text();
+    EXPECT_EQ(values, QStringList({QStringLiteral("taro@example.ne.jp (eメールアドレスと同じ)"),
+                                   QStringLiteral("shop@example.com (どのメールアドレスでも可)")}));
 }
