@@ -98,7 +98,7 @@ QVariantMap defaultPageSetup()
     m[QStringLiteral("FirstPageNumber")] = -4105;
     m[QStringLiteral("Order")] = 1;
     m[QStringLiteral("Zoom")] = 100;
-    m[QStringLiteral("PrintQuality")] = QVariantList{600, 600};
+    m[QStringLiteral("PrintQuality")] = QVariantList{DefaultPrintQuality, DefaultPrintQuality};
     return m;
 }
 
@@ -474,6 +474,18 @@ public:
             if (!r)
                 throw Error(QStringLiteral("印刷範囲が正しくありません: ") + v.toString());
             s->pageSetup[p] = absoluteAddress(*r);
+            return;
+        }
+        // Held as the office's book holds them: two resolutions, and flags.
+        if (p == QLatin1String("PrintQuality")) {
+            const auto q = printQualityOf(v);
+            if (!q)
+                throw Error(QStringLiteral("印刷品質が正しくありません"));
+            s->pageSetup[p] = QVariantList{q->first, q->second};
+            return;
+        }
+        if (p == QLatin1String("Draft") || p == QLatin1String("BlackAndWhite")) {
+            s->pageSetup[p] = v.toBool();
             return;
         }
         s->pageSetup[p] = v;
