@@ -349,6 +349,8 @@ public:
     QString blankBook();
     bool m_ended = false;
     OfficeProcess m_process;
+    // The temporary folder the office was started with (it writes books there first).
+    QString m_officeTemp = QDir::tempPath();
 };
 
 template <class F> auto guarded(OfficeApplication *app, F f) -> decltype(f())
@@ -786,7 +788,7 @@ public:
                 // The shop is told why in its words; the office's own text
                 // (in English, naming the temporary file) helps no one there.
                 throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') +
-                            saveFailureReason(full, qs(e.Message), 0, trialSize(args)));
+                            saveFailureReason(full, qs(e.Message), 0, trialSize(args, format)));
             } catch (...) {
                 unmarkChartNames(marks);
                 throw;
@@ -815,7 +817,13 @@ public:
         const QString fault = savedBookFault(written, format, format == FileFormat::Csv ? -1 : sheetCount(), hasData);
         if (!fault.isEmpty()) {
             QFile::remove(written);
-            throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') + fault);
+            // A book cut short mostly means a disk ran full: the target's, or
+            // the one of the office's temporary folder.
+            const QString reason = diskNearlyFull(QFileInfo(full).absolutePath()) ? saveFailureReason(full, QString())
+                                   : diskNearlyFull(app->m_officeTemp)
+                                       ? QStringLiteral("一時フォルダのディスクに空きがありません")
+                                       : fault;
+            throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') + reason);
         }
         if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(full).constData()) != 0) {
             const int error = errno;
@@ -829,14 +837,17 @@ public:
         }
     }
     // The room the book takes, found by saving it once more where the office
-    // keeps its own files; 0 when that fails too.
-    qint64 trialSize(const Sequence<beans::PropertyValue> &args)
+    // keeps its own files; 0 when that fails too or comes out cut short.
+    qint64 trialSize(const Sequence<beans::PropertyValue> &args, FileFormat format)
     {
+        if (format == FileFormat::Csv) // comes out under a name of its own
+            return 0;
         const QString trial = app->m_process.profileFolder() + QStringLiteral("/trialsave");
         qint64 size = 0;
         try {
             Reference<frame::XStorable>(doc, UNO_QUERY_THROW)->storeToURL(ou(fileUrl(trial)), args);
-            size = QFileInfo(trial).size();
+            if (savedBookFault(trial, format).isEmpty())
+                size = QFileInfo(trial).size();
         } catch (const uno::Exception &) {
         }
         QFile::remove(trial);

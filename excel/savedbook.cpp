@@ -432,11 +432,16 @@ QString saveFailureReason(const QString &path, const QString &diagnostic, int er
         return denied;
     // A disk that ran full mostly shows only as a general write error.
     QStorageInfo disk(folder);
-    disk.refresh();
-    const qint64 room = disk.bytesAvailable();
-    if (disk.isValid() && room >= 0 && (bookBytes > 0 ? bookBytes >= room : room < NearlyFull))
+    const qint64 room = disk.isValid() ? disk.bytesAvailable() : -1;
+    if (bookBytes > 0 ? room >= 0 && bookBytes >= room : diskNearlyFull(folder))
         return full;
     return QStringLiteral("ファイルを書き込めませんでした");
+}
+
+bool diskNearlyFull(const QString &folder)
+{
+    QStorageInfo disk(folder);
+    return disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < NearlyFull;
 }
 
 } // namespace excel

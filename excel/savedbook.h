@@ -48,5 +48,7 @@ QString putSheetPrintSettings(const QString &path, const QList<SheetPrintSetting
 // the error number of a failed file call (0: none) and what the folder shows.
 // bookBytes is the room the book takes, 0 when not known.
 QString saveFailureReason(const QString &path, const QString &diagnostic, int error = 0, qint64 bookBytes = 0);
+// True when the disk of folder has too little room left for any book (1 MiB).
+bool diskNearlyFull(const QString &folder);
 
 } // namespace excel
