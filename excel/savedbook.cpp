@@ -388,8 +388,8 @@ QString putSheetPrintSettings(const QString &path, const QList<SheetPrintSetting
         if (s.isEmpty())
             continue;
         const qint64 at = setups->value(i, -1);
-        if (at < 0)
-            return cannot;
+        if (at < 0) // a sheet the office wrote no setup for prints as it is
+            continue;
         quint16 flags = u16(w, at + SetupFlags);
         if (s.draft)
             flags = *s.draft ? flags | FlagDraft : flags & ~FlagDraft;
