@@ -519,5 +519,17 @@ TEST(OfficeBook, PrintQualityDraftAndBlackAndWhiteGoIntoTheSavedBookAndComeBack)
     EXPECT_TRUE(field(kept[1], "draft").toBool());
     EXPECT_TRUE(field(kept[1], "blackAndWhite").toBool());
     EXPECT_EQ(field(kept[1], "quality").toArray(), (QJsonArray{600, 600}));
+
+    // A sheet copied into another book takes them along.
+    book = app->open(plain);
+    auto other = app->add();
+    book->sheet(2)->copyAfter(*other->sheet(1));
+    const QString copied = dir.filePath(QStringLiteral("写し.xls"));
+    other->saveAs(copied, FileFormat::Excel97);
+    const QJsonArray copies = tavtest::readXlsPrintSetups(copied);
+    ASSERT_EQ(copies.size(), 2);
+    EXPECT_FALSE(field(copies[0], "draft").toBool());
+    EXPECT_TRUE(field(copies[1], "draft").toBool());
+    EXPECT_TRUE(field(copies[1], "blackAndWhite").toBool());
     app->quit();
 }
