@@ -3,6 +3,7 @@
 // back, so programs can be tried end to end without the office. A CSV save
 // writes the real CP932 text; printing writes a PDF of the cells.
 #include "excel/spreadsheet.h"
+#include "excel/savedbook.h"
 
 #include "common/codec.h"
 #include "common/csv.h"
@@ -98,7 +99,7 @@ QVariantMap defaultPageSetup()
     m[QStringLiteral("FirstPageNumber")] = -4105;
     m[QStringLiteral("Order")] = 1;
     m[QStringLiteral("Zoom")] = 100;
-    m[QStringLiteral("PrintQuality")] = QVariantList{600, 600};
+    m[QStringLiteral("PrintQuality")] = QVariantList{DefaultPrintQuality, DefaultPrintQuality};
     return m;
 }
 
@@ -476,6 +477,18 @@ public:
             s->pageSetup[p] = absoluteAddress(*r);
             return;
         }
+        // Held as the office's book holds them: two resolutions, and flags.
+        if (p == QLatin1String("PrintQuality")) {
+            const auto q = printQualityOf(v);
+            if (!q)
+                throw Error(QStringLiteral("印刷品質が正しくありません"));
+            s->pageSetup[p] = QVariantList{q->first, q->second};
+            return;
+        }
+        if (p == QLatin1String("Draft") || p == QLatin1String("BlackAndWhite")) {
+            s->pageSetup[p] = v.toBool();
+            return;
+        }
         s->pageSetup[p] = v;
     }
 
@@ -694,6 +707,13 @@ public:
     bool ended = false;
 };
 
+// As the office's book says it: the book asked for, and why.
+Error cannotSave(const QString &path)
+{
+    return Error(QStringLiteral("ブックを保存できません: ") + QFileInfo(path).absoluteFilePath() + QLatin1Char('\r') +
+                 saveFailureReason(path, QString()));
+}
+
 void MemBook::saveAs(const QString &path, FileFormat format)
 {
     app->live();
@@ -717,11 +737,11 @@ void MemBook::saveAs(const QString &path, FileFormat format)
             bytes += codec::toSjis(l) + "\r\n";
         }
         if (!textfile::writeFileAtomic(path, bytes))
-            throw Error(QStringLiteral("保存できません: ") + path);
+            throw cannotSave(path);
         return;
     }
     if (!textfile::writeFileAtomic(path, QJsonDocument(bookToJson(*d)).toJson(QJsonDocument::Compact)))
-        throw Error(QStringLiteral("保存できません: ") + path);
+        throw cannotSave(path);
     d->path = QFileInfo(path).absoluteFilePath();
     d->name = QFileInfo(path).fileName();
 }

@@ -349,6 +349,8 @@ public:
     QString blankBook();
     bool m_ended = false;
     OfficeProcess m_process;
+    // The temporary folder the office was started with (it writes books there first).
+    QString m_officeTemp = QDir::tempPath();
 };
 
 template <class F> auto guarded(OfficeApplication *app, F f) -> decltype(f())
@@ -631,6 +633,7 @@ public:
         return Reference<table::XTableChartsSupplier>(s, UNO_QUERY_THROW)->getCharts();
     }
     Reference<beans::XPropertySet> pageStyle() const;
+    QString pageStyleName() const;
     std::shared_ptr<Sheet> copyTo(Sheet &target, int after);
 };
 
@@ -782,13 +785,23 @@ public:
             } catch (const io::IOException &e) {
                 unmarkChartNames(marks);
                 QFile::remove(temp);
-                throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') + qs(e.Message));
+                // The shop is told why in its words; the office's own text
+                // (in English, naming the temporary file) helps no one there.
+                throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') +
+                            saveFailureReason(full, qs(e.Message), 0, trialSize(args, format)));
             } catch (...) {
                 unmarkChartNames(marks);
                 throw;
             }
             unmarkChartNames(marks);
         });
+        if (format == FileFormat::Excel97) {
+            const QString fault = putSheetPrintSettings(temp, guarded(app, [&] { return printSettingsBySheet(); }));
+            if (!fault.isEmpty()) {
+                QFile::remove(temp);
+                throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') + fault);
+            }
+        }
         QString written = temp;
         if (format == FileFormat::Csv) {
             // A CSV of one chosen sheet comes out with the sheet's name put before the extension.
@@ -804,16 +817,41 @@ public:
         const QString fault = savedBookFault(written, format, format == FileFormat::Csv ? -1 : sheetCount(), hasData);
         if (!fault.isEmpty()) {
             QFile::remove(written);
-            throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') + fault);
+            // A book cut short mostly means a disk ran full: the target's, or
+            // the one of the office's temporary folder.
+            const QString reason = diskNearlyFull(QFileInfo(full).absolutePath()) ? saveFailureReason(full, QString())
+                                   : diskNearlyFull(app->m_officeTemp)
+                                       ? QStringLiteral("一時フォルダのディスクに空きがありません")
+                                       : fault;
+            throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') + reason);
         }
         if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(full).constData()) != 0) {
+            const int error = errno;
             QFile::remove(written);
-            throw Error(QStringLiteral("保存できません: ") + full);
+            throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') +
+                        saveFailureReason(full, QString(), error));
         }
         if (format != FileFormat::Csv) {
             path = full;
             bookName = QFileInfo(full).fileName();
         }
+    }
+    // The room the book takes, found by saving it once more where the office
+    // keeps its own files; 0 when that fails too or comes out cut short.
+    qint64 trialSize(const Sequence<beans::PropertyValue> &args, FileFormat format)
+    {
+        if (format == FileFormat::Csv) // comes out under a name of its own
+            return 0;
+        const QString trial = app->m_process.profileFolder() + QStringLiteral("/trialsave");
+        qint64 size = 0;
+        try {
+            Reference<frame::XStorable>(doc, UNO_QUERY_THROW)->storeToURL(ou(fileUrl(trial)), args);
+            if (savedBookFault(trial, format).isEmpty())
+                size = QFileInfo(trial).size();
+        } catch (const uno::Exception &) {
+        }
+        QFile::remove(trial);
+        return size;
     }
     void printOut(const QString &printer, int copies, bool collate) override
     {
@@ -957,6 +995,24 @@ public:
     QString bookName;
     QString path;
     int activeIndex = 0;
+    // Print quality, draft and black-and-white by page style: the office's
+    // page styles have no place for them, the saved 97-2003 book does.
+    QHash<QString, SheetPrintSettings> printSettings;
+
+    // Each sheet's, in the book's order, for the save.
+    QList<SheetPrintSettings> printSettingsBySheet()
+    {
+        QList<SheetPrintSettings> out;
+        if (printSettings.isEmpty())
+            return out;
+        Reference<container::XIndexAccess> ia(sdoc->getSheets(), UNO_QUERY_THROW);
+        for (sal_Int32 i = 0; i < ia->getCount(); ++i) {
+            OUString style;
+            Reference<beans::XPropertySet>(ia->getByIndex(i), UNO_QUERY_THROW)->getPropertyValue("PageStyle") >>= style;
+            out << printSettings.value(qs(style));
+        }
+        return out;
+    }
 };
 
 std::shared_ptr<Workbook> OfficeApplication::workbook(const QString &name)
@@ -1055,6 +1111,17 @@ std::shared_ptr<Workbook> OfficeApplication::open(const QString &path, bool read
         }
         auto b = std::make_shared<OfficeBook>(this, doc, QFileInfo(path).fileName(), QFileInfo(path).absoluteFilePath());
         b->restoreChartNames();
+        // What the book's sheets print with beyond the office's page styles
+        // stays with them, and goes into the book again when it is saved.
+        if (filter == "MS Excel 97")
+            if (const auto kept = sheetPrintSettings(full)) {
+                Reference<container::XIndexAccess> ia(b->sdoc->getSheets(), UNO_QUERY_THROW);
+                for (sal_Int32 i = 0; i < std::min<sal_Int32>(ia->getCount(), sal_Int32(kept->size())); ++i) {
+                    OUString style;
+                    Reference<beans::XPropertySet>(ia->getByIndex(i), UNO_QUERY_THROW)->getPropertyValue("PageStyle") >>= style;
+                    b->printSettings.insert(qs(style), kept->at(i));
+                }
+            }
         m_books.append(b);
         m_active = b;
         return b;
@@ -1140,8 +1207,9 @@ void OfficeSheet::remove()
 
 // A sheet copied into another book prints as it did (header, footer, paper,
 // fitting, print area): the office would give the copy the target book's
-// default page style, so a copy of the source's style goes with it.
-void carryPageStyle(const Reference<sheet::XSpreadsheet> &from, const Reference<lang::XComponent> &fromDoc,
+// default page style, so a copy of the source's style goes with it. The name
+// of that copy.
+QString carryPageStyle(const Reference<sheet::XSpreadsheet> &from, const Reference<lang::XComponent> &fromDoc,
                     const Reference<sheet::XSpreadsheet> &to, const Reference<lang::XComponent> &toDoc)
 {
     auto stylesOf = [](const Reference<lang::XComponent> &doc) {
@@ -1187,6 +1255,7 @@ void carryPageStyle(const Reference<sheet::XSpreadsheet> &from, const Reference<
             rows ? toAreas->setPrintTitleRows(true) : toAreas->setPrintTitleColumns(true);
         }
     }
+    return qs(copyName);
 }
 
 std::shared_ptr<Sheet> OfficeSheet::copyTo(Sheet &target, int after)
@@ -1208,8 +1277,12 @@ std::shared_ptr<Sheet> OfficeSheet::copyTo(Sheet &target, int after)
         }
         Reference<container::XIndexAccess> ia(dest, UNO_QUERY_THROW);
         Reference<sheet::XSpreadsheet> copy(ia->getByIndex(at), UNO_QUERY_THROW);
-        if (t->book != book)
-            carryPageStyle(s, book->doc, copy, t->book->doc);
+        if (t->book != book) {
+            const QString style = carryPageStyle(s, book->doc, copy, t->book->doc);
+            const auto kept = book->printSettings.find(pageStyleName());
+            if (kept != book->printSettings.end())
+                t->book->printSettings.insert(style, kept.value());
+        }
         Reference<container::XNamed> named(copy, UNO_QUERY_THROW);
         if (qs(named->getName()) != newName && !t->book->sheet(newName))
             named->setName(ou(newName));
@@ -1381,14 +1454,19 @@ QString OfficeSheet::hyperlink(const QString &cell) const
 
 // ---- Page setup -------------------------------------------------------------------
 
-Reference<beans::XPropertySet> OfficeSheet::pageStyle() const
+QString OfficeSheet::pageStyleName() const
 {
     OUString styleName;
     Reference<beans::XPropertySet>(s, UNO_QUERY_THROW)->getPropertyValue("PageStyle") >>= styleName;
+    return qs(styleName);
+}
+
+Reference<beans::XPropertySet> OfficeSheet::pageStyle() const
+{
     Reference<container::XNameAccess> families =
         Reference<style::XStyleFamiliesSupplier>(book->doc, UNO_QUERY_THROW)->getStyleFamilies();
     Reference<container::XNameAccess> pages(families->getByName("PageStyles"), UNO_QUERY_THROW);
-    return Reference<beans::XPropertySet>(pages->getByName(styleName), UNO_QUERY_THROW);
+    return Reference<beans::XPropertySet>(pages->getByName(ou(pageStyleName())), UNO_QUERY_THROW);
 }
 
 // Header and footer texts carry the codes &F (file), &A (sheet), &P (page) and
@@ -1510,6 +1588,15 @@ QString titleRange(const table::CellRangeAddress &a, bool rows)
 QVariant OfficeSheet::pageSetup(const QString &p) const
 {
     return guarded(app, [&]() -> QVariant {
+        if (p == QLatin1String("PrintQuality") || p == QLatin1String("Draft") || p == QLatin1String("BlackAndWhite")) {
+            const SheetPrintSettings kept = book->printSettings.value(pageStyleName());
+            if (p == QLatin1String("Draft"))
+                return kept.draft.value_or(false);
+            if (p == QLatin1String("BlackAndWhite"))
+                return kept.blackAndWhite.value_or(false);
+            const auto q = kept.quality.value_or(std::pair<int, int>(DefaultPrintQuality, DefaultPrintQuality));
+            return QVariantList{q.first, q.second};
+        }
         Reference<beans::XPropertySet> st = pageStyle();
         auto boolOf = [&](const char *n) {
             bool b = false;
@@ -1599,6 +1686,21 @@ QVariant OfficeSheet::pageSetup(const QString &p) const
 void OfficeSheet::setPageSetup(const QString &p, const QVariant &v)
 {
     guarded(app, [&] {
+        if (p == QLatin1String("PrintQuality")) {
+            const auto q = printQualityOf(v);
+            if (!q)
+                throw Error(QStringLiteral("印刷品質が正しくありません"));
+            book->printSettings[pageStyleName()].quality = *q;
+            return;
+        }
+        if (p == QLatin1String("Draft")) {
+            book->printSettings[pageStyleName()].draft = v.toBool();
+            return;
+        }
+        if (p == QLatin1String("BlackAndWhite")) {
+            book->printSettings[pageStyleName()].blackAndWhite = v.toBool();
+            return;
+        }
         Reference<beans::XPropertySet> st = pageStyle();
         auto setBool = [&](const char *n) { st->setPropertyValue(OUString::createFromAscii(n), Any(v.toBool())); };
         auto setMargin = [&](const char *n) {

@@ -1,13 +1,22 @@
 #include "excel/savedbook.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
+#include <QRegularExpression>
+#include <QStorageInfo>
 
+#include <algorithm>
+#include <cerrno>
 #include <optional>
+#include <unistd.h>
 
 namespace excel {
 
 namespace {
+
+// Free room below which a disk counts as full when the book's own size is not known.
+constexpr qint64 NearlyFull = 1024 * 1024;
 
 const QString Cut = QStringLiteral("保存されたファイルが途中で切れています");
 const QString NotABook = QStringLiteral("保存されたファイルがブックの形式になっていません");
@@ -28,8 +37,26 @@ class CompoundFile {
 public:
     explicit CompoundFile(const QByteArray &file) : d(file) {}
 
+    // Where a stream lies in the file: the file position of each of its
+    // blocks (sectors, or mini sectors for a small stream) in order.
+    struct Blocks {
+        QList<qint64> at;
+        qint64 blockSize = 512;
+        qint64 size = 0;
+        // The file position of byte n of the stream.
+        qint64 filePos(qint64 n) const { return at[int(n / blockSize)] + n % blockSize; }
+    };
+
     // The stream of that name; nullopt with the fault set when it cannot be read whole.
     std::optional<QByteArray> stream(const QString &name)
+    {
+        const auto b = blocks(name);
+        if (!b)
+            return std::nullopt;
+        return gather(*b);
+    }
+
+    std::optional<Blocks> blocks(const QString &name)
     {
         if (d.size() < 512 || !d.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1"))) {
             fault = NotABook;
@@ -58,15 +85,23 @@ public:
                 rootSize = size;
             } else if (type == 2 && entry == name) {
                 if (size >= cutoff)
-                    return chain(start, size);
-                const auto mini = chain(rootStart, rootSize);
+                    return chainBlocks(start, size);
+                const auto mini = chainBlocks(rootStart, rootSize);
                 if (!mini)
                     return std::nullopt;
-                return miniChain(*mini, start, size);
+                return miniBlocks(*mini, start, size);
             }
         }
         fault = NotABook;
         return std::nullopt;
+    }
+
+    QByteArray gather(const Blocks &b) const
+    {
+        QByteArray out;
+        for (int i = 0; i < b.at.size(); ++i)
+            out.append(d.constData() + b.at[i], std::min(b.blockSize, b.size - qint64(i) * b.blockSize));
+        return out;
     }
 
     QString fault;
@@ -108,46 +143,62 @@ private:
         return true;
     }
 
-    // The bytes of a chain of sectors: size bytes, or the whole chain when size is negative.
-    std::optional<QByteArray> chain(quint32 start, qint64 size)
+    // The sectors of a chain: size bytes, or the whole chain when size is negative.
+    std::optional<Blocks> chainBlocks(quint32 start, qint64 size)
     {
-        QByteArray out;
+        Blocks b;
+        b.blockSize = sectorSize();
         quint32 s = start;
-        for (qint64 steps = 0; s != EndOfChain && (size < 0 || out.size() < size); ++steps) {
-            const qint64 want = size < 0 ? sectorSize() : std::min(sectorSize(), size - out.size());
+        for (qint64 steps = 0; s != EndOfChain && (size < 0 || b.size < size); ++steps) {
+            const qint64 want = size < 0 ? sectorSize() : std::min(sectorSize(), size - b.size);
             if (s >= quint32(fat.size()) || steps > fat.size() || !sectorThere(s, want)) {
                 fault = Cut;
                 return std::nullopt;
             }
-            out.append(d.constData() + (qint64(s) + 1) * sectorSize(), want);
+            b.at << (qint64(s) + 1) * sectorSize();
+            b.size += want;
             s = fat[int(s)];
         }
-        if (size >= 0 && out.size() < size) {
+        if (size >= 0 && b.size < size) {
             fault = Cut;
             return std::nullopt;
         }
-        return out;
+        return b;
     }
 
-    std::optional<QByteArray> miniChain(const QByteArray &miniStream, quint32 start, qint64 size)
+    std::optional<QByteArray> chain(quint32 start, qint64 size)
+    {
+        const auto b = chainBlocks(start, size);
+        if (!b)
+            return std::nullopt;
+        return gather(*b);
+    }
+
+    // The mini sectors of a small stream, inside the mini stream that the root entry's chain holds.
+    std::optional<Blocks> miniBlocks(const Blocks &miniStream, quint32 start, qint64 size)
     {
         const auto miniFatBytes = chain(u32(d, 60), -1);
         if (!miniFatBytes)
             return std::nullopt;
-        const qint64 miniSize = qint64(1) << u16(d, 32);
-        QByteArray out;
+        Blocks b;
+        b.blockSize = qint64(1) << u16(d, 32);
+        if (b.blockSize <= 0 || miniStream.blockSize % b.blockSize != 0) {
+            fault = NotABook;
+            return std::nullopt;
+        }
         quint32 s = start;
-        for (qint64 steps = 0; out.size() < size; ++steps) {
-            const qint64 want = std::min(miniSize, size - out.size());
+        for (qint64 steps = 0; b.size < size; ++steps) {
+            const qint64 want = std::min(b.blockSize, size - b.size);
             if (s == EndOfChain || qint64(s) * 4 + 4 > miniFatBytes->size() || steps * 4 > miniFatBytes->size() ||
-                qint64(s) * miniSize + want > miniStream.size()) {
+                qint64(s) * b.blockSize + want > miniStream.size) {
                 fault = Cut;
                 return std::nullopt;
             }
-            out.append(miniStream.constData() + qint64(s) * miniSize, want);
+            b.at << miniStream.filePos(qint64(s) * b.blockSize);
+            b.size += want;
             s = u32(*miniFatBytes, qint64(s) * 4);
         }
-        return out;
+        return b;
     }
 
     const QByteArray &d;
@@ -155,13 +206,21 @@ private:
     QList<quint32> fat;
 };
 
-constexpr quint16 Bof = 0x0809, Eof = 0x000A, BoundSheet = 0x0085;
+// The setup record: paper, scale, first page, fit, then the flags and the two
+// print resolutions, header and footer margins and copies.
+constexpr int SetupLength = 34, SetupFlags = 10, SetupHorizontalRes = 12, SetupVerticalRes = 14;
+constexpr quint16 FlagBlackAndWhite = 0x0008, FlagDraft = 0x0010;
+
+constexpr quint16 Bof = 0x0809, Eof = 0x000A, BoundSheet = 0x0085, Setup = 0x00A1;
 
 // Walks the records of one substream from its start record to its end record
 // (charts inside a sheet are substreams of their own); the position after it,
-// or -1 when the stream ends first. Sheet positions are collected on the way.
-qint64 walkSubstream(const QByteArray &w, qint64 pos, QList<quint32> *sheets)
+// or -1 when the stream ends first. Sheet positions are collected on the way,
+// and the position of the sheet's own setup record's body (-1: none).
+qint64 walkSubstream(const QByteArray &w, qint64 pos, QList<quint32> *sheets, qint64 *setup = nullptr)
 {
+    if (setup)
+        *setup = -1;
     if (pos < 0 || pos + 4 > w.size() || u16(w, pos) != Bof)
         return -1;
     int depth = 0;
@@ -173,6 +232,8 @@ qint64 walkSubstream(const QByteArray &w, qint64 pos, QList<quint32> *sheets)
             ++depth;
         else if (type == BoundSheet && sheets && length >= 4)
             *sheets << u32(w, pos + 4);
+        else if (type == Setup && setup && depth == 1 && length >= SetupLength)
+            *setup = pos + 4;
         pos += 4 + length;
         if (type == Eof && --depth == 0)
             return pos;
@@ -195,6 +256,23 @@ QString excel97Fault(const QByteArray &file, int sheetCount)
     if (sheetCount >= 0 && sheets.size() != sheetCount)
         return QStringLiteral("保存されたブックのシートの数が合いません");
     return QString();
+}
+
+// The setup record body of each sheet of the workbook stream, in the book's
+// order (-1 for a sheet without one); nullopt when the stream is not whole.
+std::optional<QList<qint64>> setupRecords(const QByteArray &w)
+{
+    QList<quint32> sheets;
+    if (walkSubstream(w, 0, &sheets) < 0)
+        return std::nullopt;
+    QList<qint64> out;
+    for (quint32 at : sheets) {
+        qint64 setup = -1;
+        if (walkSubstream(w, qint64(at), nullptr, &setup) < 0)
+            return std::nullopt;
+        out << setup;
+    }
+    return out;
 }
 
 // A zip archive: its end record, its directory and every member's data inside the file.
@@ -249,6 +327,121 @@ QString savedBookFault(const QString &path, FileFormat format, int sheetCount, b
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("保存されたファイルがありません");
     return savedBookFault(f.readAll(), format, sheetCount, hasData);
+}
+
+std::optional<QList<SheetPrintSettings>> sheetPrintSettings(const QByteArray &file)
+{
+    CompoundFile cf(file);
+    const auto w = cf.stream(QStringLiteral("Workbook"));
+    if (!w)
+        return std::nullopt;
+    const auto setups = setupRecords(*w);
+    if (!setups)
+        return std::nullopt;
+    QList<SheetPrintSettings> out;
+    for (qint64 at : *setups) {
+        SheetPrintSettings s;
+        if (at >= 0) {
+            const quint16 flags = u16(*w, at + SetupFlags);
+            s.quality = std::pair<int, int>(qint16(u16(*w, at + SetupHorizontalRes)), qint16(u16(*w, at + SetupVerticalRes)));
+            s.draft = (flags & FlagDraft) != 0;
+            s.blackAndWhite = (flags & FlagBlackAndWhite) != 0;
+        }
+        out << s;
+    }
+    return out;
+}
+
+std::optional<QList<SheetPrintSettings>> sheetPrintSettings(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return sheetPrintSettings(f.readAll());
+}
+
+QString putSheetPrintSettings(const QString &path, const QList<SheetPrintSettings> &settings)
+{
+    if (std::all_of(settings.begin(), settings.end(), [](const SheetPrintSettings &s) { return s.isEmpty(); }))
+        return QString();
+    const QString cannot = QStringLiteral("保存されたブックに印刷の設定を書き込めません");
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return cannot;
+    const QByteArray file = f.readAll();
+    CompoundFile cf(file);
+    const auto blocks = cf.blocks(QStringLiteral("Workbook"));
+    if (!blocks)
+        return cf.fault;
+    QByteArray w = cf.gather(*blocks);
+    const auto setups = setupRecords(w);
+    if (!setups)
+        return Cut;
+    // Only the flags and the resolutions of a record change, in place: the
+    // rest of the book stays byte for byte as the office wrote it.
+    auto put16 = [&](qint64 at, quint16 v) {
+        w[at] = char(v & 0xFF);
+        w[at + 1] = char(v >> 8);
+    };
+    for (int i = 0; i < settings.size(); ++i) {
+        const SheetPrintSettings &s = settings[i];
+        if (s.isEmpty())
+            continue;
+        const qint64 at = setups->value(i, -1);
+        if (at < 0) // a sheet the office wrote no setup for prints as it is
+            continue;
+        quint16 flags = u16(w, at + SetupFlags);
+        if (s.draft)
+            flags = *s.draft ? flags | FlagDraft : flags & ~FlagDraft;
+        if (s.blackAndWhite)
+            flags = *s.blackAndWhite ? flags | FlagBlackAndWhite : flags & ~FlagBlackAndWhite;
+        put16(at + SetupFlags, flags);
+        if (s.quality) {
+            put16(at + SetupHorizontalRes, quint16(s.quality->first));
+            put16(at + SetupVerticalRes, quint16(s.quality->second));
+        }
+    }
+    const QByteArray before = cf.gather(*blocks);
+    for (qint64 n = 0; n < w.size(); ++n) {
+        if (w[n] == before[n])
+            continue;
+        if (!f.seek(blocks->filePos(n)) || f.write(w.constData() + n, 1) != 1)
+            return cannot;
+    }
+    if (!f.flush())
+        return cannot;
+    return QString();
+}
+
+QString saveFailureReason(const QString &path, const QString &diagnostic, int error, qint64 bookBytes)
+{
+    const QString full = QStringLiteral("保存先のディスクに空きがありません");
+    const QString denied = QStringLiteral("保存先のフォルダに書き込む権限がありません");
+    const QString inUse = QStringLiteral("ファイルが他のプログラムで使用中です");
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("保存先のフォルダがありません");
+    // The office names the class of its error: "0x909(Error Area:Io Class:Space Code:9)".
+    const QString kind = QRegularExpression(QStringLiteral("Class:(\\w+)")).match(diagnostic).captured(1);
+    if (kind == QLatin1String("Space") || error == ENOSPC || error == EDQUOT)
+        return full;
+    if (kind == QLatin1String("Locking") || error == EBUSY || error == ETXTBSY)
+        return inUse;
+    if (kind == QLatin1String("Access") || error == EACCES || error == EPERM || error == EROFS ||
+        ::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+        return denied;
+    // A disk that ran full mostly shows only as a general write error.
+    QStorageInfo disk(folder);
+    const qint64 room = disk.isValid() ? disk.bytesAvailable() : -1;
+    if (bookBytes > 0 ? room >= 0 && bookBytes >= room : diskNearlyFull(folder))
+        return full;
+    return QStringLiteral("ファイルを書き込めませんでした");
+}
+
+bool diskNearlyFull(const QString &folder)
+{
+    QStorageInfo disk(folder);
+    return disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < NearlyFull;
 }
 
 } // namespace excel

@@ -2,10 +2,16 @@
 // Reading a just-saved book back, independently of the office that wrote it:
 // an office whose temporary folder or target disk runs full may report a save
 // as done and leave a book cut off somewhere inside, which no reader can open.
+// Also what the saved 97-2003 file carries beyond the office's reach (print
+// quality, draft, black-and-white), and why a save failed, in the shop's words.
 #include "excel/spreadsheet.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <optional>
+#include <utility>
 
 namespace excel {
 
@@ -16,5 +22,33 @@ namespace excel {
 // must be there, and not empty when hasData.
 QString savedBookFault(const QByteArray &file, FileFormat format, int sheetCount = -1, bool hasData = true);
 QString savedBookFault(const QString &path, FileFormat format, int sheetCount = -1, bool hasData = true);
+
+// How a worksheet is to print where the office keeps no setting for it: the
+// print quality (horizontal and vertical dots per inch), draft and
+// black-and-white. A 97-2003 book holds them in each worksheet's setup record.
+// A value not given stays as the office wrote it.
+struct SheetPrintSettings {
+    std::optional<std::pair<int, int>> quality;
+    std::optional<bool> draft, blackAndWhite;
+    bool isEmpty() const { return !quality && !draft && !blackAndWhite; }
+    bool operator==(const SheetPrintSettings &) const = default;
+};
+// Every worksheet's, in the book's order, all three values given (none for a
+// sheet without a setup record); nullopt when the file is no whole 97-2003 book.
+std::optional<QList<SheetPrintSettings>> sheetPrintSettings(const QByteArray &file);
+std::optional<QList<SheetPrintSettings>> sheetPrintSettings(const QString &path);
+// Writes the settings into the setup records of a saved 97-2003 book in place,
+// the book's sheet i (from 0) taking settings[i]; nothing of the file changes
+// when no value is given. The fault, empty when done.
+QString putSheetPrintSettings(const QString &path, const QList<SheetPrintSettings> &settings);
+
+// Why a book could not be saved at path, in words a shop can act on (the disk
+// is full, no permission, the file is in use, the folder is missing; a general
+// reason otherwise): from the office's own diagnostic where it names a cause,
+// the error number of a failed file call (0: none) and what the folder shows.
+// bookBytes is the room the book takes, 0 when not known.
+QString saveFailureReason(const QString &path, const QString &diagnostic, int error = 0, qint64 bookBytes = 0);
+// True when the disk of folder has too little room left for any book (1 MiB).
+bool diskNearlyFull(const QString &folder);
 
 } // namespace excel

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace excel {
 
 namespace {
@@ -147,6 +149,24 @@ const QStringList &pageSetupProperties()
         QStringLiteral("Draft"),            QStringLiteral("PaperSize"),         QStringLiteral("FirstPageNumber"),
         QStringLiteral("Order"),            QStringLiteral("BlackAndWhite"),     QStringLiteral("Zoom")};
     return names;
+}
+
+std::optional<std::pair<int, int>> printQualityOf(const QVariant &value)
+{
+    QVariantList parts = value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList{value};
+    if (parts.isEmpty() || parts.size() > 2)
+        return std::nullopt;
+    if (parts.size() == 1)
+        parts << parts.first();
+    int dpi[2];
+    for (int i = 0; i < 2; ++i) {
+        bool ok = parts[i].typeId() != QMetaType::Bool;
+        const double d = parts[i].toDouble(ok ? &ok : nullptr);
+        if (!ok || d != std::floor(d) || !((d >= 1 && d <= 32767) || (d >= -4 && d <= -1)))
+            return std::nullopt;
+        dpi[i] = int(d);
+    }
+    return std::pair<int, int>(dpi[0], dpi[1]);
 }
 
 Backend currentBackend()

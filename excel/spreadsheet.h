@@ -244,6 +244,13 @@ const QStringList &pageSetupProperties();
 // to across and down (0: not fitted in that direction).
 const QStringList &printFitProperties();
 
+// The print quality as horizontal and vertical dots per inch, from what
+// PrintQuality is given: a number, or a list of one or two numbers (a printer's
+// own grade, -1 draft to -4 high, counts too); nullopt for anything else.
+std::optional<std::pair<int, int>> printQualityOf(const QVariant &value);
+// What a sheet prints with until its print quality is set.
+inline constexpr int DefaultPrintQuality = 300;
+
 // ---- Backends -----------------------------------------------------------------
 
 enum class Backend { Office, Memory };

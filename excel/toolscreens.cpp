@@ -600,6 +600,7 @@ struct PaperChoice {
 const PaperChoice paperChoices[] = {{9, "A4"}, {8, "A3"}, {11, "A5"}, {12, "B4 (JIS)"}, {13, "B5 (JIS)"},
                                     {1, "レター"}, {5, "リーガル"}, {43, "はがき"}};
 constexpr double PointsPerCm = 72.0 / 2.54;
+constexpr int qualityChoices[] = {600, 300, 150};
 const char *const marginNames[6] = {"LeftMargin", "RightMargin", "TopMargin", "BottomMargin", "HeaderMargin", "FooterMargin"};
 const char *const headerNames[3] = {"LeftHeader", "CenterHeader", "RightHeader"};
 const char *const footerNames[3] = {"LeftFooter", "CenterFooter", "RightFooter"};
@@ -636,7 +637,7 @@ FRM_TAVYS042::FRM_TAVYS042(QWidget *parent) : QDialog(parent)
     cmbQuality = new QComboBox(page);
     cmbQuality->setObjectName(QStringLiteral("cmbQuality"));
     cmbQuality->setGeometry(140, 116, 180, 26);
-    for (int dpi : {600, 300, 150})
+    for (int dpi : qualityChoices)
         cmbQuality->addItem(QStringLiteral("%1 dpi").arg(dpi), dpi);
     kit::label(page, QStringLiteral("lblFirstPage"), QStringLiteral("先頭ページ番号(0:自動)"), QRect(10, 154, 180, 22));
     spnFirstPage = new QSpinBox(page);
@@ -724,8 +725,17 @@ void FRM_TAVYS042::setValues(const QList<QVariant> &values)
     spnZoom->setValue(v("Zoom").isValid() && v("Zoom").toInt() >= 10 ? v("Zoom").toInt() : 100);
     const int paper = cmbPaper->findData(v("PaperSize").toInt());
     cmbPaper->setCurrentIndex(paper < 0 ? 0 : paper);
-    const int quality = cmbQuality->findData(v("PrintQuality").toList().value(0, v("PrintQuality")).toInt());
-    cmbQuality->setCurrentIndex(quality < 0 ? 0 : quality);
+    // A quality the list does not offer (the book's printer had its own) is
+    // offered as it is, so that OK does not change it.
+    while (cmbQuality->count() > int(std::size(qualityChoices)))
+        cmbQuality->removeItem(cmbQuality->count() - 1);
+    const auto given = printQualityOf(v("PrintQuality"));
+    int quality = given ? cmbQuality->findData(given->first) : 0;
+    if (quality < 0) {
+        cmbQuality->addItem(QStringLiteral("%1 dpi").arg(given->first), given->first);
+        quality = cmbQuality->count() - 1;
+    }
+    cmbQuality->setCurrentIndex(quality);
     const int first = v("FirstPageNumber").toInt();
     spnFirstPage->setValue(first > 0 ? first : 0);
     cmbOrder->setCurrentIndex(v("Order").toInt() == 2 ? 1 : 0);
@@ -754,7 +764,10 @@ QList<QVariant> FRM_TAVYS042::values() const
     set("Orientation", optLandscape->isChecked() ? 2 : 1);
     set("Zoom", spnZoom->value());
     set("PaperSize", cmbPaper->currentData().toInt());
-    set("PrintQuality", QVariantList{cmbQuality->currentData().toInt(), cmbQuality->currentData().toInt()});
+    // The vertical resolution stays as given while the horizontal one is kept.
+    const int dpi = cmbQuality->currentData().toInt();
+    const auto given = printQualityOf(m_values.value(indexOfProperty("PrintQuality")));
+    set("PrintQuality", QVariantList{dpi, given && given->first == dpi ? given->second : dpi});
     set("FirstPageNumber", spnFirstPage->value() == 0 ? -4105 : spnFirstPage->value());
     set("Order", cmbOrder->currentData().toInt());
     set("Draft", chkDraft->isChecked());

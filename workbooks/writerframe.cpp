@@ -8,8 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
-#include <cstdio>
 
 namespace workbooks {
 
@@ -156,19 +154,9 @@ QString saveOutputBook(WriterState &w, const QString &wanted)
     const QFileInfo target(path);
     if (!QDir().mkpath(target.absolutePath()))
         throw Error(QStringLiteral("フォルダを作成できません: ") + target.absolutePath());
-    const QString temp = target.absolutePath() + QStringLiteral("/~") +
-                         QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".xls");
-    try {
-        w.output->saveAs(temp, excel::FileFormat::Excel97);
-    } catch (const Error &) {
-        QFile::remove(temp);
-        throw;
-    }
-    // rename() puts the new book in place of an older one in one step.
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(temp);
-        throw Error(QStringLiteral("ブックを保存できません: ") + path);
-    }
+    // The save writes beside the book and puts it in place of an older one in
+    // one step; a failure names the book asked for.
+    w.output->saveAs(path, excel::FileFormat::Excel97);
     return path;
 }
 

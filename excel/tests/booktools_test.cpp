@@ -14,11 +14,15 @@
 #include "common/outside.h"
 #include "common/recordfile.h"
 #include "common/testsupport/testsupport.h"
+#include "common/testsupport/xlsreadback.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -296,6 +300,72 @@ TEST(PageSetupTool, OnlyTheChosenPartsReachEverySheetOfEveryBook)
     EXPECT_EQ(tavtest::readAll(a), before);
 }
 
+TEST(PageSetupTool, PrintQualityDraftAndBlackAndWhiteReachRealBooks)
+{
+    ToolInstallation inst(true);
+    msgbox::Recorder box;
+    const QString a = inst.book(QStringLiteral("A.xls"), {QStringLiteral("一"), QStringLiteral("二")});
+    const QString b = inst.book(QStringLiteral("B.xls"), {QStringLiteral("三")});
+    auto at = [](const char *name) { return int(pageSetupProperties().indexOf(QLatin1String(name))); };
+    auto setups = [&] {
+        QJsonArray all;
+        for (const QString &path : {a, b})
+            for (const QJsonValue &s : tavtest::readXlsPrintSetups(path))
+                all.append(s);
+        return all;
+    };
+    auto field = [](const QJsonValue &setup, const char *name) { return setup.toObject().value(QLatin1String(name)); };
+
+    PageSetupRun run;
+    run.books = {b, a};
+    run.groups = {true, false, false, true}; // page and sheet
+    QList<QVariant> shown;
+    const PageSetupResult r = ApplyPageSetupToBooks(*inst.app, run, [&](QList<QVariant> &v) {
+        shown = v;
+        v[at("PrintQuality")] = QVariantList{600, 600};
+        v[at("Draft")] = true;
+        v[at("BlackAndWhite")] = true;
+        return true;
+    });
+    ASSERT_EQ(r.end, RunEnd::Done);
+    EXPECT_EQ(box.lastText(), QStringLiteral("ページ設定は完了しました"));
+    // The template's own, as the office has them.
+    EXPECT_EQ(shown.value(at("PrintQuality")), QVariant(QVariantList{DefaultPrintQuality, DefaultPrintQuality}));
+    EXPECT_EQ(shown.value(at("Draft")), QVariant(false));
+    EXPECT_EQ(r.acceptedValues.value(at("PrintQuality")), QVariant(QVariantList{600, 600}));
+    EXPECT_EQ(r.acceptedValues.value(at("Draft")), QVariant(true));
+    EXPECT_EQ(r.acceptedValues.value(at("BlackAndWhite")), QVariant(true));
+    QJsonArray all = setups();
+    ASSERT_EQ(all.size(), 3);
+    for (const QJsonValue &s : all) {
+        EXPECT_TRUE(field(s, "draft").toBool());
+        EXPECT_TRUE(field(s, "blackAndWhite").toBool());
+        EXPECT_EQ(field(s, "quality").toArray(), (QJsonArray{600, 600}));
+    }
+
+    // The sheet part alone: black-and-white goes off, what the page part set stays.
+    run.groups = {false, false, false, true};
+    run.storedValues = r.acceptedValues;
+    run.haveStored = true;
+    ASSERT_EQ(ApplyPageSetupToBooks(*inst.app, run,
+                                    [&](QList<QVariant> &v) {
+                                        shown = v;
+                                        v[at("BlackAndWhite")] = false;
+                                        v[at("Draft")] = false;
+                                        return true;
+                                    })
+                  .end,
+              RunEnd::Done);
+    EXPECT_EQ(shown.value(at("Draft")), QVariant(true)); // the stored values were put on the template
+    all = setups();
+    ASSERT_EQ(all.size(), 3);
+    for (const QJsonValue &s : all) {
+        EXPECT_TRUE(field(s, "draft").toBool());
+        EXPECT_FALSE(field(s, "blackAndWhite").toBool());
+        EXPECT_EQ(field(s, "quality").toArray(), (QJsonArray{600, 600}));
+    }
+}
+
 TEST(ToolScreens, IndexToolRunsFromItsScreenAndShowsTheBook)
 {
     ToolInstallation inst;
@@ -349,6 +419,44 @@ TEST(ToolScreens, PageSetupScreenCarriesEveryValueBackAndForth)
     EXPECT_EQ(got("PrintTitleRows").toString(), QStringLiteral("$1:$2"));
     EXPECT_TRUE(got("PrintGridlines").toBool());
     EXPECT_EQ(got("FirstPageNumber").toInt(), -4105);
+
+    // Print quality, draft and black-and-white: what the book has comes back
+    // unchanged, also a quality the list does not offer; a choice replaces it.
+    struct Quality {
+        QVariant given;
+        const char *shown;
+        int choose; // the item then chosen, -1 for none
+        QVariant back;
+    };
+    const QList<Quality> qualities = {
+        {QVariantList{300, 300}, "300 dpi", -1, QVariantList{300, 300}},
+        {QVariantList{600, 1200}, "600 dpi", -1, QVariantList{600, 1200}},
+        {QVariantList{360, 360}, "360 dpi", -1, QVariantList{360, 360}},
+        {QVariantList{600, 1200}, "600 dpi", 2, QVariantList{150, 150}},
+    };
+    for (const Quality &q : qualities) {
+        FRM_TAVYS042 d;
+        at("PrintQuality") = q.given;
+        at("Draft") = true;
+        at("BlackAndWhite") = true;
+        d.setValues(v);
+        EXPECT_EQ(d.cmbQuality->currentText().toStdString(), q.shown);
+        EXPECT_TRUE(d.chkDraft->isChecked());
+        EXPECT_TRUE(d.chkBlackWhite->isChecked());
+        if (q.choose >= 0)
+            d.cmbQuality->setCurrentIndex(q.choose);
+        const QList<QVariant> out = d.values();
+        auto value = [&](const char *n) { return out[int(pageSetupProperties().indexOf(QLatin1String(n)))]; };
+        EXPECT_EQ(value("PrintQuality"), q.back) << q.shown;
+        EXPECT_EQ(value("Draft"), QVariant(true));
+        EXPECT_EQ(value("BlackAndWhite"), QVariant(true));
+    }
+    FRM_TAVYS042 plain;
+    at("Draft") = false;
+    at("BlackAndWhite") = false;
+    plain.setValues(v);
+    EXPECT_FALSE(plain.chkDraft->isChecked());
+    EXPECT_FALSE(plain.chkBlackWhite->isChecked());
 }
 
 namespace {

@@ -178,3 +178,32 @@ TEST_F(MemoryBook, PrintedBookCarriesTheHeaderCodesOfEachSheet)
     EXPECT_TRUE(text.contains(QStringLiteral("売上一覧")));
     EXPECT_THROW(book->printOut(QStringLiteral("NoSuchPrinter")), Error);
 }
+
+TEST_F(MemoryBook, PrintQualityDraftAndBlackAndWhiteAreHeldAsTheOfficeHoldsThem)
+{
+    auto book = app->add();
+    auto sheet = book->activeSheet();
+    EXPECT_EQ(sheet->pageSetup(QStringLiteral("PrintQuality")), QVariant(QVariantList{DefaultPrintQuality, DefaultPrintQuality}));
+    EXPECT_EQ(sheet->pageSetup(QStringLiteral("Draft")), QVariant(false));
+    struct Case {
+        const char *property;
+        QVariant given, held;
+    };
+    const QList<Case> cases = {
+        {"PrintQuality", 150, QVariantList{150, 150}},
+        {"PrintQuality", QVariantList{600}, QVariantList{600, 600}},
+        {"PrintQuality", QVariantList{600, 1200}, QVariantList{600, 1200}},
+        {"Draft", 1, true},
+        {"BlackAndWhite", true, true},
+    };
+    const QString file = path("品質.xls");
+    for (const Case &c : cases) {
+        sheet->setPageSetup(QLatin1String(c.property), c.given);
+        book->saveAs(file, FileFormat::Excel97);
+        EXPECT_EQ(createMemoryApplication()->open(file)->sheet(1)->pageSetup(QLatin1String(c.property)), c.held)
+            << c.property << " " << c.given.toString().toStdString();
+    }
+    for (const QVariant &bad : {QVariant(QStringLiteral("高")), QVariant(0), QVariant(QVariantList{1, 2, 3}), QVariant()})
+        EXPECT_THROW(sheet->setPageSetup(QStringLiteral("PrintQuality"), bad), Error) << bad.toString().toStdString();
+    EXPECT_EQ(sheet->pageSetup(QStringLiteral("PrintQuality")), QVariant(QVariantList{600, 1200}));
+}

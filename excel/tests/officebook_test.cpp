@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 using namespace excel;
 
@@ -139,7 +140,6 @@ TEST(OfficeBook, WrittenBookReadsBackWithValuesNamesSheetsAndChart)
     EXPECT_EQ(chart->seriesValues(1), QStringLiteral("='売上 1月'!R2C3:R3C3"));
     EXPECT_EQ(chart->seriesXValues(1), QStringLiteral("='売上 1月'!R2C1:R3C1"));
     EXPECT_TRUE(chart->majorGridlines(ValueAxis));
-    EXPECT_THROW(s->setPageSetup(QStringLiteral("PrintQuality"), 600), Error);
 
     const QString xls = dir.filePath(QStringLiteral("月報.xls"));
     book->saveAs(xls, FileFormat::Excel97);
@@ -498,4 +498,117 @@ TEST(OfficeBook, NewBooksPrintNoHeaderAndACopiedSheetPrintsAsItDid)
         EXPECT_THROW(copy->setPageSetup(QStringLiteral("PrintArea"), QStringLiteral("どこか")), Error);
         app->quit();
     }
+}
+
+TEST(OfficeBook, PrintQualityDraftAndBlackAndWhiteGoIntoTheSavedBookAndComeBack)
+{
+    QTemporaryDir dir;
+    auto app = createOfficeApplication();
+    auto saved = [&](const QString &name, const std::function<void(Workbook &)> &set) {
+        auto book = app->add();
+        book->sheet(1)->setValue(1, 1, QStringLiteral("売上"));
+        book->addSheet(QStringLiteral("二"))->setValue(1, 1, 2);
+        set(*book);
+        const QString path = dir.filePath(name + QStringLiteral(".xls"));
+        book->saveAs(path, FileFormat::Excel97);
+        book->close();
+        return path;
+    };
+    auto field = [](const QJsonValue &setup, const char *name) { return setup.toObject().value(QLatin1String(name)); };
+    // The record apart from its flags and resolutions (bytes 10 to 15), as hex.
+    auto rest = [](const QJsonValue &setup) {
+        const QString hex = setup.toObject().value(QStringLiteral("record")).toString();
+        return hex.left(20) + hex.mid(32);
+    };
+
+    // Untouched, the book carries what the office writes by itself.
+    const QString plain = saved(QStringLiteral("なし"), [](Workbook &) {});
+    const QJsonArray office = tavtest::readXlsPrintSetups(plain);
+    ASSERT_EQ(office.size(), 2);
+    EXPECT_FALSE(field(office[0], "draft").toBool());
+    EXPECT_FALSE(field(office[0], "blackAndWhite").toBool());
+    EXPECT_EQ(field(office[0], "quality").toArray(), (QJsonArray{DefaultPrintQuality, DefaultPrintQuality}));
+
+    struct Case {
+        const char *what;
+        const char *property;
+        QVariant value;
+        bool draft, blackAndWhite;
+        int across, down;
+    };
+    const QList<Case> cases = {
+        {"draft", "Draft", true, true, false, 300, 300},
+        {"black and white", "BlackAndWhite", true, false, true, 300, 300},
+        {"quality", "PrintQuality", QVariantList{600, 600}, false, false, 600, 600},
+        {"quality across and down", "PrintQuality", QVariantList{600, 1200}, false, false, 600, 1200},
+        {"quality as one number", "PrintQuality", 150, false, false, 150, 150},
+    };
+    for (const Case &c : cases) {
+        const QString path = saved(QString::fromUtf8(c.what), [&](Workbook &b) {
+            for (int i = 1; i <= b.sheetCount(); ++i)
+                b.sheet(i)->setPageSetup(QLatin1String(c.property), c.value);
+        });
+        const QJsonArray setups = tavtest::readXlsPrintSetups(path);
+        ASSERT_EQ(setups.size(), 2) << c.what;
+        for (const QJsonValue &s : setups) {
+            EXPECT_EQ(field(s, "draft").toBool(), c.draft) << c.what;
+            EXPECT_EQ(field(s, "blackAndWhite").toBool(), c.blackAndWhite) << c.what;
+            EXPECT_EQ(field(s, "quality").toArray(), (QJsonArray{c.across, c.down})) << c.what;
+            EXPECT_EQ(rest(s), rest(office[0])) << c.what;
+        }
+        const QJsonObject read = tavtest::readXlsBook(path);
+        EXPECT_EQ(read[QStringLiteral("sheets")].toArray(), (QJsonArray{QStringLiteral("Sheet1"), QStringLiteral("二")})) << c.what;
+    }
+    EXPECT_THROW(app->add()->sheet(1)->setPageSetup(QStringLiteral("PrintQuality"), QStringLiteral("高")), Error);
+
+    // A big book's records lie in the file's own sectors, not in its small-stream part.
+    const QString big = saved(QStringLiteral("大"), [](Workbook &b) {
+        Table t;
+        for (int r = 0; r < 3000; ++r)
+            t << QVariantList{QStringLiteral("顧客%1").arg(r), r};
+        b.sheet(2)->setValues(QStringLiteral("A1:B3000"), t);
+        b.sheet(2)->setPageSetup(QStringLiteral("Draft"), true);
+        b.sheet(2)->setPageSetup(QStringLiteral("PrintQuality"), 600);
+    });
+    const QJsonArray bigSetups = tavtest::readXlsPrintSetups(big);
+    ASSERT_EQ(bigSetups.size(), 2);
+    EXPECT_TRUE(field(bigSetups[1], "draft").toBool());
+    EXPECT_EQ(field(bigSetups[1], "quality").toArray(), (QJsonArray{600, 600}));
+    EXPECT_EQ(tavtest::xlsRows(tavtest::readXlsBook(big), QStringLiteral("二")).size(), 3000);
+
+    // An opened book has them as saved, each sheet its own, and keeps them
+    // through another save that changes something else.
+    auto book = app->open(plain);
+    book->sheet(2)->setPageSetup(QStringLiteral("Draft"), true);
+    book->sheet(2)->setPageSetup(QStringLiteral("BlackAndWhite"), true);
+    book->sheet(2)->setPageSetup(QStringLiteral("PrintQuality"), QVariantList{600, 600});
+    book->saveAs(plain, FileFormat::Excel97);
+    book->close();
+    book = app->open(plain);
+    EXPECT_FALSE(book->sheet(1)->pageSetup(QStringLiteral("Draft")).toBool());
+    EXPECT_TRUE(book->sheet(2)->pageSetup(QStringLiteral("Draft")).toBool());
+    EXPECT_TRUE(book->sheet(2)->pageSetup(QStringLiteral("BlackAndWhite")).toBool());
+    EXPECT_EQ(book->sheet(2)->pageSetup(QStringLiteral("PrintQuality")), QVariant(QVariantList{600, 600}));
+    book->sheet(1)->setPageSetup(QStringLiteral("LeftMargin"), 30);
+    book->saveAs(plain, FileFormat::Excel97);
+    book->close();
+    const QJsonArray kept = tavtest::readXlsPrintSetups(plain);
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(field(kept[0], "record"), field(office[0], "record"));
+    EXPECT_TRUE(field(kept[1], "draft").toBool());
+    EXPECT_TRUE(field(kept[1], "blackAndWhite").toBool());
+    EXPECT_EQ(field(kept[1], "quality").toArray(), (QJsonArray{600, 600}));
+
+    // A sheet copied into another book takes them along.
+    book = app->open(plain);
+    auto other = app->add();
+    book->sheet(2)->copyAfter(*other->sheet(1));
+    const QString copied = dir.filePath(QStringLiteral("写し.xls"));
+    other->saveAs(copied, FileFormat::Excel97);
+    const QJsonArray copies = tavtest::readXlsPrintSetups(copied);
+    ASSERT_EQ(copies.size(), 2);
+    EXPECT_FALSE(field(copies[0], "draft").toBool());
+    EXPECT_TRUE(field(copies[1], "draft").toBool());
+    EXPECT_TRUE(field(copies[1], "blackAndWhite").toBool());
+    app->quit();
 }

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 using namespace excel;
 
 namespace {
@@ -42,6 +44,10 @@ public:
     {
         if (mounted)
             QProcess::execute(QStringLiteral("umount"), {path});
+    }
+    bool makeReadOnly()
+    {
+        return mounted && QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), path}) == 0;
     }
     // Fills it up to `left` bytes of free room.
     void fillUpTo(qint64 left)
@@ -135,7 +141,9 @@ TEST(SavedBook, SaveTheOfficeCannotCompleteIsAnErrorAndKeepsTheOlderBook)
         big->saveAs(book, FileFormat::Excel97);
         ADD_FAILURE() << "a book cut short was saved as done";
     } catch (const Error &e) {
-        EXPECT_TRUE(e.text().startsWith(QStringLiteral("ブックを保存できません: ") + book)) << e.what();
+        // The book asked for and why, in words; the office's own text stays out.
+        EXPECT_EQ(e.text(), QStringLiteral("ブックを保存できません: ") + book +
+                                QStringLiteral("\r一時フォルダのディスクに空きがありません")) << e.what();
     }
     EXPECT_EQ(tavtest::readAll(book), before);
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).join(' '), QStringLiteral("RFM分析.XLS"));
@@ -144,9 +152,61 @@ TEST(SavedBook, SaveTheOfficeCannotCompleteIsAnErrorAndKeepsTheOlderBook)
     const QString onTiny = target.path + QStringLiteral("/売上.xls");
     older->saveAs(onTiny, FileFormat::Excel97);
     const QByteArray small = tavtest::readAll(onTiny);
-    EXPECT_THROW(big->saveAs(onTiny, FileFormat::Excel97), Error);
+    try {
+        big->saveAs(onTiny, FileFormat::Excel97);
+        ADD_FAILURE() << "a book was saved on a full disk";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("ブックを保存できません: ") + onTiny + QStringLiteral("\r保存先のディスクに空きがありません")) << e.what();
+    }
     EXPECT_EQ(tavtest::readAll(onTiny), small);
     EXPECT_EQ(QDir(target.path).entryList(QDir::Files | QDir::Hidden).join(' '), QStringLiteral("売上.xls"));
     app->quit();
     tav::ctx().settings.workFolder = keptWork;
+}
+
+TEST(SavedBook, AFailedSaveSaysWhyInWordsTheShopCanActOn)
+{
+    QTemporaryDir dir;
+    const QString denied = QStringLiteral("保存先のフォルダに書き込む権限がありません");
+    const QString full = QStringLiteral("保存先のディスクに空きがありません");
+    const QString inUse = QStringLiteral("ファイルが他のプログラムで使用中です");
+    const QString general = QStringLiteral("ファイルを書き込めませんでした");
+    const QString book = dir.filePath(QStringLiteral("売上.xls"));
+    const qint64 room = QStorageInfo(dir.path()).bytesAvailable();
+    struct Case {
+        const char *diagnostic;
+        int error;
+        qint64 bookBytes;
+        QString reason;
+    };
+    const QList<Case> cases = {
+        {"SfxBaseModel::impl_store <file:///x/~84b449bc3d3e.xls> failed: 0x909(Error Area:Io Class:Space Code:9)", 0, 0, full},
+        {"failed: 0x507(Error Area:Io Class:Access Code:7)", 0, 0, denied},
+        {"failed: 0x70a(Error Area:Io Class:Locking Code:10)", 0, 0, inUse},
+        {"failed: 0x20d(Error Area:Io Class:General Code:13)", 0, room + 1024 * 1024 * 1024, full},
+        {"failed: 0x20d(Error Area:Io Class:General Code:13)", 0, 4096, general},
+        {"", ENOSPC, 0, full},
+        {"", EACCES, 0, denied},
+        {"", EBUSY, 0, inUse},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(saveFailureReason(book, QString::fromUtf8(c.diagnostic), c.error, c.bookBytes), c.reason) << c.diagnostic;
+    EXPECT_EQ(saveFailureReason(dir.filePath(QStringLiteral("ない/売上.xls")), QString()), QStringLiteral("保存先のフォルダがありません"));
+
+    // On the real office: a disk that takes nothing.
+    auto app = createOfficeApplication();
+    auto b = app->add();
+    b->activeSheet()->setValue(1, 1, QStringLiteral("顧客"));
+    TinyDisk locked(QStringLiteral("1m"));
+    if (!locked.mounted)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    ASSERT_TRUE(locked.makeReadOnly());
+    const QString there = locked.path + QStringLiteral("/売上.xls");
+    try {
+        b->saveAs(there, FileFormat::Excel97);
+        ADD_FAILURE() << "saved onto a read-only disk";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("ブックを保存できません: ") + there + QLatin1Char('\r') + denied) << e.what();
+    }
+    app->quit();
 }

@@ -9,6 +9,8 @@
 #include "common/codec.h"
 #include "common/testsupport/testsupport.h"
 
+#include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -148,6 +150,27 @@ TEST(PointBooks, InterruptedRunKeepsItsRowsAndSavesAnIncompleteBook)
     // A book named without an extension is saved as an .xls book.
     EXPECT_EQ(saveOutputBook(r.w, r.dir.path() + QStringLiteral("/出力/月報")), r.dir.path() + QStringLiteral("/出力/月報.xls"));
     EXPECT_TRUE(QFile::exists(r.dir.path() + QStringLiteral("/出力/月報.xls")));
+}
+
+TEST(PointBooks, ABookThatCannotBeSavedIsNamedAsAskedForWithTheReason)
+{
+    MemoryRun r("TAVYP02X");
+    // A disk of its own that takes no writes (we are root in the test machines).
+    const QString disk = r.dir.path() + QStringLiteral("/読取専用");
+    QDir().mkpath(disk);
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                     QStringLiteral("size=1m,ro"), QStringLiteral("tmpfs"), disk}) != 0)
+        GTEST_SKIP() << "no file system can be mounted here";
+    const QString out = disk + QStringLiteral("/月報.xls");
+    try {
+        saveOutputBook(r.w, out);
+        ADD_FAILURE() << "saved onto a read-only disk";
+    } catch (const excel::Error &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("ブックを保存できません: ") + out +
+                                QStringLiteral("\r保存先のフォルダに書き込む権限がありません"))
+            << e.what();
+    }
+    QProcess::execute(QStringLiteral("umount"), {disk});
 }
 
 TEST(PointBooks, TemplateWithoutConditionModelGivesItsMessage)
