@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
@@ -75,6 +76,7 @@ bool SP_EnsureOfficeSpreadsheetWindow(const QString &profileFolder, const QRect 
 {
     const QString path = settingsFile(profileFolder);
     QString text;
+    bool created = false;
     if (QFile::exists(path)) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
@@ -91,12 +93,19 @@ bool SP_EnsureOfficeSpreadsheetWindow(const QString &profileFolder, const QRect 
     } else {
         if (!QDir().mkpath(profileFolder))
             return false;
+        // The profile is the user's own, as closed as the office makes it.
+        QFile::setPermissions(QFileInfo(profileFolder).absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        created = true;
         text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                               "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
                               "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n") +
                windowItemText(window) + QStringLiteral("</oor:items>\n");
     }
-    return textfile::writeFileAtomic(path, text.toUtf8());
+    if (!textfile::writeFileAtomic(path, text.toUtf8()))
+        return false;
+    if (created)
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return true;
 }
 
 QRect SP_UsableOfficeWindow()

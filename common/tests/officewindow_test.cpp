@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -73,6 +74,10 @@ TEST(OfficeWindow, TinyOrMissingWindowIsReplacedAndAUsableOneKept)
         EXPECT_EQ(SP_EnsureOfficeSpreadsheetWindow(profile, given), c.ok);
         EXPECT_EQ(SP_OfficeSpreadsheetWindow(profile), c.after);
         const QByteArray after = readAll(file);
+        if (!c.exists) {
+            EXPECT_EQ(QFile::permissions(file) & 0x0077, 0) << "readable by others";
+            EXPECT_EQ(QFile::permissions(QFileInfo(profile).absolutePath()) & 0x0077, 0);
+        }
         if (c.unchanged) {
             EXPECT_EQ(after, c.before);
         }
