@@ -2,6 +2,7 @@
 
 #include "common/endprogram.h"
 #include "common/msgbox.h"
+#include "common/officewindow.h"
 #include "common/textfile.h"
 
 #include <QCoreApplication>
@@ -125,10 +126,13 @@ bool SP_ShowBookInSpreadsheet(const QString &bookPath, qint64 *startedPid)
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     QString missing = SP_DesktopOfficeMissing(command.value(0), env);
     if (missing.isEmpty()) {
+        const QProcessEnvironment shownEnv = SP_ShowBookEnvironment(env);
+        // A window the office remembers as tiny would show nothing of the book.
+        SP_EnsureOfficeSpreadsheetWindow(SP_OfficeUserProfileFolder(shownEnv), SP_UsableOfficeWindow());
         QProcess office;
         office.setProgram(command.first());
         office.setArguments(command.mid(1));
-        office.setProcessEnvironment(SP_ShowBookEnvironment(env));
+        office.setProcessEnvironment(shownEnv);
         office.setWorkingDirectory(QFileInfo(command.last()).absolutePath());
         office.setStandardOutputFile(QProcess::nullDevice());
         office.setStandardErrorFile(QProcess::nullDevice());

@@ -564,8 +564,9 @@ CombineResult CombineBookSheets(Application &app, const CombineRun &run)
 
 // ---- Print -------------------------------------------------------------------------
 
-void PrintBooks(Application &app, const QStringList &books, int choice, const QString &printer)
+QStringList PrintBooks(Application &app, const QStringList &books, int choice, const QString &printer)
 {
+    QStringList pdfs;
     Frm_excelRun *w = SP_ProgressWindow();
     w->lblKen1->show();
     w->proBAR->show();
@@ -599,10 +600,24 @@ void PrintBooks(Application &app, const QStringList &books, int choice, const QS
                 target = target.left(target.size() - 4) + QLatin1Char('_') + QFileInfo(books[i]).completeBaseName() +
                          QStringLiteral(".pdf");
             book->printOut(target, 1, true);
+            if (target.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) && QFileInfo::exists(target))
+                pdfs << target;
         } catch (const Error &) {
         }
         book->close(); // without saving: the books on disk stay as they were
     }
+    return pdfs;
+}
+
+QString printedPdfMessage(const QStringList &files)
+{
+    if (files.isEmpty())
+        return QStringLiteral("PDFファイルに印刷したブックはありません。");
+    QString text = QStringLiteral("次のフォルダにPDFファイルを作成しました。") + QLatin1Char('\r') +
+                   SP_SplitPath(files.first()).folder;
+    for (const QString &f : files)
+        text += QLatin1Char('\r') + QFileInfo(f).fileName();
+    return text;
 }
 
 // ---- Sheet index ---------------------------------------------------------------------

@@ -97,7 +97,10 @@ CombineResult CombineBookSheets(Application &app, const CombineRun &run);
 // Prints the books in the given order: header/footer choice 1, 2 or 3. The
 // printer: empty for the default one; a name ending in ".pdf" makes a PDF per
 // book (the book's name put before the extension when several are printed).
-void PrintBooks(Application &app, const QStringList &books, int choice, const QString &printer);
+// Returns the PDF files made, in the order printed.
+QStringList PrintBooks(Application &app, const QStringList &books, int choice, const QString &printer);
+// What the user is told after printing into PDF files: their folder and names.
+QString printedPdfMessage(const QStringList &files);
 
 struct IndexResult {
     RunEnd end = RunEnd::Done;

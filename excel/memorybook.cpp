@@ -55,6 +55,8 @@ struct ChartData {
     QMap<int, QString> names;                  // series -> name cell
     std::optional<std::pair<double, double>> scale;
     QMap<QPair<int, int>, int> pointColors;    // (series, point) -> colour index
+    QString title;
+    bool legend = false;
 };
 
 struct SheetData {
@@ -183,6 +185,10 @@ QJsonObject bookToJson(const BookData &b)
                 colours.append(QJsonArray{it.key().first, it.key().second, it.value()});
             if (!colours.isEmpty())
                 o["points"] = colours;
+            if (!ch->title.isEmpty())
+                o["title"] = ch->title;
+            if (ch->legend)
+                o["legend"] = true;
             charts.append(o);
         }
         QJsonObject ps;
@@ -245,6 +251,8 @@ std::shared_ptr<BookData> bookFromJson(const QJsonObject &o)
                 ch->scale = std::pair<double, double>(cho["scale"].toArray()[0].toDouble(), cho["scale"].toArray()[1].toDouble());
             for (const QJsonValue &p : cho["points"].toArray())
                 ch->pointColors.insert({p.toArray()[0].toInt(), p.toArray()[1].toInt()}, p.toArray()[2].toInt());
+            ch->title = cho["title"].toString();
+            ch->legend = cho["legend"].toBool();
             s->charts.append(ch);
         }
         const QJsonObject ps = so["page"].toObject();
@@ -314,6 +322,10 @@ public:
         d->pointColors[{i, point}] = colorIndex;
     }
     int pointColorIndex(int i, int point) const override { return d->pointColors.value({i, point}); }
+    void setTitle(const QString &text) override { d->title = text; }
+    QString title() const override { return d->title; }
+    void setHasLegend(bool on) override { d->legend = on; }
+    bool hasLegend() const override { return d->legend; }
 
 private:
     static int axisIndex(int axis)

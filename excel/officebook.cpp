@@ -2074,6 +2074,37 @@ public:
             return paletteIndexOf(quint32(rgb));
         });
     }
+    void setTitle(const QString &text) override
+    {
+        guarded(app, [&] {
+            Reference<beans::XPropertySet>(c1, UNO_QUERY_THROW)->setPropertyValue("HasMainTitle", Any(!text.isEmpty()));
+            if (!text.isEmpty())
+                Reference<beans::XPropertySet>(c1->getTitle(), UNO_QUERY_THROW)->setPropertyValue("String", Any(ou(text)));
+        });
+    }
+    QString title() const override
+    {
+        return guarded(app, [&] {
+            bool has = false;
+            Reference<beans::XPropertySet>(c1, UNO_QUERY_THROW)->getPropertyValue("HasMainTitle") >>= has;
+            OUString text;
+            if (has)
+                Reference<beans::XPropertySet>(c1->getTitle(), UNO_QUERY_THROW)->getPropertyValue("String") >>= text;
+            return qs(text);
+        });
+    }
+    void setHasLegend(bool on) override
+    {
+        guarded(app, [&] { Reference<beans::XPropertySet>(c1, UNO_QUERY_THROW)->setPropertyValue("HasLegend", Any(on)); });
+    }
+    bool hasLegend() const override
+    {
+        return guarded(app, [&] {
+            bool on = false;
+            Reference<beans::XPropertySet>(c1, UNO_QUERY_THROW)->getPropertyValue("HasLegend") >>= on;
+            return on;
+        });
+    }
 
 private:
     static OUString gridName(int axis)

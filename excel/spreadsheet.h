@@ -105,6 +105,12 @@ public:
     // from the 56-colour palette; 0 while the point has the series' colour.
     virtual void setPointColorIndex(int series, int point, int colorIndex) = 0;
     virtual int pointColorIndex(int series, int point) const = 0;
+    // The title above the chart; an empty text takes the title away.
+    virtual void setTitle(const QString &text) = 0;
+    virtual QString title() const = 0;
+    // The legend beside the plot that names the series.
+    virtual void setHasLegend(bool on) = 0;
+    virtual bool hasLegend() const = 0;
 };
 
 class Sheet {

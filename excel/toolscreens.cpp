@@ -16,6 +16,8 @@
 #include "excel/progress.h"
 #include "excel/spreadsheet.h"
 #include "printing/hardcopy.h"
+#include "printing/pdfprinter.h"
+#include "printing/printersettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,7 +29,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
-#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -60,15 +61,13 @@ QString &printerChoice()
     return p;
 }
 
+// The program's printer, as for every report: the default one, or the PDF
+// output on a machine without a printer.
 QString toolPrinter()
 {
     if (!printerChoice().isEmpty())
         return printerChoice();
-    const QString def = QPrinterInfo::defaultPrinterName();
-    if (!def.isEmpty())
-        return def;
-    // A shop without a printer still gets its books on paper later: a PDF per book.
-    return documentsOrHomeFolder() + QStringLiteral("/連続印刷.pdf");
+    return printing::printers::currentName();
 }
 
 // The exit routine of a tool: settings saved, back to the caller, end.
@@ -183,7 +182,9 @@ ToolScreen::ToolScreen(const QString &programCode, const QString &formCode, cons
         connect(List1, &QListWidget::itemDoubleClicked, this, [removeSelected] { removeSelected(false); });
         connect(cmdF6, &QPushButton::clicked, this, [this] {
             tav::guarded([this] {
-                const ChooseFilesResult r = SP_ChooseFilesToList(this, List1, lastFolder, QString(), QStringLiteral("*.xls"),
+                // Where the books are, never the program folder the tool runs from.
+                const QString folder = lastFolder.isEmpty() ? documentsOrHomeFolder() : lastFolder;
+                const ChooseFilesResult r = SP_ChooseFilesToList(this, List1, folder, QString(), QStringLiteral("*.xls"),
                                                                  QStringLiteral("xls"));
                 if (r.status != QLatin1String("NG"))
                     lastFolder = r.folder;
@@ -415,6 +416,14 @@ void FRM_TAVYS021::run()
 {
     if (!checkBooks())
         return;
+    QString printer = toolPrinter();
+    const bool toPdf = printing::printers::isPdfPrinter(printer) || printer.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
+    if (printing::printers::isPdfPrinter(printer)) {
+        // No printer: the books go into PDF files that the user names, one per book.
+        printer = printing::printers::choosePdfFile(QStringLiteral("連続印刷"), this);
+        if (printer.isEmpty())
+            return; // nothing named, nothing printed
+    }
     hide();
     events();
     QStringList order = books();
@@ -422,8 +431,10 @@ void FRM_TAVYS021::run()
     const int choice = optHF_1->isChecked() ? 1 : optHF_2->isChecked() ? 2 : 3;
     const auto save = [this] { this->save(); };
     std::unique_ptr<Application> app = beginRun(QStringLiteral("連続印刷"), save);
-    PrintBooks(*app, order, choice, toolPrinter());
+    const QStringList pdfs = PrintBooks(*app, order, choice, printer);
     endRun(*app);
+    if (toPdf)
+        msgbox::show(printedPdfMessage(pdfs), msgbox::Icon::Information);
     exitTool(save);
 }
 

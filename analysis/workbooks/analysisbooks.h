@@ -66,7 +66,9 @@ QList<ValueChart> groupValueCharts();  // "グラフ 1": men, women; "右１".."
 QList<ValueChart> decileValueCharts(); // "みぎ１".."みぎ５": amount, visits, men, women, e-mails
 // Points the chart's series at its columns of the rows firstRow..lastRow,
 // named by the heading row's cells, and its categories at the rows' labels;
-// Error when the sheet lacks the chart or it has another number of series.
+// the chart is titled by those headings ("男性・女性") and has a legend when it
+// shows more than one column. Error when the sheet lacks the chart or it has
+// another number of series.
 void bindValueChart(excel::Sheet &s, const ValueChart &c, int headRow, int firstRow, int lastRow);
 using analysis::leftChartType;
 using analysis::rightChartType;
@@ -80,7 +82,8 @@ QString viewpointSheetName(Axis axis, bool amounts);
 // Heading row of the block of outer value 1..5 (50, 39, 25, 14, 3).
 int viewpointHeadingRow(int block);
 // "GRAF_R<block>": five series of five points, series j the row of middle
-// value j (the bottom row first), point p the column of inner value 6 - p.
+// value j (the bottom row first), point p the column of inner value 6 - p;
+// titled by the block's heading cell ("R5"), with a legend of the rows.
 std::shared_ptr<excel::Chart> bindViewpointChart(excel::Sheet &s, int block);
 void writeViewpointSheet(WriterState &w, Axis axis, bool amounts, const analysis::RfmCellTallies &cells,
                          const analysis::Grouping &grouping, const analysis::ThresholdSet &t);

@@ -189,12 +189,18 @@ void bindValueChart(excel::Sheet &s, const ValueChart &v, int headRow, int first
     if (c->seriesCount() != v.columns.size())
         throw excel::Error(QStringLiteral("グラフ「") + v.name + QStringLiteral("」の系列の数がテンプレートと合いません"));
     const QString labels = excel::r1c1Reference(s.name(), firstRow, 2, lastRow, 2);
+    QStringList headings;
     for (int i = 1; i <= v.columns.size(); ++i) {
         const int col = v.columns[i - 1];
         c->setSeriesValues(i, excel::r1c1Reference(s.name(), firstRow, col, lastRow, col));
         c->setSeriesXValues(i, labels);
         c->setSeriesName(i, excel::r1c1Reference(s.name(), headRow, col, headRow, col));
+        headings << s.value(headRow, col).toString();
     }
+    // Charts side by side look alike: each says what it shows, and one of
+    // several figures (men and women) tells them apart by its legend.
+    c->setTitle(headings.join(QStringLiteral("・")));
+    c->setHasLegend(v.columns.size() > 1);
 }
 
 void writeGroupValueSheet(WriterState &w, const analysis::RfmGroupTallies &t, const QString &leftKind,
@@ -266,6 +272,9 @@ std::shared_ptr<excel::Chart> bindViewpointChart(excel::Sheet &s, int block)
         c->setSeriesXValues(j, excel::r1c1Reference(s.name(), h, 3, h, 7));
         c->setSeriesName(j, excel::r1c1Reference(s.name(), row, 2, row, 2));
     }
+    // The block's heading ("R5", "F3", ...) over its chart, the rows' headings in its legend.
+    c->setTitle(s.value(h, 2).toString());
+    c->setHasLegend(true);
     return c;
 }
 

@@ -9,12 +9,15 @@
 #include "excel/toolscreens.h"
 
 #include "common/context.h"
+#include "common/files.h"
 #include "common/frame.h"
 #include "common/msgbox.h"
 #include "common/outside.h"
 #include "common/recordfile.h"
 #include "common/testsupport/testsupport.h"
 #include "common/testsupport/xlsreadback.h"
+#include "printing/pdfprinter.h"
+#include "printing/printersettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,9 +26,11 @@
 #include <QDoubleSpinBox>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -388,6 +393,131 @@ TEST(ToolScreens, IndexToolRunsFromItsScreenAndShowsTheBook)
     EXPECT_EQ(shownCommand.last(), book);
     EXPECT_EQ(createMemoryApplication()->open(book)->sheetNames().first(), QStringLiteral("シート一覧"));
     setShowBookRunner({});
+    tav::unloadForms();
+}
+
+namespace {
+// The visible screen of a tool by its form name.
+QWidget *shownScreen(const QString &form)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == form && w->isVisible())
+            return w;
+    return nullptr;
+}
+} // namespace
+
+// F6 of the tools with a book list opens where the user keeps books: the
+// folder of the listed books, else the documents folder, else the home folder;
+// never the program folder the tool runs from.
+TEST(ToolScreens, BookPickersOpenWhereTheBooksAre)
+{
+    ToolInstallation inst;
+    const QString home = inst.dir.path() + QStringLiteral("/home");
+    QDir().mkpath(home);
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    const QString listed = inst.book(QStringLiteral("売上.xls"), {QStringLiteral("1月")});
+    const struct {
+        const char *what;
+        void (*start)();
+        QString form;
+        bool documents;
+        bool booksListed;
+        QString folder;
+    } cases[] = {
+        {"TAVYS01, no documents folder", SP_MainTAVYS01, QStringLiteral("FRM_TAVYS011"), false, false, home},
+        {"TAVYS02, documents folder", SP_MainTAVYS02, QStringLiteral("FRM_TAVYS021"), true, false, home + QStringLiteral("/Documents")},
+        {"TAVYS04, documents folder", SP_MainTAVYS04, QStringLiteral("FRM_TAVYS041"), true, false, home + QStringLiteral("/Documents")},
+        {"TAVYS02, books listed", SP_MainTAVYS02, QStringLiteral("FRM_TAVYS021"), true, true, inst.dir.path() + QLatin1Char('/')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(home).removeRecursively();
+        QDir().mkpath(home + (c.documents ? QStringLiteral("/Documents") : QString()));
+        for (const QString &code : {QStringLiteral("TAVYS01"), QStringLiteral("TAVYS02"), QStringLiteral("TAVYS04")})
+            QFile::remove(toolSettingsPath(code));
+        if (c.booksListed)
+            ASSERT_TRUE(SP_WritePrintBooksSettings({QStringLiteral("3"), {listed}}));
+        c.start();
+        QWidget *screen = shownScreen(c.form);
+        ASSERT_NE(screen, nullptr);
+        filedialog::Recorder dialogs;
+        screen->findChild<QPushButton *>(QStringLiteral("cmdF6"))->click();
+        ASSERT_EQ(dialogs.requests.size(), 1);
+        EXPECT_EQ(QDir::cleanPath(dialogs.requests[0].initDir).toStdString(), QDir::cleanPath(c.folder).toStdString());
+        tav::unloadForms();
+    }
+    qputenv("HOME", oldHome);
+}
+
+// TAVYS02 on a machine without a printer prints into PDF files the user
+// names in the save dialog of every report, one per book, and says where
+// they are; a cancelled dialog prints nothing and keeps the screen.
+TEST(ToolScreens, PrintToolWithoutAPrinterAsksForThePdfAndSaysWhereItWent)
+{
+    ToolInstallation inst;
+    printing::printers::setInstalledSource([] { return QStringList(); });
+    ASSERT_TRUE(printing::printers::setCurrentByName(printing::printers::pdfPrinterName()));
+    const QString a = inst.book(QStringLiteral("A.xls"), {QStringLiteral("春")});
+    const QString b = inst.book(QStringLiteral("B.xls"), {QStringLiteral("夏")});
+    ASSERT_TRUE(SP_WritePrintBooksSettings({QStringLiteral("3"), {a, b}}));
+    const QString out = inst.dir.path() + QStringLiteral("/out");
+    QDir().mkpath(out);
+
+    SP_MainTAVYS02();
+    QWidget *screen = shownScreen(QStringLiteral("FRM_TAVYS021"));
+    ASSERT_NE(screen, nullptr);
+    {
+        filedialog::Recorder dialogs; // cancelled
+        msgbox::Recorder box;
+        screen->findChild<QPushButton *>(QStringLiteral("cmdF12"))->click();
+        ASSERT_EQ(dialogs.requests.size(), 1);
+        EXPECT_TRUE(dialogs.requests[0].save);
+        EXPECT_TRUE(dialogs.requests[0].fileName.startsWith(QStringLiteral("連続印刷_")));
+        EXPECT_TRUE(box.shown.isEmpty());
+        EXPECT_TRUE(screen->isVisible());
+        EXPECT_TRUE(QDir(out).isEmpty());
+    }
+    filedialog::Recorder dialogs;
+    dialogs.answers << out + QStringLiteral("/春夏");
+    msgbox::Recorder box;
+    tavtest::endMessage([&] { screen->findChild<QPushButton *>(QStringLiteral("cmdF12"))->click(); });
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/春夏_A.pdf")));
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/春夏_B.pdf")));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(box.lastText().toStdString(),
+              (QStringLiteral("次のフォルダにPDFファイルを作成しました。\r") + out + QStringLiteral("/\r春夏_B.pdf\r春夏_A.pdf")).toStdString());
+    printing::printers::setInstalledSource({});
+    tav::unloadForms();
+}
+
+// The progress bar of TAVYS04 is full when it says the page setup is done.
+TEST(ToolScreens, PageSetupToolEndsWithAFullProgressBar)
+{
+    ToolInstallation inst;
+    const QString a = inst.book(QStringLiteral("A.xls"), {QStringLiteral("一")});
+    const QString b = inst.book(QStringLiteral("B.xls"), {QStringLiteral("二")});
+    const QString c = inst.book(QStringLiteral("C.xls"), {QStringLiteral("三")});
+    PageSetupToolSettingsRecord r;
+    r.GroupFlags = {QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+    r.BookPaths = {a, b, c};
+    ASSERT_TRUE(SP_WritePageSetupToolSettings(r));
+    setPageSetupScreenRunner([](FRM_TAVYS042 &) { return true; });
+    SP_MainTAVYS04();
+    QWidget *screen = shownScreen(QStringLiteral("FRM_TAVYS041"));
+    ASSERT_NE(screen, nullptr);
+    QString barAtEnd;
+    msgbox::Recorder box;
+    box.answer = [&](const msgbox::Shown &m) {
+        const Frm_excelRun *w = SP_ProgressWindow();
+        if (m.text == QStringLiteral("ページ設定は完了しました"))
+            barAtEnd = QStringLiteral("%1% %2 %3").arg(w->proBAR->value()).arg(w->lblKen1->text()).arg(w->proBAR->isVisible() ? "shown" : "hidden");
+        return msgbox::Answer::Ok;
+    };
+    tavtest::endMessage([&] { screen->findChild<QPushButton *>(QStringLiteral("cmdF12"))->click(); });
+    EXPECT_EQ(barAtEnd.toStdString(), "100% 3/3 shown");
+    setPageSetupScreenRunner({});
     tav::unloadForms();
 }
 

@@ -59,6 +59,8 @@ TEST_F(MemoryBook, EverythingAWriterPutsInSurvivesSaveAndOpen)
     auto chart = sheet->addChart(QStringLiteral("グラフ 1"), QStringLiteral("E1:J10"), QStringLiteral("A2:C3"),
                                  chart_type::Line);
     chart->setMajorGridlines(ValueAxis, true);
+    chart->setTitle(QStringLiteral("件数・金額"));
+    chart->setHasLegend(true);
     book->addSheet(QStringLiteral("抽出条件"));
     EXPECT_THROW(sheet->setInteriorColorIndex(QStringLiteral("A1"), 57), Error);
     EXPECT_THROW(sheet->setPageSetup(QStringLiteral("NoSuchThing"), 1), Error);
@@ -92,6 +94,8 @@ TEST_F(MemoryBook, EverythingAWriterPutsInSurvivesSaveAndOpen)
     EXPECT_EQ(c->seriesXValues(2), QStringLiteral("='元シート'!R2C1:R3C1"));
     EXPECT_TRUE(c->majorGridlines(ValueAxis));
     EXPECT_FALSE(c->majorGridlines(CategoryAxis));
+    EXPECT_EQ(c->title(), QStringLiteral("件数・金額"));
+    EXPECT_TRUE(c->hasLegend());
 }
 
 TEST_F(MemoryBook, SheetsCopyBetweenBooksAndKeepTheirNamesUnique)

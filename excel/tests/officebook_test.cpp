@@ -266,6 +266,51 @@ TEST(OfficeBook, ChartsKeepTheirNamesThroughA97BookAndSheetCopies)
     EXPECT_EQ(b->requiredChart(names[2])->type(), chart_type::Pie);
 }
 
+// Charts side by side are told apart by their titles and legends, which the
+// 97-2003 book keeps through a change of chart type and a save.
+TEST(OfficeBook, ChartsKeepTheirTitlesAndLegendsThroughA97Book)
+{
+    QTemporaryDir dir;
+    const QString xls = dir.filePath(QStringLiteral("デシル.xls"));
+    {
+        auto app = createOfficeApplication();
+        auto book = app->add();
+        auto s = book->activeSheet();
+        s->setName(QStringLiteral("デシル値"));
+        s->setValues(QStringLiteral("A1:C3"), {{QString(), QStringLiteral("男性"), QStringLiteral("女性")},
+                                               {QStringLiteral("デシル1"), 3, 4},
+                                               {QStringLiteral("デシル2"), 5, 6}});
+        auto both = s->addChart(QStringLiteral("グラフ 1"), QStringLiteral("F2:K12"), QStringLiteral("A2:C3"), chart_type::Pie);
+        both->setTitle(QStringLiteral("男性・女性"));
+        both->setHasLegend(true);
+        both->setType(chart_type::ColumnStacked100);
+        auto men = s->addChart(QStringLiteral("みぎ３"), QStringLiteral("F14:K24"), QStringLiteral("A2:B3"), chart_type::Pie);
+        men->setTitle(QStringLiteral("仮"));
+        men->setTitle(QStringLiteral("男性"));
+        men->setHasLegend(false);
+        auto bare = s->addChart(QStringLiteral("みぎ４"), QStringLiteral("F26:K36"), QStringLiteral("A2:B3"), chart_type::Pie);
+        bare->setTitle(QStringLiteral("女性"));
+        bare->setTitle(QString());
+        bare->setHasLegend(false);
+        EXPECT_EQ(both->title(), QStringLiteral("男性・女性"));
+        EXPECT_TRUE(both->hasLegend());
+        EXPECT_EQ(bare->title(), QString());
+        book->saveAs(xls, FileFormat::Excel97);
+        app->quit();
+    }
+    auto reader = createOfficeApplication();
+    auto s = reader->open(xls)->sheet(QStringLiteral("デシル値"));
+    ASSERT_TRUE(s);
+    QStringList seen;
+    for (const QString &name : s->chartNames()) {
+        auto c = s->requiredChart(name);
+        seen << name + QLatin1Char(' ') + QString::number(c->type()) + QStringLiteral(" 「") + c->title() +
+                    QStringLiteral("」") + (c->hasLegend() ? QStringLiteral(" 凡例") : QString());
+    }
+    EXPECT_EQ(seen.join(QLatin1Char('\n')).toStdString(),
+              QStringLiteral("グラフ 1 53 「男性・女性」 凡例\nみぎ３ 5 「男性」\nみぎ４ 5 「」").toStdString());
+}
+
 TEST(OfficeBook, UserBooksOfEachFormatOpenAndGiveOneSheetAsCp932Csv)
 {
     QTemporaryDir dir;

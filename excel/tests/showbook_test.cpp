@@ -1,6 +1,7 @@
 // The finished book is shown in a visible office window: on a display of its
-// own (Xvfb), the window with the book appears, its picture is not blank, and
-// every process the test started is ended.
+// own (Xvfb), the window with the book appears at a size to work in (also on a
+// profile that remembers a tiny window), its picture is not blank, and every
+// process the test started is ended.
 #include "common/outside.h"
 #include "excel/spreadsheet.h"
 
@@ -95,20 +96,42 @@ struct Cleanup {
     }
 };
 
-// The id of a full-sized top-level window whose title holds the text, 0 when
-// there is none yet (the office first maps small windows of the same title).
-quint64 windowTitled(const QString &display, const QString &title)
+// The top-level window whose title holds the text, the largest of them (the
+// office first maps small windows of the same title); id 0 when there is none yet.
+struct SeenWindow {
+    quint64 id = 0;
+    QSize size;
+};
+SeenWindow windowTitled(const QString &display, const QString &title)
 {
     QProcess p;
     p.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display, QStringLiteral("-root"), QStringLiteral("-children")});
     p.waitForFinished(10000);
     static const QRegularExpression windowLine(QStringLiteral("^\\s*(0x[0-9a-f]+) \"(.*)\":.*\\s(\\d+)x(\\d+)[+-]"));
+    SeenWindow seen;
     for (const QString &line : QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
         const auto m = windowLine.match(line);
-        if (m.hasMatch() && m.captured(2).contains(title) && m.captured(3).toInt() > 400 && m.captured(4).toInt() > 300)
-            return m.captured(1).toULongLong(nullptr, 16);
+        const QSize size(m.captured(3).toInt(), m.captured(4).toInt());
+        if (m.hasMatch() && m.captured(2).contains(title) && (!seen.id || size.width() * size.height() > seen.size.width() * seen.size.height()))
+            seen = {m.captured(1).toULongLong(nullptr, 16), size};
     }
-    return 0;
+    return seen;
+}
+
+// The office's settings file as a user's profile has it after the office once
+// closed a window it had left at 24 x 26 on a desktop without a window manager.
+void rememberTinyWindow(const QString &profile)
+{
+    QDir().mkpath(profile);
+    QFile f(profile + QStringLiteral("/registrymodifications.xcu"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+            "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"FirstRun\" oor:op=\"fuse\"><value>false</value></prop></item>\n"
+            "<item oor:path=\"/org.openoffice.Setup/Office/Factories/org.openoffice.Setup:Factory['com.sun.star.sheet.SpreadsheetDocument']\">"
+            "<prop oor:name=\"ooSetupFactoryWindowAttributes\" oor:op=\"fuse\"><value>0,0,24,26;1;0,0,0,0;</value></prop></item>\n"
+            "</oor:items>\n");
 }
 
 } // namespace
@@ -131,66 +154,94 @@ TEST(ShowBook, FinishedBookOpensInAVisibleCalcWindow)
         app->quit();
     }
 
-    QProcess xvfb;
-    Cleanup cleanup;
-    cleanup.marker = "TAV_SHOWN_BOOK_TEST=" + QUuid::createUuid().toByteArray(QUuid::Id128);
-    cleanup.display = &xvfb;
-    // A free display of its own: the server picks the number and says it. Its
-    // warnings go nowhere: a full pipe would stop the server.
-    xvfb.setStandardErrorFile(QProcess::nullDevice());
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                       QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                       QStringLiteral("tcp")});
-    ASSERT_TRUE(xvfb.waitForReadyRead(20000)) << "the display did not start";
-    const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readAllStandardOutput().trimmed());
+    // The first book shown on a new profile, and a profile whose office left
+    // its last window tiny: both open in a window to work in.
+    const struct {
+        const char *what;
+        bool tinyRemembered;
+    } cases[] = {{"new profile", false}, {"profile remembering a 24x26 window", true}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString home = dir.filePath(QStringLiteral("home%1").arg(++n));
+        // A book of its own: the office ended at the end of a case leaves its lock beside the book.
+        const QString shown = dir.filePath(QStringLiteral("分析%1/uriage.xls").arg(n));
+        QDir().mkpath(QFileInfo(shown).absolutePath());
+        ASSERT_TRUE(QFile::copy(book, shown));
+        QDir().mkpath(home + QStringLiteral("/.config"));
+        if (c.tinyRemembered)
+            rememberTinyWindow(home + QStringLiteral("/.config/libreoffice/4/user"));
 
-    Env env;
-    env.set("DISPLAY", display.toLatin1());
-    env.unset("WAYLAND_DISPLAY");
-    env.unset("TAV_TEST_LOG");
-    QDir().mkpath(dir.filePath(QStringLiteral("home/.config")));
-    env.set("HOME", QFile::encodeName(dir.filePath(QStringLiteral("home")))); // the user's profile goes there
-    env.set("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("home/.config"))));
-    env.set(cleanup.marker.split('=').first().constData(), cleanup.marker.split('=').last());
-    ASSERT_EQ(SP_DesktopOfficeMissing(ExcelAppPath(QStringLiteral("EXCEL.EXE")), QProcessEnvironment::systemEnvironment()), QString());
+        QProcess xvfb;
+        Cleanup cleanup;
+        cleanup.marker = "TAV_SHOWN_BOOK_TEST=" + QUuid::createUuid().toByteArray(QUuid::Id128);
+        cleanup.display = &xvfb;
+        // A free display of its own: the server picks the number and says it. Its
+        // warnings go nowhere: a full pipe would stop the server.
+        xvfb.setStandardErrorFile(QProcess::nullDevice());
+        xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                           QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                           QStringLiteral("tcp")});
+        ASSERT_TRUE(xvfb.waitForReadyRead(20000)) << "the display did not start";
+        const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readAllStandardOutput().trimmed());
 
-    qint64 pid = 0;
-    ASSERT_TRUE(SP_ShowBookInSpreadsheet(book, &pid));
-    EXPECT_GT(pid, 0);
-    quint64 window = 0;
-    QElapsedTimer t;
-    t.start();
-    while (!(window = windowTitled(display, QStringLiteral("uriage.xls"))) && t.elapsed() < 120000)
-        QThread::msleep(500);
-    ASSERT_NE(window, 0u) << "no window with the book appeared";
-    QThread::msleep(3000); // let it paint
+        Env env;
+        env.set("DISPLAY", display.toLatin1());
+        env.unset("WAYLAND_DISPLAY");
+        env.unset("TAV_TEST_LOG");
+        env.set("HOME", QFile::encodeName(home)); // the user's profile goes there
+        env.set("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+        env.set(cleanup.marker.split('=').first().constData(), cleanup.marker.split('=').last());
+        ASSERT_EQ(SP_DesktopOfficeMissing(ExcelAppPath(QStringLiteral("EXCEL.EXE")), QProcessEnvironment::systemEnvironment()), QString());
 
-    const QString shot = dir.filePath(QStringLiteral("shot.png"));
-    QProcess grab;
-    QProcessEnvironment grabEnv = QProcessEnvironment::systemEnvironment();
-    grabEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    grab.setProcessEnvironment(grabEnv);
-    grab.start(QStringLiteral(TAV_BUILD_BIN_DIR "/tavexcel_screengrab"), {QString::number(window, 16).prepend(QStringLiteral("0x")), shot});
-    ASSERT_TRUE(grab.waitForFinished(30000));
-    EXPECT_EQ(grab.exitCode(), 0) << grab.readAllStandardError().toStdString();
-    const QImage picture(shot);
-    ASSERT_FALSE(picture.isNull());
-    EXPECT_GT(picture.width(), 400);
-    EXPECT_GT(picture.height(), 300);
-    // Not blank: menus, grid and cells give many colours, none covering almost all of it.
-    QHash<QRgb, int> colours;
-    int samples = 0;
-    for (int y = 0; y < picture.height(); y += 3)
-        for (int x = 0; x < picture.width(); x += 3, ++samples)
-            ++colours[picture.pixel(x, y)];
-    int most = 0;
-    for (int n : colours)
-        most = std::max(most, n);
-    EXPECT_GE(colours.size(), 16);
-    EXPECT_LT(most, samples * 95 / 100);
+        qint64 pid = 0;
+        ASSERT_TRUE(SP_ShowBookInSpreadsheet(shown, &pid));
+        EXPECT_GT(pid, 0);
+        SeenWindow window;
+        QElapsedTimer t;
+        t.start();
+        while (!(window = windowTitled(display, QStringLiteral("uriage.xls"))).id && t.elapsed() < 120000)
+            QThread::msleep(500);
+        ASSERT_NE(window.id, 0u) << "no window with the book appeared";
+        // The office sizes its window right after mapping it: given a moment,
+        // a window still small stays so.
+        t.restart();
+        while ((window.size.width() < 400 || window.size.height() < 300) && t.elapsed() < 20000) {
+            QThread::msleep(500);
+            window = windowTitled(display, QStringLiteral("uriage.xls"));
+        }
+        ASSERT_GE(window.size.width(), 400) << window.size.width() << "x" << window.size.height();
+        ASSERT_GE(window.size.height(), 300) << window.size.width() << "x" << window.size.height();
+        QThread::msleep(3000); // let it paint
 
-    // The user's own profile, never the private one of the invisible instances.
-    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("home/.config/libreoffice"))).exists());
-    EXPECT_FALSE(markedProcesses(cleanup.marker).isEmpty());
-    EXPECT_TRUE(cleanup.endAll()) << "a process the test started is still running";
+        const QString shot = dir.filePath(QStringLiteral("shot%1.png").arg(n));
+        QProcess grab;
+        QProcessEnvironment grabEnv = QProcessEnvironment::systemEnvironment();
+        grabEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        grab.setProcessEnvironment(grabEnv);
+        grab.start(QStringLiteral(TAV_BUILD_BIN_DIR "/tavexcel_screengrab"),
+                   {QString::number(window.id, 16).prepend(QStringLiteral("0x")), shot});
+        ASSERT_TRUE(grab.waitForFinished(30000));
+        EXPECT_EQ(grab.exitCode(), 0) << grab.readAllStandardError().toStdString();
+        const QImage picture(shot);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_GE(picture.width(), 400);
+        EXPECT_GE(picture.height(), 300);
+        // Not blank: menus, grid and cells give many colours, none covering almost all of it.
+        QHash<QRgb, int> colours;
+        int samples = 0;
+        for (int y = 0; y < picture.height(); y += 3)
+            for (int x = 0; x < picture.width(); x += 3, ++samples)
+                ++colours[picture.pixel(x, y)];
+        int most = 0;
+        for (int count : colours)
+            most = std::max(most, count);
+        EXPECT_GE(colours.size(), 16);
+        EXPECT_LT(most, samples * 95 / 100);
+
+        // The user's own profile, never the private one of the invisible instances.
+        EXPECT_TRUE(QDir(home + QStringLiteral("/.config/libreoffice")).exists());
+        EXPECT_FALSE(markedProcesses(cleanup.marker).isEmpty());
+        EXPECT_TRUE(cleanup.endAll()) << "a process the test started is still running";
+    }
 }

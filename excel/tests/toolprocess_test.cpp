@@ -14,8 +14,12 @@ TEST(ToolProcess, EachToolRunsFromTheExcelPackMenuAndReturns)
     ProgramRun run{inst};
     for (const char *code : {"TAVYM10", "TAVYS01", "TAVYS02", "TAVYS03", "TAVYS04"})
         ASSERT_TRUE(run.copyProgram(code)) << code;
-    qputenv("HOME", inst.dir.path().toUtf8()); // the print tool's PDFs go into this documents folder
+    qputenv("HOME", inst.dir.path().toUtf8());
     QDir(inst.dir.path()).mkpath(QStringLiteral("Documents"));
+    // Without a printer the print tool's PDFs go where an unattended run names them.
+    const QString pdfFolder = inst.dir.path() + QStringLiteral("/PDF");
+    QDir().mkpath(pdfFolder);
+    qputenv("TAV_PDF_OUTPUT", QFile::encodeName(pdfFolder));
 
     auto app = excel::createMemoryApplication();
     for (const excel::TemplateDefinition &d : excel::templateDefinitions())
@@ -59,9 +63,14 @@ TEST(ToolProcess, EachToolRunsFromTheExcelPackMenuAndReturns)
     EXPECT_EQ(check->open(output)->sheetNames(),
               (QStringList{QStringLiteral("シート一覧"), QStringLiteral("A支店"), QStringLiteral("B支店")}));
     EXPECT_EQ(check->open(feb)->sheetNames().first(), QStringLiteral("シート一覧"));
-    EXPECT_TRUE(QFile::exists(inst.dir.path() + QStringLiteral("/Documents/連続印刷.pdf")));
+    const QStringList pdfs = QDir(pdfFolder).entryList({QStringLiteral("連続印刷_*.pdf")}, QDir::Files);
+    EXPECT_EQ(pdfs.size(), 1);
+    EXPECT_TRUE(msgs.contains(QStringLiteral("TAVYS02: 次のフォルダにPDFファイルを作成しました。<CR>") + pdfFolder + QStringLiteral("/<CR>") +
+                              pdfs.value(0)))
+        << msgs.toStdString();
     // Esc saved the page-setup tool's settings with its marker.
     EXPECT_EQ(excel::SP_ReadPageSetupToolSettings()->Marker, QStringLiteral("DUZ"));
     p.waitForFinished(5000);
+    qunsetenv("TAV_PDF_OUTPUT");
     qunsetenv("TAV_SPREADSHEET");
 }

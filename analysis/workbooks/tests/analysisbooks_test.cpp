@@ -158,6 +158,11 @@ TEST(AnalysisBooks, ConditionsParameterValueAndViewpointSheets)
     ASSERT_EQ(right1->seriesCount(), 1);
     EXPECT_EQ(right1->seriesXValues(1) + " " + right1->seriesValues(1), "='グループ値'!R3C2:R8C2 ='グループ値'!R3C3:R8C3");
     EXPECT_EQ(gv->chart("右７")->seriesValues(1), "='グループ値'!R3C9:R8C9");
+    // each chart titled by what it shows; a legend only where there is more than one figure
+    EXPECT_EQ(left->title() + (left->hasLegend() ? " 凡例" : ""), "男性・女性 凡例");
+    EXPECT_EQ(right1->title() + (right1->hasLegend() ? " 凡例" : ""), "人数");
+    EXPECT_EQ(gv->chart("右４")->title(), "男性");
+    EXPECT_EQ(gv->chart("右５")->title(), "女性");
 
     analysis::RfmCellTallies cells;
     cells.count[analysis::SP_CellIndexOf("543")] = 7;
@@ -187,6 +192,8 @@ TEST(AnalysisBooks, ConditionsParameterValueAndViewpointSheets)
             EXPECT_EQ(c->seriesXValues(3), q + QString("R%1C3:R%1C7").arg(h));
             EXPECT_EQ(c->seriesName(1), q + QString("R%1C2").arg(h + 5));
             EXPECT_EQ(c->valueAxisScale(), (std::pair<double, double>(0, QString(sheet) == "Ｒ視点人数" ? 7 : 1234.567)));
+            EXPECT_EQ(c->title(), QString(sheet).startsWith("Ｒ") ? QString("R%1").arg(block) : QString("F%1").arg(block));
+            EXPECT_TRUE(c->hasLegend());
         }
     }
     // R sheet, block R5: series 5 (row M5) point 1 (column F5) is cell 555,
@@ -236,14 +243,16 @@ TEST(AnalysisBooks, DecileValuesAndCustomerListsKeepTheChosenRowsAndColumns)
     EXPECT_EQ(b.at("デシル値", "F12").toInt(), 300);
     EXPECT_EQ(b.w.out->sheet("デシル値")->chart("みぎ５")->type(), excel::chart_type::Doughnut);
     // no chart plots the template's columns D and E or the running total F
-    QStringList plotted;
+    QStringList plotted, titles;
     for (int i = 1; i <= 5; ++i) {
         auto c = b.w.out->sheet("デシル値")->chart(QString("みぎ") + QChar(u'０' + i));
         ASSERT_EQ(c->seriesCount(), 1);
         EXPECT_EQ(c->seriesXValues(1), "='デシル値'!R3C2:R12C2");
         plotted << c->seriesValues(1).mid(QString("='デシル値'!").size());
+        titles << c->title() + (c->hasLegend() ? " 凡例" : "");
     }
     EXPECT_EQ(plotted, (QStringList{"R3C3:R12C3", "R3C7:R12C7", "R3C8:R12C8", "R3C9:R12C9", "R3C10:R12C10"}));
+    EXPECT_EQ(titles, (QStringList{"購買額", "来店回数", "男性", "女性", "メール送付"}));
 
     addCustomer(db, "0000003", 500, 2, "20261101", "2", "01");
     addCustomer(db, "0000001", 900, 5, "20261201");
@@ -435,7 +444,7 @@ TEST(AnalysisBooks, DecileRunFromTheScreensSavesTheBookAndTheParameters)
 namespace {
 
 // The charts of a sheet as the office reads them back, one line each: name,
-// type, and per series its name, values and categories.
+// type, title, legend, and per series its name, values and categories.
 QStringList chartsSeen(excel::Sheet &s, const QStringList &names)
 {
     QStringList out;
@@ -445,7 +454,7 @@ QStringList chartsSeen(excel::Sheet &s, const QStringList &names)
             out << name + " missing";
             continue;
         }
-        QString line = name + " " + QString::number(c->type());
+        QString line = name + " " + QString::number(c->type()) + " 「" + c->title() + "」" + (c->hasLegend() ? " 凡例" : "");
         for (int k = 1; k <= c->seriesCount(); ++k)
             line += " | " + c->seriesName(k) + " " + c->seriesValues(k) + " " + c->seriesXValues(k);
         // One cell may come back as a range of one cell.
@@ -507,12 +516,13 @@ TEST(AnalysisBooks, OfficeBooksKeepEveryChartBoundToTheRowsItShows)
     const QString gv = "グループ値";
     auto gs = rfm->sheet(gv);
     ASSERT_TRUE(gs);
-    QStringList want{"グラフ 1 53 | " + refs(gv, 2, 6, 2, 6) + " " + refs(gv, 3, 6, 8, 6) + " " + refs(gv, 3, 2, 8, 2) +
+    QStringList want{"グラフ 1 53 「男性・女性」 凡例 | " + refs(gv, 2, 6, 2, 6) + " " + refs(gv, 3, 6, 8, 6) + " " + refs(gv, 3, 2, 8, 2) +
                      " | " + refs(gv, 2, 7, 2, 7) + " " + refs(gv, 3, 7, 8, 7) + " " + refs(gv, 3, 2, 8, 2)};
     QStringList names{"グラフ 1"};
+    const QStringList headings{"人数", "購買額", "来店回数", "男性", "女性", "メール送付", "ＤＭ送付"};
     for (int i = 1; i <= 7; ++i) {
         names << QString("右") + QChar(u'０' + i);
-        want << names.last() + " 51 | " + refs(gv, 2, 2 + i, 2, 2 + i) + " " + refs(gv, 3, 2 + i, 8, 2 + i) + " " +
+        want << names.last() + " 51 「" + headings[i - 1] + "」 | " + refs(gv, 2, 2 + i, 2, 2 + i) + " " + refs(gv, 3, 2 + i, 8, 2 + i) + " " +
                     refs(gv, 3, 2, 8, 2);
     }
     EXPECT_EQ(chartsSeen(*gs, names).join("\n").toStdString(), want.join("\n").toStdString());
@@ -529,7 +539,9 @@ TEST(AnalysisBooks, OfficeBooksKeepEveryChartBoundToTheRowsItShows)
         for (int b = 5; b >= 1; --b) {
             const int h = viewpointHeadingRow(b);
             vnames << QString("GRAF_R%1").arg(b);
-            QString line = vnames.last() + " 51";
+            // each block titled by its own heading: R5 on the R sheets, F5 on the F sheets
+            const QString letter = sheet.startsWith("Ｒ") ? "R" : sheet.startsWith("Ｆ") ? "F" : "M";
+            QString line = vnames.last() + " 51 「" + letter + QString::number(b) + "」 凡例";
             for (int j = 1; j <= 5; ++j)
                 line += " | " + refs(sheet, h + 6 - j, 2, h + 6 - j, 2) + " " + refs(sheet, h + 6 - j, 3, h + 6 - j, 7) + " " +
                         refs(sheet, h, 3, h, 7);
@@ -559,10 +571,11 @@ TEST(AnalysisBooks, OfficeBooksKeepEveryChartBoundToTheRowsItShows)
     ASSERT_TRUE(ds);
     QStringList dnames, dwant;
     const int columns[] = {3, 7, 8, 9, 10};
+    const QStringList dheadings{"購買額", "来店回数", "男性", "女性", "メール送付"};
     for (int i = 1; i <= 5; ++i) {
         dnames << QString("みぎ") + QChar(u'０' + i);
         const int col = columns[i - 1];
-        dwant << dnames.last() + " 5 | " + refs(dv, 2, col, 2, col) + " " + refs(dv, 3, col, 12, col) + " " + refs(dv, 3, 2, 12, 2);
+        dwant << dnames.last() + " 5 「" + dheadings[i - 1] + "」 | " + refs(dv, 2, col, 2, col) + " " + refs(dv, 3, col, 12, col) + " " + refs(dv, 3, 2, 12, 2);
     }
     EXPECT_EQ(chartsSeen(*ds, dnames).join("\n").toStdString(), dwant.join("\n").toStdString());
     app->quit();
