@@ -243,16 +243,16 @@ TEST(AnalysisBooks, DecileValuesAndCustomerListsKeepTheChosenRowsAndColumns)
     EXPECT_EQ(b.at("デシル値", "F12").toInt(), 300);
     EXPECT_EQ(b.w.out->sheet("デシル値")->chart("みぎ５")->type(), excel::chart_type::Doughnut);
     // no chart plots the template's columns D and E or the running total F
-    QStringList plotted, titles;
+    QStringList plotted, chartTitles;
     for (int i = 1; i <= 5; ++i) {
         auto c = b.w.out->sheet("デシル値")->chart(QString("みぎ") + QChar(u'０' + i));
         ASSERT_EQ(c->seriesCount(), 1);
         EXPECT_EQ(c->seriesXValues(1), "='デシル値'!R3C2:R12C2");
         plotted << c->seriesValues(1).mid(QString("='デシル値'!").size());
-        titles << c->title() + (c->hasLegend() ? " 凡例" : "");
+        chartTitles << c->title() + (c->hasLegend() ? " 凡例" : "");
     }
     EXPECT_EQ(plotted, (QStringList{"R3C3:R12C3", "R3C7:R12C7", "R3C8:R12C8", "R3C9:R12C9", "R3C10:R12C10"}));
-    EXPECT_EQ(titles, (QStringList{"購買額", "来店回数", "男性", "女性", "メール送付"}));
+    EXPECT_EQ(chartTitles, (QStringList{"購買額", "来店回数", "男性", "女性", "メール送付"}));
 
     addCustomer(db, "0000003", 500, 2, "20261101", "2", "01");
     addCustomer(db, "0000001", 900, 5, "20261201");
