@@ -1,4 +1,5 @@
 #include "common/testsupport/layoutcheck.h"
+#include "common/testsupport/testsupport.h"
 #include "printing/pdfprinter.h"
 #include "common/msgbox.h"
 #include "printing/hardcopy.h"
@@ -164,7 +165,7 @@ TEST_F(HardCopy, EscapeCancels)
 TEST_F(HardCopy, PrintsALandscapePageWithTheTimeOfPrinting)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        GTEST_SKIP() << "poppler-utils missing";
+        TAV_SKIP_FOR_MISSING_PEER("poppler-utils missing");
     steps.push_back([&](FRM_HDCOPY &dlg) { click(dlg, "cmdPrint"); });
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     SP_HardCopyForm(form.get());
