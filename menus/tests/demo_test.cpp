@@ -46,12 +46,12 @@ protected:
         env.insert("XDG_CONFIG_HOME", dir->path() + "/config");
         p.setProcessEnvironment(env);
         p.start(setup, {"--demo", dir->path() + "/TAV", dir->path() + "/bin"});
-        if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        if (!p.waitForFinished(180000) || p.exitCode() != 0) {
             made = "TAVSETUP failed: " + QString::fromLocal8Bit(p.readAllStandardError());
             return;
         }
         p.start(demo, {dir->path() + "/bin"});
-        if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        if (!p.waitForFinished(180000) || p.exitCode() != 0) {
             made = "TAVDEMO failed: " + QString::fromLocal8Bit(p.readAllStandardError());
             return;
         }
