@@ -177,8 +177,9 @@ TEST_F(DemoInstallation, MailCampaignGreetsByNameAndEndsWithTheShopsSignature)
     EXPECT_EQ(tail.mid(tail.size() - signature.size()), signature) << body.join('|').toStdString();
 }
 
-// Every address carries the kind the customer screen's own check gives it, so
-// editing a demo customer asks nothing about the kind; some are mobile ones.
+// Every address passes the customer screen's checks and carries the kind its
+// own check gives it, so editing a demo customer asks nothing about the
+// address; some are mobile ones.
 TEST_F(DemoInstallation, MailKindsAgreeWithTheAddressCheck)
 {
     int mobile = 0, pc = 0;
@@ -186,7 +187,8 @@ TEST_F(DemoInstallation, MailKindsAgreeWithTheAddressCheck)
     for (const CustomerRecord &c : customers()) {
         if (c.M1EmaAdr.trimmed().isEmpty())
             continue;
-        if (c.M1EmaSbt != SP_ClassifyMailAddress(c.M1EmaAdr.trimmed()))
+        if (c.M1EmaSbt != SP_ClassifyMailAddress(c.M1EmaAdr.trimmed()) ||
+            SP_CheckMailAddressSyntax(c.M1EmaAdr) != "OK")
             disagreeing << c.M1EmaAdr.trimmed() + " " + c.M1EmaSbt;
         mobile += c.M1EmaSbt == "2";
         pc += c.M1EmaSbt == "1";

@@ -37,8 +37,10 @@ const QStringList GivenKanji = {"花子", "太郎", "美咲", "健一", "由美"
 const QStringList GivenKana = {"ﾊﾅｺ", "ﾀﾛｳ", "ﾐｻｷ", "ｹﾝｲﾁ", "ﾕﾐ", "ﾀﾞｲｽｹ", "ｹｲｺ", "ｼｮｳﾀ", "ﾖｳｺ", "ﾏｺﾄ"};
 const QStringList GivenSex = {"2", "1", "2", "1", "2", "1", "2", "1", "2", "1"};
 const QStringList Towns = {"東京都架空区見本町", "神奈川県試験市例題町", "埼玉県模擬市仮町", "千葉県想定市試作町"};
-// Mobile mail at the carriers' domains, so the mobile kind shows as the suite sees it.
-const QStringList MobileDomains = {"docomo.ne.jp", "ezweb.ne.jp", "softbank.ne.jp"};
+// Mobile mail under the carriers' domains, so the mobile kind shows as the
+// suite's address check sees it. The reserved ".example" ending keeps a demo
+// campaign sent through a real server from reaching anybody's telephone.
+const QStringList MobileDomains = {"docomo.ne.jp.example", "ezweb.ne.jp.example", "softbank.ne.jp.example"};
 
 struct Member {
     QString number, kana;
