@@ -5,7 +5,6 @@
 #include "analysis/rfm/rfm.h"
 #include "common/codec.h"
 #include "common/context.h"
-#include "common/settings.h"
 #include "common/database.h"
 #include "common/testsupport/testsupport.h"
 #include "common/volumes.h"
@@ -66,28 +65,6 @@ protected:
         db = Database::open(dir->path() + "/TAV/DATA/TAV_MST.MDB", false);
     }
     std::shared_ptr<Database> db;
-    // The demo's installation as a program of its own sees it, databases open.
-    struct AsAProgram {
-        tavtest::ScopedEnv drive{"TAV_DRIVE", DemoInstallation::drive.toUtf8()};
-        tavtest::ScopedEnv config{"XDG_CONFIG_HOME", (DemoInstallation::dir->path() + "/config").toUtf8()};
-        AsAProgram(const QString &code)
-        {
-            const QString bin = DemoInstallation::dir->path() + "/bin/";
-            tav::resetContext();
-            tav::setProgramFolder(bin);
-            tav::ctx().programFolder = bin;
-            tav::ctx().ownCode = QStringLiteral("MN");
-            tav::ctx().programCode = code;
-            tav::SP_LoadSystemSettings();
-            SP_OpenDatabases();
-        }
-        ~AsAProgram()
-        {
-            SP_CloseDatabases();
-            tav::setProgramFolder(QString());
-            tav::resetContext();
-        }
-    };
     QList<CustomerRecord> customers()
     {
         QList<CustomerRecord> all;
@@ -206,14 +183,17 @@ TEST_F(DemoInstallation, EveryRfmGroupOfTheSampleSettingsHasCustomers)
     QStringList members;
     for (const CustomerRecord &c : customers())
         members << c.M1KaiBan;
-    AsAProgram rfm(QStringLiteral("TAVFP80"));
-    const QString list = tav::ctx().settings.workFolder + "TAVFP80.KEY";
+    // A work database of the test's own, the demo's master attached, as a program has it.
+    QTemporaryDir work;
+    auto analysisDb = Database::open(work.filePath("TAV_WRK.MDB"), true);
+    analysisDb->attach(dir->path() + "/TAV/DATA/TAV_MST.MDB", QLatin1String(MasterSchema));
+    const QString list = work.filePath("TAVFP80.KEY");
     ASSERT_TRUE(tavtest::writeAll(list, selection::memberListBytes(members)));
     analysis::RfmScoring s;
     s.baseDate = QDate::currentDate().toString("yyyyMMdd");
     s.thresholds = analysis::sampleThresholds();
     s.grouping = analysis::sampleGrouping();
-    const analysis::RfmResult r = analysis::PrepareRfmData(SP_Db(), list, "WorkRFM_1", s, members.size());
+    const analysis::RfmResult r = analysis::PrepareRfmData(*analysisDb, list, "WorkRFM_1", s, members.size());
     EXPECT_EQ(r.rows, 300);
     for (const char *group : {"A", "B", "C", "D", "E", "X"})
         EXPECT_GT(r.groups[size_t(analysis::groupIndex(group))].customers, 0) << group;
@@ -223,11 +203,13 @@ TEST_F(DemoInstallation, EveryRfmGroupOfTheSampleSettingsHasCustomers)
 // change it and save it.
 TEST_F(DemoInstallation, LabelSheetCanBeChangedAndSaved)
 {
-    AsAProgram sheets(QStringLiteral("TAVS900"));
+    const QString kept = tav::ctx().paths.dataSubfolder;
+    tav::ctx().paths.dataSubfolder = dir->path() + "/TAV/DATA/";
     labelsheetedit::Table table;
     table.sheets = SP_ReadLabelSheetFile();
     table.selected = 1;
     table.mode = "UPD";
+    tav::ctx().paths.dataSubfolder = kept;
     ASSERT_EQ(table.sheets.size(), 1);
     EXPECT_EQ(table.sheets[0].name, QStringLiteral("A4 12面"));
     LabelSheetDefinition changed = table.sheets[0];
