@@ -69,8 +69,10 @@ void buildShared(QWidget *f, ViewerControls &c, int dayY, int monthY, int listY,
 void openExport(QWidget *form, const QString &path)
 {
     const qint16 r = SP_ShellExecute(form, path, QString(), QString());
+    // The dump is written all the same: say where, so the shop can open it by hand.
     if (r <= 32)
-        msgbox::show(QString::number(r) + QStringLiteral(" ") + QStringLiteral(" \r") + NoViewer);
+        msgbox::show(QString::number(r) + QStringLiteral(" ") + QStringLiteral(" \r") + NoViewer + QLatin1Char('\r') +
+                     savedFileLocationText(path));
 }
 
 QString backCaption(const QString &code)

@@ -225,10 +225,15 @@ EndDatePlan planEndDateFromMonths(int startNumber, const QString &monthsText)
         plan.focus = EndDatePlan::Focus::Months;
         return plan;
     }
-    const QString end = shiftMonths(zeroPadded(startNumber, 8), int(months), true);
+    const QString start = zeroPadded(startNumber, 8);
+    QString end = shiftMonths(start, int(months), true);
+    // Only February's end is fixed up (to the 28th); a 31st that lands in a
+    // month of 30 days leaves the end empty, for the user to choose the day.
+    if (end.mid(4, 2) != QLatin1String("02"))
+        end = end.left(6) + start.mid(6, 2);
     plan.status = QStringLiteral("OK");
     plan.message.clear();
-    plan.endNumber = end.toInt();
+    plan.endNumber = dateOf(end).isValid() ? end.toInt() : 0;
     return plan;
 }
 

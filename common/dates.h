@@ -35,7 +35,7 @@ struct EndDatePlan {
     QString status;      // "OK" or "NG"
     QString message;     // the message to show with "NG"
     Focus focus = Focus::None;
-    int endNumber = 0;   // YYYYMMDD with "OK"
+    int endNumber = 0;   // YYYYMMDD with "OK"; 0 (empty) when the start's day is not in the end's month
 };
 EndDatePlan planEndDateFromMonths(int startNumber, const QString &monthsText);
 

@@ -208,6 +208,11 @@ qint16 SP_ShellExecute(QWidget *form, const QString &fileOrAddress, const QStrin
     return QDesktopServices::openUrl(QUrl::fromLocalFile(fi.absoluteFilePath())) ? started : noAssociation;
 }
 
+QString savedFileLocationText(const QString &path)
+{
+    return QStringLiteral("ファイルは次の場所に保存されています。") + QLatin1Char('\r') + path;
+}
+
 QString SP_BrowserStartFailureMessage(const QString &commandLine)
 {
     return QStringLiteral("インターネットエクスプローラが起動できません") + QLatin1Char('\r') + commandLine;

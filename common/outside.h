@@ -48,6 +48,9 @@ int SP_InStrNoCase(const QString &text, const QString &sought);
 // success, 2 when the file does not exist, 31 when nothing could open it.
 qint16 SP_ShellExecute(QWidget *form, const QString &fileOrAddress, const QString &parameters,
                        const QString &workingFolder);
+// The lines that tell the user where a file written for them was left when no
+// program could show it: "ファイルは次の場所に保存されています。", CR, the path.
+QString savedFileLocationText(const QString &path);
 
 // The message shown when the browser cannot be started.
 QString SP_BrowserStartFailureMessage(const QString &commandLine);

@@ -61,7 +61,9 @@ std::optional<CampaignProblem> SP_ValidateDmCampaign(const CampaignInput &in);
 
 // The save: row, target list rebuilt through the extraction (refusers left out,
 // cut at random when the campaign says so) and condition file. A campaign
-// whose extraction finds nobody, or fails, is not saved: the row, the old list
+// whose extraction finds nobody is saved with its conditions but without a
+// target list (an old one is removed; address printing then refuses it), and
+// targets is 0. One whose extraction fails is not saved: the row, the old list
 // and the old condition file stay as they were.
 struct SaveOutcome {
     QString status;  // "OK", "NG"

@@ -143,6 +143,8 @@ QSize printedArea()
 
 // Prints one picture landscape with the time of printing. The orientation
 // stays landscape for the program's later prints, as the printer is shared.
+// Returns what the screen says: why nothing was printed, or where a PDF no
+// viewer could show was saved; empty otherwise.
 QString printPicture(const QImage &picture)
 {
     QPagedPaintDevice *device = printTarget() ? printTarget()() : &printers::current();
@@ -166,7 +168,7 @@ QString printPicture(const QImage &picture)
     const QImage page = composePage(picture, printedArea());
     const QString failure = printPage(*device, page, dateText(QDateTime::currentDateTime()));
     if (failure.isEmpty() && !pdfFile.isEmpty())
-        printers::openFinishedPdf(pdfFile);
+        return printers::openFinishedPdf(pdfFile);
     return failure;
 }
 
@@ -306,9 +308,9 @@ void runDialog(const QImage &picture, bool fromClipboard)
     if (print) {
         // The clipboard is read again at the moment of printing.
         const QImage toPrint = fromClipboard ? QApplication::clipboard()->image() : picture;
-        const QString failure = hardcopy::printPicture(toPrint);
-        if (!failure.isEmpty())
-            msgbox::show(failure, msgbox::Icon::None, msgbox::Buttons::Ok);
+        const QString said = hardcopy::printPicture(toPrint);
+        if (!said.isEmpty())
+            msgbox::show(said, msgbox::Icon::None, msgbox::Buttons::Ok);
     }
     dlg.resetToDesign();
     if (clip)

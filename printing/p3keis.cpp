@@ -1163,8 +1163,10 @@ void P3Keis::finishPdfPrinterFile()
     const QString file = m_chosenPdf;
     m_chosenPdf.clear();
     pdfTarget.clear();
-    if (QFileInfo(file).size() > 0)
-        printers::openFinishedPdf(file);
+    if (QFileInfo(file).size() == 0)
+        return;
+    if (const QString said = printers::openFinishedPdf(file); !said.isEmpty())
+        d->message(said, msgbox::Icon::Information);
 }
 
 bool P3Keis::pageHeld(int page) const

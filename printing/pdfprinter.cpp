@@ -47,15 +47,23 @@ QString choosePdfFile(const QString &program, QWidget *parent)
     return chosen;
 }
 
-void openFinishedPdf(const QString &path)
+QString noViewerMessage(const QString &path)
+{
+    return QStringLiteral("PDF ファイルを表示するプログラムが見つかりません。") + QLatin1Char('\r') + savedFileLocationText(path);
+}
+
+QString openFinishedPdf(const QString &path)
 {
     if (opener()) {
         opener()(path);
-        return;
+        return QString();
     }
     if (!unattendedFolder().isEmpty())
-        return;
-    SP_ShellExecute(nullptr, path, QString(), QString());
+        return QString();
+    // A desktop without a PDF viewer still has the file: the user must learn where it went.
+    if (SP_ShellExecute(nullptr, path, QString(), QString()) <= 32)
+        return noViewerMessage(path);
+    return QString();
 }
 
 void setPdfOpener(std::function<void(const QString &)> o) { opener() = std::move(o); }

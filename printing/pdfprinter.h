@@ -24,7 +24,10 @@ QString proposedPdfName(const QString &program);
 // ".pdf" gets it.
 QString choosePdfFile(const QString &program, QWidget *parent = nullptr);
 // Opens a finished PDF file with the desktop's viewer (not in unattended runs).
-void openFinishedPdf(const QString &path);
+// Returns the message for the screen to show when no viewer could open it
+// (where the file was saved); empty when it was opened or nothing is to be said.
+QString openFinishedPdf(const QString &path);
+QString noViewerMessage(const QString &path);
 // Replaces the viewer (tests); an empty function restores the desktop's.
 void setPdfOpener(std::function<void(const QString &path)> opener);
 

@@ -184,6 +184,15 @@ std::optional<Grouping> readGroupTemplate(const QString &path)
     return g;
 }
 
+ThresholdSet sampleThresholds()
+{
+    auto th = [](int t5, int t4, int t3, int t2) {
+        return Thresholds{QString(), QString::number(t2), QString::number(t2), QString::number(t3),
+                          QString::number(t4), QString::number(t5)};
+    };
+    return {th(30, 60, 90, 180), th(50, 30, 10, 2), th(100, 50, 20, 10)};
+}
+
 bool writeThresholdTemplate(const QString &path, const ThresholdSet &t)
 {
     QByteArray b;

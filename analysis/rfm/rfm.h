@@ -49,6 +49,9 @@ bool writeGroupTemplate(const QString &path, const Grouping &grouping);
 struct ThresholdSet {
     Thresholds r, f, m;
 };
+// The thresholds of the screen's "サンプル設定": recency 30/60/90/180 days,
+// frequency 50/30/10/2 visits, monetary 100/50/20/10 (10,000 yen).
+ThresholdSet sampleThresholds();
 bool writeThresholdTemplate(const QString &path, const ThresholdSet &t);
 std::optional<ThresholdSet> readThresholdTemplate(const QString &path);
 

@@ -273,13 +273,7 @@ RfmParameterScreen::RfmParameterScreen(RfmProgram *program) : m_program(program)
     on(hi2, [this] { imdKijyun->setNumber(today() / 100 * 100 + 1); });
     on(hi3, [this] { imdKijyun->setNumber(SP_DefaultPeriod(-1).from.toInt()); });
     on(cmd6, [this] { imdKijyun->setNumber(imdPinRai_T->number()); });
-    on(cmd1, [this] {
-        auto th = [](int t5, int t4, int t3, int t2) {
-            return Thresholds{QString(), QString::number(t2), QString::number(t2), QString::number(t3),
-                              QString::number(t4), QString::number(t5)};
-        };
-        setThresholds({th(30, 60, 90, 180), th(50, 30, 10, 2), th(100, 50, 20, 10)});
-    });
+    on(cmd1, [this] { setThresholds(sampleThresholds()); });
 
     // grid
     QGroupBox *f4 = kit::frame(this, QStringLiteral("Frame4"), QStringLiteral("RFＭ分析でのグループ分け"), QRect(10, 497, 990, 210));

@@ -113,7 +113,7 @@ protected:
     void SetUp() override
     {
         if (!QFile::exists(tavtest::binDir() + "/TAVZA10") || !QFile::exists("/usr/sbin/dovecot"))
-            GTEST_SKIP() << "TAVZA10 or dovecot missing";
+            TAV_SKIP_FOR_MISSING_PEER("TAVZA10 or dovecot missing");
         ASSERT_TRUE(pop.start()) << pop.error.toStdString();
         ASSERT_TRUE(smtpd.start());
     }

@@ -5,6 +5,7 @@
 #include "collection/mailsession.h"
 #include "collection/tests/collectfixture.h"
 #include "collection/tests/servers.h"
+#include "common/testsupport/testsupport.h"
 
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -13,6 +14,7 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <sys/resource.h>
 
 using namespace collect;
@@ -219,7 +221,7 @@ TEST_F(Hostile, AnAnswerWithoutEndIsCutOffAtItsLimit)
 TEST_F(Hostile, TextSentWithTheStlsAnswerStopsTheRun)
 {
     if (!QSslSocket::supportsSsl())
-        GTEST_SKIP() << "TLS missing";
+        TAV_SKIP_FOR_MISSING_PEER("TLS missing");
     ASSERT_TRUE(testservers::makeCertificate(certs.path()));
     QFile c(certs.path() + "/cert.pem"), k(certs.path() + "/key.pem");
     ASSERT_TRUE(c.open(QIODevice::ReadOnly) && k.open(QIODevice::ReadOnly));
@@ -247,14 +249,55 @@ TEST_F(Hostile, TextSentWithTheStlsAnswerStopsTheRun)
         EXPECT_FALSE(line.startsWith("USER") || line.startsWith("PASS")) << line.constData();
 }
 
+// Built with the address sanitizer, the process already holds terabytes of
+// address space for the sanitizer's shadow, so no address-space limit fits:
+// there the growth of the heap is watched through the sanitizer's allocator
+// hooks instead.
+#if defined(__SANITIZE_ADDRESS__)
+#define TAV_HEAP_WATCHED_BY_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAV_HEAP_WATCHED_BY_SANITIZER 1
+#endif
+#endif
+
+#ifdef TAV_HEAP_WATCHED_BY_SANITIZER
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t), void (*)(const volatile void *));
+size_t __sanitizer_get_allocated_size(const volatile void *);
+}
+namespace {
+std::atomic<qint64> heapLive{0}, heapPeak{0};
+void heapAllocated(const volatile void *, size_t size)
+{
+    const qint64 now = heapLive.fetch_add(qint64(size)) + qint64(size);
+    qint64 peak = heapPeak.load();
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+    }
+}
+void heapFreed(const volatile void *p)
+{
+    if (p)
+        heapLive.fetch_sub(qint64(__sanitizer_get_allocated_size(p)));
+}
+} // namespace
+#endif
+
 TEST_F(Hostile, AnImpossibleMessageCountReadsOnlyTheRunsShare)
 {
     // Memory is limited well below what two thousand million keys would take.
+#ifdef TAV_HEAP_WATCHED_BY_SANITIZER
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(heapAllocated, heapFreed) != 0;
+    ASSERT_TRUE(hooked);
+    const qint64 heapBefore = heapLive.load();
+    heapPeak.store(heapBefore);
+#else
     rlimit old{};
     getrlimit(RLIMIT_AS, &old);
     rlimit tight = old;
     tight.rlim_cur = 3ull << 30;
     setrlimit(RLIMIT_AS, &tight);
+#endif
     int retrs = 0;
     for (const bool uidl : {true, false}) {
         retrs = 0;
@@ -275,7 +318,11 @@ TEST_F(Hostile, AnImpossibleMessageCountReadsOnlyTheRunsShare)
         EXPECT_EQ(retrs, uidl ? 2 : 20) << uidl; // without ids each mail is read again before DELE
         EXPECT_EQ(r.ReceivedCount, uidl ? 2 : 10) << uidl;
     }
+#ifdef TAV_HEAP_WATCHED_BY_SANITIZER
+    EXPECT_LT(heapPeak.load() - heapBefore, 1ll << 30) << "heap bytes at the peak of the runs";
+#else
     setrlimit(RLIMIT_AS, &old);
+#endif
 }
 
 // A refused log-on says in Japanese what to check, with the server's words.

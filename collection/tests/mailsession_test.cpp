@@ -2,6 +2,7 @@
 #include "collection/tests/collectfixture.h"
 #include "collection/tests/servers.h"
 #include "common/msgbox.h"
+#include "common/testsupport/testsupport.h"
 #include "collection/collector.h"
 #include "data/erroraddress.h"
 #include "data/reception.h"
@@ -44,7 +45,7 @@ protected:
     void SetUp() override
     {
         if (!QFile::exists("/usr/sbin/dovecot"))
-            GTEST_SKIP() << "dovecot is not installed";
+            TAV_SKIP_FOR_MISSING_PEER("dovecot is not installed");
         ASSERT_TRUE(pop.start()) << pop.error.toStdString();
         ASSERT_TRUE(smtpd.start()) << smtpd.error.toStdString();
         mailSession().pack = packFor(pop.port, smtpd.port);
@@ -224,7 +225,7 @@ TEST_F(Collection, TestsAndPurge)
 TEST(CollectionTls, Pop3sAndStlsCheckTheCertificate)
 {
     if (!QFile::exists("/usr/sbin/dovecot") || !QSslSocket::supportsSsl())
-        GTEST_SKIP() << "dovecot or TLS missing";
+        TAV_SKIP_FOR_MISSING_PEER("dovecot or TLS missing");
     CollectInstallation inst;
     testservers::Dovecot pop;
     ASSERT_TRUE(pop.start(true)) << pop.error.toStdString();

@@ -142,7 +142,7 @@ TEST(PackSettings, StartupEntryAndIdReset)
 TEST(PackSettings, ScreenTestsAndSave)
 {
     if (!QFile::exists("/usr/sbin/dovecot"))
-        GTEST_SKIP();
+        TAV_SKIP_FOR_MISSING_PEER("dovecot is not installed");
     CollectInstallation inst;
     testservers::Dovecot pop;
     testservers::SmtpServer smtpd;

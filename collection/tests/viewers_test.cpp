@@ -6,6 +6,7 @@
 #include "common/endprogram.h"
 #include "common/msgbox.h"
 #include "common/switching.h"
+#include "common/testsupport/testsupport.h"
 #include "common/textfile.h"
 #include "data/reception.h"
 
@@ -15,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace collect;
@@ -76,6 +78,29 @@ TEST(ResultsViewer, ListsFiltersAndKeepsItsOptions)
     const ViewOptions o = loadViewOptions();
     EXPECT_TRUE(o.validityOnly);
     EXPECT_EQ(o.statusFilter, "1");
+}
+
+// A desktop without a program for text files: the dump is written all the
+// same, and the message says where.
+TEST(ResultsViewer, ExportWithoutATextViewerSaysWhereTheDumpWasSaved)
+{
+    CollectInstallation inst;
+    ASSERT_TRUE(tav::SP_SaveMailPackSettings(packFor(110, 25)));
+    QTemporaryDir noPrograms;
+    tavtest::ScopedEnv programs("PATH", QFile::encodeName(noPrograms.path()));
+    msgbox::Recorder boxes;
+    ResultsViewer v;
+    v.start();
+    v.form->cmdAll->click();
+    const QStringList shown = items(v.form->List1);
+    v.form->cmdOut->click();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("31  \r関連づけされたプログラムが無いためとりだせません\r"
+                                               "ファイルは次の場所に保存されています。\r") + exportPath());
+    QStringList trimmed;
+    for (const QString &line : shown)
+        trimmed << line.trimmed();
+    EXPECT_EQ(textfile::readLines(exportPath()).value(), trimmed);
 }
 
 TEST(LogViewer, MonthsDaysAndTotals)

@@ -67,6 +67,15 @@ TEST(Dates, EndDatePlan)
         {20111130, "3", "OK", EndDatePlan::Focus::None, 20120228},
         {20110115, "2.5", "OK", EndDatePlan::Focus::None, 20110315}, // a half goes to the even count
         {20110115, "3.5", "OK", EndDatePlan::Focus::None, 20110515},
+        // the day is kept; February takes 28, a month without the day leaves the end empty
+        {20110131, "1", "OK", EndDatePlan::Focus::None, 20110228},
+        {20120130, "1", "OK", EndDatePlan::Focus::None, 20120228}, // leap year, still 28
+        {20110331, "1", "OK", EndDatePlan::Focus::None, 0},
+        {20110831, "1", "OK", EndDatePlan::Focus::None, 0},
+        {20111031, "13", "OK", EndDatePlan::Focus::None, 0},
+        {20110330, "1", "OK", EndDatePlan::Focus::None, 20110430},
+        {20110531, "2", "OK", EndDatePlan::Focus::None, 20110731},
+        {20111231, "1", "OK", EndDatePlan::Focus::None, 20120131},
         {0, "3", "NG", EndDatePlan::Focus::Start, 0},
         {20110115, "", "NG", EndDatePlan::Focus::Months, 0},
         {20110115, "0", "NG", EndDatePlan::Focus::Months, 0},
@@ -105,6 +114,16 @@ TEST(Dates, EndDateFromMonthsOnScreen)
         EXPECT_EQ(end->property("number").toInt(), 20110501);
     }
 
+    start->setProperty("number", 20110331);
+    end->setProperty("number", 20990101);
+    {
+        msgbox::Recorder rec;
+        EXPECT_EQ(SP_EndDateFromMonths(end, start, months), "OK"); // no 31 April
+        EXPECT_TRUE(rec.shown.isEmpty());
+        EXPECT_EQ(end->property("number").toInt(), 0);
+    }
+
+    start->setProperty("number", 20110401);
     end->setProperty("number", 20990101);
     months->setText("");
     {

@@ -156,8 +156,12 @@ TEST(Outside, BookThatCannotBeShownIsSaidOnceAndStaysSaved)
     EnvGuard noLog("TAV_TEST_LOG", "");
     qunsetenv("TAV_TEST_LOG");
     for (const Case &c : cases) {
-        if (c.path.isEmpty())
-            continue; // the real office is not installed on this machine
+        if (c.path.isEmpty()) {
+            // The real office is not installed on this machine: a fault where it must be.
+            if (tavtest::peersRequired())
+                ADD_FAILURE() << "no office, where every peer must be installed (CI): " << c.what;
+            continue;
+        }
         EnvGuard path("PATH", c.path), display("DISPLAY", c.display), wayland("WAYLAND_DISPLAY", c.wayland);
         msgbox::Recorder boxes;
         EXPECT_FALSE(SP_ShowBookInSpreadsheet(book)) << c.what;

@@ -41,6 +41,29 @@ QByteArray sjis(const char *utf8)
     return codec::toSjis(QString::fromUtf8(utf8));
 }
 
+ScopedEnv::ScopedEnv(const char *name, const QByteArray &value)
+    : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+{
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (m_had)
+        qputenv(m_name, m_old);
+    else
+        qunsetenv(m_name);
+}
+
+bool peersRequired()
+{
+    const QString ci = qEnvironmentVariable("CI").trimmed().toLower();
+    return ci == QLatin1String("true") || ci == QLatin1String("1");
+}
+
 QString endMessage(const std::function<void()> &f)
 {
     try {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace tavtest {
 
@@ -29,4 +30,35 @@ QList<qint64> processesWithEnvironment(const QByteArray &name, const QByteArray 
 // left; returns "<pid> <program>" of every one that had to be killed.
 QStringList endProcessesWithEnvironment(const QByteArray &name, const QByteArray &value, int ms);
 
+// Sets an environment variable (unsets it for a null value) until the end of
+// the scope, then puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QByteArray &value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+// True where every peer the tests use must be there (CI=true, read when the
+// test runs): the set-up installs them all, so a missing one is its fault.
+bool peersRequired();
+
 } // namespace tavtest
+
+// Leaves a test whose peer (the office, dovecot, a display, a built program,
+// a command-line tool, a test server) is missing: a skip on a developer's
+// machine, a failure where peersRequired(), so a broken set-up cannot pass
+// unnoticed. The reason may be streamed: TAV_SKIP_FOR_MISSING_PEER("no office: " << why).
+#define TAV_SKIP_FOR_MISSING_PEER(reason)                                                                   \
+    do {                                                                                                    \
+        if (::tavtest::peersRequired())                                                                     \
+            GTEST_FAIL() << "missing where every peer must be installed (CI): " << reason;                  \
+        else                                                                                                \
+            GTEST_SKIP() << reason;                                                                         \
+    } while (false)

@@ -1,6 +1,7 @@
 #include "data/mimemessage.h"
 #include "data/smtpsender.h"
 #include "data/tests/smtppeer.h"
+#include "common/testsupport/testsupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -85,7 +86,7 @@ protected:
     void SetUp() override
     {
         if (!server.start())
-            GTEST_SKIP() << "SMTP test peer did not start: " << server.why.toStdString();
+            TAV_SKIP_FOR_MISSING_PEER("SMTP test peer did not start: " << server.why.toStdString());
         port = server.port;
         settings.senderAddress = " shop@example.jp ";
         settings.smtpServer = "127.0.0.1";
@@ -286,9 +287,9 @@ protected:
     void SetUp() override
     {
         if (!smtppeer::makeCertificate(certs.path()))
-            GTEST_SKIP() << "no openssl";
+            TAV_SKIP_FOR_MISSING_PEER("no openssl");
         if (!server.start("shop01", "s3cret-pw", certs.path()))
-            GTEST_SKIP() << "SMTP test peer did not start: " << server.why.toStdString();
+            TAV_SKIP_FOR_MISSING_PEER("SMTP test peer did not start: " << server.why.toStdString());
         settings.senderAddress = "shop@example.jp";
         settings.smtpServer = "127.0.0.1";
         settings.port = server.port;

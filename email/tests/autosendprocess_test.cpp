@@ -32,7 +32,7 @@ struct AutoSendProcess : ::testing::Test {
             ASSERT_TRUE(run.copyProgram(code)) << code;
         server.shortPort = true;
         if (!server.start())
-            GTEST_SKIP() << "SMTP test peer did not start";
+            TAV_SKIP_FOR_MISSING_PEER("SMTP test peer did not start");
         master = Database::open(tav::ctx().paths.masterDatabase);
         ShopRecord shop;
         shop.M3ShpCod = "0001";

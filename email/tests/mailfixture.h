@@ -5,6 +5,7 @@
 #include "email/sendclock.h"
 #include "common/database.h"
 #include "common/files.h"
+#include "common/testsupport/testsupport.h"
 #include "common/textfile.h"
 #include "data/records.h"
 #include "data/smtpsender.h"
@@ -30,7 +31,7 @@ protected:
             QDir().mkpath(f);
         server.shortPort = true;
         if (!server.start())
-            GTEST_SKIP() << "SMTP test peer did not start: " << server.why.toStdString();
+            TAV_SKIP_FOR_MISSING_PEER("SMTP test peer did not start: " << server.why.toStdString());
         settings.senderAddress = "shop@example.jp";
         settings.smtpServer = "127.0.0.1";
         settings.port = server.port;

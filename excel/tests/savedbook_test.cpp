@@ -120,7 +120,7 @@ TEST(SavedBook, SaveTheOfficeCannotCompleteIsAnErrorAndKeepsTheOlderBook)
 {
     TinyDisk temp(QStringLiteral("96k")), target(QStringLiteral("64k"));
     if (!temp.mounted || !target.mounted)
-        GTEST_SKIP() << "no small file system can be mounted here";
+        TAV_SKIP_FOR_MISSING_PEER("no small file system can be mounted here");
     QTemporaryDir work, out;
     const QString keptWork = tav::ctx().settings.workFolder;
     tav::ctx().settings.workFolder = work.path() + QLatin1Char('/'); // the office's profile stays off the small disk

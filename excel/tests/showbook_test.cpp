@@ -140,7 +140,7 @@ TEST(ShowBook, FinishedBookOpensInAVisibleCalcWindow)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
-        GTEST_SKIP() << "Xvfb and xwininfo are needed to watch the window";
+        TAV_SKIP_FOR_MISSING_PEER("Xvfb and xwininfo are needed to watch the window");
     QTemporaryDir dir;
     const QString book = dir.filePath(QStringLiteral("分析/uriage.xls"));
     QDir().mkpath(QFileInfo(book).absolutePath());

@@ -2,37 +2,81 @@
 // suite's own card import, classification and campaign routines.
 #include "menus/tests/menufixture.h"
 
+#include "analysis/rfm/rfm.h"
+#include "common/codec.h"
+#include "common/context.h"
 #include "common/database.h"
 #include "common/testsupport/testsupport.h"
 #include "common/volumes.h"
+#include "data/labelsheets.h"
+#include "data/mailaddress.h"
+#include "data/mailbody.h"
+#include "data/records.h"
+#include "email/substitution.h"
+#include "selection/memberlist.h"
+#include "settings/labelsheetedit.h"
 
 #include <QDate>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
-TEST(DemoInstallation, HoldsASampleShopAndATerminalFileWaitingOnTheUsersFolder)
-{
-    const QString setup = tavtest::binDir() + "/TAVSETUP", demo = tavtest::binDir() + "/TAVDEMO";
-    if (!QFile::exists(setup) || !QFile::exists(demo))
-        GTEST_SKIP() << "TAVSETUP or TAVDEMO not built";
-    QTemporaryDir dir;
-    const QString drive = dir.path() + "/home/";
-    QDir().mkpath(drive);
-    QDir().mkpath(dir.path() + "/bin");
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TAV_DRIVE", drive);
-    env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
-    p.setProcessEnvironment(env);
-    p.start(setup, {"--demo", dir.path() + "/TAV", dir.path() + "/bin"});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    p.start(demo, {dir.path() + "/bin"});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+#include <memory>
 
-    auto db = Database::open(dir.path() + "/TAV/DATA/TAV_MST.MDB", false);
+// The demo is made once, by the real installer and demo programs, for all its checks.
+class DemoInstallation : public ::testing::Test {
+protected:
+    static inline std::unique_ptr<QTemporaryDir> dir;
+    static inline QString drive, made; // made: why the demo could not be made, "" once it is
+    static void SetUpTestSuite()
+    {
+        const QString setup = tavtest::binDir() + "/TAVSETUP", demo = tavtest::binDir() + "/TAVDEMO";
+        if (!QFile::exists(setup) || !QFile::exists(demo)) {
+            made = "TAVSETUP or TAVDEMO not built";
+            return;
+        }
+        dir = std::make_unique<QTemporaryDir>();
+        drive = dir->path() + "/home/";
+        QDir().mkpath(drive);
+        QDir().mkpath(dir->path() + "/bin");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TAV_DRIVE", drive);
+        env.insert("XDG_CONFIG_HOME", dir->path() + "/config");
+        p.setProcessEnvironment(env);
+        p.start(setup, {"--demo", dir->path() + "/TAV", dir->path() + "/bin"});
+        if (!p.waitForFinished(180000) || p.exitCode() != 0) {
+            made = "TAVSETUP failed: " + QString::fromLocal8Bit(p.readAllStandardError());
+            return;
+        }
+        p.start(demo, {dir->path() + "/bin"});
+        if (!p.waitForFinished(180000) || p.exitCode() != 0) {
+            made = "TAVDEMO failed: " + QString::fromLocal8Bit(p.readAllStandardError());
+            return;
+        }
+        made.clear();
+    }
+    static void TearDownTestSuite() { dir.reset(); }
+    void SetUp() override
+    {
+        if (made == "TAVSETUP or TAVDEMO not built")
+            TAV_SKIP_FOR_MISSING_PEER(made.toStdString());
+        ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+        db = Database::open(dir->path() + "/TAV/DATA/TAV_MST.MDB", false);
+    }
+    std::shared_ptr<Database> db;
+    QList<CustomerRecord> customers()
+    {
+        QList<CustomerRecord> all;
+        Statement q = db->prepare(tables::selectSql(tables::customerTable()) + QStringLiteral(" ORDER BY M1KaiBan"));
+        while (q.next())
+            all << SP_GetCustomerRecord(q);
+        return all;
+    }
+};
+
+TEST_F(DemoInstallation, HoldsASampleShopAndATerminalFileWaitingOnTheUsersFolder)
+{
     auto count = [&](const QString &table) {
         Statement q = db->prepare("SELECT COUNT(*) FROM " + quoteId(table));
         return q.next() ? q.int32(0) : -1;
@@ -66,9 +110,9 @@ TEST(DemoInstallation, HoldsASampleShopAndATerminalFileWaitingOnTheUsersFolder)
     EXPECT_EQ(shop.text(3).trimmed(), "0");
     EXPECT_FALSE(shop.text(4).trimmed().isEmpty());
     EXPECT_FALSE(shop.next());
-    EXPECT_TRUE(tavtest::readAll(dir.path() + "/TAV/DATA/S2TACKS.DAT").startsWith("A4,"));
+    EXPECT_TRUE(tavtest::readAll(dir->path() + "/TAV/DATA/S2TACKS.DAT").startsWith(tavtest::sjis("1,A4 12面,")));
     // The terminal option is one the options screen shows (the demo's numbers are "00" and five digits).
-    EXPECT_EQ(tavtest::readAll(dir.path() + "/TAV/INI/KIKISYU.SYS").left(2), QByteArray("22"));
+    EXPECT_EQ(tavtest::readAll(dir->path() + "/TAV/INI/KIKISYU.SYS").left(2), QByteArray("22"));
     // No visit after the day the demo was made, in the database or in this month's file.
     const QString today = QDate::currentDate().toString("yyyyMMdd");
     Statement late = db->prepare(QStringLiteral("SELECT COUNT(*) FROM \"M2_ポイント履歴\" WHERE M2BuyYmd > ?"));
@@ -82,10 +126,94 @@ TEST(DemoInstallation, HoldsASampleShopAndATerminalFileWaitingOnTheUsersFolder)
     }
 
     // The classification sample sets, and this month's file on the folder the drive lists show.
-    EXPECT_TRUE(tavtest::readAll(dir.path() + "/TAV/DATA/S3BUNRU.DAT").size() > 0);
+    EXPECT_TRUE(tavtest::readAll(dir->path() + "/TAV/DATA/S3BUNRU.DAT").size() > 0);
     EXPECT_TRUE(QFile::exists(drive + "R0013.csv"));
     EXPECT_TRUE(QFile::exists(drive + "R0013.bin"));
     qputenv("TAV_DRIVE", drive.toUtf8());
     EXPECT_EQ(SP_ListUserVolumes().value(0).root, drive);
     qunsetenv("TAV_DRIVE");
+}
+
+// The e-mail campaign greets each customer by name and ends with the shop's
+// signature, as a body written with the editor's signature insertion does.
+TEST_F(DemoInstallation, MailCampaignGreetsByNameAndEndsWithTheShopsSignature)
+{
+    Statement m = db->prepare(QStringLiteral("SELECT M6HbnFnm FROM \"M6_メールマスタ\""));
+    ASSERT_TRUE(m.next());
+    const QStringList body = codec::fromSjis(tavtest::readAll(m.text(0).trimmed())).split(QStringLiteral("\r\n"));
+    Statement s = db->prepare(QStringLiteral("SELECT M3EmaSym FROM \"M3_店番マスタ\" WHERE M3ShpCod = '0001'"));
+    ASSERT_TRUE(s.next());
+    const QStringList signature = s.text(0).split(QStringLiteral("\r\n"));
+    ASSERT_FALSE(signature.join(QString()).trimmed().isEmpty());
+    ASSERT_GT(body.size(), signature.size() + 1) << body.join('|').toStdString();
+    const CustomerRecord first = customers().value(0);
+    EXPECT_EQ(email::SP_ExpandSubstitutionCodes(QString(), body.first(), first), first.M1KhNamZ + QStringLiteral("様"));
+    QStringList tail = body;
+    while (!tail.isEmpty() && tail.last().isEmpty())
+        tail.removeLast(); // the file's last line end
+    EXPECT_EQ(tail.mid(tail.size() - signature.size()), signature) << body.join('|').toStdString();
+}
+
+// Every address passes the customer screen's checks and carries the kind its
+// own check gives it, so editing a demo customer asks nothing about the
+// address; some are mobile ones.
+TEST_F(DemoInstallation, MailKindsAgreeWithTheAddressCheck)
+{
+    int mobile = 0, pc = 0;
+    QStringList disagreeing;
+    for (const CustomerRecord &c : customers()) {
+        if (c.M1EmaAdr.trimmed().isEmpty())
+            continue;
+        if (c.M1EmaSbt != SP_ClassifyMailAddress(c.M1EmaAdr.trimmed()) ||
+            SP_CheckMailAddressSyntax(c.M1EmaAdr) != "OK")
+            disagreeing << c.M1EmaAdr.trimmed() + " " + c.M1EmaSbt;
+        mobile += c.M1EmaSbt == "2";
+        pc += c.M1EmaSbt == "1";
+    }
+    EXPECT_TRUE(disagreeing.isEmpty()) << disagreeing.size() << ": " << disagreeing.mid(0, 5).join(", ").toStdString();
+    EXPECT_GT(mobile, 10);
+    EXPECT_GT(pc, 10);
+}
+
+// With the sample thresholds and the sample grouping of the RFM screen, on
+// today's date, every group A to E, and the unclassified one, holds some of the
+// demo's customers.
+TEST_F(DemoInstallation, EveryRfmGroupOfTheSampleSettingsHasCustomers)
+{
+    QStringList members;
+    for (const CustomerRecord &c : customers())
+        members << c.M1KaiBan;
+    // A work database of the test's own, the demo's master attached, as a program has it.
+    QTemporaryDir work;
+    auto analysisDb = Database::open(work.filePath("TAV_WRK.MDB"), true);
+    analysisDb->attach(dir->path() + "/TAV/DATA/TAV_MST.MDB", QLatin1String(MasterSchema));
+    const QString list = work.filePath("TAVFP80.KEY");
+    ASSERT_TRUE(tavtest::writeAll(list, selection::memberListBytes(members)));
+    analysis::RfmScoring s;
+    s.baseDate = QDate::currentDate().toString("yyyyMMdd");
+    s.thresholds = analysis::sampleThresholds();
+    s.grouping = analysis::sampleGrouping();
+    const analysis::RfmResult r = analysis::PrepareRfmData(*analysisDb, list, "WorkRFM_1", s, members.size());
+    EXPECT_EQ(r.rows, 300);
+    for (const char *group : {"A", "B", "C", "D", "E", "X"})
+        EXPECT_GT(r.groups[size_t(analysis::groupIndex(group))].customers, 0) << group;
+}
+
+// The label sheet passes the label-sheet screen's own check, so the shop can
+// change it and save it.
+TEST_F(DemoInstallation, LabelSheetCanBeChangedAndSaved)
+{
+    const QString kept = tav::ctx().paths.dataSubfolder;
+    tav::ctx().paths.dataSubfolder = dir->path() + "/TAV/DATA/";
+    labelsheetedit::Table table;
+    table.sheets = SP_ReadLabelSheetFile();
+    table.selected = 1;
+    table.mode = "UPD";
+    tav::ctx().paths.dataSubfolder = kept;
+    ASSERT_EQ(table.sheets.size(), 1);
+    EXPECT_EQ(table.sheets[0].name, QStringLiteral("A4 12面"));
+    LabelSheetDefinition changed = table.sheets[0];
+    changed.a = "22.0";
+    const labelsheetedit::Check c = labelsheetedit::checkInput(table, changed);
+    EXPECT_EQ(c.result, "OK") << c.message.toStdString() << " " << c.focus.toStdString();
 }

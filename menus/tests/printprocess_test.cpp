@@ -192,7 +192,7 @@ TEST(PrintProcess, CardPreviewShowsOnTheScreenAndPagesWithTheKeys)
 {
     XServer x;
     if (!x.start())
-        GTEST_SKIP() << "no X server for the screen test";
+        TAV_SKIP_FOR_MISSING_PEER("no X server for the screen test");
     PrintRun r;
     ASSERT_TRUE(r.ready());
     ASSERT_TRUE(r.run.copyProgram("TAVA010P"));

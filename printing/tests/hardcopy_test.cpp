@@ -1,5 +1,7 @@
 #include "common/testsupport/layoutcheck.h"
+#include "common/testsupport/testsupport.h"
 #include "printing/pdfprinter.h"
+#include "common/files.h"
 #include "common/msgbox.h"
 #include "printing/hardcopy.h"
 #include "printing/printersettings.h"
@@ -164,7 +166,7 @@ TEST_F(HardCopy, EscapeCancels)
 TEST_F(HardCopy, PrintsALandscapePageWithTheTimeOfPrinting)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        GTEST_SKIP() << "poppler-utils missing";
+        TAV_SKIP_FOR_MISSING_PEER("poppler-utils missing");
     steps.push_back([&](FRM_HDCOPY &dlg) { click(dlg, "cmdPrint"); });
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     SP_HardCopyForm(form.get());
@@ -184,6 +186,33 @@ TEST_F(HardCopy, PrintsALandscapePageWithTheTimeOfPrinting)
     const QDateTime printed = QDateTime::fromString(d.captured(1), QStringLiteral("yyyy/MM/dd HH:mm:ss"));
     EXPECT_GE(printed, before.addMSecs(-before.time().msec()));
     EXPECT_LE(printed, after);
+}
+
+// Printed to a PDF on a desktop with no program for PDF files: the dialog
+// says where the file was saved.
+TEST_F(HardCopy, APdfNoViewerCanOpenSaysWhereItWasSaved)
+{
+    const QString pdf = dir.filePath(QStringLiteral("画面.pdf"));
+    msgbox::Recorder boxes;
+    {
+        QTemporaryDir noPrograms;
+        tavtest::ScopedEnv programs("PATH", QFile::encodeName(noPrograms.path()));
+        tavtest::ScopedEnv attended("TAV_PDF_OUTPUT", QByteArray());
+        const QString before = printers::currentName();
+        hardcopy::setPrintTarget({});
+        printers::setInstalledSource([] { return QStringList(); });
+        ASSERT_TRUE(printers::setCurrentByName(printers::pdfPrinterName()));
+        filedialog::Recorder files;
+        files.answers = {pdf};
+        steps.push_back([&](FRM_HDCOPY &dlg) { click(dlg, "cmdPrint"); });
+        SP_HardCopyForm(form.get());
+        printers::setInstalledSource([] { return QStringList{QStringLiteral("Office A"), QStringLiteral("Label B")}; });
+        printers::setCurrentByName(before);
+    }
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("PDF ファイルを表示するプログラムが見つかりません。\r"
+                                               "ファイルは次の場所に保存されています。\r") + pdf);
 }
 
 TEST_F(HardCopy, SecondCopyShowsTheSecondCapture)

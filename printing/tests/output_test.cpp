@@ -8,6 +8,7 @@
 #include "printing/printersettings.h"
 #include <QDir>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 using namespace printing;
 
@@ -179,5 +180,38 @@ TEST_F(PrintingFixture, WithoutAPrinterPrintingGoesToAPdfTheUserNames)
     EXPECT_EQ(asked.initDir, QDir(documents).exists() ? documents : QDir::homePath());
     EXPECT_TRUE(asked.fileName.startsWith("TAVP400P_") && asked.fileName.endsWith(".pdf")) << asked.fileName.toStdString();
     EXPECT_EQ(opened, QStringList{path("一覧.pdf")}); // shown once the document is done
+    EXPECT_TRUE(runTool("pdftotext", {path("一覧.pdf"), "-"}).contains(QStringLiteral("ＰＤＦの一覧")));
+}
+
+// A desktop with no program for PDF files: the file stays and the user is told
+// where it was saved, instead of a word on the console only.
+TEST_F(PrintingFixture, APdfNoViewerCanOpenSaysWhereItWasSaved)
+{
+    msgbox::Recorder boxes;
+    {
+        QTemporaryDir noPrograms;
+        tavtest::ScopedEnv programs("PATH", QFile::encodeName(noPrograms.path()));
+        tavtest::ScopedEnv attended("TAV_PDF_OUTPUT", QByteArray());
+        printers::setInstalledSource([] { return QStringList(); });
+        filedialog::Recorder files;
+        files.answers = {path("一覧")};
+        P3Keis e;
+        e.strPrnProgram = QStringLiteral("TAVP400P");
+        loadFormat(e);
+        P3KeisParm &p = e.SharedP3KeisParm;
+        p.strIOkbn = "LPT";
+        ASSERT_EQ(e.call("OPN", {}, p), "OK");
+        p.strKMkubun = "MOJ";
+        p.intFontKind = 1;
+        p.sngFontSize = 12;
+        p.sngX1 = p.sngY1 = 10;
+        e.call("PRN", QStringLiteral("ＰＤＦの一覧"), p);
+        e.call("KAI", {}, p);
+        EXPECT_EQ(e.call("CLS", {}, p), "OK");
+        printers::setInstalledSource({});
+    }
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("PDF ファイルを表示するプログラムが見つかりません。\r"
+                                               "ファイルは次の場所に保存されています。\r") + path("一覧.pdf"));
     EXPECT_TRUE(runTool("pdftotext", {path("一覧.pdf"), "-"}).contains(QStringLiteral("ＰＤＦの一覧")));
 }

@@ -9,9 +9,11 @@
 #include "customers/customerlogic.h"
 #include "data/counters.h"
 #include "data/labelsheets.h"
+#include "data/mailaddress.h"
 #include "data/records.h"
 #include "data/tables.h"
 #include "email/mailcampaign.h"
+#include "email/mailprep.h"
 #include "import/cardimport.h"
 #include "selection/conditionfile.h"
 #include "selection/extraction.h"
@@ -35,12 +37,31 @@ const QStringList GivenKanji = {"花子", "太郎", "美咲", "健一", "由美"
 const QStringList GivenKana = {"ﾊﾅｺ", "ﾀﾛｳ", "ﾐｻｷ", "ｹﾝｲﾁ", "ﾕﾐ", "ﾀﾞｲｽｹ", "ｹｲｺ", "ｼｮｳﾀ", "ﾖｳｺ", "ﾏｺﾄ"};
 const QStringList GivenSex = {"2", "1", "2", "1", "2", "1", "2", "1", "2", "1"};
 const QStringList Towns = {"東京都架空区見本町", "神奈川県試験市例題町", "埼玉県模擬市仮町", "千葉県想定市試作町"};
+// Mobile mail under the carriers' domains, so the mobile kind shows as the
+// suite's address check sees it. The reserved ".example" ending keeps a demo
+// campaign sent through a real server from reaching anybody's telephone.
+const QStringList MobileDomains = {"docomo.ne.jp.example", "ezweb.ne.jp.example", "softbank.ne.jp.example"};
 
 struct Member {
     QString number, kana;
     int points = 0;
     int visits = 0; // the card's running visit count, as the terminal writes it
+    // How the customer shops, so that an analysis of the demo finds every kind:
+    // most come now and then; a few regulars come twice a week and buy much,
+    // a few good customers weekly; a few came in the first month and never again.
+    enum class Habit { Usual, Regular, Good, Lapsed } habit = Habit::Usual;
 };
+
+Member::Habit habitOf(int number)
+{
+    if (number % 60 == 7)
+        return Member::Habit::Regular;
+    if (number % 60 == 37)
+        return Member::Habit::Good;
+    if (number % 100 == 50)
+        return Member::Habit::Lapsed;
+    return Member::Habit::Usual;
+}
 
 QString yymmdd(const QDate &d) { return d.toString(QStringLiteral("yyMMdd")); }
 
@@ -60,7 +81,7 @@ bool writeTerminalFile(const QString &folder, const QString &name, const QString
 // and now and then spends 100 points. No visit lies after lastDay (the day the
 // demo is made), and each line carries the customer's visit count so far.
 QStringList monthOfVisits(QList<Member> &members, const QDate &month, const QDate &lastDay, QRandomGenerator &rnd,
-                          bool issueCards)
+                          bool issueCards, bool firstMonth)
 {
     QStringList lines;
     const int days = qMin(month.daysInMonth(), int(month.daysTo(lastDay)) + 1);
@@ -72,9 +93,22 @@ QStringList monthOfVisits(QList<Member> &members, const QDate &month, const QDat
                          .arg(m.visits);
             continue;
         }
+        using Habit = Member::Habit;
+        if (m.habit == Habit::Lapsed && !firstMonth)
+            continue;
+        int count = int(rnd.bounded(4));
+        if (m.habit == Habit::Regular)
+            count = 8 + int(rnd.bounded(4));
+        else if (m.habit == Habit::Good)
+            count = 3 + int(rnd.bounded(2));
+        else if (m.habit == Habit::Lapsed)
+            count = 1 + int(rnd.bounded(2));
         QList<QDate> visitDays;
-        for (int v = int(rnd.bounded(4)); v > 0; --v)
+        for (int v = count; v > 0; --v)
             visitDays << month.addDays(int(rnd.bounded(days)));
+        // Regulars and good customers were in lately, whatever day the demo is made.
+        if (m.habit == Habit::Regular || m.habit == Habit::Good)
+            visitDays << month.addDays(days - 1);
         std::sort(visitDays.begin(), visitDays.end());
         for (int v = 0; v < visitDays.size(); ++v) {
             const QDate &day = visitDays[v];
@@ -87,7 +121,11 @@ QStringList monthOfVisits(QList<Member> &members, const QDate &month, const QDat
                              .arg(m.number.right(5), m.kana).arg(m.points).arg(yymmdd(day), time).arg(m.visits);
                 continue;
             }
-            const int amount = 500 + int(rnd.bounded(150)) * 100;
+            int amount = 500 + int(rnd.bounded(150)) * 100;
+            if (m.habit == Member::Habit::Regular)
+                amount = 20000 + int(rnd.bounded(200)) * 100;
+            else if (m.habit == Member::Habit::Good)
+                amount = 5000 + int(rnd.bounded(40)) * 100;
             const int issued = amount / 100;
             m.points += issued;
             lines << QStringLiteral("1,1,%1,%2,00,%3,,,%4,%5,%6,%7,%8")
@@ -104,7 +142,8 @@ QStringList monthOfVisits(QList<Member> &members, const QDate &month, const QDat
 
 // The demo's one shop, the shop of the terminal files, sending its mail through
 // a server on this computer (scripts/smtp_test_peer.py listening on port 2525)
-// until the shop's own server is set on the shop screen; and one label sheet.
+// until the shop's own server is set on the shop screen; and one label sheet,
+// whose ID is a number as the label-sheet screen wants it.
 QString saveShopAndLabelSheet(Database &db)
 {
     shopsettings::ShopDetailFields shop = shopsettings::emptyShopDetail();
@@ -124,7 +163,7 @@ QString saveShopAndLabelSheet(Database &db)
         return QStringLiteral("デモの店を保存できません: ") + e.message();
     }
     const QString sheets = SP_WriteLabelSheetFile(
-        {{QStringLiteral("A4"), QStringLiteral("A4 12面"), QStringLiteral("21.5"), QStringLiteral("86.4"),
+        {{QStringLiteral("1"), QStringLiteral("A4 12面"), QStringLiteral("21.5"), QStringLiteral("86.4"),
           QStringLiteral("42.3"), QStringLiteral("0"), QStringLiteral("18.6"), QStringLiteral("2"), QStringLiteral("6")}});
     if (sheets != QLatin1String("OK"))
         return QStringLiteral("タックシール用紙のファイルを書けません");
@@ -152,10 +191,12 @@ QString fillDetails(Database &db, const QList<Member> &members, QRandomGenerator
         c.M1KhTEL1 = QStringLiteral("000-%1-%2").arg(1000 + i % 9000).arg(1000 + (i * 7) % 9000);
         // Every fifth customer declines direct mail; about half have a mail address.
         c.M1DmmOsr = i % 5 == 4 ? QStringLiteral("2") : QStringLiteral("1");
+        // Every fourth address is a mobile one; the kind is the one the customer screen would suggest.
         if (i % 2 == 0) {
-            c.M1EmaAdr = QStringLiteral("demo%1@example.jp").arg(i + 1, 4, 10, QLatin1Char('0'));
+            const QString domain = i % 4 == 0 ? MobileDomains[(i / 4) % MobileDomains.size()] : QStringLiteral("example.jp");
+            c.M1EmaAdr = QStringLiteral("demo%1@").arg(i + 1, 4, 10, QLatin1Char('0')) + domain;
             c.M1EmaOsr = i % 6 == 0 ? QStringLiteral("2") : QStringLiteral("1");
-            c.M1EmaSbt = i % 4 == 0 ? QStringLiteral("2") : QStringLiteral("1");
+            c.M1EmaSbt = SP_ClassifyMailAddress(c.M1EmaAdr);
         }
         customers::saveCustomerRow(db, c);
     }
@@ -191,7 +232,9 @@ QString saveCampaigns(Database &db)
     mail.subject = QStringLiteral("デモ ポイント２倍デーのお知らせ");
     mail.rule = QStringLiteral("1");
     mail.plannedCountText = QStringLiteral("150");
-    mail.bodyText = QStringLiteral("いつもご来店ありがとうございます。\r\n今週末はポイント２倍デーです。\r\n");
+    // Greeted by name and signed by the shop, as the body editor's signature insertion does.
+    mail.bodyText = QStringLiteral("★Ａ★様\r\n\r\nいつもご来店ありがとうございます。\r\n今週末はポイント２倍デーです。\r\n") +
+                    email::shopSignature(db, QStringLiteral("0001")).value_or(QString());
     mail.conditions = selection::SP_ResetConditionsForMode(selection::ConditionRecord(), QStringLiteral("EL"));
     const email::MailCampaignSaved saved = email::SP_SaveMailCampaign(db, mail);
     if (saved.status != QLatin1String("OK"))
@@ -225,7 +268,7 @@ QString fillDemoShop(int count)
     QList<Member> members;
     for (int i = 1; i <= count; ++i)
         members.append({QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0')),
-                        FamilyKana[(i - 1) % FamilyKana.size()], 0});
+                        FamilyKana[(i - 1) % FamilyKana.size()], 0, 0, habitOf(i)});
     const QString staging = tav::ctx().settings.workFolder + QStringLiteral("demo-card/");
     QDir().mkpath(staging);
     const QDate today = QDate::currentDate();
@@ -233,7 +276,7 @@ QString fillDemoShop(int count)
     const QDate start(first.year(), first.month(), 1);
     for (int m = 0; m <= 12; ++m) {
         const QDate month = start.addMonths(m);
-        QStringList lines = monthOfVisits(members, month, today, rnd, m == 0);
+        QStringList lines = monthOfVisits(members, month, today, rnd, m == 0, m == 1);
         const QString name = QStringLiteral("R%1").arg(m + 1, 4, 10, QLatin1Char('0'));
         if (m == 12) {
             // This month's file waits on the user's own folder for the card import screen.

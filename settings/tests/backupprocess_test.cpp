@@ -18,7 +18,7 @@ TEST(BackupProcess, EscOnTheDriveScreenReturnsToTheCaller)
         ASSERT_TRUE(inst.ok);
         ProgramRun run{inst};
         if (!QFile::exists(tavtest::binDir() + "/" + code) || !QFile::exists(tavtest::binDir() + "/TAVM910"))
-            GTEST_SKIP() << "programs not built";
+            TAV_SKIP_FOR_MISSING_PEER("programs not built");
         ASSERT_TRUE(run.copyProgram(code));
         ASSERT_TRUE(run.copyProgram("TAVM910"));
         ASSERT_EQ(SP_RebuildWorkDatabase().status, QStringLiteral("OK")); // the menu opens it

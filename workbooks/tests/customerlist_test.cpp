@@ -116,7 +116,7 @@ TEST(CustomerList, ListSheetRowLimitAndConditions)
 TEST(CustomerList, OfficeBookKeepsTextsAndNumbers)
 {
     if (!excel::isInstalled())
-        GTEST_SKIP() << "no office";
+        TAV_SKIP_FOR_MISSING_PEER("no office");
     DataInstallation inst;
     const int customers = CustomerListFitRows + 3;
     QStringList members;

@@ -363,12 +363,16 @@ TEST(RfmScreens, TemplatesAndStatisticsOfTheParameterScreen)
     EXPECT_EQ(p->txtPrmM[5]->text() + "," + p->txtPrmM[2]->text() + "," + p->txtPrmM[1]->text(), "90,0,0");
     EXPECT_EQ(p->txtPrmR[2]->text(), "10");
 
-    // months from the 31st never give a day the month lacks
+    // months from the 31st never give a day the month lacks: the end is left empty
     p->imdPinRai_F->setNumber(20260131);
     p->txtPinRai_X->setText("3");
     QTest::mouseClick(p->findChild<QPushButton *>("cmdPinRai"), Qt::LeftButton);
-    EXPECT_EQ(p->imdPinRai_T->number(), 20260430);
-    EXPECT_EQ(program->host->conditions[49], "20260430");
+    EXPECT_EQ(p->imdPinRai_T->number(), 0);
+    EXPECT_EQ(program->host->conditions[49], "0");
+    p->txtPinRai_X->setText("2");
+    QTest::mouseClick(p->findChild<QPushButton *>("cmdPinRai"), Qt::LeftButton);
+    EXPECT_EQ(p->imdPinRai_T->number(), 20260331);
+    EXPECT_EQ(program->host->conditions[49], "20260331");
 
     // the explanation of the dates is not installed here: said plainly
     QTest::mouseClick(p->findChild<QPushButton *>("Command8"), Qt::LeftButton);

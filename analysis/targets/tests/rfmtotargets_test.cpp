@@ -48,7 +48,7 @@ void addCustomer(Database &db, const QString &member, qint32 amount, qint32 visi
 TEST(RfmToTargets, EveryMemberOfAnOfficeRfmBookIsAccepted)
 {
     if (!excel::isInstalled())
-        GTEST_SKIP() << "no office";
+        TAV_SKIP_FOR_MISSING_PEER("no office");
     DataInstallation inst;
     QTemporaryDir programs;
     tav::setProgramFolder(programs.path() + "/");

@@ -327,7 +327,7 @@ TEST(AnalysisBooks, RfmRunFromTheScreensSavesAndShowsTheBook)
 TEST(AnalysisBooks, OfficeWritesTheRfmBookThatReadsBack)
 {
     if (!excel::isInstalled())
-        GTEST_SKIP() << "no office";
+        TAV_SKIP_FOR_MISSING_PEER("no office");
     QTemporaryDir dir;
     auto app = excel::createOfficeApplication();
     const excel::TemplateDefinition *def = nullptr;
@@ -471,7 +471,7 @@ QString refs(const QString &sheet, int r1, int c1, int r2, int c2) { return exce
 TEST(AnalysisBooks, OfficeBooksKeepEveryChartBoundToTheRowsItShows)
 {
     if (!excel::isInstalled())
-        GTEST_SKIP() << "no office";
+        TAV_SKIP_FOR_MISSING_PEER("no office");
     QTemporaryDir dir;
     auto app = excel::createOfficeApplication();
     auto build = [&](const QString &program) {

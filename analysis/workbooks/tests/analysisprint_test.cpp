@@ -3,6 +3,7 @@
 // page, never cut across pages.
 #include "analysis/workbooks/analysisbooks.h"
 
+#include "common/testsupport/testsupport.h"
 #include "common/testsupport/xlsreadback.h"
 #include "excel/templatebooks.h"
 
@@ -14,7 +15,7 @@ using namespace analysisbooks;
 TEST(AnalysisPrint, RfmBookSheetsPrintWithoutForeignFooterAndWithTheirChartsOnOnePage)
 {
     if (!excel::isInstalled())
-        GTEST_SKIP() << "no office";
+        TAV_SKIP_FOR_MISSING_PEER("no office");
     QTemporaryDir dir;
     auto app = excel::createOfficeApplication();
     for (const excel::TemplateDefinition &d : analysisTemplateDefinitions())
