@@ -199,7 +199,7 @@ TEST(SavedBook, AFailedSaveSaysWhyInWordsTheShopCanActOn)
     b->activeSheet()->setValue(1, 1, QStringLiteral("顧客"));
     TinyDisk locked(QStringLiteral("1m"));
     if (!locked.mounted)
-        GTEST_SKIP() << "no small file system can be mounted here";
+        TAV_SKIP_FOR_MISSING_PEER("no small file system can be mounted here");
     ASSERT_TRUE(locked.makeReadOnly());
     const QString there = locked.path + QStringLiteral("/売上.xls");
     try {

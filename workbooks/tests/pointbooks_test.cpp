@@ -160,7 +160,7 @@ TEST(PointBooks, ABookThatCannotBeSavedIsNamedAsAskedForWithTheReason)
     QDir().mkpath(disk);
     if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
                                                      QStringLiteral("size=1m,ro"), QStringLiteral("tmpfs"), disk}) != 0)
-        GTEST_SKIP() << "no file system can be mounted here";
+        TAV_SKIP_FOR_MISSING_PEER("no file system can be mounted here");
     const QString out = disk + QStringLiteral("/月報.xls");
     try {
         saveOutputBook(r.w, out);
