@@ -329,15 +329,17 @@ inline constexpr int KnownCustomersHeld = 200000;
 // much quicker than by its text; any other number by its text.
 class KnownCustomers {
 public:
-    const KnownCustomer *find(const QString &member) const
+    // The entry stays valid until the next insert, so a member met again is
+    // written over in place rather than looked up a second time.
+    KnownCustomer *find(const QString &member)
     {
         const qint64 key = numberKey(member);
         if (key >= 0) {
-            const auto k = m_byNumber.constFind(key);
-            return k == m_byNumber.constEnd() ? nullptr : &*k;
+            const auto k = m_byNumber.find(key);
+            return k == m_byNumber.end() ? nullptr : &*k;
         }
-        const auto k = m_byText.constFind(member);
-        return k == m_byText.constEnd() ? nullptr : &*k;
+        const auto k = m_byText.find(member);
+        return k == m_byText.end() ? nullptr : &*k;
     }
     void insert(const QString &member, const KnownCustomer &c)
     {
@@ -429,7 +431,8 @@ void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
 {
     CustomerRecord c = SP_ClearCustomerRecord();
     bool found = false;
-    if (const KnownCustomer *k = run.known.find(tx.slot(1))) {
+    KnownCustomer *const k = run.known.find(tx.slot(1));
+    if (k) {
         found = true;
         c.M1KaiBan = tx.slot(1);
         c.M1SakRgk = k->total;
@@ -515,8 +518,11 @@ void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
     // As stored: the texts cut to their columns as the record routines cut them.
     static const int visitWidth = tables::customerTable().column(QStringLiteral("M1KhSraB"))->width;
     static const int nameWidth = tables::customerTable().column(QStringLiteral("M1KhNamZ"))->width;
-    run.known.insert(c.M1KaiBan,
-                     {c.M1SakRgk, c.M1SakPoL, fitColumn(c.M1KhSraB, visitWidth), fitColumn(c.M1KhNamZ, nameWidth)});
+    if (k)
+        *k = {c.M1SakRgk, c.M1SakPoL, fitColumn(c.M1KhSraB, visitWidth), fitColumn(c.M1KhNamZ, nameWidth)};
+    else
+        run.known.insert(c.M1KaiBan,
+                         {c.M1SakRgk, c.M1SakPoL, fitColumn(c.M1KhSraB, visitWidth), fitColumn(c.M1KhNamZ, nameWidth)});
 }
 
 // What of a record went in other than the terminal wrote it: a date or time
