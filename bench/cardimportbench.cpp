@@ -1,7 +1,8 @@
 // The card import of a kind-1 terminal file against a bare SQLite program in
 // the same run: the bare program reads the same records, decodes them, adds
 // the history rows it has not seen and upserts the customer rows, in one
-// transaction, and the two databases must come out the same. The sides run
+// transaction, and the two databases must come out the same, every column of
+// every row. Each member has a name of their own. The sides run
 // alternately, best of three each, on wall and processor time. Prints both,
 // the ratios and the peak memory; exits 1 when the import takes more than 1.5
 // times the bare program, its memory grows with the records, or the
@@ -30,6 +31,17 @@ namespace {
 
 using cardimport::CardRecordLength;
 
+// Every member a name of their own, as on a shop's real cards: the family
+// name and a given name spelt from the member's number.
+QByteArray memberName(int member)
+{
+    static const QString kana = QStringLiteral("ｱｲｳｴｵｶｷｸｹｺ");
+    QString given;
+    for (char c : QByteArray::number(member))
+        given += kana.at(c - '0');
+    return codec::toSjis(QStringLiteral("ﾔﾏﾀﾞ ") + given).leftJustified(16, ' ', true);
+}
+
 QByteArray record(int i, int members)
 {
     QByteArray r(CardRecordLength, '\0');
@@ -47,7 +59,7 @@ QByteArray record(int i, int members)
                         quint8(member / 10 % 60), quint8(member / 600 % 60), 1, quint8(member % 5), 1};
     for (int k = 0; k < 9; ++k)
         r[46 + k] = char(b[k]);
-    r.replace(62, 16, codec::toSjis(QStringLiteral("ﾔﾏﾀﾞ ﾀﾛｳ")).leftJustified(16, ' '));
+    r.replace(62, 16, memberName(member));
     return r;
 }
 
@@ -63,6 +75,9 @@ void writeCard(const QString &folder, int records, int members)
     mng.write(QByteArray(256, '\0'));
 }
 
+// Both sides stamp the rows with the same moment, so every column compares.
+const QDateTime RunStamp(QDate(2024, 3, 9), QTime(10, 11, 12));
+
 double viaImport(const QString &dbPath, const QString &card, const QString &work, qint32 &added)
 {
     tables::createMasterDatabase(dbPath);
@@ -72,6 +87,7 @@ double viaImport(const QString &dbPath, const QString &card, const QString &work
     req.sourceFolder = card;
     req.fileName = QStringLiteral("000701.DAT");
     req.workFolder = work;
+    req.now = RunStamp;
     QElapsedTimer t;
     t.start();
     const cardimport::CardImportResult r = cardimport::ImportTerminalFile(*db, req);
@@ -113,6 +129,34 @@ void decode(const unsigned char *r, Bare &b)
     std::snprintf(b.name, sizeof b.name, "%s", name.constData());
 }
 
+// The customer upsert of the bare program: a new customer gets every column,
+// the ones the card does not carry empty or 0 as the import writes them.
+QByteArray bareCustomerUpsert()
+{
+    const std::pair<const char *, const char *> given[] = {
+        {"M1KaiBan", "?1"},  {"M1CtlYMD", "'20240309'"}, {"M1CtlHMS", "'101112'"}, {"M1Ct2YMD", "'20240309'"},
+        {"M1Ct2HMS", "'101112'"}, {"M1KhSraB", "?2"}, {"M1KhNamZ", "?3"}, {"M1MisBan", "?4"}, {"M1KikBan", "'01'"},
+        {"M1SakHby", "?2"}, {"M1SakHbh", "?5"}, {"M1SakRak", "?6"}, {"M1SakRik", "?7"}, {"M1SakPoG", "?8"},
+        {"M1SakPoL", "?9"}, {"M1SakGak", "?10"}, {"M1SakRgk", "max(0, ?10)"}, {"M1SakPoZ", "?11"},
+        {"M1SakPoK", "0"}};
+    QByteArray cols, values;
+    for (const tables::Column &c : tables::customerTable().columns) {
+        QByteArray v = c.type == tables::ColType::Text ? "''" : "0";
+        for (const auto &g : given)
+            if (c.name == QLatin1String(g.first))
+                v = g.second;
+        cols += (cols.isEmpty() ? "" : ", ") + c.name.toUtf8();
+        values += (values.isEmpty() ? "" : ", ") + v;
+    }
+    return "INSERT INTO \"M1_お客様マスタ\" (" + cols + ") VALUES (" + values +
+           ") ON CONFLICT (M1KaiBan) DO UPDATE SET M1Ct2YMD = excluded.M1Ct2YMD, M1Ct2HMS = "
+           "excluded.M1Ct2HMS, M1MisBan = excluded.M1MisBan, M1KikBan = excluded.M1KikBan, M1SakHby = "
+           "excluded.M1SakHby, M1SakHbh = excluded.M1SakHbh, M1SakRak = excluded.M1SakRak, M1SakRik = "
+           "excluded.M1SakRik, M1SakPoG = excluded.M1SakPoG, M1SakPoL = excluded.M1SakPoL, M1SakGak = "
+           "excluded.M1SakGak, M1SakRgk = max(0, M1SakRgk + excluded.M1SakGak), M1SakPoZ = "
+           "excluded.M1SakPoZ, M1SakPoK = 0";
+}
+
 double viaBare(const QString &dbPath, const QString &card, qint32 &added)
 {
     tables::createMasterDatabase(dbPath);
@@ -126,18 +170,8 @@ double viaBare(const QString &dbPath, const QString &card, qint32 &added)
                        "INSERT OR IGNORE INTO \"M2_ポイント履歴\" VALUES (?1, ?2, '0007', '01', ?3, ?4, ?5, ?6, ?7, "
                        "'0', '1', ?8, ?9, ?10, ?11, '0', '')",
                        -1, &hist, nullptr);
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO \"M1_お客様マスタ\" (M1KaiBan, M1CtlYMD, M1CtlHMS, M1Ct2YMD, M1Ct2HMS, M1KhSraB, "
-                       "M1KhNamZ, M1MisBan, M1KikBan, M1SakHby, M1SakHbh, M1SakRak, M1SakRik, M1SakPoG, M1SakPoL, "
-                       "M1SakGak, M1SakRgk, M1SakPoZ, M1SakPoK) VALUES (?1, '20240309', '101112', '20240309', "
-                       "'101112', ?2, ?3, ?4, '01', ?2, ?5, ?6, ?7, ?8, ?9, ?10, max(0, ?10), ?11, 0) "
-                       "ON CONFLICT (M1KaiBan) DO UPDATE SET M1Ct2YMD = excluded.M1Ct2YMD, M1Ct2HMS = "
-                       "excluded.M1Ct2HMS, M1MisBan = excluded.M1MisBan, M1KikBan = excluded.M1KikBan, M1SakHby = "
-                       "excluded.M1SakHby, M1SakHbh = excluded.M1SakHbh, M1SakRak = excluded.M1SakRak, M1SakRik = "
-                       "excluded.M1SakRik, M1SakPoG = excluded.M1SakPoG, M1SakPoL = excluded.M1SakPoL, M1SakGak = "
-                       "excluded.M1SakGak, M1SakRgk = max(0, M1SakRgk + excluded.M1SakGak), M1SakPoZ = "
-                       "excluded.M1SakPoZ, M1SakPoK = 0",
-                       -1, &cust, nullptr);
+    const QByteArray custSql = bareCustomerUpsert();
+    sqlite3_prepare_v2(db, custSql.constData(), -1, &cust, nullptr);
     std::FILE *in = std::fopen(QFile::encodeName(card + QStringLiteral("000701.DAT")).constData(), "rb");
     unsigned char r[CardRecordLength];
     Bare b;
@@ -182,26 +216,25 @@ double viaBare(const QString &dbPath, const QString &card, qint32 &added)
     return s;
 }
 
-// The history and the customer rows of both databases, every column.
+// The history and the customer rows of both databases, every column, as
+// stored (a null is no empty text).
 bool sameTables(const QString &a, const QString &b)
 {
     auto db = Database::open(a);
     db->attach(b, QStringLiteral("other"));
     for (const tables::Table *t : {&tables::pointHistoryTable(), &tables::customerTable()}) {
         const QString n = quoteId(t->name);
-        // The bare program leaves the columns it does not know null; the import writes them empty or 0.
-        QStringList cols;
-        for (const tables::Column &c : t->columns)
-            if (c.name != QLatin1String("M1CtlYMD") && c.name != QLatin1String("M1CtlHMS") &&
-                c.name != QLatin1String("M1Ct2YMD") && c.name != QLatin1String("M1Ct2HMS"))
-                cols << QStringLiteral("COALESCE(") + quoteId(c.name) +
-                            (c.type == tables::ColType::Text ? QStringLiteral(", '')") : QStringLiteral(", 0)"));
-        const QString list = cols.join(QStringLiteral(", "));
-        Statement q = db->prepare(QStringLiteral("SELECT COUNT(*) FROM (SELECT ") + list + QStringLiteral(" FROM main.") + n +
-                                  QStringLiteral(" EXCEPT SELECT ") + list + QStringLiteral(" FROM other.") + n +
-                                  QStringLiteral(")"));
-        if (!q.next() || q.int64(0) != 0)
+        auto count = [&](const QString &sql) {
+            Statement q = db->prepare(sql);
+            return q.next() ? q.int64(0) : -1;
+        };
+        const qint64 rows = count(QStringLiteral("SELECT COUNT(*) FROM main.") + n);
+        if (rows != count(QStringLiteral("SELECT COUNT(*) FROM other.") + n))
             return false;
+        for (const QString &order : {QStringLiteral("main.%1 EXCEPT SELECT * FROM other.%1"),
+                                     QStringLiteral("other.%1 EXCEPT SELECT * FROM main.%1")})
+            if (count(QStringLiteral("SELECT COUNT(*) FROM (SELECT * FROM ") + order.arg(n) + QStringLiteral(")")) != 0)
+                return false;
     }
     return true;
 }

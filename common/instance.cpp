@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
+#include <limits>
 #include <memory>
 #include <signal.h>
 
@@ -55,6 +57,12 @@ bool holderAlive(const QString &pidFile)
 QString SP_OwnProgramName()
 {
     return QFileInfo(executableOf(QCoreApplication::applicationPid())).fileName();
+}
+
+bool SP_ProcessExists(qint64 pid)
+{
+    // Another user's process answers "not permitted": it is there all the same.
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
 bool SP_ProcessRunsProgram(qint64 pid, const QString &programName)

@@ -21,3 +21,6 @@ QString SP_InstanceChannelPath(const QString &programCode);
 // still runs that program (a state flag whose writer is gone can be taken over).
 QString SP_OwnProgramName();
 bool SP_ProcessRunsProgram(qint64 pid, const QString &programName);
+// Whether a process of that id exists at all, whoever runs it (a file named
+// after a process that is gone can be removed).
+bool SP_ProcessExists(qint64 pid);

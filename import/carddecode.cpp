@@ -148,7 +148,9 @@ void setThreePairs(QString &out, const uchar *p)
     setLatin1(out, buf, e - buf);
 }
 
-inline constexpr int NamesHeld = 4096;
+// Enough for every member of a large card file, each met on several visits:
+// a smaller bound forgets a name before the member comes again.
+inline constexpr int NamesHeld = 1 << 17;
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "common/context.h"
 #include "common/database.h"
 #include "common/dates.h"
+#include "common/instance.h"
 #include "common/recordfile.h"
 #include "common/textfile.h"
 #include "common/textutil.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QTime>
 #include <iterator>
 #include <limits>
@@ -61,40 +63,92 @@ qint32 fit32(qint64 v, const char *what)
 class ReplacingFile {
 public:
     // The temporary name carries the process number: two programs importing
-    // into the same folder never write one file.
+    // into the same folder never write one file, and the part of a program
+    // that was killed is told from one still being written.
     explicit ReplacingFile(const QString &path)
         : m_path(path), m_file(path + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid()))
     {
     }
     ~ReplacingFile() { cancelWriting(); }
-    bool open() { return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate); }
+    bool open()
+    {
+        m_finished = false;
+        return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
     qint64 write(const char *data, qint64 size) { return m_file.write(data, size); }
     qint64 write(const QByteArray &data) { return m_file.write(data); }
-    bool commit()
+    // Closes the temporary file once all of it is written; the old file stays
+    // until place().
+    bool finish()
     {
         if (!m_file.isOpen())
             return false;
         const bool written = m_file.flush() && m_file.error() == QFileDevice::NoError;
         m_file.close();
-        if (!written || std::rename(QFile::encodeName(m_file.fileName()).constData(),
-                                 QFile::encodeName(m_path).constData()) != 0) {
+        if (!written) {
+            QFile::remove(m_file.fileName());
+            return false;
+        }
+        m_finished = true;
+        return true;
+    }
+    // Puts the finished file in the old one's place.
+    bool place()
+    {
+        if (!m_finished)
+            return false;
+        m_finished = false;
+        if (std::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_path).constData()) !=
+            0) {
             QFile::remove(m_file.fileName());
             return false;
         }
         return true;
     }
+    bool commit() { return finish() && place(); }
     void cancelWriting()
     {
-        if (!m_file.isOpen())
+        if (!m_file.isOpen() && !m_finished)
             return;
         m_file.close();
+        m_finished = false;
         QFile::remove(m_file.fileName());
     }
 
 private:
     QString m_path;
     QFile m_file;
+    bool m_finished = false; // written whole, not yet in place
 };
+
+// The names the import writes in the work folder: its log and the copies of
+// the card's data files and their companions.
+bool isImportFileName(const QString &name)
+{
+    if (name == LogFileName)
+        return true;
+    for (const char *ext : {".DAT", ".MNG", ".csv", ".bin"})
+        if (name.endsWith(QLatin1String(ext), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// A run that was killed (the program ended from outside, the machine switched
+// off) leaves its temporary files behind; the next run removes them. Those of
+// a program still running, an import going on in another window, stay its own.
+void removeLeftParts(const QString &folder)
+{
+    static const QRegularExpression partName(QStringLiteral("^(.+)\\.([0-9]{1,10})\\.part$"));
+    QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch m = partName.match(name);
+        if (!m.hasMatch() || !isImportFileName(m.captured(1)))
+            continue;
+        const qint64 pid = m.captured(2).toLongLong();
+        if (pid > 0 && !SP_ProcessExists(pid))
+            dir.remove(name);
+    }
+}
 
 // Copies in pieces through a temporary name, so a large card file never sits
 // in memory whole.
@@ -275,15 +329,17 @@ inline constexpr int KnownCustomersHeld = 200000;
 // much quicker than by its text; any other number by its text.
 class KnownCustomers {
 public:
-    const KnownCustomer *find(const QString &member) const
+    // The entry stays valid until the next insert, so a member met again is
+    // written over in place rather than looked up a second time.
+    KnownCustomer *find(const QString &member)
     {
         const qint64 key = numberKey(member);
         if (key >= 0) {
-            const auto k = m_byNumber.constFind(key);
-            return k == m_byNumber.constEnd() ? nullptr : &*k;
+            const auto k = m_byNumber.find(key);
+            return k == m_byNumber.end() ? nullptr : &*k;
         }
-        const auto k = m_byText.constFind(member);
-        return k == m_byText.constEnd() ? nullptr : &*k;
+        const auto k = m_byText.find(member);
+        return k == m_byText.end() ? nullptr : &*k;
     }
     void insert(const QString &member, const KnownCustomer &c)
     {
@@ -375,7 +431,8 @@ void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
 {
     CustomerRecord c = SP_ClearCustomerRecord();
     bool found = false;
-    if (const KnownCustomer *k = run.known.find(tx.slot(1))) {
+    KnownCustomer *const k = run.known.find(tx.slot(1));
+    if (k) {
         found = true;
         c.M1KaiBan = tx.slot(1);
         c.M1SakRgk = k->total;
@@ -461,8 +518,11 @@ void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
     // As stored: the texts cut to their columns as the record routines cut them.
     static const int visitWidth = tables::customerTable().column(QStringLiteral("M1KhSraB"))->width;
     static const int nameWidth = tables::customerTable().column(QStringLiteral("M1KhNamZ"))->width;
-    run.known.insert(c.M1KaiBan,
-                     {c.M1SakRgk, c.M1SakPoL, fitColumn(c.M1KhSraB, visitWidth), fitColumn(c.M1KhNamZ, nameWidth)});
+    if (k)
+        *k = {c.M1SakRgk, c.M1SakPoL, fitColumn(c.M1KhSraB, visitWidth), fitColumn(c.M1KhNamZ, nameWidth)};
+    else
+        run.known.insert(c.M1KaiBan,
+                         {c.M1SakRgk, c.M1SakPoL, fitColumn(c.M1KhSraB, visitWidth), fitColumn(c.M1KhNamZ, nameWidth)});
 }
 
 // What of a record went in other than the terminal wrote it: a date or time
@@ -681,6 +741,7 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
     const QString local = req.workFolder + req.fileName;
     const QString localBase = local.left(local.size() - 3);
     const QString sourceCompanion = companionPath(req.sourceFolder, req.fileName, ext);
+    removeLeftParts(req.workFolder);
     if (req.fileName.size() < 3 || sourceCompanion.isEmpty() || !copyReplacing(source, local) ||
         !copyReplacing(sourceCompanion, localBase + ext))
         return fail(CopyError);
@@ -702,9 +763,11 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
     }
     r.toLog = r.records >= LargeFileRecords;
 
-    // A large run's lines go straight to the log under a temporary name; it
-    // replaces the old log just before the commit, so a log that cannot be
-    // written leaves the database as it was.
+    // A large run's lines go straight to the log under a temporary name,
+    // written whole before the commit (a log that cannot be written leaves the
+    // database as it was) and put in the old log's place only after it: a run
+    // stopped before its commit leaves the last run's log, not lines of rows
+    // that were never stored.
     ReplacingFile log(req.workFolder + LogFileName);
     QByteArray pending;
     auto writeLog = [&](const QString &line) {
@@ -771,12 +834,16 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
             if (r.toLog && req.progress && (i % 20 == 0 || i == r.records))
                 req.progress(i, r.records);
         }
-        if (r.toLog && ((!pending.isEmpty() && log.write(pending) != pending.size()) || !log.commit()))
+        if (r.toLog && ((!pending.isEmpty() && log.write(pending) != pending.size()) || !log.finish()))
             return fail(OpenError);
         tr.commit();
     } catch (const DbError &e) {
         return fail(ImportError + QStringLiteral("\r") + e.message());
     }
+    // The rows are stored whatever becomes of the log: one that cannot be put
+    // in place loses this run's list, not the run.
+    if (r.toLog)
+        log.place();
     r.status = QStringLiteral("OK");
     return r;
 }

@@ -1,6 +1,7 @@
 #include "import/cardimport.h"
 
 #include "common/codec.h"
+#include "common/testsupport/testsupport.h"
 #include "common/recordfile.h"
 #include "common/textfile.h"
 #include "data/records.h"
@@ -9,9 +10,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <memory>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace cardimport;
 
@@ -462,4 +468,87 @@ TEST(CardImport, LastImportRecordAndResultExport)
     auto all = textfile::readLines(out);
     ASSERT_EQ(all->size(), 1 + 5 + 2);
     EXPECT_EQ(all->mid(6), lines);
+}
+
+// A large run killed while its commit waits for another program that reads
+// the master: the rows never went in, so the log must stay the last run's.
+// The killed run's temporary log is left behind and goes at the next run,
+// while the part of a program still running stays.
+TEST(CardImport, KilledRunLeavesTheLastLogAndItsPartGoesAtTheNextRun)
+{
+    CardInstallation inst;
+    QByteArray first, second;
+    for (int i = 0; i < LargeFileRecords; ++i) {
+        first += binRecord(100 + i % 10, 100, 1, 1, 1, 0, 1, 0, 1 + i % 28, 1 + i % 20, "A");
+        second += binRecord(200 + i % 10, 100, 1, 1, 1, 0, 1, 0, 1 + i % 28, 1 + i % 20, "B");
+    }
+    writeFile(inst.card + "000101.DAT", first);
+    writeFile(inst.card + "000101.MNG", "");
+    ASSERT_EQ(ImportTerminalFile(inst.db(), inst.request(1, "000101.DAT")).status, "OK");
+    const QString logPath = inst.work + LogFileName;
+    const QByteArray lastLog = tavtest::readAll(logPath);
+    ASSERT_FALSE(lastLog.isEmpty());
+    const QString history = QStringLiteral("SELECT COUNT(*) FROM \"M2_ポイント履歴\"");
+    const int rowsBefore = inst.count(history);
+    writeFile(inst.card + "000102.DAT", second);
+    writeFile(inst.card + "000102.MNG", "");
+
+    // The run is a process of its own, started before the reader takes its
+    // lock, on its own connection; it says when its commit has to wait.
+    int go[2], waiting[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(waiting), 0);
+    const CardImportRequest req = inst.request(1, "000102.DAT");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char c;
+        if (read(go[0], &c, 1) != 1)
+            _exit(2);
+        auto db = Database::open(inst.master);
+        db->setBusyTimeout(60000);
+        Database::setBusyHook([&](bool w) {
+            if (w && write(waiting[1], "w", 1) != 1)
+                _exit(3);
+        });
+        ImportTerminalFile(*db, req);
+        _exit(0);
+    }
+    auto reader = Database::open(inst.master);
+    reader->exec(QStringLiteral("BEGIN"));
+    {
+        Statement st = reader->prepare(history);
+        ASSERT_TRUE(st.next());
+    }
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    pollfd p{waiting[0], POLLIN, 0};
+    const bool waited = poll(&p, 1, 60000) == 1;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    reader->exec(QStringLiteral("ROLLBACK"));
+    reader.reset();
+    ASSERT_TRUE(waited) << "the run never waited for its commit";
+
+    EXPECT_TRUE(tavtest::readAll(logPath) == lastLog) << "the log of a run that was rolled back";
+    EXPECT_EQ(inst.count(history), rowsBefore);
+    const QString killedPart = logPath + QStringLiteral(".%1.part").arg(child);
+    EXPECT_TRUE(QFile::exists(killedPart));
+
+    // The next run, with another import still writing its log; a work copy
+    // the killed run had been writing goes too.
+    const QString killedCopy = inst.work + QStringLiteral("000102.DAT.%1.part").arg(child);
+    writeFile(killedCopy, second.left(CardRecordLength));
+    QProcess live;
+    live.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(live.waitForStarted());
+    const QString livePart = logPath + QStringLiteral(".%1.part").arg(live.processId());
+    writeFile(livePart, "writing");
+    writeFile(inst.card + "000103.DAT", binRecord(300, 100, 1, 1, 1, 0, 1, 0, 1, 1, "C"));
+    writeFile(inst.card + "000103.MNG", "");
+    EXPECT_EQ(ImportTerminalFile(inst.db(), inst.request(1, "000103.DAT")).status, "OK");
+    EXPECT_FALSE(QFile::exists(killedPart));
+    EXPECT_FALSE(QFile::exists(killedCopy));
+    EXPECT_TRUE(QFile::exists(livePart));
+    live.kill();
+    live.waitForFinished();
 }
