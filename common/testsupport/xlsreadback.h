@@ -11,6 +11,17 @@
 
 namespace tavtest {
 
+// Runs a reader script of Debian's python3 on one file and takes what it prints as JSON.
+inline QJsonDocument runReader(const char *script, const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    p.waitForFinished(30000);
+    if (p.exitCode() != 0)
+        ADD_FAILURE() << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(p.readAllStandardOutput());
+}
+
 inline QJsonObject readXlsBook(const QString &path)
 {
     const char *script = R"(
@@ -22,12 +33,7 @@ for s in b.sheets():
     out["cells"][s.name] = [[s.cell_value(r, c) for c in range(s.ncols)] for r in range(s.nrows)]
 print(json.dumps(out))
 )";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    p.waitForFinished(30000);
-    if (p.exitCode() != 0)
-        ADD_FAILURE() << p.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    return runReader(script, path).object();
 }
 
 // The setup record of every sheet of a saved 97-2003 book, read with xlrd's
@@ -68,12 +74,7 @@ for at in sheets:
     out.append({"draft": bool(flags & 0x10), "blackAndWhite": bool(flags & 0x08), "quality": [h, v], "record": setup.hex()})
 print(json.dumps(out))
 )";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    p.waitForFinished(30000);
-    if (p.exitCode() != 0)
-        ADD_FAILURE() << p.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    return runReader(script, path).array();
 }
 
 // The rows of one sheet of a book read back.

@@ -23,6 +23,19 @@ static double wordTop(const QString &bbox, const QString &needle)
     return -1;
 }
 
+// One line of text on one page, from opening the output to closing it.
+static void printOneLine(P3Keis &e, P3KeisParm &p)
+{
+    ASSERT_EQ(e.call("OPN", {}, p), "OK");
+    p.strKMkubun = "MOJ";
+    p.intFontKind = 1;
+    p.sngFontSize = 12;
+    p.sngX1 = p.sngY1 = 10;
+    e.call("PRN", QStringLiteral("ＰＤＦの一覧"), p);
+    e.call("KAI", {}, p);
+    EXPECT_EQ(e.call("CLS", {}, p), "OK");
+}
+
 TEST_F(PrintingFixture, ReportOnThePrinterBecomesAPdfWithItsTextPagesAndPositions)
 {
     P3Keis e;
@@ -163,14 +176,7 @@ TEST_F(PrintingFixture, WithoutAPrinterPrintingGoesToAPdfTheUserNames)
     p.strIOkbn = "LPT";
     EXPECT_EQ(e.call("OPN", {}, p), "BR"); // no file named: nothing printed, no message
     EXPECT_EQ(e.call("CLS", {}, p), "OK");
-    ASSERT_EQ(e.call("OPN", {}, p), "OK");
-    p.strKMkubun = "MOJ";
-    p.intFontKind = 1;
-    p.sngFontSize = 12;
-    p.sngX1 = p.sngY1 = 10;
-    e.call("PRN", QStringLiteral("ＰＤＦの一覧"), p);
-    e.call("KAI", {}, p);
-    EXPECT_EQ(e.call("CLS", {}, p), "OK");
+    printOneLine(e, p);
     printers::setInstalledSource({});
     printers::setPdfOpener({});
     ASSERT_EQ(files.requests.size(), 2);
@@ -200,14 +206,7 @@ TEST_F(PrintingFixture, APdfNoViewerCanOpenSaysWhereItWasSaved)
         loadFormat(e);
         P3KeisParm &p = e.SharedP3KeisParm;
         p.strIOkbn = "LPT";
-        ASSERT_EQ(e.call("OPN", {}, p), "OK");
-        p.strKMkubun = "MOJ";
-        p.intFontKind = 1;
-        p.sngFontSize = 12;
-        p.sngX1 = p.sngY1 = 10;
-        e.call("PRN", QStringLiteral("ＰＤＦの一覧"), p);
-        e.call("KAI", {}, p);
-        EXPECT_EQ(e.call("CLS", {}, p), "OK");
+        printOneLine(e, p);
         printers::setInstalledSource({});
     }
     ASSERT_EQ(boxes.shown.size(), 1);
