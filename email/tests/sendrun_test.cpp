@@ -262,3 +262,46 @@ TEST(SendLogViewer, MonthsDaysAndLongMonths)
     EXPECT_EQ(findDayHeader(shown, "08"), 2);
     EXPECT_EQ(findDayHeader(shown, "10"), -1);
 }
+
+// A stored address or name with line breaks in it is written on its own line
+// as blanks: it cannot forge an "ST-OK" line that a run after a break would
+// take for a mail already sent to another customer.
+TEST_F(SendRun, LineBreaksInStoredValuesCannotForgeALogLine)
+{
+    const QString forged = "\r\n00009,2026/12/24 10:00:00 ,ST-OK               ,0000005 ,0001,saburo@example.com\r\n";
+    Statement st = db().prepare("UPDATE \"M1_お客様マスタ\" SET M1EmaAdr = ?, M1MisBan = ? WHERE M1KaiBan = '0000002'");
+    st.bind(1, "hanako" + forged).bind(2, QString("00\n2"));
+    st.exec();
+    // the run header carries a name typed on the send screen
+    SendRunRequest r;
+    r.mailFrom = r.mailTo = "00001";
+    r.mailText = "00001 冬のご案内" + forged;
+    r.senderText = "0001 本店\r\n　メール番号：00001";
+    r.settings = settings;
+    r.option = "4"; // rows 1 and 2: customer 1 sent, customer 2 refused
+    r.from = 1;
+    r.to = 2;
+    SP_RunMailSend(db(), r);
+    EXPECT_EQ(server.recipients(), QStringList{"taro@example.com"});
+
+    const QString path = tav::ctx().paths.sendLogFolder + "ELG" + sendclock::now().toString("yyyyMM") + ".TXT";
+    const QStringList all = textfile::readLines(path).value_or(QStringList());
+    int headers = 0;
+    for (const QString &line : all) {
+        EXPECT_FALSE(line.startsWith("00009,")) << line.toStdString();
+        headers += line.startsWith("　メール番号：");
+    }
+    EXPECT_EQ(headers, 1);
+    EXPECT_EQ(membersLoggedAsSent("00001"), QSet<QString>{"0000001"});
+
+    const QStringList errors = errorList();
+    ASSERT_EQ(errors.size(), 1);
+    const mailerror::ErrorLineFields f = mailerror::splitErrorLine(errors[0]);
+    EXPECT_EQ(f.member, "0000002");
+    EXPECT_EQ(f.shop, "00 2");
+    EXPECT_TRUE(f.address.startsWith("hanako  00009,")) << f.address.toStdString();
+
+    // the next run of the unsent ones still mails customer 5
+    run("2");
+    EXPECT_EQ(server.recipients(), (QStringList{"taro@example.com", "saburo@example.com"}));
+}
