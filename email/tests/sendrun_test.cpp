@@ -185,7 +185,7 @@ TEST_F(SendRun, AControlCharacterInOneNameRefusesOnlyThatRecipient)
 TEST_F(SendRun, AMarkLeftByAKilledSenderListsItsRecipientInsteadOfMailingAgain)
 {
     // as a killed auto-sender leaves it: its process is gone
-    ASSERT_TRUE(textfile::writeLines(sendMarkPath("TAVL200"),
+    ASSERT_TRUE(writeSendMarkRecord(sendMarkPath("TAVL200"),
                                      {"00001", "0000001", "0001", "taro@example.com", "2147483000 TAVL200"}));
     const SendRunResult r = run("2");
     EXPECT_EQ(server.recipients(), QStringList{"saburo@example.com"});
@@ -198,7 +198,7 @@ TEST_F(SendRun, AMarkLeftByAKilledSenderListsItsRecipientInsteadOfMailingAgain)
     EXPECT_FALSE(QFile::exists(sendMarkPath("TAVL020"))); // every send of the run cleared its own
 
     // a mark whose sender still runs is left alone
-    ASSERT_TRUE(textfile::writeLines(sendMarkPath("TAVL200"),
+    ASSERT_TRUE(writeSendMarkRecord(sendMarkPath("TAVL200"),
                                      {"00001", "0000003", "0001", "x@example.com",
                                       QString::number(QCoreApplication::applicationPid()) + " " + SP_OwnProgramName()}));
     EXPECT_TRUE(run("2").unconfirmed.isEmpty());
@@ -304,4 +304,35 @@ TEST_F(SendRun, LineBreaksInStoredValuesCannotForgeALogLine)
     // the next run of the unsent ones still mails customer 5
     run("2");
     EXPECT_EQ(server.recipients(), (QStringList{"taro@example.com", "saburo@example.com"}));
+}
+
+// The server kept the mail and the line dropped before its "250": the
+// customer is listed for the shop ("ST-UK") and never mailed again, as after a
+// killed send; a drop before the data's end leaves them to be sent.
+TEST_F(SendRun, AMailWhoseAcceptanceNeverCameIsNotSentAgain)
+{
+    using HangUp = smtppeer::Scripted::HangUp;
+    smtppeer::Scripted dropping;
+    dropping.hangUp = [](int mail) { return mail == 1 ? HangUp::AtData : HangUp::AfterDataEnd; };
+    ASSERT_TRUE(dropping.start());
+    const int port = settings.port;
+    settings.port = dropping.port;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        const SendRunResult r = run("2");
+        EXPECT_EQ(r.status, "NG");
+        EXPECT_EQ(r.sent, 0);
+    }
+    EXPECT_EQ(dropping.kept(), QStringList{"taro@example.com"});
+    const QStringList log = logLines();
+    ASSERT_EQ(log.size(), 1); // the first drop came before the data: nothing to log
+    EXPECT_TRUE(log[0].contains("ST-UK 送信未確認")) << log[0].toStdString();
+    EXPECT_TRUE(log[0].contains("0000001"));
+    EXPECT_EQ(historyOf("00001"), QStringList{"0000001"});
+    EXPECT_EQ(sentCount("00001"), 1);
+    EXPECT_FALSE(QFile::exists(sendMarkPath("TAVL020")));
+
+    settings.port = port;
+    const SendRunResult again = run("2");
+    EXPECT_EQ(server.recipients(), QStringList{"saburo@example.com"});
+    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
 }
