@@ -32,6 +32,7 @@ namespace {
 
 struct Upload {
     QByteArray bytes;
+    const std::function<bool()> *beforeData = nullptr; // asked at the first byte
     qsizetype sent = 0;
     bool ended = false; // every byte given to curl and the end told: it sends the data's end next
 };
@@ -39,6 +40,12 @@ struct Upload {
 size_t readMessage(char *buffer, size_t size, size_t count, void *user)
 {
     auto *u = static_cast<Upload *>(user);
+    if (u->beforeData) {
+        const bool go = !*u->beforeData || (*u->beforeData)();
+        u->beforeData = nullptr;
+        if (!go)
+            return CURL_READFUNC_ABORT;
+    }
     const size_t n = std::min(size * count, size_t(u->bytes.size() - u->sent));
     std::memcpy(buffer, u->bytes.constData() + u->sent, n);
     u->sent += qsizetype(n);
@@ -197,7 +204,7 @@ Delivery deliver(const SmtpSenderSettings &settings, const mime::Message &messag
         return d;
     }
     char errorText[CURL_ERROR_SIZE] = {0};
-    Upload upload{built.bytes, 0};
+    Upload upload{built.bytes, &transport.beforeData, 0};
     Dialogue dialogue;
     const QByteArray mailFrom = "<" + SP_TrimAll(from).toUtf8() + ">";
     const QByteArray rcpt = "<" + SP_TrimAll(to).toUtf8() + ">";

@@ -67,6 +67,10 @@ struct Transport {
     // exchange runs on a worker thread meanwhile), so that a screen can keep
     // its windows painted; empty: the call simply blocks.
     std::function<void()> whileWaiting;
+    // Called once before the message's first byte goes to the server (the
+    // greeting and the envelope have gone meanwhile); false: the mail is not
+    // sent. Empty: nothing to wait for.
+    std::function<bool()> beforeData;
 };
 
 // The message for the shop: what failed and what to check, the server's own

@@ -106,8 +106,10 @@ QString AutoSender::runBatch()
         ++count;
         const ComposedMail cm = composeMail(m_mail.subject, m_mail.bodyLines, QStringLiteral("TAVL200"), c);
         mark.SP_MarkSendStarting(m_job.mailNumber, c);
+        smtp::Transport transport = m_transport;
+        transport.beforeData = [&mark] { return mark.onDisk(); };
         const OneMailResult r =
-            SP_SendOneMailUnattended(m_settings, m_state, c.M1EmaAdr, cm.body, cm.subject, m_transport);
+            SP_SendOneMailUnattended(m_settings, m_state, c.M1EmaAdr, cm.body, cm.subject, transport);
         m_state = r.state;
         if (r.unconfirmed) {
             // Settled like a send a crash cut off: listed for the shop, and

@@ -11,7 +11,10 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,15 +22,22 @@ namespace email {
 
 namespace {
 
-// magic (8), payload length (2, little-endian), payload (UTF-8 fields, one a
-// line), zero fill, MD5 of everything before it (16).
+// magic (8), state (1: "1" marked, "0" cleared), payload length (2,
+// little-endian), payload (UTF-8 fields, one a line), zero fill, MD5 of the
+// bytes from the length to the sum (16). Clearing writes the state byte alone.
 constexpr int RecordSize = 1024;
+constexpr int StateOffset = 8;
+constexpr int LengthOffset = 9;
+constexpr int PayloadOffset = 11;
 constexpr int SumOffset = RecordSize - 16;
-constexpr int PayloadOffset = 10;
 constexpr int PayloadMax = SumOffset - PayloadOffset;
 const QByteArray Magic("TAVSND1\n");
 
-QByteArray sumOf(const char *bytes) { return QCryptographicHash::hash(QByteArrayView(bytes, SumOffset), QCryptographicHash::Md5); }
+QByteArray sumOf(const char *bytes)
+{
+    return QCryptographicHash::hash(QByteArrayView(bytes + LengthOffset, SumOffset - LengthOffset),
+                                    QCryptographicHash::Md5);
+}
 
 QByteArray markRecord(const QStringList &fields)
 {
@@ -39,14 +49,14 @@ QByteArray markRecord(const QStringList &fields)
         payload = QString::fromUtf8(payload.left(PayloadMax)).toUtf8().left(PayloadMax);
     QByteArray rec(RecordSize, '\0');
     std::memcpy(rec.data(), Magic.constData(), size_t(Magic.size()));
-    rec[8] = char(payload.size() & 0xff);
-    rec[9] = char((payload.size() >> 8) & 0xff);
+    rec[StateOffset] = '1';
+    rec[LengthOffset] = char(payload.size() & 0xff);
+    rec[LengthOffset + 1] = char((payload.size() >> 8) & 0xff);
     std::memcpy(rec.data() + PayloadOffset, payload.constData(), size_t(payload.size()));
     const QByteArray sum = sumOf(rec.constData());
     std::memcpy(rec.data() + SumOffset, sum.constData(), 16);
     return rec;
 }
-
 
 bool writeAll(int fd, const QByteArray &rec)
 {
@@ -64,6 +74,59 @@ void syncFolderOf(const QString &path)
 }
 
 } // namespace
+
+// The disk sync of a mark runs beside the server's greeting and the envelope;
+// the message's first byte waits for it.
+class SendMark::Syncer {
+public:
+    explicit Syncer(int fd) : m_fd(fd), m_thread([this] { work(); }) {}
+    ~Syncer()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    void start()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_mutex);
+            m_pending = true;
+        }
+        m_wake.notify_all();
+    }
+    bool wait()
+    {
+        std::unique_lock<std::mutex> g(m_mutex);
+        m_wake.wait(g, [this] { return !m_pending; });
+        return m_ok;
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock<std::mutex> g(m_mutex);
+        for (;;) {
+            m_wake.wait(g, [this] { return m_pending || m_stop; });
+            if (!m_pending)
+                return;
+            g.unlock();
+            const bool ok = ::fdatasync(m_fd) == 0;
+            g.lock();
+            m_ok = ok;
+            m_pending = false;
+            m_wake.notify_all();
+        }
+    }
+
+    int m_fd;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_pending = false, m_stop = false, m_ok = true;
+    std::thread m_thread;
+};
 
 QString sendMarkPath(const QString &programCode)
 {
@@ -87,8 +150,10 @@ std::optional<QStringList> readSendMarkRecord(const QString &path)
         return std::nullopt;
     const QByteArray rec = f.read(RecordSize);
     if (rec.size() != RecordSize || !rec.startsWith(Magic) || rec.mid(SumOffset, 16) != sumOf(rec.constData()))
-        return std::nullopt; // cleared, or its writing cut off before its mail went out
-    const int length = int(uchar(rec[8])) | (int(uchar(rec[9])) << 8);
+        return std::nullopt; // its writing cut off before its mail went out
+    if (rec[StateOffset] != '1')
+        return std::nullopt; // cleared: the outcome is in the log
+    const int length = int(uchar(rec[LengthOffset])) | (int(uchar(rec[LengthOffset + 1])) << 8);
     if (length > PayloadMax)
         return std::nullopt;
     return QString::fromUtf8(rec.mid(PayloadOffset, length)).split(QLatin1Char('\n'));
@@ -104,6 +169,7 @@ SendMark::~SendMark()
 {
     if (m_fd < 0)
         return;
+    m_syncer.reset();
     ::close(m_fd);
     if (!m_marked) // every outcome is in the log; a mark still standing stays for the next run
         QFile::remove(m_path);
@@ -120,6 +186,7 @@ bool SendMark::open()
         return false;
     if (!existed)
         syncFolderOf(m_path);
+    m_syncer = std::make_unique<Syncer>(m_fd);
     return true;
 }
 
@@ -127,21 +194,30 @@ bool SendMark::SP_MarkSendStarting(const QString &mailNumber, const CustomerReco
 {
     if (!open())
         return false;
-    m_marked = true;
+    m_syncer->wait();
     const QStringList fields{SP_TrimAll(mailNumber), SP_TrimAll(customer.M1KaiBan), SP_TrimAll(customer.M1MisBan),
                              SP_TrimAll(customer.M1EmaAdr), m_owner};
-    return writeAll(m_fd, markRecord(fields)) && ::fdatasync(m_fd) == 0;
+    m_marked = true;
+    if (!writeAll(m_fd, markRecord(fields)))
+        return false;
+    m_syncer->start();
+    return true;
+}
+
+bool SendMark::onDisk()
+{
+    return m_syncer && m_syncer->wait();
 }
 
 void SendMark::SP_ClearSendMark()
 {
     if (m_fd < 0)
         return;
+    m_syncer->wait();
     // No sync: a clearing lost to a power cut leaves a mark whose outcome the
     // log already shows, or one the shop is asked to check.
-    // The owner stays in the record, so that no other program takes the
-    // file of a running sender for a dead one's.
-    if (writeAll(m_fd, markRecord({QString(), QString(), QString(), QString(), m_owner})))
+    const char cleared = '0';
+    if (::pwrite(m_fd, &cleared, 1, StateOffset) == 1)
         m_marked = false;
 }
 

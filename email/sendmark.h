@@ -6,13 +6,15 @@
 // ("ST-UK" in the send log) instead of mailing them a second time.
 //
 // The mark file is one fixed-size record, kept open for a run and rewritten in
-// place before every mail: one small write and one disk sync per mail. A
-// record cut short by a power cut fails its check sum and reads as no mark (its
-// mail had not gone out yet: the sync comes before the hand-over).
+// place before every mail: one small write and one disk sync per mail, the
+// sync done while the server is greeted and before the message's first byte.
+// A record cut short by a power cut fails its check sum and reads as no mark
+// (its mail had not gone out yet).
 #include "data/records.h"
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class Database;
@@ -40,12 +42,18 @@ public:
     SendMark(const SendMark &) = delete;
     SendMark &operator=(const SendMark &) = delete;
 
-    // On disk before the mail is handed to the server; false when it could not be.
+    // Written before the mail is handed to the server, its disk sync started;
+    // false when it could not be written.
     bool SP_MarkSendStarting(const QString &mailNumber, const CustomerRecord &customer);
+    // Waits for the sync of the mark: the message's first byte may go out
+    // only after it. False when the mark is not on disk.
+    bool onDisk();
     void SP_ClearSendMark();
 
 private:
+    class Syncer;
     bool open();
+    std::unique_ptr<Syncer> m_syncer;
     QString m_path;
     QString m_owner; // "pid program"
     int m_fd = -1;

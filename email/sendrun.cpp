@@ -251,8 +251,11 @@ struct Run {
                 mark.emplace(request.programCode);
             mark->SP_MarkSendStarting(mail.record.M6EmlBan, customer);
         }
+        smtp::Transport transport = request.transport;
+        if (!test)
+            transport.beforeData = [this] { return mark->onDisk(); };
         const OneMailResult r = SP_SendOneMail(request.programCode, request.settings, result.state,
-                                               customer.M1EmaAdr, m.body, m.subject, request.transport);
+                                               customer.M1EmaAdr, m.body, m.subject, transport);
         result.state = r.state;
         lastUnconfirmed = !test && r.unconfirmed;
         if (lastUnconfirmed) {

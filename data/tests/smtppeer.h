@@ -180,6 +180,8 @@ public:
         AfterDataEnd,   // keeps the mail and closes before its "250"
     };
     std::function<HangUp(int mail)> hangUp = [](int) { return HangUp::Never; };
+    // Called (on the server's thread) when the DATA command of mail n arrives.
+    std::function<void(int mail)> onData;
 
     bool start()
     {
@@ -255,6 +257,8 @@ private:
                 rcpt.chop(rcpt.endsWith('>') ? 1 : 0);
                 sendText(fd, "250 OK\r\n");
             } else if (verb == "DATA") {
+                if (onData)
+                    onData(m_mails);
                 if (how == HangUp::AtData)
                     break;
                 sendText(fd, "354 go ahead\r\n");

@@ -336,3 +336,42 @@ TEST_F(SendRun, AMailWhoseAcceptanceNeverCameIsNotSentAgain)
     EXPECT_EQ(server.recipients(), QStringList{"saburo@example.com"});
     EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
 }
+
+// The mark is one record rewritten in place: while a mail is handed over it
+// names that recipient; a record whose writing a power cut tore reads as no
+// mark (its mail had not gone out), and so does a cleared one.
+TEST_F(SendRun, TheMarkStandsWhileAMailGoesOutAndATornOneReadsAsNone)
+{
+    using HangUp = smtppeer::Scripted::HangUp;
+    smtppeer::Scripted watching;
+    QStringList seen;
+    watching.onData = [&seen](int) {
+        const auto mark = readSendMarkRecord(sendMarkPath("TAVL020"));
+        seen << (mark ? mark->value(1) + " " + mark->value(3) : QString("none"));
+    };
+    watching.hangUp = [](int) { return HangUp::Never; };
+    ASSERT_TRUE(watching.start());
+    settings.port = watching.port;
+    run("2");
+    // this server takes every recipient
+    EXPECT_EQ(seen, (QStringList{"0000001 taro@example.com", "0000003 refuse.ichiro@example.com",
+                                 "0000005 saburo@example.com"}));
+    EXPECT_FALSE(QFile::exists(sendMarkPath("TAVL020")));
+
+    const QString path = sendMarkPath("TAVL200");
+    const QStringList fields{"00001", "0000002", "0002", "no-at-sign", "2147483000 TAVL200"};
+    ASSERT_TRUE(writeSendMarkRecord(path, fields));
+    EXPECT_EQ(readSendMarkRecord(path), fields);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(20);
+    f.write("Z"); // the old record's bytes where the new one's should be
+    f.close();
+    EXPECT_EQ(readSendMarkRecord(path), std::nullopt);
+    SendLog log;
+    ASSERT_TRUE(log.SP_OpenSendLog().ok);
+    EXPECT_TRUE(SP_SettleUnconfirmedSends(db(), log).isEmpty());
+    log.SP_CloseSendLog();
+    EXPECT_FALSE(historyOf("00001").contains("0000002"));
+    EXPECT_TRUE(QFile::exists(path)); // left for its own program's next run to replace
+}
