@@ -107,7 +107,10 @@ QString AutoSender::runBatch()
         const ComposedMail cm = composeMail(m_mail.subject, m_mail.bodyLines, QStringLiteral("TAVL200"), c);
         mark.SP_MarkSendStarting(m_job.mailNumber, c);
         smtp::Transport transport = m_transport;
-        transport.beforeData = [&mark] { return mark.onDisk(); };
+        transport.beforeData = [&mark] {
+            mark.onDisk();
+            return true;
+        };
         const OneMailResult r =
             SP_SendOneMailUnattended(m_settings, m_state, c.M1EmaAdr, cm.body, cm.subject, transport);
         m_state = r.state;

@@ -46,7 +46,8 @@ public:
     // false when it could not be written.
     bool SP_MarkSendStarting(const QString &mailNumber, const CustomerRecord &customer);
     // Waits for the sync of the mark: the message's first byte may go out
-    // only after it. False when the mark is not on disk.
+    // only after it. False when the mark is not on disk (the send goes on, as
+    // it always has when the work folder cannot take the mark).
     bool onDisk();
     void SP_ClearSendMark();
 

@@ -253,7 +253,10 @@ struct Run {
         }
         smtp::Transport transport = request.transport;
         if (!test)
-            transport.beforeData = [this] { return mark->onDisk(); };
+            transport.beforeData = [this] {
+                mark->onDisk();
+                return true;
+            };
         const OneMailResult r = SP_SendOneMail(request.programCode, request.settings, result.state,
                                                customer.M1EmaAdr, m.body, m.subject, transport);
         result.state = r.state;
