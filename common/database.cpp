@@ -445,9 +445,10 @@ int Database::busyWait(void *self, int count)
 Transaction::Transaction(Database &db) : m_db(db)
 {
     if (db.inTransaction()) {
-        static int serial = 0;
-        m_savepoint = QStringLiteral("tav_sp%1").arg(++serial);
-        db.exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
+        // One name for every level (savepoints nest in order), so that the
+        // statement is prepared once: a send run takes one per mail.
+        m_savepoint = QStringLiteral("tav_sp");
+        db.cached(QStringLiteral("SAVEPOINT tav_sp")).exec();
     } else {
         db.beginTrans();
     }
@@ -470,7 +471,7 @@ void Transaction::commit()
     if (m_savepoint.isEmpty())
         m_db.commitTrans();
     else
-        m_db.exec(QStringLiteral("RELEASE ") + m_savepoint);
+        m_db.cached(QStringLiteral("RELEASE tav_sp")).exec();
     m_done = true;
 }
 

@@ -101,6 +101,17 @@ bool SP_IsAnotherInstanceRunning(const QString &programCode)
     return false;
 }
 
+bool SP_IsProgramRunning(const QString &programCode)
+{
+    // The executables carry their program codes as their names.
+    QFile f(lockFolder() + QLatin1Char('/') + programCode + QStringLiteral(".pid"));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    bool ok = false;
+    const qint64 pid = f.readAll().trimmed().toLongLong(&ok);
+    return ok && SP_ProcessRunsProgram(pid, programCode);
+}
+
 void releaseInstanceLock(const QString &programCode)
 {
     held().remove(programCode);

@@ -11,6 +11,9 @@
 // call of a process that finds it free takes the lock and keeps it until the
 // process ends (or releaseInstanceLock is called).
 bool SP_IsAnotherInstanceRunning(const QString &programCode);
+// True when a live process of that program holds its lock; another program
+// asks, and the lock is never taken (so the program itself can still start).
+bool SP_IsProgramRunning(const QString &programCode);
 // Gives the lock back (tests; a program that hands over to a new copy of itself).
 void releaseInstanceLock(const QString &programCode);
 // Where a running copy listens for a second start of the same program (a

@@ -76,6 +76,17 @@ QStringList SP_SplitLines(const QString &text)
     return lines;
 }
 
+QString SP_BlankControlCharacters(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029)
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
 // ---- Numbers ----
 
 namespace {

@@ -28,6 +28,10 @@ QString SP_MidBytes(const QString &text, int start, int length = -1);
 // NUL) and keeps its leading ones. Empty lines count; no empty line follows a
 // final line end.
 QStringList SP_SplitLines(const QString &text);
+// The text with every control character (CR, LF, tab, NUL, the C1 controls,
+// the line and paragraph separators) as a half-width blank: a stored value
+// written into one line of a list file can never start a line of its own.
+QString SP_BlankControlCharacters(const QString &text);
 
 // ---- Numbers ----
 

@@ -6,6 +6,7 @@
 #include "common/context.h"
 #include "common/filelock.h"
 #include "common/textfile.h"
+#include "common/textutil.h"
 #include "common/trim.h"
 #include "data/mailaddress.h"
 
@@ -39,9 +40,11 @@ QString mailErrorListPath() { return tav::ctx().paths.sendLogFolder + QStringLit
 QString SP_MakeMailErrorLine(const QString &kind, const QString &member, const QString &shop,
                              const QString &address, const QDateTime &now)
 {
-    return kind + QStringLiteral("0000:") + now.toString(QStringLiteral("yyyyMMddHHmmss")) +
-           QLatin1Char(':') + codec::padRightBytes(member, 7) + QLatin1Char(':') +
-           codec::padRightBytes(shop, 4) + QLatin1Char(':') + SP_TrimAll(address);
+    // One entry, one line: a line break in a stored value must not make another.
+    return SP_BlankControlCharacters(kind) + QStringLiteral("0000:") + now.toString(QStringLiteral("yyyyMMddHHmmss")) +
+           QLatin1Char(':') + codec::padRightBytes(SP_BlankControlCharacters(member), 7) + QLatin1Char(':') +
+           codec::padRightBytes(SP_BlankControlCharacters(shop), 4) + QLatin1Char(':') +
+           SP_TrimAll(SP_BlankControlCharacters(address));
 }
 
 ErrorLineFields splitErrorLine(const QString &line)

@@ -32,15 +32,25 @@ namespace {
 
 struct Upload {
     QByteArray bytes;
+    const std::function<bool()> *beforeData = nullptr; // asked at the first byte
     qsizetype sent = 0;
+    bool ended = false; // every byte given to curl and the end told: it sends the data's end next
 };
 
 size_t readMessage(char *buffer, size_t size, size_t count, void *user)
 {
     auto *u = static_cast<Upload *>(user);
+    if (u->beforeData) {
+        const bool go = !*u->beforeData || (*u->beforeData)();
+        u->beforeData = nullptr;
+        if (!go)
+            return CURL_READFUNC_ABORT;
+    }
     const size_t n = std::min(size * count, size_t(u->bytes.size() - u->sent));
     std::memcpy(buffer, u->bytes.constData() + u->sent, n);
     u->sent += qsizetype(n);
+    if (n == 0)
+        u->ended = true;
     return n;
 }
 
@@ -194,7 +204,7 @@ Delivery deliver(const SmtpSenderSettings &settings, const mime::Message &messag
         return d;
     }
     char errorText[CURL_ERROR_SIZE] = {0};
-    Upload upload{built.bytes, 0};
+    Upload upload{built.bytes, &transport.beforeData, 0};
     Dialogue dialogue;
     const QByteArray mailFrom = "<" + SP_TrimAll(from).toUtf8() + ">";
     const QByteArray rcpt = "<" + SP_TrimAll(to).toUtf8() + ">";
@@ -255,6 +265,11 @@ Delivery deliver(const SmtpSenderSettings &settings, const mime::Message &messag
     Q_UNUSED(errorText);
     d.serverReply = QString::fromUtf8(failed.lastReplyText);
     d.description = adviceFor(res, failed, settings, port, mode);
+    // The last reply heard is the go-ahead for the data, all of it went out
+    // and the data's end was not refused by the connection: the server may
+    // have stored the mail before the line dropped.
+    d.unconfirmed = upload.ended && failed.lastCommand == "DATA" && failed.lastReply == 354
+                    && res != CURLE_SEND_ERROR;
     if (res == CURLE_COULDNT_CONNECT || res == CURLE_COULDNT_RESOLVE_HOST
         || (res == CURLE_OPERATION_TIMEDOUT && failed.lastReply == 0)) {
         d.outcome = Outcome::ConnectFailed;
@@ -294,6 +309,7 @@ OneMailResult sendOne(bool interactive, bool unattended, const SmtpSenderSetting
     r.state.otherErrorStatus = QStringLiteral("OK");
     r.state.connectionStatus = QStringLiteral("OK");
     r.state.domainStatus = QStringLiteral("OK");
+    r.unconfirmed = d.unconfirmed;
     switch (d.outcome) {
     case smtp::Outcome::Accepted:
         r.status = QStringLiteral("OK");

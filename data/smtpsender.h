@@ -52,6 +52,9 @@ struct Delivery {
     qint32 errorNumber = 0;
     QString description; // in Japanese: what went wrong and what to check
     QString serverReply; // the server's last reply line, when it gave one
+    // The whole message and the end of its data went out, but the server's
+    // reply to it never came: the server may have kept the mail.
+    bool unconfirmed = false;
 };
 
 // How long to try: the connection time-out, and a limit on the whole exchange so
@@ -64,6 +67,10 @@ struct Transport {
     // exchange runs on a worker thread meanwhile), so that a screen can keep
     // its windows painted; empty: the call simply blocks.
     std::function<void()> whileWaiting;
+    // Called once before the message's first byte goes to the server (the
+    // greeting and the envelope have gone meanwhile); false: the mail is not
+    // sent. Empty: nothing to wait for.
+    std::function<bool()> beforeData;
 };
 
 // The message for the shop: what failed and what to check, the server's own
@@ -84,6 +91,7 @@ struct OneMailResult {
     QString logResult;       // result for the recipient's log line: "OK", "AE", "DE", "DT"; empty for none
     QString messageText;     // text of the message box to show (TAVL020 only); empty for none
     MailSendRunState state;  // the run state after this message
+    bool unconfirmed = false; // sent whole, its acceptance never heard (status "NG")
 };
 
 // One message of the send program's runs and test sends. The recipient is the

@@ -82,6 +82,7 @@ QString AutoSender::runBatch()
     m_state.connectionStatus = m_state.otherErrorStatus = QStringLiteral("OK");
     SendLog log;
     log.SP_OpenSendLog();
+    SendMark mark(QStringLiteral("TAVL200"));
     QString status;
     qint32 count = 0;
     qint32 newRows = 0;
@@ -104,20 +105,33 @@ QString AutoSender::runBatch()
         }
         ++count;
         const ComposedMail cm = composeMail(m_mail.subject, m_mail.bodyLines, QStringLiteral("TAVL200"), c);
-        SP_MarkSendStarting(QStringLiteral("TAVL200"), m_job.mailNumber, c);
+        mark.SP_MarkSendStarting(m_job.mailNumber, c);
+        smtp::Transport transport = m_transport;
+        transport.beforeData = [&mark] {
+            mark.onDisk();
+            return true;
+        };
         const OneMailResult r =
-            SP_SendOneMailUnattended(m_settings, m_state, c.M1EmaAdr, cm.body, cm.subject, m_transport);
+            SP_SendOneMailUnattended(m_settings, m_state, c.M1EmaAdr, cm.body, cm.subject, transport);
         m_state = r.state;
-        if (!r.logResult.isEmpty())
+        if (r.unconfirmed) {
+            // Settled like a send a crash cut off: listed for the shop, and
+            // recorded so that no run mails the customer again; the mark stays
+            // until both are done.
+            log.SP_WriteRecipientResult(QStringLiteral("UK"), c.M1KaiBan, c.M1EmaAdr, c.M1MisBan);
+            if (SP_RecordMailHistory(m_db, m_job.mailNumber, c.M1KaiBan, sendclock::now()))
+                ++newRows;
+        } else if (!r.logResult.isEmpty()) {
             log.SP_WriteRecipientResult(r.logResult, c.M1KaiBan, c.M1EmaAdr, c.M1MisBan);
+        }
         if (r.status != QLatin1String("OK"))
-            SP_ClearSendMark(QStringLiteral("TAVL200"));
+            mark.SP_ClearSendMark();
         ++m_next;
         QString word;
         if (r.status == QLatin1String("OK")) {
             if (SP_RecordMailHistory(m_db, m_job.mailNumber, c.M1KaiBan, sendclock::now()))
                 ++newRows;
-            SP_ClearSendMark(QStringLiteral("TAVL200")); // logged and recorded
+            mark.SP_ClearSendMark(); // logged and recorded
             ++m_sent;
             word = QStringLiteral("送信OK ");
         } else if (m_state.connectionStatus == QLatin1String("NG") || m_state.otherErrorStatus == QLatin1String("NG")) {

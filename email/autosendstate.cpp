@@ -61,6 +61,15 @@ qint16 SP_IsAutoSendRunning()
     return 0;
 }
 
+bool SP_IsTimedSendStalled()
+{
+    if (SP_IsAutoSendRunning() == 1 || SP_IsProgramRunning(QStringLiteral("TAVL040"))
+        || SP_IsProgramRunning(QStringLiteral("TAVL200")))
+        return false;
+    return !SP_SelectScheduleEntriesByState(SP_LoadSchedule(tav::ctx().paths.sendSchedule), QStringLiteral("3"))
+                .isEmpty();
+}
+
 QString SP_ReadDispatchState()
 {
     return recfile::readStateText(dispatchStatePath(), 3);

@@ -21,6 +21,11 @@ QString retryCountPath();    // work folder & "TAVJDS3.PRM"
 // 1 while an auto-sender runs (the flag holds exactly "RUN"), else 0. A flag
 // whose sender process is gone (killed) is cleared here and gives 0.
 qint16 SP_IsAutoSendRunning();
+// True when an entry of the schedule is left running ("3") while neither the
+// dispatcher TAVL040 nor an auto-sender is alive: timed sending has stopped
+// (a killed sender, a power cut, a sender that could not start) and waits for
+// the recovery of the timed-send list.
+bool SP_IsTimedSendStalled();
 // The dispatcher state, 3 characters untrimmed ("NRN", "MTI", "GAM", "DNS",
 // "END", "LER"; blanks when never written). A missing file is created empty.
 QString SP_ReadDispatchState();

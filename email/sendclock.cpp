@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <cmath>
+#include <limits>
 
 namespace sendclock {
 
@@ -41,7 +42,18 @@ State &state()
 QDateTime now()
 {
     const State &s = state();
-    return s.clock ? s.clock() : QDateTime::currentDateTime();
+    if (s.clock)
+        return s.clock();
+    // The local offset is looked up once a second: a send run asks the time
+    // several times for every mail, and the lookup is the dear part.
+    thread_local qint64 second = std::numeric_limits<qint64>::min();
+    thread_local int offset = 0;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (ms / 1000 != second) {
+        second = ms / 1000;
+        offset = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
 }
 
 int interval(int milliseconds)

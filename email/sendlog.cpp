@@ -4,6 +4,7 @@
 #include "common/context.h"
 #include "common/files.h"
 #include "common/textfile.h"
+#include "common/textutil.h"
 #include "common/trim.h"
 
 #include <QDir>
@@ -74,7 +75,9 @@ LogOutcome SendLog::SP_OpenSendLog()
 
 LogOutcome SendLog::writeLine(const QString &text)
 {
-    const QByteArray bytes = codec::toSjis(text) + "\r\n";
+    // A stored address or name with a line break in it would start a line of
+    // its own, one a later run could take for another customer's "ST-OK".
+    const QByteArray bytes = codec::toSjis(SP_BlankControlCharacters(text)) + "\r\n";
     if (!m_file.isOpen() || m_file.write(bytes) != bytes.size() || !m_file.flush())
         return {false, fileError(m_file) + QStringLiteral("\rログファイルが書き込めません")};
     return {};

@@ -14,6 +14,7 @@
 #include "selection/memberlist.h"
 
 #include <QElapsedTimer>
+#include <optional>
 
 namespace email {
 
@@ -236,6 +237,8 @@ struct Run {
     const SendRunHooks &hooks;
     SendRunResult result;
     SendLog log;
+    std::optional<SendMark> mark; // made at the run's first mail
+    bool lastUnconfirmed = false; // the last mail went out whole, its acceptance never heard
 
     // One message to one customer (or the test destination): sends, logs,
     // counts. "OK" or "NG".
@@ -243,12 +246,30 @@ struct Run {
     {
         const bool test = result.state.testFlag == QLatin1String("1");
         const ComposedMail m = composeMail(mail.subject, mail.bodyLines, result.state.testFlag, customer);
+        if (!test) {
+            if (!mark)
+                mark.emplace(request.programCode);
+            mark->SP_MarkSendStarting(mail.record.M6EmlBan, customer);
+        }
+        smtp::Transport transport = request.transport;
         if (!test)
-            SP_MarkSendStarting(request.programCode, mail.record.M6EmlBan, customer);
+            transport.beforeData = [this] {
+                mark->onDisk();
+                return true;
+            };
         const OneMailResult r = SP_SendOneMail(request.programCode, request.settings, result.state,
-                                               customer.M1EmaAdr, m.body, m.subject, request.transport);
+                                               customer.M1EmaAdr, m.body, m.subject, transport);
         result.state = r.state;
-        if (!r.logResult.isEmpty()) {
+        lastUnconfirmed = !test && r.unconfirmed;
+        if (lastUnconfirmed) {
+            // Settled like a send a crash cut off: listed for the shop to
+            // check, and its history row (written next) keeps every run from
+            // mailing the customer again. The mark stays until then.
+            const LogOutcome o = log.SP_WriteRecipientResult(QStringLiteral("UK"), customer.M1KaiBan,
+                                                             customer.M1EmaAdr, customer.M1MisBan);
+            if (!o.ok && hooks.notify)
+                hooks.notify(o.message);
+        } else if (!r.logResult.isEmpty()) {
             // A test files the address it tried, not a customer's.
             const QString address = test ? testDestination(request) : customer.M1EmaAdr;
             const LogOutcome o = test ? log.SP_WriteRecipientResult(r.logResult, QString(), address, QString())
@@ -257,8 +278,8 @@ struct Run {
             if (!o.ok && hooks.notify)
                 hooks.notify(o.message);
         }
-        if (!test)
-            SP_ClearSendMark(request.programCode); // the outcome is in the log now
+        if (!test && !lastUnconfirmed)
+            mark->SP_ClearSendMark(); // the outcome is in the log now
         if (!r.messageText.isEmpty() && hooks.notify)
             hooks.notify(r.messageText);
         if (r.status == QLatin1String("OK"))
@@ -309,9 +330,15 @@ struct Run {
             if (status == QLatin1String("OK")) {
                 if (history.record(number, c.M1KaiBan))
                     ++newRows;
-            } else if (isNg(result.state.connectionStatus) || isNg(result.state.otherErrorStatus)) {
-                break;
+            } else if (lastUnconfirmed) {
+                if (history.record(number, c.M1KaiBan))
+                    ++newRows;
+                history.commit(); // no "ST-OK" line stands for it: the row must be on disk first
+                mark->SP_ClearSendMark();
             }
+            if (status != QLatin1String("OK")
+                && (isNg(result.state.connectionStatus) || isNg(result.state.otherErrorStatus)))
+                break;
         }
         history.commit();
         result.newHistoryRows += newRows;

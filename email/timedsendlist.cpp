@@ -37,8 +37,16 @@ QString SP_RecoverTimedSend()
 {
     if (SP_IsAutoSendRunning() == 1)
         return QStringLiteral("自動送信処理が起動中です。この処理は行えません");
+    // A sender that never reported its end (killed, or it could not start)
+    // left its run in the send log without an end line.
+    const bool cutOff = SP_ReadDispatchState() == QLatin1String("MTI")
+                        && !SP_SelectScheduleEntriesByState(SP_LoadSchedule(tav::ctx().paths.sendSchedule),
+                                                            QStringLiteral("3"))
+                                .isEmpty();
     SP_WriteDispatchState(QStringLiteral("NRN"));
     updateSchedule([](const ::Schedule &s) { return SP_ChangeScheduleState(s, QStringLiteral("3"), QStringLiteral("2")); });
+    if (cutOff)
+        SP_AppendSendLogSingleLine(QStringLiteral("終了状態：送信が途中で止まったため処理の復旧で終了"));
     return {};
 }
 

@@ -18,6 +18,14 @@ ScheduledSendStatus computeScheduledSendStatus(const ScheduledSendSources &src)
     }
     if (!st.jsVisible)
         return st;
+    // Nothing would ever move the chain on again: the shop is told how to start it afresh.
+    if (src.stalled && src.stalled()) {
+        st.jsTextChanged = true;
+        st.jsText = QStringLiteral("時刻指定送信が停止しています。");
+        st.erVisible = true;
+        st.erText = QStringLiteral("時刻指定送信一覧の「処理の復旧」で復旧してください。");
+        return st;
+    }
 
     const qint32 retry = src.retryCount();
     if (retry != 0) {

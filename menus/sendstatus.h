@@ -13,6 +13,8 @@ struct ScheduledSendSources {
     std::function<qint16()> autoSendRunning;     // TAVJDSN.PRM holds "RUN"
     std::function<qint32()> retryCount;          // TAVJDS3.PRM
     std::function<QStringList()> waitingEntries; // schedule lines in state "2"
+    // An entry left running with neither dispatcher nor sender alive; empty: never asked.
+    std::function<bool()> stalled;
 };
 
 struct ScheduledSendStatus {

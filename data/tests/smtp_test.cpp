@@ -380,3 +380,39 @@ TEST(SmtpMessages, FailuresSayWhatToCheckAndTheWaitKeepsPainting)
     }
     ::close(silent);
 }
+
+// A line that drops while a mail is under way: only when the whole mail and
+// the end of its data went out may the server have kept it, and only then is
+// the send unconfirmed rather than failed.
+TEST(SmtpConnection, AMailIsUnconfirmedOnlyWhenItsDataEndWentOut)
+{
+    using HangUp = smtppeer::Scripted::HangUp;
+    QString big;
+    for (int i = 0; i < 60000; ++i)
+        big += "冬のご案内です。ご来店をお待ちしております。ABCDEFGHIJ\r\n"; // megabytes: more than one write
+    struct Case { HangUp how; QString body; bool unconfirmed; int kept; } cases[] = {
+        {HangUp::AtData, "本文\r\n", false, 0},
+        {HangUp::InData, big, false, 0},
+        {HangUp::AfterDataEnd, "本文\r\n", true, 1},
+        {HangUp::Never, "本文\r\n", false, 1},
+    };
+    for (const Case &k : cases) {
+        smtppeer::Scripted server;
+        server.hangUp = [&k](int) { return k.how; };
+        ASSERT_TRUE(server.start());
+        SmtpSenderSettings settings;
+        settings.senderAddress = "shop@example.jp";
+        settings.smtpServer = "127.0.0.1";
+        settings.port = server.port;
+        settings.authMode = "0";
+        smtp::Transport t;
+        t.connectTimeoutSeconds = 5;
+        t.totalTimeoutSeconds = 20;
+        const smtp::Delivery d = smtp::deliver(settings, "shop@example.jp", "taro@example.com", "件名", k.body, t);
+        EXPECT_EQ(d.unconfirmed, k.unconfirmed) << int(k.how);
+        EXPECT_EQ(d.outcome == smtp::Outcome::Accepted, k.how == HangUp::Never) << int(k.how);
+        EXPECT_EQ(server.kept().size(), k.kept) << int(k.how);
+        const OneMailResult r = SP_SendOneMailUnattended(settings, {}, "taro@example.com", k.body, "件名", t);
+        EXPECT_EQ(r.unconfirmed, k.how == HangUp::AfterDataEnd) << int(k.how);
+    }
+}

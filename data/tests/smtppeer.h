@@ -6,7 +6,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QStringList>
 #include <arpa/inet.h>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -160,6 +166,141 @@ public:
     bool shortPort = false; // a port that fits the shop's four-character setting
     int port = 0;
     QString why;
+};
+
+// A scripted SMTP server on 127.0.0.1 for what the real one will not do: it
+// can hang up on a mail at a chosen point. One connection per mail; how
+// mail n (from 1) ends is asked of hangUp before its dialogue.
+class Scripted {
+public:
+    enum class HangUp {
+        Never,          // "250" after the data's end
+        AtData,         // closes on the DATA command, before "354"
+        InData,         // resets the line after the first bytes of the data
+        AfterDataEnd,   // keeps the mail and closes before its "250"
+    };
+    std::function<HangUp(int mail)> hangUp = [](int) { return HangUp::Never; };
+    // Called (on the server's thread) when the DATA command of mail n arrives.
+    std::function<void(int mail)> onData;
+
+    bool start()
+    {
+        m_listener = silentListener(port);
+        if (m_listener < 0)
+            return false;
+        m_thread = std::thread([this] { serve(); });
+        return true;
+    }
+    ~Scripted()
+    {
+        m_stopping = true;
+        if (m_listener >= 0) {
+            ::shutdown(m_listener, SHUT_RDWR);
+            ::close(m_listener);
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // Recipients of the mails the server kept (whole data received), in order.
+    QStringList kept() const
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        return m_kept;
+    }
+
+    int port = 0;
+
+private:
+    static bool sendText(int fd, const char *text) { return ::send(fd, text, std::strlen(text), MSG_NOSIGNAL) >= 0; }
+    // Reads up to a line end; false when the line is gone.
+    static bool readLine(int fd, QByteArray &buffer, QByteArray &line)
+    {
+        for (;;) {
+            const qsizetype end = buffer.indexOf("\r\n");
+            if (end >= 0) {
+                line = buffer.left(end);
+                buffer.remove(0, end + 2);
+                return true;
+            }
+            char chunk[4096];
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return false;
+            buffer.append(chunk, n);
+        }
+    }
+    static void reset(int fd)
+    {
+        linger l{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        ::close(fd);
+    }
+    void serve()
+    {
+        while (!m_stopping) {
+            const int fd = ::accept(m_listener, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            talk(fd, hangUp(++m_mails));
+        }
+    }
+    void talk(int fd, HangUp how)
+    {
+        QByteArray buffer, line, rcpt;
+        sendText(fd, "220 scripted\r\n");
+        while (readLine(fd, buffer, line)) {
+            const QByteArray verb = line.left(4).toUpper();
+            if (verb == "EHLO" || verb == "HELO" || verb == "MAIL" || verb == "RSET" || verb == "NOOP") {
+                sendText(fd, "250 OK\r\n");
+            } else if (verb == "RCPT") {
+                rcpt = line.mid(line.indexOf('<') + 1);
+                rcpt.chop(rcpt.endsWith('>') ? 1 : 0);
+                sendText(fd, "250 OK\r\n");
+            } else if (verb == "DATA") {
+                if (onData)
+                    onData(m_mails);
+                if (how == HangUp::AtData)
+                    break;
+                sendText(fd, "354 go ahead\r\n");
+                if (how == HangUp::InData) {
+                    char chunk[512];
+                    ::recv(fd, chunk, sizeof chunk, 0);
+                    reset(fd);
+                    return;
+                }
+                while (!buffer.contains("\r\n.\r\n")) {
+                    char chunk[65536];
+                    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+                    if (n <= 0) {
+                        ::close(fd);
+                        return;
+                    }
+                    buffer.append(chunk, n);
+                }
+                buffer.remove(0, buffer.indexOf("\r\n.\r\n") + 5);
+                {
+                    std::lock_guard<std::mutex> g(m_mutex);
+                    m_kept << QString::fromUtf8(rcpt);
+                }
+                if (how == HangUp::AfterDataEnd)
+                    break;
+                sendText(fd, "250 kept\r\n");
+            } else if (verb == "QUIT") {
+                sendText(fd, "221 bye\r\n");
+                break;
+            } else {
+                sendText(fd, "502 no\r\n");
+            }
+        }
+        ::close(fd);
+    }
+
+    int m_listener = -1;
+    std::thread m_thread;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_mails{0};
+    mutable std::mutex m_mutex;
+    QStringList m_kept;
 };
 
 } // namespace smtppeer

@@ -4,6 +4,7 @@
 #include "email/mailsend.h"
 #include "email/timedsendlist.h"
 #include "email/sendrun.h"
+#include "email/sendmark.h"
 #include "email/tests/mailfixture.h"
 #include "common/jobrequest.h"
 #include "common/recordfile.h"
@@ -294,4 +295,39 @@ TEST_F(Dispatch, TimedSendListAppliesChecksAndRecovers)
     qunsetenv("TEMP");
     EXPECT_EQ(e.path, inst.work + "ルモメール指定時刻送信ログ.TXT");
     EXPECT_EQ(textfile::readLines(e.path)->size(), 2);
+}
+
+// The auto-sender's batch: a mail the server kept without its "250" ends the
+// batch like a line error, is listed for the shop and is never sent again.
+TEST_F(AutoSend, AMailWhoseAcceptanceNeverCameIsNotSentAgain)
+{
+    using HangUp = smtppeer::Scripted::HangUp;
+    smtppeer::Scripted dropping;
+    dropping.hangUp = [](int mail) { return mail == 2 ? HangUp::AfterDataEnd : HangUp::Never; };
+    ASSERT_TRUE(dropping.start());
+    Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
+    st.bind(1, QString::number(dropping.port));
+    st.exec();
+    {
+        AutoSender s(db(), job(5));
+        ASSERT_EQ(s.prepare(), "OK");
+        EXPECT_TRUE(s.tick().isEmpty()); // a line error: the next batch retries
+        EXPECT_EQ(s.sent(), 1);
+    }
+    EXPECT_EQ(dropping.kept(), (QStringList{"c1@example.com", "c2@example.com"}));
+    const QStringList log = logLines();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[1].contains("ST-UK 送信未確認")) << log[1].toStdString();
+    EXPECT_TRUE(log[1].contains("0000002"));
+    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000002"}));
+    EXPECT_EQ(sentCount("00001"), 2);
+    EXPECT_FALSE(QFile::exists(sendMarkPath("TAVL200")));
+
+    // a later run leaves customer 2 alone
+    AutoSender again(db(), job(20));
+    ASSERT_EQ(again.prepare(), "OK");
+    EXPECT_EQ(again.total(), 8);
+    EXPECT_EQ(runToEnd(again).last(), "END");
+    EXPECT_FALSE(dropping.kept().mid(2).contains("c2@example.com"));
+    EXPECT_EQ(historyOf("00001").size(), 9);
 }

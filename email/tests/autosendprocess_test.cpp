@@ -298,3 +298,36 @@ TEST_F(AutoSendProcess, TheTimedChainRecoversFromAKilledSender)
     EXPECT_EQ(historyRows(), 40);
     EXPECT_TRUE(waitUntil([] { return SP_ReadDispatchState() == "NRN"; }, 10000)) << SP_ReadDispatchState().toStdString();
 }
+
+// The sender the dispatcher started is killed: nothing will move the chain
+// on again, and that is told as a stop to recover from, not as a wait. The
+// recovery gives the cut-off run its end line in the send log.
+TEST_F(AutoSendProcess, AStalledTimedChainIsToldAndItsRecoveryEndsTheRunInTheLog)
+{
+    ASSERT_TRUE(textfile::writeLines(tav::ctx().paths.sendSchedule,
+                                     {"2,1,0001,2026/12/24,10:00,00001,5,1,60,冬のご案内,送信実行指定待ち 2026/12/23 09:00"}));
+    SP_WriteDispatchState("MTI");
+    SP_ResetRetryCount();
+    tav::SP_WriteLaunchToken("TAVL030");
+    EXPECT_FALSE(SP_IsTimedSendStalled()); // nothing running yet, but nothing left running either
+    QProcess dispatcher;
+    start(dispatcher, "TAVL040", "2026-12-24T09:59:50,60");
+    EXPECT_TRUE(waitUntil([this] { return server.received() == 1; }, 30000)) << logText().toStdString();
+    EXPECT_TRUE(dispatcher.state() == QProcess::NotRunning || dispatcher.waitForFinished(10000)); // handed over, ended
+    EXPECT_EQ(entryState(), "3");
+    EXPECT_FALSE(SP_IsTimedSendStalled()); // the sender waits for its next batch
+
+    const QString flag = recfile::readStateText(autosend::runningFlagPath(), 64);
+    const pid_t sender = pid_t(flag.mid(4).section(' ', 0, 0).toLongLong());
+    ASSERT_GT(sender, 0) << flag.toStdString();
+    ASSERT_EQ(::kill(sender, SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([sender] { return ::kill(sender, 0) != 0; }, 5000));
+    EXPECT_EQ(SP_ReadDispatchState(), "MTI");
+    EXPECT_TRUE(SP_IsTimedSendStalled());
+    EXPECT_FALSE(logText().contains("終了状態："));
+
+    EXPECT_EQ(email::SP_RecoverTimedSend(), "");
+    EXPECT_FALSE(SP_IsTimedSendStalled());
+    EXPECT_EQ(entryState(), "2");
+    EXPECT_TRUE(logText().endsWith("終了状態：送信が途中で止まったため処理の復旧で終了")) << logText().toStdString();
+}

@@ -185,7 +185,7 @@ TEST_F(SendRun, AControlCharacterInOneNameRefusesOnlyThatRecipient)
 TEST_F(SendRun, AMarkLeftByAKilledSenderListsItsRecipientInsteadOfMailingAgain)
 {
     // as a killed auto-sender leaves it: its process is gone
-    ASSERT_TRUE(textfile::writeLines(sendMarkPath("TAVL200"),
+    ASSERT_TRUE(writeSendMarkRecord(sendMarkPath("TAVL200"),
                                      {"00001", "0000001", "0001", "taro@example.com", "2147483000 TAVL200"}));
     const SendRunResult r = run("2");
     EXPECT_EQ(server.recipients(), QStringList{"saburo@example.com"});
@@ -198,7 +198,7 @@ TEST_F(SendRun, AMarkLeftByAKilledSenderListsItsRecipientInsteadOfMailingAgain)
     EXPECT_FALSE(QFile::exists(sendMarkPath("TAVL020"))); // every send of the run cleared its own
 
     // a mark whose sender still runs is left alone
-    ASSERT_TRUE(textfile::writeLines(sendMarkPath("TAVL200"),
+    ASSERT_TRUE(writeSendMarkRecord(sendMarkPath("TAVL200"),
                                      {"00001", "0000003", "0001", "x@example.com",
                                       QString::number(QCoreApplication::applicationPid()) + " " + SP_OwnProgramName()}));
     EXPECT_TRUE(run("2").unconfirmed.isEmpty());
@@ -261,4 +261,117 @@ TEST(SendLogViewer, MonthsDaysAndLongMonths)
                             "※ルモＶ１：Ｅメールログ：2026/12/08 15:00:00", "※ルモＶ１：Ｅメールログ：2026/12/09 09:00:00"};
     EXPECT_EQ(findDayHeader(shown, "08"), 2);
     EXPECT_EQ(findDayHeader(shown, "10"), -1);
+}
+
+// A stored address or name with line breaks in it is written on its own line
+// as blanks: it cannot forge an "ST-OK" line that a run after a break would
+// take for a mail already sent to another customer.
+TEST_F(SendRun, LineBreaksInStoredValuesCannotForgeALogLine)
+{
+    const QString forged = "\r\n00009,2026/12/24 10:00:00 ,ST-OK               ,0000005 ,0001,saburo@example.com\r\n";
+    Statement st = db().prepare("UPDATE \"M1_お客様マスタ\" SET M1EmaAdr = ?, M1MisBan = ? WHERE M1KaiBan = '0000002'");
+    st.bind(1, "hanako" + forged).bind(2, QString("00\n2"));
+    st.exec();
+    // the run header carries a name typed on the send screen
+    SendRunRequest r;
+    r.mailFrom = r.mailTo = "00001";
+    r.mailText = "00001 冬のご案内" + forged;
+    r.senderText = "0001 本店\r\n　メール番号：00001";
+    r.settings = settings;
+    r.option = "4"; // rows 1 and 2: customer 1 sent, customer 2 refused
+    r.from = 1;
+    r.to = 2;
+    SP_RunMailSend(db(), r);
+    EXPECT_EQ(server.recipients(), QStringList{"taro@example.com"});
+
+    const QString path = tav::ctx().paths.sendLogFolder + "ELG" + sendclock::now().toString("yyyyMM") + ".TXT";
+    const QStringList all = textfile::readLines(path).value_or(QStringList());
+    int headers = 0;
+    for (const QString &line : all) {
+        EXPECT_FALSE(line.startsWith("00009,")) << line.toStdString();
+        headers += line.startsWith("　メール番号：");
+    }
+    EXPECT_EQ(headers, 1);
+    EXPECT_EQ(membersLoggedAsSent("00001"), QSet<QString>{"0000001"});
+
+    const QStringList errors = errorList();
+    ASSERT_EQ(errors.size(), 1);
+    const mailerror::ErrorLineFields f = mailerror::splitErrorLine(errors[0]);
+    EXPECT_EQ(f.member, "0000002");
+    EXPECT_EQ(f.shop, "00 2");
+    EXPECT_TRUE(f.address.startsWith("hanako  00009,")) << f.address.toStdString();
+
+    // the next run of the unsent ones still mails customer 5
+    run("2");
+    EXPECT_EQ(server.recipients(), (QStringList{"taro@example.com", "saburo@example.com"}));
+}
+
+// The server kept the mail and the line dropped before its "250": the
+// customer is listed for the shop ("ST-UK") and never mailed again, as after a
+// killed send; a drop before the data's end leaves them to be sent.
+TEST_F(SendRun, AMailWhoseAcceptanceNeverCameIsNotSentAgain)
+{
+    using HangUp = smtppeer::Scripted::HangUp;
+    smtppeer::Scripted dropping;
+    dropping.hangUp = [](int mail) { return mail == 1 ? HangUp::AtData : HangUp::AfterDataEnd; };
+    ASSERT_TRUE(dropping.start());
+    const int port = settings.port;
+    settings.port = dropping.port;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        const SendRunResult r = run("2");
+        EXPECT_EQ(r.status, "NG");
+        EXPECT_EQ(r.sent, 0);
+    }
+    EXPECT_EQ(dropping.kept(), QStringList{"taro@example.com"});
+    const QStringList log = logLines();
+    ASSERT_EQ(log.size(), 1); // the first drop came before the data: nothing to log
+    EXPECT_TRUE(log[0].contains("ST-UK 送信未確認")) << log[0].toStdString();
+    EXPECT_TRUE(log[0].contains("0000001"));
+    EXPECT_EQ(historyOf("00001"), QStringList{"0000001"});
+    EXPECT_EQ(sentCount("00001"), 1);
+    EXPECT_FALSE(QFile::exists(sendMarkPath("TAVL020")));
+
+    settings.port = port;
+    const SendRunResult again = run("2");
+    EXPECT_EQ(server.recipients(), QStringList{"saburo@example.com"});
+    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
+}
+
+// The mark is one record rewritten in place: while a mail is handed over it
+// names that recipient; a record whose writing a power cut tore reads as no
+// mark (its mail had not gone out), and so does a cleared one.
+TEST_F(SendRun, TheMarkStandsWhileAMailGoesOutAndATornOneReadsAsNone)
+{
+    using HangUp = smtppeer::Scripted::HangUp;
+    smtppeer::Scripted watching;
+    QStringList seen;
+    watching.onData = [&seen](int) {
+        const auto mark = readSendMarkRecord(sendMarkPath("TAVL020"));
+        seen << (mark ? mark->value(1) + " " + mark->value(3) : QString("none"));
+    };
+    watching.hangUp = [](int) { return HangUp::Never; };
+    ASSERT_TRUE(watching.start());
+    settings.port = watching.port;
+    run("2");
+    // this server takes every recipient
+    EXPECT_EQ(seen, (QStringList{"0000001 taro@example.com", "0000003 refuse.ichiro@example.com",
+                                 "0000005 saburo@example.com"}));
+    EXPECT_FALSE(QFile::exists(sendMarkPath("TAVL020")));
+
+    const QString path = sendMarkPath("TAVL200");
+    const QStringList fields{"00001", "0000002", "0002", "no-at-sign", "2147483000 TAVL200"};
+    ASSERT_TRUE(writeSendMarkRecord(path, fields));
+    EXPECT_EQ(readSendMarkRecord(path), fields);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(20);
+    f.write("Z"); // the old record's bytes where the new one's should be
+    f.close();
+    EXPECT_EQ(readSendMarkRecord(path), std::nullopt);
+    SendLog log;
+    ASSERT_TRUE(log.SP_OpenSendLog().ok);
+    EXPECT_TRUE(SP_SettleUnconfirmedSends(db(), log).isEmpty());
+    log.SP_CloseSendLog();
+    EXPECT_FALSE(historyOf("00001").contains("0000002"));
+    EXPECT_TRUE(QFile::exists(path)); // left for its own program's next run to replace
 }

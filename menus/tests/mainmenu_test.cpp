@@ -24,6 +24,7 @@ ScheduledSendSources realSources()
     src.dispatchState = [] { return SP_ReadDispatchState(); };
     src.autoSendRunning = [] { return SP_IsAutoSendRunning(); };
     src.retryCount = [] { return SP_ReadRetryCount(); };
+    src.stalled = [] { return SP_IsTimedSendStalled(); };
     src.waitingEntries = [] {
         return SP_SelectScheduleEntriesByState(SP_LoadSchedule(tav::ctx().paths.sendSchedule), "2");
     };

@@ -103,6 +103,31 @@ TEST(ScheduledSendStatus, LinesFollowTheSendingState)
     }
 }
 
+// An entry left running with neither the dispatcher nor a sender alive: the
+// lines say that timed sending has stopped and how to recover it, whatever the
+// state the dead programs left.
+TEST(ScheduledSendStatus, AStalledChainIsToldAsAStop)
+{
+    for (const QString state : {"MTI", "END", "LER"}) {
+        for (const bool stalled : {false, true}) {
+            ScheduledSendSources src{[&] { return state; }, [] { return qint16(0); }, [] { return qint32(2); },
+                                     [] { return QStringList{"2,1,0001,2011/01/01,10:00"}; },
+                                     [&] { return stalled; }};
+            const ScheduledSendStatus st = computeScheduledSendStatus(src);
+            EXPECT_TRUE(st.jsVisible);
+            EXPECT_TRUE(st.erVisible);
+            if (stalled) {
+                EXPECT_TRUE(st.jsTextChanged);
+                EXPECT_EQ(st.jsText, "時刻指定送信が停止しています。");
+                EXPECT_EQ(st.erText, "時刻指定送信一覧の「処理の復旧」で復旧してください。");
+            } else {
+                EXPECT_EQ(st.jsText, state == "MTI" ? "時刻指定送信処理待ち中" : "") << state.toStdString();
+                EXPECT_EQ(st.erText, "接続エラー発生中 再試行 2回目");
+            }
+        }
+    }
+}
+
 TEST(ScheduledSendStatus, LabelsKeepTheirTextOnFinishedStates)
 {
     QLabel js("時刻指定送信稼働中"), er("時刻指定送信稼働中");

@@ -17,6 +17,7 @@ ScheduledSendSources scheduledSendSources()
     src.dispatchState = [] { return SP_ReadDispatchState(); };
     src.autoSendRunning = [] { return SP_IsAutoSendRunning(); };
     src.retryCount = [] { return SP_ReadRetryCount(); };
+    src.stalled = [] { return SP_IsTimedSendStalled(); };
     src.waitingEntries = [] {
         return SP_SelectScheduleEntriesByState(SP_LoadSchedule(tav::ctx().paths.sendSchedule), QStringLiteral("2"));
     };
