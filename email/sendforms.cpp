@@ -31,6 +31,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -41,11 +42,13 @@ namespace mailsend {
 
 namespace {
 
-SendScreen *g_send = nullptr;
-LogViewer *g_viewer = nullptr;
-ScheduleDialog *g_schedule = nullptr;
-TestDialog *g_test = nullptr;
-BodyDisplay *g_body = nullptr;
+// Guarded: the program's end unloads every window, and the running notice is
+// shown before this run's screens are made.
+QPointer<SendScreen> g_send;
+QPointer<LogViewer> g_viewer;
+QPointer<ScheduleDialog> g_schedule;
+QPointer<TestDialog> g_test;
+QPointer<BodyDisplay> g_body;
 
 auto guard(std::function<void()> fn)
 {
