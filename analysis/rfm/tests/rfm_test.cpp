@@ -203,6 +203,24 @@ TEST(Decile, PeriodTotalsReplaceTheMastersTotals)
               "20260131 180000 20261201,20260131 120000 20261130");
 }
 
+// Member numbers that differ only in leading zeros or length are different
+// customers; a full-width number (longer than seven bytes as stored) counts too.
+TEST(Decile, PeriodTotalsKeepEveryMemberNumberApart)
+{
+    DataInstallation inst;
+    Database &db = inst.db();
+    const QStringList members{"12", "012", "0000012", QString::fromUtf8("１２３")};
+    for (const QString &m : members)
+        addCustomer(db, m, 1, 1, "20261201");
+    for (int i = 0; i < members.size(); ++i)
+        for (int k = 0; k <= i; ++k)
+            addHistory(db, members[i], "20260110", QString::asprintf("%06d", k), "1", 100 * (i + 1));
+    writeList(inst.work + "TAVFR10.KEY", members);
+    PrepareDecileData(db, inst.work + "TAVFR10.KEY", "WorkDesir_1", {true, "20260101", "20260131", false}, 4);
+    EXPECT_EQ(textOf(db, "SELECT M1KaiBan || ':' || M1SakRgk || '/' || M1SakRik FROM WorkDesir_1 ORDER BY M1SakRgk"),
+              QString::fromUtf8("12:100/1,012:400/2,0000012:900/3,１２３:1600/4"));
+}
+
 // The work table holds what copying the customer rows and then setting the
 // deciles and period totals row by row would leave: the same columns and
 // types, the rows in the copy's order under the same rowids, every other
