@@ -53,19 +53,23 @@ qint64 countRows(Database &db, const QString &table)
 // safety. The connection's settings come back after the run.
 class WorkTablesForRun {
 public:
-    explicit WorkTablesForRun(Database &db) : m_db(db)
+    WorkTablesForRun(Database &db, bool masterReadAgain) : m_db(db)
     {
         m_cache = value(QStringLiteral("main.cache_size"), -2000);
         m_sync = value(QStringLiteral("main.synchronous"), 2);
         db.exec(QStringLiteral("PRAGMA main.cache_size = -65536"));
         // The rank, age and selection steps each read the whole customer
         // master; with its pages kept, only the first reads them from the file.
-        try {
-            m_masterCache = value(QStringLiteral("%1.cache_size").arg(QLatin1String(MasterSchema)), -2000);
-            db.exec(QStringLiteral("PRAGMA %1.cache_size = -65536").arg(QLatin1String(MasterSchema)));
-            m_masterCacheChanged = true;
-        } catch (const DbError &) {
-            // The master is not attached under its usual name; it keeps its cache.
+        // The selection alone reads it once, and a cache that large would only
+        // cost the memory it takes.
+        if (masterReadAgain) {
+            try {
+                m_masterCache = value(QStringLiteral("%1.cache_size").arg(QLatin1String(MasterSchema)), -2000);
+                db.exec(QStringLiteral("PRAGMA %1.cache_size = -65536").arg(QLatin1String(MasterSchema)));
+                m_masterCacheChanged = true;
+            } catch (const DbError &) {
+                // The master is not attached under its usual name; it keeps its cache.
+            }
         }
         // A caller that runs the extraction inside its own transaction (a
         // campaign saved with its list) keeps the safety level it has.
@@ -146,16 +150,16 @@ QStringList memberNumbers(Database &db, const QString &table)
         Statement st = db.prepare(QStringLiteral("SELECT M1KaiBan, typeof(M1KaiBan) = 'text' FROM %1").arg(quoteId(table)));
         bool plain = true;
         while (plain && st.next()) {
-            QString number = st.text(0);
+            const QByteArrayView number = st.utf8(0);
             plain = st.int64(1) != 0 && number.size() <= 8;
             quint64 key = 0;
             for (qsizetype i = 0; plain && i < 8; ++i) {
-                const char16_t c = i < number.size() ? number.at(i).unicode() : 0;
+                const quint8 c = i < number.size() ? quint8(number[i]) : 0;
                 plain = i >= number.size() || (c > 0 && c < 0x80);
                 key = key << 8 | c;
             }
             keys.emplace_back(key, numbers.size());
-            numbers << std::move(number);
+            numbers << QString::fromUtf8(number);
         }
         if (plain) {
             std::sort(keys.begin(), keys.end());
@@ -343,7 +347,8 @@ ExtractionResult SP_RunExtraction(Database &db, const QString &action, const Con
     QStringList listed;
     bool writeList = false;
     {
-        const WorkTablesForRun settings(db);
+        const WorkTablesForRun settings(db, record[slot::RankMode] != QLatin1String(ModeUnused) ||
+                                                record[slot::AgeMode] != QLatin1String(ModeUnused));
         Transaction tr(db);
         for (const QString &t : {WorkA, Work2, Work3, Work4, Work5})
             dropTable(db, t);
@@ -415,7 +420,9 @@ ExtractionResult SP_RunExtraction(Database &db, const QString &action, const Con
     }
     if (writeList) {
         QFile::remove(listPath);
-        if (!textfile::writeFileAtomic(listPath, memberListBytes(listed, options.clock)))
+        // The list is made again from the master at every run; it is not
+        // worth waiting for the disk.
+        if (!textfile::writeRebuiltFileAtomic(listPath, memberListBytes(listed, options.clock)))
             throw MemberListError(QStringLiteral("対象者リストに書き込めません: ") + listPath);
         result.written = qint32(listed.size());
     }

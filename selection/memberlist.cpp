@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 
 namespace selection {
 
@@ -85,21 +86,44 @@ MemberListRecord unpackMemberListRecord(const QByteArray &bytes)
 
 QByteArray memberListBytes(const QStringList &memberNumbers, const Clock &clock)
 {
-    QByteArray out;
-    out.reserve(memberNumbers.size() * MemberListRecordLength);
+    // A whole list of blank records, each number and stamp put in its place:
+    // the lists hold members by the hundred thousand, nearly all of them plain
+    // ASCII numbers of seven characters.
+    QByteArray out(memberNumbers.size() * MemberListRecordLength, ' ');
+    char *record = out.data();
     // Each record is stamped when it is written; the system clock is read per
     // record, its text made again only when the second changes.
     qint64 second = -1;
     QString stamp;
-    const QString flag = QStringLiteral(" ");
+    QByteArray stampField;
     for (const QString &m : memberNumbers) {
+        const QString previous = stamp;
         if (clock) {
             stamp = stampOf(clock);
         } else if (const qint64 now = QDateTime::currentSecsSinceEpoch(); now != second) {
             second = now;
             stamp = QDateTime::fromSecsSinceEpoch(now).toString(QStringLiteral("yyyyMMddHHmmss"));
         }
-        appendRecord(out, m, flag, stamp);
+        if (stampField.isNull() || stamp != previous) {
+            stampField.clear();
+            appendField(stampField, stamp, 14);
+        }
+        const qsizetype n = m.size();
+        const char16_t *u = reinterpret_cast<const char16_t *>(m.utf16());
+        bool ascii = n <= 7;
+        for (qsizetype i = 0; ascii && i < n; ++i)
+            ascii = u[i] < 0x80;
+        if (ascii) {
+            for (qsizetype i = 0; i < n; ++i)
+                record[i] = char(u[i]);
+        } else {
+            QByteArray field;
+            appendField(field, m, 7);
+            std::memcpy(record, field.constData(), 7);
+        }
+        // The flag stays blank.
+        std::memcpy(record + 8, stampField.constData(), 14);
+        record += MemberListRecordLength;
     }
     return out;
 }
