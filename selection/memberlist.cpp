@@ -68,17 +68,43 @@ QByteArray packMemberListRecord(const MemberListRecord &record)
     return b;
 }
 
+namespace {
+// The member number of a record: its seven bytes up to a NUL, without the
+// spaces the writers pad it with (the master holds it without them). Plain
+// ASCII, as nearly every number is, needs no decoding.
+QString numberField(const char *record)
+{
+    int n = 0;
+    bool ascii = true;
+    for (; n < 7 && record[n] != '\0'; ++n)
+        ascii = ascii && quint8(record[n]) < 0x80;
+    while (ascii && n > 0 && record[n - 1] == ' ')
+        --n;
+    if (ascii)
+        return QString::fromUtf8(record, n);
+    QString number = codec::fromSjis(QByteArray(record, n));
+    while (number.endsWith(u' '))
+        number.chop(1);
+    return number;
+}
+
+// The record at a place of a list file, a short last one filled with spaces.
+QByteArray recordAt(const QByteArray &bytes, qint32 i)
+{
+    QByteArray b = bytes.mid(qsizetype(i) * MemberListRecordLength, MemberListRecordLength);
+    if (b.size() < MemberListRecordLength)
+        b += QByteArray(MemberListRecordLength - b.size(), ' ');
+    return b;
+}
+} // namespace
+
 MemberListRecord unpackMemberListRecord(const QByteArray &bytes)
 {
     QByteArray b = bytes.left(MemberListRecordLength);
     if (b.size() < MemberListRecordLength)
         b += QByteArray(MemberListRecordLength - b.size(), ' ');
     MemberListRecord r;
-    // The writers pad the number with spaces; the master holds it without them.
-    QString number = codec::fromSjisField(b.mid(0, 7));
-    while (number.endsWith(u' '))
-        number.chop(1);
-    r.memberNumber = number;
+    r.memberNumber = numberField(b.constData());
     r.flag = codec::fromSjis(b.mid(7, 1));
     r.timeStamp = codec::fromSjis(b.mid(8, 14));
     return r;
@@ -160,17 +186,27 @@ qint32 SP_CountMailTargetList(const QString &campaignNumber)
 
 qint32 SP_LoadMemberListTable(Database &db, const QString &path, const QString &memberTable)
 {
-    const QList<MemberListRecord> records = readMemberList(path);
+    // Only the numbers are loaded: read straight from the file's records.
+    const QByteArray bytes = openList(path);
+    const qint32 n = recordCount(bytes.size());
+    QStringList numbers;
+    numbers.reserve(n);
+    for (qint32 i = 0; i < n; ++i) {
+        if ((qsizetype(i) + 1) * MemberListRecordLength <= bytes.size())
+            numbers << numberField(bytes.constData() + qsizetype(i) * MemberListRecordLength);
+        else
+            numbers << numberField(recordAt(bytes, i).constData());
+    }
     Transaction tr(db);
     db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteId(memberTable)));
     db.exec(QStringLiteral("CREATE TABLE %1 (TmpKaiBan CHAR(7) CONSTRAINT FRMKEY PRIMARY KEY)").arg(quoteId(memberTable)));
     Statement ins = db.prepare(QStringLiteral("INSERT INTO %1 (TmpKaiBan) VALUES (?)").arg(quoteId(memberTable)));
-    for (const MemberListRecord &r : records) {
-        ins.bind(1, r.memberNumber);
+    for (const QString &number : numbers) {
+        ins.bind(1, number);
         ins.exec();
     }
     tr.commit();
-    return qint32(records.size());
+    return n;
 }
 
 void SP_JoinMemberListWithCustomers(Database &db, const QString &memberTable, const QString &customerTable)
