@@ -102,7 +102,7 @@ private:
 
 // Narrows the selection's condition by a rank or age item of the given mode,
 // its members in itemTable (empty when the item table could not be built).
-void narrowByItem(QString &keep, const QString &mode, const QString &itemTable)
+void narrowByItem(QString &keep, const QString &mode, const QString &itemTable, bool throughMaster = false)
 {
     if (mode == QLatin1String(ModeUnused))
         return;
@@ -112,11 +112,16 @@ void narrowByItem(QString &keep, const QString &mode, const QString &itemTable)
             keep = QStringLiteral("(%1 AND 0)").arg(keep); // its values stay bound
         return;
     }
-    const QString in = QStringLiteral("M1KaiBan IN (SELECT TmpKaiBan FROM %1)").arg(quoteId(itemTable));
+    // With most of the master in the item table, reading the master through
+    // and testing each row is cheaper than finding each listed member in it.
+    const QString in = QStringLiteral("%1 IN (SELECT TmpKaiBan FROM %2)")
+                           .arg(throughMaster ? QStringLiteral("+M1KaiBan") : QStringLiteral("M1KaiBan"), quoteId(itemTable));
     if (mode == QLatin1String(ModeInclude))
         keep = QStringLiteral("(%1 OR %2)").arg(keep, in);
     else if (mode == QLatin1String(ModeRequired))
-        keep = QStringLiteral("(%1 AND %2)").arg(keep, in);
+        // Found member by member, the item's own table leads; read through
+        // the master, the cheaper tests go first.
+        keep = (throughMaster ? QStringLiteral("(%1 AND %2)") : QStringLiteral("(%2 AND %1)")).arg(keep, in);
     else if (mode == QLatin1String(ModeExclude))
         keep = QStringLiteral("(%1 AND NOT %2)").arg(keep, in);
 }
@@ -249,6 +254,7 @@ ItemStepResult BuildPurchaseRankWorkTable(Database &db, const ConditionRecord &r
         Statement st = db.prepare(QStringLiteral("SELECT COUNT(*) FROM %1").arg(master()));
         if (!st.next() || st.int64(0) == 0)
             return r;
+        r.customers = st.int64(0);
     }
     db.exec(QStringLiteral("CREATE TABLE %1 (TmpKaiBan CHAR(7))").arg(quoteId(table)));
     qint64 from = SP_ToLong(record[slot::RankFrom]);
@@ -359,10 +365,11 @@ ExtractionResult SP_RunExtraction(Database &db, const QString &action, const Con
         // refusals test every row alike inside the statement.
         step(1);
         const QString rankMode = record[slot::RankMode], ageMode = record[slot::AgeMode];
-        const bool rankOk = BuildPurchaseRankWorkTable(db, record, Work2).status == QLatin1String("OK");
+        const ItemStepResult rank = BuildPurchaseRankWorkTable(db, record, Work2);
+        const bool rankOk = rank.status == QLatin1String("OK");
         QString keep = where.selection.isEmpty() ? QStringLiteral("1") : QStringLiteral("(") + where.selection.sql + QStringLiteral(")");
         QList<QVariant> params = where.selection.params;
-        narrowByItem(keep, rankMode, rankOk ? Work2 : QString());
+        narrowByItem(keep, rankMode, rankOk ? Work2 : QString(), qint64(rank.members) * 2 >= rank.customers);
         QString rest;
         if (!where.exclusion.isEmpty()) {
             rest += QStringLiteral(" AND NOT ifnull((") + where.exclusion.sql + QStringLiteral("), 0)");
