@@ -12,6 +12,15 @@ void useLargeCache(Database &db)
 {
     for (const char *schema : {"main", "mst", "temp"})
         db.exec(QStringLiteral("PRAGMA %1.cache_size = -262144").arg(QLatin1String(schema)));
+    // The passes' temporary tables (tens of megabytes, made anew by every
+    // run) stay in memory rather than going out to a temporary file, which
+    // waits on the disk whenever the PC writes much else. Switching drops the
+    // temporary tables there are, so it is done only once, before any.
+    Statement q = db.prepare(QStringLiteral("PRAGMA temp_store"));
+    if (q.next() && q.int64(0) != 2) {
+        q.reset();
+        db.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    }
 }
 
 ScratchWrites::ScratchWrites(Database &db) : m_db(db)
@@ -24,6 +33,16 @@ ScratchWrites::ScratchWrites(Database &db) : m_db(db)
     m_old = q.int64(0);
     q.reset();
     db.exec(QStringLiteral("PRAGMA main.synchronous = OFF"));
+    // The rollback journal too stays in memory: dropping the last run's
+    // tables would otherwise copy them into the journal file first.
+    Statement j = db.prepare(QStringLiteral("PRAGMA main.journal_mode"));
+    if (j.next())
+        m_oldJournal = j.text(0);
+    j.reset();
+    if (!m_oldJournal.isEmpty() && m_oldJournal.compare(QLatin1String("memory"), Qt::CaseInsensitive) != 0)
+        db.exec(QStringLiteral("PRAGMA main.journal_mode = MEMORY"));
+    else
+        m_oldJournal.clear();
 }
 
 ScratchWrites::~ScratchWrites()
@@ -32,6 +51,8 @@ ScratchWrites::~ScratchWrites()
         return;
     try {
         m_db.exec(QStringLiteral("PRAGMA main.synchronous = %1").arg(m_old));
+        if (!m_oldJournal.isEmpty())
+            m_db.exec(QStringLiteral("PRAGMA main.journal_mode = %1").arg(m_oldJournal));
     } catch (...) {
     }
 }

@@ -20,9 +20,10 @@ namespace analysis {
 // them saves reading the same pages again and again.
 void useLargeCache(Database &db);
 
-// While it lives, commits to the work database do not wait for the disk: its
-// analysis tables are scratch, built again at every run, and a run commits
-// tens of megabytes. The master database is left as it is.
+// While it lives, commits to the work database do not wait for the disk and
+// its rollback journal is kept in memory: its analysis tables are scratch,
+// built again at every run, and a run commits tens of megabytes. The master
+// database is left as it is.
 class ScratchWrites {
 public:
     explicit ScratchWrites(Database &db);
@@ -33,6 +34,7 @@ public:
 private:
     Database &m_db;
     qint64 m_old = -1; // the setting before, -1 when left alone
+    QString m_oldJournal; // the journal mode before, empty when left alone
 };
 
 // The work table of an analysis, still empty: the columns of the customer
