@@ -110,19 +110,21 @@ MemberListRecord unpackMemberListRecord(const QByteArray &bytes)
     return r;
 }
 
-QByteArray memberListBytes(const QStringList &memberNumbers, const Clock &clock)
+namespace {
+// A whole list of blank records, each number and stamp put in its place:
+// the lists hold members by the hundred thousand, nearly all of them plain
+// ASCII numbers of seven characters. put(i, record) writes number i.
+template <typename Put>
+QByteArray listBytes(qsizetype count, const Clock &clock, const Put &put)
 {
-    // A whole list of blank records, each number and stamp put in its place:
-    // the lists hold members by the hundred thousand, nearly all of them plain
-    // ASCII numbers of seven characters.
-    QByteArray out(memberNumbers.size() * MemberListRecordLength, ' ');
+    QByteArray out(count * MemberListRecordLength, ' ');
     char *record = out.data();
     // Each record is stamped when it is written; the system clock is read per
     // record, its text made again only when the second changes.
     qint64 second = -1;
     QString stamp;
     QByteArray stampField;
-    for (const QString &m : memberNumbers) {
+    for (qsizetype i = 0; i < count; ++i) {
         const QString previous = stamp;
         if (clock) {
             stamp = stampOf(clock);
@@ -134,24 +136,50 @@ QByteArray memberListBytes(const QStringList &memberNumbers, const Clock &clock)
             stampField.clear();
             appendField(stampField, stamp, 14);
         }
-        const qsizetype n = m.size();
-        const char16_t *u = reinterpret_cast<const char16_t *>(m.utf16());
-        bool ascii = n <= 7;
-        for (qsizetype i = 0; ascii && i < n; ++i)
-            ascii = u[i] < 0x80;
-        if (ascii) {
-            for (qsizetype i = 0; i < n; ++i)
-                record[i] = char(u[i]);
-        } else {
-            QByteArray field;
-            appendField(field, m, 7);
-            std::memcpy(record, field.constData(), 7);
-        }
+        put(i, record);
         // The flag stays blank.
         std::memcpy(record + 8, stampField.constData(), 14);
         record += MemberListRecordLength;
     }
     return out;
+}
+
+void putNumber(char *record, const QString &m)
+{
+    const qsizetype n = m.size();
+    const char16_t *u = reinterpret_cast<const char16_t *>(m.utf16());
+    bool ascii = n <= 7;
+    for (qsizetype i = 0; ascii && i < n; ++i)
+        ascii = u[i] < 0x80;
+    if (ascii) {
+        for (qsizetype i = 0; i < n; ++i)
+            record[i] = char(u[i]);
+        return;
+    }
+    QByteArray field;
+    appendField(field, m, 7);
+    std::memcpy(record, field.constData(), 7);
+}
+} // namespace
+
+QByteArray memberListBytes(const QStringList &memberNumbers, const Clock &clock)
+{
+    return listBytes(memberNumbers.size(), clock,
+                     [&](qsizetype i, char *record) { putNumber(record, memberNumbers.at(i)); });
+}
+
+QByteArray memberListBytes(qsizetype count, const std::function<QByteArrayView(qsizetype)> &numberAt, const Clock &clock)
+{
+    return listBytes(count, clock, [&](qsizetype i, char *record) {
+        const QByteArrayView b = numberAt(i);
+        bool ascii = b.size() <= 7;
+        for (qsizetype k = 0; ascii && k < b.size(); ++k)
+            ascii = quint8(b[k]) < 0x80;
+        if (ascii)
+            std::memcpy(record, b.data(), size_t(b.size()));
+        else
+            putNumber(record, QString::fromUtf8(b));
+    });
 }
 
 void WriteMemberList(Database &db, const QString &table, const QString &path, const Clock &clock)
