@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <string>
 
 namespace benchkit {
 
@@ -83,14 +84,22 @@ public:
     explicit Verdict(double limit) : m_limit(limit) {}
     // A case with results that must agree; judged against the bench's limit,
     // or its own (the worst ratios printed are those of the bench's limit).
-    void add(const Pair &p, bool same = true, double ownLimit = 0)
+    void add(const Pair &p, bool same = true, double ownLimit = 0) { add(nullptr, p, same, ownLimit); }
+    // The same for a named case: the last line names each case above its
+    // limit or with results that differ.
+    void add(const char *what, const Pair &p, bool same = true, double ownLimit = 0)
     {
-        if (ownLimit > 0) {
-            m_above = m_above || p.wallRatio() > ownLimit || p.cpuRatio() > ownLimit;
-        } else {
+        const double limit = ownLimit > 0 ? ownLimit : m_limit;
+        if (ownLimit <= 0) {
             m_wall = std::max(m_wall, p.wallRatio());
             m_cpu = std::max(m_cpu, p.cpuRatio());
         }
+        if (p.wallRatio() > limit || p.cpuRatio() > limit) {
+            m_above = true;
+            name(m_aboveNames, what);
+        }
+        if (!same)
+            name(m_differNames, what);
         m_same = m_same && same;
     }
     // A case judged by its wall time only, its processor time shown: for a
@@ -102,20 +111,34 @@ public:
         m_cpuShown = std::max(m_cpuShown, p.cpuRatio());
     }
     void fail() { m_same = false; }
-    // Prints "ratio wall W cpu C (limit L)" and gives the exit code.
+    // Prints "ratio wall W cpu C (limit L)" and gives the exit code; a failure
+    // says which cases failed where they were named.
     int finish() const
     {
         const bool above = m_above || m_wall > m_limit || m_cpu > m_limit;
         const bool ok = m_same && !above;
+        std::string why;
+        if (!m_same)
+            why += "  RESULTS DIFFER" + (m_differNames.empty() ? std::string() : ": " + m_differNames);
+        if (above)
+            why += "  ABOVE THE LIMIT" + (m_aboveNames.empty() ? std::string() : ": " + m_aboveNames);
         std::printf("ratio wall %.2f cpu %.2f%s (limit %.2f)%s\n", m_wall, m_cpu > 0 ? m_cpu : m_cpuShown,
-                    m_cpu > 0 || m_cpuShown == 0 ? "" : " (shown, not judged)", m_limit,
-                    ok ? "" : !m_same ? "  RESULTS DIFFER" : "  ABOVE THE LIMIT");
+                    m_cpu > 0 || m_cpuShown == 0 ? "" : " (shown, not judged)", m_limit, why.c_str());
         return ok ? 0 : 1;
     }
 
 private:
+    static void name(std::string &names, const char *what)
+    {
+        if (!what)
+            return;
+        if (!names.empty())
+            names += ", ";
+        names += what;
+    }
     double m_limit, m_wall = 0, m_cpu = 0, m_cpuShown = 0;
     bool m_same = true, m_above = false;
+    std::string m_aboveNames, m_differNames;
 };
 
 } // namespace benchkit

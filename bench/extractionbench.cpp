@@ -2,7 +2,7 @@
 // each against one hand-written SQL statement giving the same members, run
 // through the bare SQLite C API on the same master file in the same run.
 // The sides run alternately, best of five each, on wall and processor time;
-// exits 1 when a set differs or an extraction takes more than twice its
+// exits 1 when a set differs or an extraction takes more than 1.5 times its
 // statement.
 //   extractionbench [customers]
 #include "bench/benchkit.h"
@@ -143,7 +143,7 @@ int main(int argc, char **argv)
 
     sqlite3 *bare = nullptr;
     sqlite3_open_v2(QFile::encodeName(c.paths.masterDatabase).constData(), &bare, SQLITE_OPEN_READONLY, nullptr);
-    benchkit::Verdict verdict(2.0);
+    benchkit::Verdict verdict(1.5);
     // BENCH_CASE=n runs only the n-th set (from 1), for a profile of it.
     const int only = qEnvironmentVariableIntValue("BENCH_CASE");
     int number = 0;
@@ -176,7 +176,7 @@ int main(int argc, char **argv)
         const bool same = got == want;
         std::printf("%s: %lld members%s\n", k.name, qint64(got.size()), same ? "" : " (SETS DIFFER)");
         benchkit::show("  engine / statement", p);
-        verdict.add(p, same);
+        verdict.add(k.name, p, same);
         if (!steps.isEmpty()) {
             QElapsedTimer t;
             t.start();

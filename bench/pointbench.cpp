@@ -1,6 +1,7 @@
 // The point customers by month over 1,000,000 point-history rows of 100,000
-// selected customers: the report's aggregation against one hand-written
-// GROUP BY statement giving the same twelve bins, in the same run, the sides
+// selected customers: the report's join of its member table with the
+// customers and its aggregation against one hand-written GROUP BY statement
+// over the same member table giving the same twelve bins, in the same run, the sides
 // alternately, best of five each, on wall and processor time. Exits 1 when
 // the report takes more than twice as long or the bins differ.
 #include "bench/benchkit.h"
@@ -76,13 +77,15 @@ int main(int argc, char **argv)
     f.write(selection::memberListBytes(members));
     f.close();
     selection::SP_LoadMemberListTable(*db, list, QStringLiteral("WorkTAVP120P_1"));
-    selection::SP_JoinMemberListWithCustomers(*db, QStringLiteral("WorkTAVP120P_1"), QStringLiteral("WorkTAVP120P_2"));
 
     reports::PointAggregate report;
     std::vector<std::pair<qint64, qint64>> hand(12);
     const benchkit::Pair p = benchkit::alternate(
         Runs,
         [&] {
+            // The report joins the member table with the customers as it
+            // runs, as the statement does within itself.
+            selection::SP_JoinMemberListWithCustomers(*db, QStringLiteral("WorkTAVP120P_1"), QStringLiteral("WorkTAVP120P_2"));
             report = reports::aggregatePointHistory(*db, reports::PointReportKind::Month, QStringLiteral("WorkTAVP120P_2"), {});
         },
         [&] {
@@ -101,6 +104,6 @@ int main(int argc, char **argv)
     std::printf("bins %s\n", same ? "equal" : "DIFFER");
     benchkit::show("point customers by month: report / GROUP BY", p);
     benchkit::Verdict verdict(2.0);
-    verdict.add(p, same);
+    verdict.add("point customers by month", p, same);
     return verdict.finish();
 }

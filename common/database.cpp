@@ -231,6 +231,14 @@ QString Statement::text(int col) const
     return QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, col));
 }
 
+QByteArrayView Statement::utf8(int col) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
+    if (!p)
+        return QByteArrayView();
+    return QByteArrayView(p, sqlite3_column_bytes(m_stmt, col));
+}
+
 qint64 Statement::int64(int col) const { return sqlite3_column_int64(m_stmt, col); }
 
 bool Statement::isNull(const QString &name) const { return isNull(requireColumn(name)); }

@@ -7,6 +7,7 @@
 // Database, Statement and Transaction. Every value from outside is bound as a
 // parameter; SQL text comes from code only.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -78,6 +79,10 @@ public:
     int columnIndex(const QString &name) const;
     bool isNull(int col) const;
     QString text(int col) const;
+    // The column's text as the engine holds it (UTF-8), without a copy; valid
+    // until the statement steps or resets. Empty for Null. For passes over
+    // many rows that only compare or key the text.
+    QByteArrayView utf8(int col) const;
     qint64 int64(int col) const;
     qint32 int32(int col) const { return qint32(int64(col)); }
     bool isNull(const QString &name) const;

@@ -2,8 +2,10 @@
 #include "common/codec.h"
 #include "common/filelock.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
+#include <cstdio>
 
 namespace textfile {
 
@@ -17,6 +19,24 @@ bool writeFileAtomic(const QString &path, const QByteArray &bytes)
         return false;
     }
     return f.commit();
+}
+
+bool writeRebuiltFileAtomic(const QString &path, const QByteArray &bytes)
+{
+    // The temporary name carries the process number, so two programs writing
+    // the same file never write one temporary file.
+    const QString part = path + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
+    QFile f(part);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = f.write(bytes) == bytes.size() && f.flush();
+    f.close();
+    if (!written || f.error() != QFileDevice::NoError ||
+        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
 }
 
 QList<QByteArray> splitLines(const QByteArray &bytes)

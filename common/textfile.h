@@ -11,6 +11,10 @@ namespace textfile {
 // so a reader sees the old file or the new one, never a part. False on any failure
 // (the old file then stays as it was).
 bool writeFileAtomic(const QString &path, const QByteArray &bytes);
+// The same without waiting for the disk: for a file that is made again from
+// the database at every run (a member list), where a power cut may cost the
+// file but a reader still never sees a part of it.
+bool writeRebuiltFileAtomic(const QString &path, const QByteArray &bytes);
 
 // Splits bytes into lines at CR LF, LF or a lone CR; a last line without a line
 // end counts; an empty file has no lines.

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <optional>
 #include <vector>
 #include <QSet>
 
@@ -53,25 +54,39 @@ qint64 countRows(Database &db, const QString &table)
 // safety. The connection's settings come back after the run.
 class WorkTablesForRun {
 public:
-    explicit WorkTablesForRun(Database &db) : m_db(db)
+    WorkTablesForRun(Database &db, bool masterReadAgain) : m_db(db)
     {
         m_cache = value(QStringLiteral("main.cache_size"), -2000);
         m_sync = value(QStringLiteral("main.synchronous"), 2);
         db.exec(QStringLiteral("PRAGMA main.cache_size = -65536"));
         // The rank, age and selection steps each read the whole customer
         // master; with its pages kept, only the first reads them from the file.
-        try {
-            m_masterCache = value(QStringLiteral("%1.cache_size").arg(QLatin1String(MasterSchema)), -2000);
-            db.exec(QStringLiteral("PRAGMA %1.cache_size = -65536").arg(QLatin1String(MasterSchema)));
-            m_masterCacheChanged = true;
-        } catch (const DbError &) {
-            // The master is not attached under its usual name; it keeps its cache.
+        // The selection alone reads it once, and a cache that large would only
+        // cost the memory it takes.
+        if (masterReadAgain) {
+            try {
+                m_masterCache = value(QStringLiteral("%1.cache_size").arg(QLatin1String(MasterSchema)), -2000);
+                db.exec(QStringLiteral("PRAGMA %1.cache_size = -65536").arg(QLatin1String(MasterSchema)));
+                m_masterCacheChanged = true;
+            } catch (const DbError &) {
+                // The master is not attached under its usual name; it keeps its cache.
+            }
         }
         // A caller that runs the extraction inside its own transaction (a
         // campaign saved with its list) keeps the safety level it has.
         m_syncChanged = !db.inTransaction();
-        if (m_syncChanged)
+        if (m_syncChanged) {
             db.exec(QStringLiteral("PRAGMA main.synchronous = OFF"));
+            // Nor a rollback journal file made and removed for every run.
+            Statement st = db.prepare(QStringLiteral("PRAGMA main.journal_mode"));
+            if (st.next())
+                m_journal = st.text(0);
+            st.reset();
+            if (m_journal.compare(QLatin1String("memory"), Qt::CaseInsensitive) == 0)
+                m_journal.clear();
+            if (!m_journal.isEmpty())
+                db.exec(QStringLiteral("PRAGMA main.journal_mode = MEMORY"));
+        }
     }
     ~WorkTablesForRun()
     {
@@ -81,6 +96,8 @@ public:
                 m_db.exec(QStringLiteral("PRAGMA %1.cache_size = %2").arg(QLatin1String(MasterSchema)).arg(m_masterCache));
             if (m_syncChanged)
                 m_db.exec(QStringLiteral("PRAGMA main.synchronous = %1").arg(m_sync));
+            if (!m_journal.isEmpty())
+                m_db.exec(QStringLiteral("PRAGMA main.journal_mode = %1").arg(m_journal));
         } catch (const DbError &) {
         }
     }
@@ -94,11 +111,12 @@ private:
     Database &m_db;
     qint64 m_cache = -2000, m_sync = 2, m_masterCache = -2000;
     bool m_syncChanged = false, m_masterCacheChanged = false;
+    QString m_journal; // the journal mode before, empty when left alone
 };
 
 // Narrows the selection's condition by a rank or age item of the given mode,
 // its members in itemTable (empty when the item table could not be built).
-void narrowByItem(QString &keep, const QString &mode, const QString &itemTable)
+void narrowByItem(QString &keep, const QString &mode, const QString &itemTable, bool throughMaster = false)
 {
     if (mode == QLatin1String(ModeUnused))
         return;
@@ -108,11 +126,16 @@ void narrowByItem(QString &keep, const QString &mode, const QString &itemTable)
             keep = QStringLiteral("(%1 AND 0)").arg(keep); // its values stay bound
         return;
     }
-    const QString in = QStringLiteral("M1KaiBan IN (SELECT TmpKaiBan FROM %1)").arg(quoteId(itemTable));
+    // With most of the master in the item table, reading the master through
+    // and testing each row is cheaper than finding each listed member in it.
+    const QString in = QStringLiteral("%1 IN (SELECT TmpKaiBan FROM %2)")
+                           .arg(throughMaster ? QStringLiteral("+M1KaiBan") : QStringLiteral("M1KaiBan"), quoteId(itemTable));
     if (mode == QLatin1String(ModeInclude))
         keep = QStringLiteral("(%1 OR %2)").arg(keep, in);
     else if (mode == QLatin1String(ModeRequired))
-        keep = QStringLiteral("(%1 AND %2)").arg(keep, in);
+        // Found member by member, the item's own table leads; read through
+        // the master, the cheaper tests go first.
+        keep = (throughMaster ? QStringLiteral("(%1 AND %2)") : QStringLiteral("(%2 AND %1)")).arg(keep, in);
     else if (mode == QLatin1String(ModeExclude))
         keep = QStringLiteral("(%1 AND NOT %2)").arg(keep, in);
 }
@@ -135,42 +158,70 @@ QString joinItemTable(Database &db, const QString &current, const QString &itemT
     return joinTable;
 }
 
-// The member numbers of a work table in member order. Numbers of up to eight
-// ASCII characters sort here by their bytes, as the database sorts them;
-// anything else the database sorts.
+// The member numbers of a work table in member order when every one is plain
+// (up to eight ASCII characters): each as its bytes in one integer, the first
+// byte highest and zeros after the last, sorted here as the database sorts
+// the texts. Nothing when any number is not plain.
+std::optional<std::vector<quint64>> plainNumberKeys(Database &db, const QString &table)
+{
+    std::vector<quint64> keys;
+    Statement st = db.prepare(QStringLiteral("SELECT M1KaiBan, typeof(M1KaiBan) = 'text' FROM %1").arg(quoteId(table)));
+    while (st.next()) {
+        const QByteArrayView number = st.utf8(0);
+        bool plain = st.int64(1) != 0 && number.size() <= 8;
+        quint64 key = 0;
+        for (qsizetype i = 0; plain && i < 8; ++i) {
+            const quint8 c = i < number.size() ? quint8(number[i]) : 0;
+            plain = i >= number.size() || (c > 0 && c < 0x80);
+            key = key << 8 | c;
+        }
+        if (!plain)
+            return std::nullopt;
+        keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// The bytes of a plain number's key.
+QByteArrayView keyBytes(const quint64 &key, char (&bytes)[8])
+{
+    qsizetype n = 0;
+    for (; n < 8 && quint8(key >> (56 - 8 * n)) != 0; ++n)
+        bytes[n] = char(key >> (56 - 8 * n));
+    return QByteArrayView(bytes, n);
+}
+
+// The member numbers of a work table in member order; anything but plain
+// numbers the database sorts.
 QStringList memberNumbers(Database &db, const QString &table)
 {
-    QStringList numbers;
-    std::vector<std::pair<quint64, qsizetype>> keys;
-    {
-        Statement st = db.prepare(QStringLiteral("SELECT M1KaiBan, typeof(M1KaiBan) = 'text' FROM %1").arg(quoteId(table)));
-        bool plain = true;
-        while (plain && st.next()) {
-            QString number = st.text(0);
-            plain = st.int64(1) != 0 && number.size() <= 8;
-            quint64 key = 0;
-            for (qsizetype i = 0; plain && i < 8; ++i) {
-                const char16_t c = i < number.size() ? number.at(i).unicode() : 0;
-                plain = i >= number.size() || (c > 0 && c < 0x80);
-                key = key << 8 | c;
-            }
-            keys.emplace_back(key, numbers.size());
-            numbers << std::move(number);
-        }
-        if (plain) {
-            std::sort(keys.begin(), keys.end());
-            QStringList out;
-            out.reserve(numbers.size());
-            for (const auto &k : keys)
-                out << numbers.at(k.second);
-            return out;
-        }
-    }
     QStringList out;
+    if (const auto keys = plainNumberKeys(db, table)) {
+        out.reserve(qsizetype(keys->size()));
+        char bytes[8];
+        for (const quint64 key : *keys)
+            out << QString::fromUtf8(keyBytes(key, bytes));
+        return out;
+    }
     Statement st = db.prepare(QStringLiteral("SELECT M1KaiBan FROM %1 ORDER BY M1KaiBan").arg(quoteId(table)));
     while (st.next())
         out << st.text(0);
     return out;
+}
+
+// The list file of a work table's members in member order, plain numbers
+// written straight from their bytes; its record count in members.
+QByteArray memberListOf(Database &db, const QString &table, const Clock &clock, qint32 &members)
+{
+    if (const auto keys = plainNumberKeys(db, table)) {
+        members = qint32(keys->size());
+        char bytes[8];
+        return memberListBytes(qsizetype(keys->size()), [&](qsizetype i) { return keyBytes((*keys)[size_t(i)], bytes); }, clock);
+    }
+    const QStringList numbers = memberNumbers(db, table);
+    members = qint32(numbers.size());
+    return memberListBytes(numbers, clock);
 }
 
 // Gives every selected row a random number and keeps the wanted count of the
@@ -245,6 +296,7 @@ ItemStepResult BuildPurchaseRankWorkTable(Database &db, const ConditionRecord &r
         Statement st = db.prepare(QStringLiteral("SELECT COUNT(*) FROM %1").arg(master()));
         if (!st.next() || st.int64(0) == 0)
             return r;
+        r.customers = st.int64(0);
     }
     db.exec(QStringLiteral("CREATE TABLE %1 (TmpKaiBan CHAR(7))").arg(quoteId(table)));
     qint64 from = SP_ToLong(record[slot::RankFrom]);
@@ -340,10 +392,12 @@ ExtractionResult SP_RunExtraction(Database &db, const QString &action, const Con
         QFile::remove(listPath);
 
     const ConditionWhere where = SP_BuildConditionWhere(record, options.today);
-    QStringList listed;
+    QByteArray list;
+    qint32 listed = 0;
     bool writeList = false;
     {
-        const WorkTablesForRun settings(db);
+        const WorkTablesForRun settings(db, record[slot::RankMode] != QLatin1String(ModeUnused) ||
+                                                record[slot::AgeMode] != QLatin1String(ModeUnused));
         Transaction tr(db);
         for (const QString &t : {WorkA, Work2, Work3, Work4, Work5})
             dropTable(db, t);
@@ -354,10 +408,11 @@ ExtractionResult SP_RunExtraction(Database &db, const QString &action, const Con
         // refusals test every row alike inside the statement.
         step(1);
         const QString rankMode = record[slot::RankMode], ageMode = record[slot::AgeMode];
-        const bool rankOk = BuildPurchaseRankWorkTable(db, record, Work2).status == QLatin1String("OK");
+        const ItemStepResult rank = BuildPurchaseRankWorkTable(db, record, Work2);
+        const bool rankOk = rank.status == QLatin1String("OK");
         QString keep = where.selection.isEmpty() ? QStringLiteral("1") : QStringLiteral("(") + where.selection.sql + QStringLiteral(")");
         QList<QVariant> params = where.selection.params;
-        narrowByItem(keep, rankMode, rankOk ? Work2 : QString());
+        narrowByItem(keep, rankMode, rankOk ? Work2 : QString(), qint64(rank.members) * 2 >= rank.customers);
         QString rest;
         if (!where.exclusion.isEmpty()) {
             rest += QStringLiteral(" AND NOT ifnull((") + where.exclusion.sql + QStringLiteral("), 0)");
@@ -405,19 +460,24 @@ ExtractionResult SP_RunExtraction(Database &db, const QString &action, const Con
 
         if (!countOnly && result.found > 0) {
             step(8);
-            if (sampling == QLatin1String("RND") && result.found > wanted)
-                listed = sampleMembersAtRandom(db, current, wanted, options.random);
-            else
-                listed = memberNumbers(db, current);
+            if (sampling == QLatin1String("RND") && result.found > wanted) {
+                const QStringList sampled = sampleMembersAtRandom(db, current, wanted, options.random);
+                listed = qint32(sampled.size());
+                list = memberListBytes(sampled, options.clock);
+            } else {
+                list = memberListOf(db, current, options.clock, listed);
+            }
             writeList = true;
         }
         tr.commit();
     }
     if (writeList) {
         QFile::remove(listPath);
-        if (!textfile::writeFileAtomic(listPath, memberListBytes(listed, options.clock)))
+        // The list is made again from the master at every run; it is not
+        // worth waiting for the disk.
+        if (!textfile::writeRebuiltFileAtomic(listPath, list))
             throw MemberListError(QStringLiteral("対象者リストに書き込めません: ") + listPath);
-        result.written = qint32(listed.size());
+        result.written = listed;
     }
     return result;
 }

@@ -37,6 +37,7 @@ struct ExtractionResult {
 struct ItemStepResult {
     QString status; // "OK" when at least one member is in the item table
     qint32 members = 0;
+    qint64 customers = 0; // of the whole master, where the step counted them
 };
 // Purchase-rank members (TmpKaiBan) by position in descending purchase total
 // over the whole customer master; ties by member number.

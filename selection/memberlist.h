@@ -43,6 +43,10 @@ MemberListRecord unpackMemberListRecord(const QByteArray &bytes);
 // The list file of member numbers in the given order, each stamped when its
 // record is made.
 QByteArray memberListBytes(const QStringList &memberNumbers, const Clock &clock = {});
+// The same for count numbers given as their UTF-8 bytes, number i by numberAt(i):
+// for a list made straight from a table, without a text per member.
+QByteArray memberListBytes(qsizetype count, const std::function<QByteArrayView(qsizetype)> &numberAt,
+                           const Clock &clock = {});
 
 // Replaces the file at the path with one record per row of the table, in
 // member-number order (written whole to a temporary name, then renamed).

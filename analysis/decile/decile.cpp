@@ -12,6 +12,15 @@ void useLargeCache(Database &db)
 {
     for (const char *schema : {"main", "mst", "temp"})
         db.exec(QStringLiteral("PRAGMA %1.cache_size = -262144").arg(QLatin1String(schema)));
+    // The passes' temporary tables (tens of megabytes, made anew by every
+    // run) stay in memory rather than going out to a temporary file, which
+    // waits on the disk whenever the PC writes much else. Switching drops the
+    // temporary tables there are, so it is done only once, before any.
+    Statement q = db.prepare(QStringLiteral("PRAGMA temp_store"));
+    if (q.next() && q.int64(0) != 2) {
+        q.reset();
+        db.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    }
 }
 
 ScratchWrites::ScratchWrites(Database &db) : m_db(db)
@@ -24,6 +33,16 @@ ScratchWrites::ScratchWrites(Database &db) : m_db(db)
     m_old = q.int64(0);
     q.reset();
     db.exec(QStringLiteral("PRAGMA main.synchronous = OFF"));
+    // The rollback journal too stays in memory: dropping the last run's
+    // tables would otherwise copy them into the journal file first.
+    Statement j = db.prepare(QStringLiteral("PRAGMA main.journal_mode"));
+    if (j.next())
+        m_oldJournal = j.text(0);
+    j.reset();
+    if (!m_oldJournal.isEmpty() && m_oldJournal.compare(QLatin1String("memory"), Qt::CaseInsensitive) != 0)
+        db.exec(QStringLiteral("PRAGMA main.journal_mode = MEMORY"));
+    else
+        m_oldJournal.clear();
 }
 
 ScratchWrites::~ScratchWrites()
@@ -32,20 +51,55 @@ ScratchWrites::~ScratchWrites()
         return;
     try {
         m_db.exec(QStringLiteral("PRAGMA main.synchronous = %1").arg(m_old));
+        if (!m_oldJournal.isEmpty())
+            m_db.exec(QStringLiteral("PRAGMA main.journal_mode = %1").arg(m_oldJournal));
     } catch (...) {
     }
 }
 
-void buildWorkTable(Database &db, const QString &memberListPath, const QString &memberTable, const QString &table,
-                    const QStringList &columns, const PurchasePeriod &period)
+void startWorkTable(Database &db, const QString &memberTable, const QString &table, const QStringList &columns,
+                    const PurchasePeriod &period, const QString &rows, const QStringList &rowColumns)
 {
-    selection::SP_LoadMemberListTable(db, memberListPath, memberTable);
-    selection::SP_JoinMemberListWithCustomers(db, memberTable, table);
+    // The work table as the copy of the customer rows makes it, with the
+    // analysis's columns; its rows come last, each written once with its
+    // results, instead of copied whole and then rewritten whole.
+    const QString t = quoteId(table), from = selection::memberCustomersFrom(memberTable);
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS ") + t);
+    db.exec(QStringLiteral("CREATE TABLE ") + t + QStringLiteral(" AS SELECT c.*") + from + QStringLiteral(" LIMIT 0"));
     QStringList added = columns;
     if (period.on)
         added += saveColumnsClause().split(QStringLiteral(", "));
     for (const QString &c : added)
-        db.exec(QStringLiteral("ALTER TABLE ") + quoteId(table) + QStringLiteral(" ADD COLUMN ") + c);
+        db.exec(QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" ADD COLUMN ") + c);
+    QStringList picked{QStringLiteral("c.rowid AS cid")};
+    for (const QString &c : rowColumns)
+        picked << QStringLiteral("c.") + quoteId(c) + QStringLiteral(" AS ") + quoteId(c);
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.") + quoteId(rows));
+    db.exec(QStringLiteral("CREATE TEMP TABLE ") + quoteId(rows) + QStringLiteral(" AS SELECT ") +
+            picked.join(QStringLiteral(", ")) + from);
+}
+
+void writeWorkTable(Database &db, const QString &table, const QString &rows, const PurchasePeriod &period,
+                    std::vector<std::pair<QString, QString>> values, const QString &joins)
+{
+    if (period.on) {
+        auto totals = periodTotalsValues(period, QStringLiteral("c"));
+        values.insert(values.begin(), totals.begin(), totals.end());
+    }
+    QStringList columns{QStringLiteral("rowid")}, picked{QStringLiteral("w.rowid")};
+    for (const QString &column : db.columnNames(table)) {
+        columns << quoteId(column);
+        const auto v = std::find_if(values.begin(), values.end(), [&](const auto &e) { return e.first == column; });
+        picked << (v != values.end() ? v->second : QStringLiteral("c.") + quoteId(column));
+    }
+    db.exec(QStringLiteral("INSERT INTO ") + quoteId(table) + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
+            QStringLiteral(") SELECT ") + picked.join(QStringLiteral(", ")) + QStringLiteral(" FROM temp.") + quoteId(rows) +
+            QStringLiteral(" AS w JOIN ") + quoteId(QStringLiteral("M1_お客様マスタ")) + QStringLiteral(" AS c ON c.rowid = w.cid") +
+            (period.on ? QStringLiteral(" LEFT JOIN temp.PeriodTotals AS p ON p.id = w.rowid") : QString()) + joins +
+            QStringLiteral(" ORDER BY w.rowid"));
+    if (period.on)
+        db.exec(QStringLiteral("DROP TABLE temp.PeriodTotals"));
+    db.exec(QStringLiteral("DROP TABLE temp.") + quoteId(rows));
 }
 
 qint32 decileGroupSize(qint64 customers)
@@ -62,25 +116,10 @@ DecileResult PrepareDecileData(Database &db, const QString &memberListPath, cons
     const ScratchWrites scratch(db);
     const QString memberTable = QStringLiteral("WorkTAVFR10X_1");
     selection::SP_LoadMemberListTable(db, memberListPath, memberTable);
-    const QString t = quoteId(table), from = selection::memberCustomersFrom(memberTable);
     Transaction tr(db);
-    // The work table as the copy of the customer rows makes it, with the
-    // decile (and Save) columns; its rows come last, each written once with
-    // its decile and totals, instead of copied whole and then rewritten whole.
-    db.exec(QStringLiteral("DROP TABLE IF EXISTS ") + t);
-    db.exec(QStringLiteral("CREATE TABLE ") + t + QStringLiteral(" AS SELECT c.*") + from + QStringLiteral(" LIMIT 0"));
-    QStringList added = {QStringLiteral("DesiruTi CHAR(2)")};
-    if (period.on)
-        added += saveColumnsClause().split(QStringLiteral(", "));
-    for (const QString &c : added)
-        db.exec(QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" ADD COLUMN ") + c);
-    // What the passes read of each row, in the copy's order: a row's rowid
-    // here is its rowid in the work table.
-    db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.DecileRows"));
-    db.exec(QStringLiteral("CREATE TEMP TABLE DecileRows AS SELECT c.rowid AS cid, c.M1KaiBan AS M1KaiBan, "
-                           "c.M1SakRgk AS M1SakRgk, c.M1SakRik AS M1SakRik, c.M1SakHby AS M1SakHby, c.M1KhSeib AS M1KhSeib, "
-                           "c.M1SakEka AS M1SakEka, c.M1SakDmk AS M1SakDmk") +
-            from);
+    startWorkTable(db, memberTable, table, {QStringLiteral("DesiruTi CHAR(2)")}, period, QStringLiteral("DecileRows"),
+                   {QStringLiteral("M1KaiBan"), QStringLiteral("M1SakRgk"), QStringLiteral("M1SakRik"), QStringLiteral("M1SakHby"),
+                    QStringLiteral("M1KhSeib"), QStringLiteral("M1SakEka"), QStringLiteral("M1SakDmk")});
     SP_RecomputeTotalsInRange(db, QStringLiteral("DecileRows"), period);
     const qint32 size = decileGroupSize(customers);
     // Within a period the customers are sorted by the period's totals.
@@ -125,26 +164,9 @@ DecileResult PrepareDecileData(Database &db, const QString &memberListPath, cons
     rows.reset();
     // Every row with its decile (none where a cancel stopped the pass) and,
     // within a period, its totals with the old ones kept.
-    std::vector<std::pair<QString, QString>> values;
-    if (period.on)
-        values = periodTotalsValues(period, QStringLiteral("c"));
-    values.emplace_back(QStringLiteral("DesiruTi"), QStringLiteral("d.decile"));
-    QStringList columns{QStringLiteral("rowid")}, picked{QStringLiteral("w.rowid")};
-    for (const QString &column : db.columnNames(table)) {
-        columns << quoteId(column);
-        const auto v = std::find_if(values.begin(), values.end(), [&](const auto &e) { return e.first == column; });
-        picked << (v != values.end() ? v->second : QStringLiteral("c.") + quoteId(column));
-    }
-    db.exec(QStringLiteral("INSERT INTO ") + t + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
-            QStringLiteral(") SELECT ") + picked.join(QStringLiteral(", ")) +
-            QStringLiteral(" FROM temp.DecileRows AS w JOIN ") + quoteId(QStringLiteral("M1_お客様マスタ")) +
-            QStringLiteral(" AS c ON c.rowid = w.cid") +
-            (period.on ? QStringLiteral(" LEFT JOIN temp.PeriodTotals AS p ON p.id = w.rowid") : QString()) +
-            QStringLiteral(" LEFT JOIN temp.Deciles AS d ON d.id = w.rowid ORDER BY w.rowid"));
-    if (period.on)
-        db.exec(QStringLiteral("DROP TABLE temp.PeriodTotals"));
+    writeWorkTable(db, table, QStringLiteral("DecileRows"), period, {{QStringLiteral("DesiruTi"), QStringLiteral("d.decile")}},
+                   QStringLiteral(" LEFT JOIN temp.Deciles AS d ON d.id = w.rowid"));
     db.exec(QStringLiteral("DROP TABLE temp.Deciles"));
-    db.exec(QStringLiteral("DROP TABLE temp.DecileRows"));
     tr.commit();
     return r;
 }

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class Database;
 
@@ -18,9 +20,10 @@ namespace analysis {
 // them saves reading the same pages again and again.
 void useLargeCache(Database &db);
 
-// While it lives, commits to the work database do not wait for the disk: its
-// analysis tables are scratch, built again at every run, and a run commits
-// tens of megabytes. The master database is left as it is.
+// While it lives, commits to the work database do not wait for the disk and
+// its rollback journal is kept in memory: its analysis tables are scratch,
+// built again at every run, and a run commits tens of megabytes. The master
+// database is left as it is.
 class ScratchWrites {
 public:
     explicit ScratchWrites(Database &db);
@@ -31,13 +34,24 @@ public:
 private:
     Database &m_db;
     qint64 m_old = -1; // the setting before, -1 when left alone
+    QString m_oldJournal; // the journal mode before, empty when left alone
 };
 
-// The work table of an analysis: the member list's customers (through the
-// member table memberTable) with the analysis's own columns ("name TYPE")
-// and, within a period, the Save columns.
-void buildWorkTable(Database &db, const QString &memberListPath, const QString &memberTable, const QString &table,
-                    const QStringList &columns, const PurchasePeriod &period);
+// The work table of an analysis, still empty: the columns of the customer
+// master, the analysis's own ("name TYPE") and, within a period, the Save
+// columns. What the passes read of each customer of the member table
+// memberTable goes into temp.<rows> (cid its master rowid, then rowColumns);
+// a row's rowid there is its rowid in the work table, which writeWorkTable
+// fills at the end, each row written once. Inside the caller's transaction.
+void startWorkTable(Database &db, const QString &memberTable, const QString &table, const QStringList &columns,
+                    const PurchasePeriod &period, const QString &rows, const QStringList &rowColumns);
+// Every row of temp.<rows> into the work table: the customer's row as the
+// master has it, the analysis's columns from `values` (column, expression;
+// the rows table is w, the master row c), within a period the totals of
+// temp.PeriodTotals (p) with the old ones in the Save columns. `joins` adds
+// the tables the values name. Drops temp.<rows> and temp.PeriodTotals.
+void writeWorkTable(Database &db, const QString &table, const QString &rows, const PurchasePeriod &period,
+                    std::vector<std::pair<QString, QString>> values, const QString &joins);
 
 // N / 10 rounded with halves to the even neighbour; never below 1.
 qint32 decileGroupSize(qint64 customers);

@@ -4,23 +4,12 @@
 
 #include <QHash>
 #include <QStringList>
+#include <string_view>
 #include <vector>
 
 namespace analysis {
 
 namespace {
-
-// The order the database sorts texts in (their UTF-8 bytes), which is the
-// order of the code points; UTF-16 units differ from it only above U+D7FF.
-int compareAsStored(const QString &a, const QString &b)
-{
-    auto key = [](char16_t u) { return u < 0xD800 ? int(u) : u >= 0xE000 ? int(u) - 0x800 : int(u) + 0x2000; };
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i)
-        if (a[i] != b[i])
-            return key(a[i].unicode()) - key(b[i].unicode());
-    return int(a.size() - b.size());
-}
 
 // What one customer bought within the period.
 struct Totals {
@@ -28,7 +17,53 @@ struct Totals {
     bool amountKnown = false; // an amount that was not empty among them
     qint64 amount = 0, visits = 0;
     bool latestKnown = false;
-    QString latest; // date "|" time of the latest row
+    QByteArray latest; // date "|" time of the latest row, as stored (UTF-8)
+};
+
+// The customers of a pass, found by member number. The history names them by
+// the hundred thousand: a number of up to seven bytes (every number the shop
+// issues) is looked up as one integer made of its bytes and its length, which
+// costs neither a text nor a comparison of texts per row; a longer one goes by
+// its bytes.
+class CustomerIndex {
+public:
+    // The place of the number, -1 when it is not there.
+    qsizetype find(QByteArrayView number) const
+    {
+        if (number.size() <= 7) {
+            const auto it = m_short.constFind(shortKey(number));
+            return it == m_short.constEnd() ? -1 : it.value();
+        }
+        const auto it = m_long.constFind(number.toByteArray());
+        return it == m_long.constEnd() ? -1 : it.value();
+    }
+    // The place of the number, given the next place when it is new.
+    qsizetype add(QByteArrayView number, qsizetype next)
+    {
+        if (number.size() <= 7)
+            return placeOf(m_short, shortKey(number), next);
+        return placeOf(m_long, number.toByteArray(), next);
+    }
+    void reserve(qsizetype n) { m_short.reserve(n); }
+
+private:
+    template <typename Key>
+    static qsizetype placeOf(QHash<Key, qsizetype> &places, const Key &key, qsizetype next)
+    {
+        auto it = places.find(key);
+        if (it == places.end())
+            it = places.insert(key, next);
+        return it.value();
+    }
+    static quint64 shortKey(QByteArrayView b)
+    {
+        quint64 k = 0;
+        for (const char c : b)
+            k = k << 8 | quint8(c);
+        return k << 8 | quint64(b.size());
+    }
+    QHash<quint64, qsizetype> m_short;
+    QHash<QByteArray, qsizetype> m_long;
 };
 
 } // namespace
@@ -46,24 +81,26 @@ void SP_RecomputeTotalsInRange(Database &db, const QString &table, const Purchas
     // The customers of the work table, each totalled once however many rows
     // name it.
     std::vector<std::pair<qint64, qsizetype>> rows; // rowid, customer's totals
-    QHash<QString, qsizetype> customerAt;
+    CustomerIndex customerAt;
     std::vector<Totals> totals;
     {
+        Statement count = db.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + t);
+        if (count.next()) {
+            rows.reserve(size_t(count.int64(0)));
+            customerAt.reserve(count.int64(0));
+        }
         Statement q = db.prepare(QStringLiteral("SELECT rowid, M1KaiBan FROM ") + t);
         while (q.next()) {
             qsizetype at = -1;
             if (!q.isNull(1)) {
-                auto it = customerAt.find(q.text(1));
-                if (it == customerAt.end()) {
-                    it = customerAt.insert(q.text(1), qsizetype(totals.size()));
+                at = customerAt.add(q.utf8(1), qsizetype(totals.size()));
+                if (at == qsizetype(totals.size()))
                     totals.emplace_back();
-                }
-                at = it.value();
             }
             rows.emplace_back(q.int64(0), at);
         }
     }
-        // One pass over the history in the order it is stored: cheaper than
+    // One pass over the history in the order it is stored: cheaper than
     // grouping it in the database or looking it up customer by customer.
     // A purchase counts and adds its amount, a cancelled purchase and a return
     // (or its cancellation) add their signed amount, other rows add nothing.
@@ -76,10 +113,10 @@ void SP_RecomputeTotalsInRange(Database &db, const QString &table, const Purchas
     while (history.next()) {
         if (history.isNull(0))
             continue;
-        const auto it = customerAt.constFind(history.text(0));
-        if (it == customerAt.constEnd())
+        const qsizetype at = customerAt.find(history.utf8(0));
+        if (at < 0)
             continue;
-        Totals &c = totals[size_t(it.value())];
+        Totals &c = totals[size_t(at)];
         c.found = true;
         if (!history.isNull(1)) {
             c.amountKnown = true;
@@ -87,9 +124,11 @@ void SP_RecomputeTotalsInRange(Database &db, const QString &table, const Purchas
         }
         c.visits += history.int64(2);
         if (period.replaceLastVisit && !history.isNull(3)) {
-            const QString latest = history.text(3);
-            if (!c.latestKnown || compareAsStored(latest, c.latest) > 0)
-                c.latest = latest;
+            // The bytes of UTF-8 texts sort as the database sorts the texts.
+            const QByteArrayView latest = history.utf8(3);
+            if (!c.latestKnown || std::string_view(latest.data(), size_t(latest.size())) >
+                                      std::string_view(c.latest.constData(), size_t(c.latest.size())))
+                c.latest = latest.toByteArray();
             c.latestKnown = true;
         }
     }
@@ -113,8 +152,9 @@ void SP_RecomputeTotalsInRange(Database &db, const QString &table, const Purchas
         if (!c.found) {
             put.bind(5, period.to).bindNull(6); // the latest time stays as it was
         } else if (c.latestKnown) {
-            const qsizetype bar = c.latest.indexOf(QLatin1Char('|'));
-            put.bind(5, c.latest.left(bar)).bind(6, c.latest.mid(bar + 1));
+            const QString latest = QString::fromUtf8(c.latest);
+            const qsizetype bar = latest.indexOf(QLatin1Char('|'));
+            put.bind(5, latest.left(bar)).bind(6, latest.mid(bar + 1));
         } else {
             put.bindNull(5).bindNull(6);
         }

@@ -4,6 +4,7 @@
 #include "common/database.h"
 #include "common/textfile.h"
 #include "analysis/decile/decile.h"
+#include "selection/memberlist.h"
 
 #include <QDate>
 #include <QFile>
@@ -237,18 +238,21 @@ void PrepareRfmTable(Database &db, const QString &memberListPath, const QString 
 {
     useLargeCache(db);
     const ScratchWrites scratch(db);
-    buildWorkTable(db, memberListPath, QStringLiteral("WorkTAVFP80X_1"), table,
-                   {QStringLiteral("\"RFM値\" CHAR(3)"), QStringLiteral("\"グループ\" CHAR(1)"), QStringLiteral("\"日数\" CHAR(6)")},
-                   period);
+    const QString memberTable = QStringLiteral("WorkTAVFP80X_1");
+    selection::SP_LoadMemberListTable(db, memberListPath, memberTable);
     Transaction tr(db);
-    SP_RecomputeTotalsInRange(db, table, period);
+    startWorkTable(db, memberTable, table,
+                   {QStringLiteral("\"RFM値\" CHAR(3)"), QStringLiteral("\"グループ\" CHAR(1)"), QStringLiteral("\"日数\" CHAR(6)")},
+                   period, QStringLiteral("RfmRows"),
+                   {QStringLiteral("M1KaiBan"), QStringLiteral("M1SakHby"), QStringLiteral("M1SakRik"), QStringLiteral("M1SakRgk"),
+                    QStringLiteral("M1KhSeib"), QStringLiteral("M1SakEka"), QStringLiteral("M1SakDmk")});
+    SP_RecomputeTotalsInRange(db, QStringLiteral("RfmRows"), period);
     tr.commit();
 }
 
 RfmResult ScoreRfm(Database &db, const QString &table, const RfmScoring &s, qint64 customers, const Progress &progress)
 {
     RfmResult r;
-    const QString t = quoteId(table);
     const Limits f(s.thresholds.f), m(s.thresholds.m);
     // Customers share few last visits: each date is ranked once.
     QHash<QString, Recency> recency;
@@ -262,14 +266,14 @@ RfmResult ScoreRfm(Database &db, const QString &table, const RfmScoring &s, qint
     }
     const ScratchWrites scratch(db);
     Transaction tr(db);
-    // Within a period the totals come from the period and reach the work
-    // table together with the scores.
+    // The customers as the first step left them (within a period with the
+    // period's totals); each row reaches the work table once, with its scores.
     const PurchasePeriod &period = s.period;
     Statement rows = db.prepare(
         period.on ? QStringLiteral("SELECT c.rowid, ") + (period.replaceLastVisit ? QStringLiteral("p.latestDay") : QStringLiteral("c.M1SakHby")) +
-                        QStringLiteral(", p.visits, p.amount, c.M1KhSeib, c.M1SakEka, c.M1SakDmk FROM temp.PeriodTotals AS p JOIN ") + t +
-                        QStringLiteral(" AS c ON c.rowid = p.id")
-                  : QStringLiteral("SELECT rowid, M1SakHby, M1SakRik, M1SakRgk, M1KhSeib, M1SakEka, M1SakDmk FROM ") + t);
+                        QStringLiteral(", p.visits, p.amount, c.M1KhSeib, c.M1SakEka, c.M1SakDmk FROM temp.PeriodTotals AS p"
+                                       " JOIN temp.RfmRows AS c ON c.rowid = p.id")
+                  : QStringLiteral("SELECT rowid, M1SakHby, M1SakRik, M1SakRgk, M1KhSeib, M1SakEka, M1SakDmk FROM temp.RfmRows"));
     // The scores go into a narrow table first and into the work table in
     // one statement: far cheaper than rewriting each wide row on its own.
     db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.RfmScores"));
@@ -307,17 +311,11 @@ RfmResult ScoreRfm(Database &db, const QString &table, const RfmScoring &s, qint
         }
     }
     rows.reset();
-    const QString scores = QStringLiteral(" SET \"RFM値\" = s.code, \"グループ\" = s.grp, \"日数\" = s.days");
-    if (period.on) {
-        // Every row takes its totals, also those a cancel left unscored.
-        db.exec(QStringLiteral("UPDATE ") + t + scores + QStringLiteral(", ") + periodTotalsAssignments(period) +
-                QStringLiteral(" FROM temp.PeriodTotals AS p LEFT JOIN temp.RfmScores AS s ON s.id = p.id WHERE p.id = ") + t +
-                QStringLiteral(".rowid"));
-        db.exec(QStringLiteral("DROP TABLE temp.PeriodTotals"));
-    } else {
-        db.exec(QStringLiteral("UPDATE ") + t + scores + QStringLiteral(" FROM temp.RfmScores AS s WHERE s.id = ") + t +
-                QStringLiteral(".rowid"));
-    }
+    // Every row takes its totals, also those a cancel left unscored.
+    writeWorkTable(db, table, QStringLiteral("RfmRows"), period,
+                   {{QStringLiteral("RFM値"), QStringLiteral("s.code")}, {QStringLiteral("グループ"), QStringLiteral("s.grp")},
+                    {QStringLiteral("日数"), QStringLiteral("s.days")}},
+                   QStringLiteral(" LEFT JOIN temp.RfmScores AS s ON s.id = w.rowid"));
     db.exec(QStringLiteral("DROP TABLE temp.RfmScores"));
     tr.commit();
     for (int i = 1; i <= 125; ++i) {

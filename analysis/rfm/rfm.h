@@ -88,9 +88,10 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 // RFM値, グループ and 日数 of every row; the tallies count the scored rows.
 RfmResult PrepareRfmData(Database &db, const QString &memberListPath, const QString &table, const RfmScoring &s,
                          qint64 customers, const Progress &progress = {});
-// Its two steps: the work table with the member list's customers (within a
-// period also their totals, in temp.PeriodTotals), then the scores of its rows,
-// written into the work table with the period's totals.
+// Its two steps: the member table, the empty work table and what the scoring
+// reads of the member list's customers (within a period also their totals, in
+// temp.PeriodTotals); then the scores, each customer's row written into the
+// work table once with its scores and the period's totals.
 void PrepareRfmTable(Database &db, const QString &memberListPath, const QString &table, const PurchasePeriod &period);
 RfmResult ScoreRfm(Database &db, const QString &table, const RfmScoring &s, qint64 customers, const Progress &progress = {});
 

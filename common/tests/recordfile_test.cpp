@@ -2,6 +2,7 @@
 #include "common/textfile.h"
 #include "common/testsupport/testsupport.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -92,4 +93,19 @@ TEST(TextFile, WritesCp932LinesAtomically)
     ASSERT_TRUE(textfile::appendLine(path, "c"));
     EXPECT_EQ(textfile::readLines(path).value(), (QStringList{QString::fromUtf8("あ,1"), "b", "c"}));
     EXPECT_FALSE(textfile::writeLines(dir.filePath("missing/L.DAT"), {"x"}));
+}
+
+TEST(TextFile, RebuiltFileIsReplacedWholeThroughATemporaryName)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("A.KEY");
+    ASSERT_TRUE(textfile::writeRebuiltFileAtomic(path, QByteArray(4800, 'x')));
+    ASSERT_TRUE(textfile::writeRebuiltFileAtomic(path, "0000001"));
+    EXPECT_EQ(tavtest::readAll(path), QByteArray("0000001"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"A.KEY"});
+    // A folder in the way: false, and nothing is left behind.
+    QDir(dir.path()).mkdir("B.KEY");
+    EXPECT_FALSE(textfile::writeRebuiltFileAtomic(dir.filePath("B.KEY"), "x"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"A.KEY"});
+    EXPECT_FALSE(textfile::writeRebuiltFileAtomic(dir.filePath("missing/A.KEY"), "x"));
 }

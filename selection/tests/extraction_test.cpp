@@ -263,6 +263,25 @@ TEST(MemberLists, LoadJoinAndCount)
     EXPECT_TRUE(QFile::exists(inst.data + "ELDT/EM00042.DAT"));
 }
 
+// The member table holds the numbers as the list's reader gives them: spaces
+// after a number taken off, a NUL ending it, full-width digits decoded, and a
+// last record cut short still counting.
+TEST(MemberLists, LoadedNumbersAreTheListsNumbers)
+{
+    SelectionInstallation inst;
+    const QString list = inst.work + "L.KEY";
+    QByteArray bytes = memberListBytes({"0000001", "12", QString::fromUtf8("１２３"), "A 1"});
+    bytes += QByteArray("77\0" "9    ", 7) + QByteArray(41, ' ');
+    bytes += QByteArray("0000005") + QByteArray(20, ' '); // 27 bytes: half a record and more
+    tavtest::writeAll(list, bytes);
+    EXPECT_EQ(SP_LoadMemberListTable(inst.db(), list, "WorkT_1"), 6);
+    QStringList read;
+    for (const MemberListRecord &m : readMemberList(list))
+        read << m.memberNumber;
+    EXPECT_EQ(read.join(","), QString::fromUtf8("0000001,12,１２３,A 1,77,0000005"));
+    EXPECT_EQ(column(inst.db(), "SELECT TmpKaiBan FROM WorkT_1 ORDER BY rowid").join(","), read.join(","));
+}
+
 TEST(ConditionFiles, BytesRoundTripAndFallBacks)
 {
     SelectionInstallation inst;

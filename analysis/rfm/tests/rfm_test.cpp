@@ -203,6 +203,24 @@ TEST(Decile, PeriodTotalsReplaceTheMastersTotals)
               "20260131 180000 20261201,20260131 120000 20261130");
 }
 
+// Member numbers that differ only in leading zeros or length are different
+// customers; a full-width number (longer than seven bytes as stored) counts too.
+TEST(Decile, PeriodTotalsKeepEveryMemberNumberApart)
+{
+    DataInstallation inst;
+    Database &db = inst.db();
+    const QStringList members{"12", "012", "0000012", QString::fromUtf8("１２３")};
+    for (const QString &m : members)
+        addCustomer(db, m, 1, 1, "20261201");
+    for (int i = 0; i < members.size(); ++i)
+        for (int k = 0; k <= i; ++k)
+            addHistory(db, members[i], "20260110", QString::asprintf("%06d", k), "1", 100 * (i + 1));
+    writeList(inst.work + "TAVFR10.KEY", members);
+    PrepareDecileData(db, inst.work + "TAVFR10.KEY", "WorkDesir_1", {true, "20260101", "20260131", false}, 4);
+    EXPECT_EQ(textOf(db, "SELECT M1KaiBan || ':' || M1SakRgk || '/' || M1SakRik FROM WorkDesir_1 ORDER BY M1SakRgk"),
+              QString::fromUtf8("12:100/1,012:400/2,0000012:900/3,１２３:1600/4"));
+}
+
 // The work table holds what copying the customer rows and then setting the
 // deciles and period totals row by row would leave: the same columns and
 // types, the rows in the copy's order under the same rowids, every other
@@ -264,6 +282,96 @@ TEST(Decile, WorkTableIsTheCopyOfTheCustomerRowsWithDecilesAndTotals)
             const QString decided = "SELECT group_concat(M1KaiBan || ':' || DesiruTi, ' ') FROM (SELECT M1KaiBan, DesiruTi"
                                     " FROM WorkDesir_1 WHERE DesiruTi IS NOT NULL ORDER BY ";
             EXPECT_EQ(textOf(db, decided + "DesiruTi, rowid)"), textOf(db, decided + "M1SakRgk DESC, M1SakHby DESC, rowid)"));
+        }
+}
+
+// Scores, group, days, amount and last visit of each row of the test below
+// in the copy's order: the master's totals, a period's, a period's with its
+// last visits; each whole and cancelled at the tenth row.
+const char *const expectedScores[3][2] = {
+    {"335B/61/300000/20251201 315D/61/300000/20251201 313D/61/100000/20251201 333D/61/100000/20251201 "
+     "211E/91/0/20251101 353B/61/100000/20251201 355A/61/300000/20251201 254B/91/200000/20251101 251D/91/0/20251101 "
+     "231E/91/0/20251101 234D/91/200000/20251101 214E/91/200000/20251101",
+     "335B/61/300000/20251201 315D/61/300000/20251201 313D/61/100000/20251201 333D/61/100000/20251201 "
+     "211E/91/0/20251101 353B/61/100000/20251201 355A/61/300000/20251201 254B/91/200000/20251101 251D/91/0/20251101 "
+     "--/-/0/20251101 --/-/200000/20251101 --/-/200000/20251101"},
+    {"312E/61/50000/20251201 311E/61/0/20251201 311E/61/0/20251201 312E/61/50000/20251201 211E/91/0/20251101 "
+     "312E/61/50000/20251201 312E/61/50000/20251201 211E/91/0/20251101 211E/91/0/20251101 211E/91/0/20251101 "
+     "211E/91/0/20251101 211E/91/0/20251101",
+     "312E/61/50000/20251201 311E/61/0/20251201 311E/61/0/20251201 312E/61/50000/20251201 211E/91/0/20251101 "
+     "312E/61/50000/20251201 312E/61/50000/20251201 211E/91/0/20251101 211E/91/0/20251101 --/-/0/20251101 "
+     "--/-/0/20251101 --/-/0/20251101"},
+    {"512D/21/50000/20260110 511D/0/0/20260131 511D/0/0/20260131 512D/21/50000/20260110 511D/0/0/20260131 "
+     "512D/21/50000/20260110 512D/21/50000/20260110 511D/21/0/20260110 511D/21/0/20260110 511D/21/0/20260110 "
+     "511D/21/0/20260110 511D/0/0/20260131",
+     "512D/21/50000/20260110 511D/0/0/20260131 511D/0/0/20260131 512D/21/50000/20260110 511D/0/0/20260131 "
+     "512D/21/50000/20260110 512D/21/50000/20260110 511D/21/0/20260110 511D/21/0/20260110 --/-/0/20260110 "
+     "--/-/0/20260110 --/-/0/20260131"}};
+
+// The scored table likewise: the copy of the customer rows with the scores
+// and, within a period, the period's totals and the old ones kept, the last
+// visit taken from the period when asked; with a cancelled pass too.
+TEST(Rfm, WorkTableIsTheCopyOfTheCustomerRowsWithScoresAndTotals)
+{
+    for (const int setting : {0, 1, 2})
+        for (const bool cancel : {false, true}) {
+            DataInstallation inst;
+            Database &db = inst.db();
+            for (const int i : {7, 3, 9, 1, 12, 5, 11, 2, 8, 4, 10, 6}) {
+                const QString m = QString("%1").arg(i, 7, 10, QChar('0'));
+                addCustomer(db, m, i % 4 * 100000, i % 3 * 4, i % 2 ? "20251201" : "20251101", i % 2 ? "1" : "2");
+                if (i % 3)
+                    addHistory(db, m, "20260110", "101010", "1", i % 2 * 50000);
+                db.exec(QStringLiteral("UPDATE M1_お客様マスタ SET M1KhNamZ = 'お客様%1', M1KhADD1 = NULL WHERE M1KaiBan = '%2'")
+                            .arg(i)
+                            .arg(m));
+            }
+            const QStringList members = {"0000005", "0000011", "0000001", "0000012", "0000003", "0000009",
+                                         "0000002", "0000010", "0000007", "0000004", "0000008", "0000006", "0000099"};
+            writeList(inst.work + "TAVFP80.KEY", members);
+            RfmScoring s;
+            s.baseDate = "20260131";
+            s.thresholds.r = th("30", "60", "90", "180");
+            s.thresholds.f = th("8", "6", "4", "2");
+            s.thresholds.m = th("30", "20", "10", "1");
+            s.grouping = sampleGrouping();
+            s.period = {setting > 0, "20260101", "20260131", setting > 1};
+            int seen = 0;
+            const RfmResult r = PrepareRfmData(db, inst.work + "TAVFP80.KEY", "WorkRFM_1", s, 13,
+                                               [&](qint64, qint64) { return !cancel || ++seen < 1; });
+            EXPECT_EQ(r.cancelled, cancel);
+            EXPECT_EQ(r.rows, cancel ? 9 : 12);
+
+            selection::SP_JoinMemberListWithCustomers(db, "WorkTAVFP80X_1", "Plain");
+            for (const char *c : {"\"RFM値\" CHAR(3)", "\"グループ\" CHAR(1)", "\"日数\" CHAR(6)"})
+                db.exec(QString("ALTER TABLE Plain ADD COLUMN ") + QString::fromUtf8(c));
+            if (s.period.on)
+                for (const QString &c : saveColumnsClause().split(", "))
+                    db.exec("ALTER TABLE Plain ADD COLUMN " + c);
+            auto schema = [&](const QString &t) {
+                return textOf(db, "SELECT name || ' ' || type FROM pragma_table_info('" + t + "') ORDER BY cid");
+            };
+            EXPECT_EQ(schema("WorkRFM_1"), schema("Plain"));
+            EXPECT_EQ(textOf(db, "SELECT rowid || M1KaiBan FROM WorkRFM_1 ORDER BY rowid"),
+                      textOf(db, "SELECT rowid || M1KaiBan FROM Plain ORDER BY rowid"));
+            if (s.period.on)
+                db.exec("UPDATE Plain SET SaveM1SakRgk = Plain.M1SakRgk, SaveM1SakRik = Plain.M1SakRik,"
+                        " SaveM1SakHby = Plain.M1SakHby, SaveM1SakHbh = Plain.M1SakHbh, M1SakRgk = w.M1SakRgk,"
+                        " M1SakRik = w.M1SakRik, M1SakHby = w.M1SakHby, M1SakHbh = w.M1SakHbh"
+                        " FROM WorkRFM_1 AS w WHERE w.rowid = Plain.rowid");
+            db.exec("UPDATE Plain SET \"RFM値\" = w.\"RFM値\", \"グループ\" = w.\"グループ\", \"日数\" = w.\"日数\""
+                    " FROM WorkRFM_1 AS w WHERE w.rowid = Plain.rowid");
+            QStringList all;
+            for (const QString &c : db.columnNames("Plain"))
+                all << "quote(" + quoteId(c) + ") || typeof(" + quoteId(c) + ")";
+            const QString each = all.join(" || '|' || ");
+            EXPECT_EQ(textOf(db, "SELECT " + each + " FROM WorkRFM_1 ORDER BY rowid"),
+                      textOf(db, "SELECT " + each + " FROM Plain ORDER BY rowid"));
+            // The scores themselves, the first rows of the copy's order scored.
+            EXPECT_EQ(textOf(db, "SELECT group_concat(ifnull(\"RFM値\", '-') || ifnull(\"グループ\", '-') || '/' ||"
+                                 " ifnull(\"日数\", '-') || '/' || M1SakRgk || '/' || M1SakHby, ' ') FROM"
+                                 " (SELECT * FROM WorkRFM_1 ORDER BY rowid)"),
+                      QString::fromUtf8(expectedScores[setting][cancel ? 1 : 0]));
         }
 }
 
