@@ -21,22 +21,58 @@ bool writeFileAtomic(const QString &path, const QByteArray &bytes)
     return f.commit();
 }
 
-bool writeRebuiltFileAtomic(const QString &path, const QByteArray &bytes)
+ReplacingFile::ReplacingFile(const QString &path)
+    : m_path(path), m_file(path + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid()))
 {
-    // The temporary name carries the process number, so two programs writing
-    // the same file never write one temporary file.
-    const QString part = path + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
-    QFile f(part);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+}
+
+ReplacingFile::~ReplacingFile() { cancelWriting(); }
+
+bool ReplacingFile::open()
+{
+    m_finished = false;
+    return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+bool ReplacingFile::finish()
+{
+    if (!m_file.isOpen())
         return false;
-    const bool written = f.write(bytes) == bytes.size() && f.flush();
-    f.close();
-    if (!written || f.error() != QFileDevice::NoError ||
-        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(part);
+    const bool written = m_file.flush() && m_file.error() == QFileDevice::NoError;
+    m_file.close();
+    if (!written) {
+        QFile::remove(m_file.fileName());
+        return false;
+    }
+    m_finished = true;
+    return true;
+}
+
+bool ReplacingFile::place()
+{
+    if (!m_finished)
+        return false;
+    m_finished = false;
+    if (std::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_path).constData()) != 0) {
+        QFile::remove(m_file.fileName());
         return false;
     }
     return true;
+}
+
+void ReplacingFile::cancelWriting()
+{
+    if (!m_file.isOpen() && !m_finished)
+        return;
+    m_file.close();
+    m_finished = false;
+    QFile::remove(m_file.fileName());
+}
+
+bool writeRebuiltFileAtomic(const QString &path, const QByteArray &bytes)
+{
+    ReplacingFile f(path);
+    return f.open() && f.write(bytes) == bytes.size() && f.commit();
 }
 
 QList<QByteArray> splitLines(const QByteArray &bytes)

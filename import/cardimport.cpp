@@ -24,7 +24,6 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
-#include <cstdio>
 
 namespace cardimport {
 
@@ -54,72 +53,6 @@ qint32 fit32(qint64 v, const char *what)
         throw DbError(QStringLiteral("%1 が大きすぎます (%2)").arg(QString::fromUtf8(what)).arg(v));
     return qint32(v);
 }
-
-// A file of the work folder written under a temporary name beside it and
-// renamed over the old one once whole, so a run that stops half-way leaves the
-// old file and never a part. It is not forced to disk: the work copy and the
-// log repeat what the card and the committed database hold, and a large card
-// file would cost its own size in disk writes waited for.
-class ReplacingFile {
-public:
-    // The temporary name carries the process number: two programs importing
-    // into the same folder never write one file, and the part of a program
-    // that was killed is told from one still being written.
-    explicit ReplacingFile(const QString &path)
-        : m_path(path), m_file(path + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid()))
-    {
-    }
-    ~ReplacingFile() { cancelWriting(); }
-    bool open()
-    {
-        m_finished = false;
-        return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    }
-    qint64 write(const char *data, qint64 size) { return m_file.write(data, size); }
-    qint64 write(const QByteArray &data) { return m_file.write(data); }
-    // Closes the temporary file once all of it is written; the old file stays
-    // until place().
-    bool finish()
-    {
-        if (!m_file.isOpen())
-            return false;
-        const bool written = m_file.flush() && m_file.error() == QFileDevice::NoError;
-        m_file.close();
-        if (!written) {
-            QFile::remove(m_file.fileName());
-            return false;
-        }
-        m_finished = true;
-        return true;
-    }
-    // Puts the finished file in the old one's place.
-    bool place()
-    {
-        if (!m_finished)
-            return false;
-        m_finished = false;
-        if (std::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_path).constData()) !=
-            0) {
-            QFile::remove(m_file.fileName());
-            return false;
-        }
-        return true;
-    }
-    bool commit() { return finish() && place(); }
-    void cancelWriting()
-    {
-        if (!m_file.isOpen() && !m_finished)
-            return;
-        m_file.close();
-        m_finished = false;
-        QFile::remove(m_file.fileName());
-    }
-
-private:
-    QString m_path;
-    QFile m_file;
-    bool m_finished = false; // written whole, not yet in place
-};
 
 // The names the import writes in the work folder: its log and the copies of
 // the card's data files and their companions.
@@ -157,7 +90,7 @@ bool copyReplacing(const QString &from, const QString &to)
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    ReplacingFile out(to);
+    textfile::ReplacingFile out(to);
     if (!out.open())
         return false;
     QByteArray buf(1 << 20, Qt::Uninitialized);
@@ -768,7 +701,7 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
     // database as it was) and put in the old log's place only after it: a run
     // stopped before its commit leaves the last run's log, not lines of rows
     // that were never stored.
-    ReplacingFile log(req.workFolder + LogFileName);
+    textfile::ReplacingFile log(req.workFolder + LogFileName);
     QByteArray pending;
     auto writeLog = [&](const QString &line) {
         pending += codec::toSjis(line);
