@@ -28,7 +28,7 @@
 namespace {
 
 constexpr int Count = 2000;
-constexpr int Rounds = 3;
+constexpr int Rounds = 5; // alternating rounds, best of each: one send run is a few seconds of a shared machine
 
 struct Upload {
     const QByteArray *bytes;
