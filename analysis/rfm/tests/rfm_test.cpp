@@ -46,6 +46,24 @@ void addHistory(Database &db, const QString &member, const QString &date, const 
     st.exec();
 }
 
+// Twelve customers stored out of member order (amount, visits and a January
+// purchase in steps of the given units), and the list that names them in yet
+// another order with one member who is not stored.
+QStringList addScatteredCustomers(Database &db, qint32 amountUnit, qint32 visitUnit, qint32 purchaseUnit)
+{
+    for (const int i : {7, 3, 9, 1, 12, 5, 11, 2, 8, 4, 10, 6}) {
+        const QString m = QString("%1").arg(i, 7, 10, QChar('0'));
+        addCustomer(db, m, i % 4 * amountUnit, i % 3 * visitUnit, i % 2 ? "20251201" : "20251101", i % 2 ? "1" : "2");
+        if (i % 3)
+            addHistory(db, m, "20260110", "101010", "1", i % 2 * purchaseUnit);
+        Statement st = db.prepare("UPDATE M1_お客様マスタ SET M1KhNamZ = ?, M1KhADD1 = NULL WHERE M1KaiBan = ?");
+        st.bind(1, QStringLiteral("お客様%1").arg(i)).bind(2, m);
+        st.exec();
+    }
+    return {"0000005", "0000011", "0000001", "0000012", "0000003", "0000009", "0000002",
+            "0000010", "0000007", "0000004", "0000008", "0000006", "0000099"};
+}
+
 void writeList(const QString &path, const QStringList &members)
 {
     ASSERT_TRUE(tavtest::writeAll(path, selection::memberListBytes(members)));
@@ -233,17 +251,7 @@ TEST(Decile, WorkTableIsTheCopyOfTheCustomerRowsWithDecilesAndTotals)
             Database &db = inst.db();
             // Customers stored out of member order, listed in yet another order;
             // equal amounts and last visits across a decile boundary.
-            for (const int i : {7, 3, 9, 1, 12, 5, 11, 2, 8, 4, 10, 6}) {
-                const QString m = QString("%1").arg(i, 7, 10, QChar('0'));
-                addCustomer(db, m, i % 4 * 1000, i % 3, i % 2 ? "20251201" : "20251101", i % 2 ? "1" : "2");
-                if (i % 3)
-                    addHistory(db, m, "20260110", "101010", "1", i % 2 * 500);
-                db.exec(QStringLiteral("UPDATE M1_お客様マスタ SET M1KhNamZ = 'お客様%1', M1KhADD1 = NULL WHERE M1KaiBan = '%2'")
-                            .arg(i)
-                            .arg(m));
-            }
-            const QStringList members = {"0000005", "0000011", "0000001", "0000012", "0000003", "0000009",
-                                         "0000002", "0000010", "0000007", "0000004", "0000008", "0000006", "0000099"};
+            const QStringList members = addScatteredCustomers(db, 1000, 1, 500);
             writeList(inst.work + "TAVFR10.KEY", members);
             const PurchasePeriod period{on, "20260101", "20260131", false};
             int seen = 0;
@@ -317,17 +325,7 @@ TEST(Rfm, WorkTableIsTheCopyOfTheCustomerRowsWithScoresAndTotals)
         for (const bool cancel : {false, true}) {
             DataInstallation inst;
             Database &db = inst.db();
-            for (const int i : {7, 3, 9, 1, 12, 5, 11, 2, 8, 4, 10, 6}) {
-                const QString m = QString("%1").arg(i, 7, 10, QChar('0'));
-                addCustomer(db, m, i % 4 * 100000, i % 3 * 4, i % 2 ? "20251201" : "20251101", i % 2 ? "1" : "2");
-                if (i % 3)
-                    addHistory(db, m, "20260110", "101010", "1", i % 2 * 50000);
-                db.exec(QStringLiteral("UPDATE M1_お客様マスタ SET M1KhNamZ = 'お客様%1', M1KhADD1 = NULL WHERE M1KaiBan = '%2'")
-                            .arg(i)
-                            .arg(m));
-            }
-            const QStringList members = {"0000005", "0000011", "0000001", "0000012", "0000003", "0000009",
-                                         "0000002", "0000010", "0000007", "0000004", "0000008", "0000006", "0000099"};
+            const QStringList members = addScatteredCustomers(db, 100000, 4, 50000);
             writeList(inst.work + "TAVFP80.KEY", members);
             RfmScoring s;
             s.baseDate = "20260131";
