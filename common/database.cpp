@@ -387,6 +387,7 @@ QStringList Database::columnNames(const QString &table, const QString &schema)
 }
 
 void Database::beginTrans() { exec(QStringLiteral("BEGIN IMMEDIATE")); }
+void Database::beginDeferredTrans() { exec(QStringLiteral("BEGIN DEFERRED")); }
 void Database::commitTrans() { exec(QStringLiteral("COMMIT")); }
 void Database::rollback()
 {

@@ -149,6 +149,12 @@ public:
     // The workspace transaction: BEGIN IMMEDIATE takes the write lock at once,
     // so two programs never read the same value to change it.
     void beginTrans();
+    // BEGIN DEFERRED, for a batch whose first statement writes: only the
+    // files it changes are locked, so a commit that changes one file is the
+    // plain commit of that file (BEGIN IMMEDIATE locks every attached file, and
+    // SQLite then commits all of them through a super-journal, which costs a
+    // file made and removed and several disk syncs more).
+    void beginDeferredTrans();
     void commitTrans();
     void rollback();
     bool inTransaction() const;

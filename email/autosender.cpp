@@ -104,8 +104,8 @@ QString AutoSender::runBatch()
             continue;
         }
         ++count;
+        mark.SP_MarkSendStarting(m_job.mailNumber, c); // its sync goes on while the message is made
         const ComposedMail cm = composeMail(m_mail.subject, m_mail.bodyLines, QStringLiteral("TAVL200"), c);
-        mark.SP_MarkSendStarting(m_job.mailNumber, c);
         smtp::Transport transport = m_transport;
         transport.beforeData = [&mark] {
             mark.onDisk();

@@ -11,11 +11,11 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <condition_variable>
+#include <cerrno>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <fcntl.h>
+#include <linux/aio_abi.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace email {
@@ -76,56 +76,59 @@ void syncFolderOf(const QString &path)
 } // namespace
 
 // The disk sync of a mark runs beside the server's greeting and the envelope;
-// the message's first byte waits for it.
+// the message's first byte waits for it. The kernel does the sync (an
+// asynchronous fdatasync request): no thread of ours is woken per mail. Where
+// the kernel takes no such request the sync is done at once instead.
 class SendMark::Syncer {
 public:
-    explicit Syncer(int fd) : m_fd(fd), m_thread([this] { work(); }) {}
+    explicit Syncer(int fd) : m_fd(fd)
+    {
+        if (::syscall(SYS_io_setup, 1, &m_context) != 0)
+            m_context = 0;
+    }
     ~Syncer()
     {
-        {
-            std::lock_guard<std::mutex> g(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
+        wait();
+        if (m_context)
+            ::syscall(SYS_io_destroy, m_context);
     }
     void start()
     {
-        {
-            std::lock_guard<std::mutex> g(m_mutex);
-            m_pending = true;
+        wait();
+        if (m_context) {
+            std::memset(&m_request, 0, sizeof m_request);
+            m_request.aio_fildes = uint32_t(m_fd);
+            m_request.aio_lio_opcode = IOCB_CMD_FDSYNC;
+            iocb *request = &m_request;
+            if (::syscall(SYS_io_submit, m_context, 1, &request) == 1) {
+                m_pending = true;
+                return;
+            }
         }
-        m_wake.notify_all();
+        m_ok = ::fdatasync(m_fd) == 0;
     }
+    // Whether the last mark written is on disk, once it is.
     bool wait()
     {
-        std::unique_lock<std::mutex> g(m_mutex);
-        m_wake.wait(g, [this] { return !m_pending; });
+        while (m_pending) {
+            io_event done{};
+            const long n = ::syscall(SYS_io_getevents, m_context, 1, 1, &done, nullptr);
+            if (n == 1) {
+                m_ok = done.res == 0;
+                m_pending = false;
+            } else if (n < 0 && errno != EINTR) {
+                m_ok = ::fdatasync(m_fd) == 0; // the request is lost to us: sync here
+                m_pending = false;
+            }
+        }
         return m_ok;
     }
 
 private:
-    void work()
-    {
-        std::unique_lock<std::mutex> g(m_mutex);
-        for (;;) {
-            m_wake.wait(g, [this] { return m_pending || m_stop; });
-            if (!m_pending)
-                return;
-            g.unlock();
-            const bool ok = ::fdatasync(m_fd) == 0;
-            g.lock();
-            m_ok = ok;
-            m_pending = false;
-            m_wake.notify_all();
-        }
-    }
-
     int m_fd;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_pending = false, m_stop = false, m_ok = true;
-    std::thread m_thread;
+    aio_context_t m_context = 0;
+    iocb m_request{};
+    bool m_pending = false, m_ok = true;
 };
 
 QString sendMarkPath(const QString &programCode)

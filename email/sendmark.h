@@ -7,7 +7,8 @@
 //
 // The mark file is one fixed-size record, kept open for a run and rewritten in
 // place before every mail: one small write and one disk sync per mail, the
-// sync done while the server is greeted and before the message's first byte.
+// sync (done by the kernel) going on while the message is made and the server
+// greeted, and over before the message's first byte.
 // A record cut short by a power cut fails its check sum and reads as no mark
 // (its mail had not gone out yet).
 #include "data/records.h"

@@ -207,7 +207,7 @@ public:
     bool record(const QString &mail, const QString &member)
     {
         if (!m_db.inTransaction()) {
-            m_db.beginTrans();
+            m_db.beginDeferredTrans(); // its first statement writes the history
             m_open = true;
             m_started.start();
         }
@@ -245,12 +245,12 @@ struct Run {
     QString sendOne(const CampaignMail &mail, const CustomerRecord &customer)
     {
         const bool test = result.state.testFlag == QLatin1String("1");
-        const ComposedMail m = composeMail(mail.subject, mail.bodyLines, result.state.testFlag, customer);
         if (!test) {
             if (!mark)
                 mark.emplace(request.programCode);
-            mark->SP_MarkSendStarting(mail.record.M6EmlBan, customer);
+            mark->SP_MarkSendStarting(mail.record.M6EmlBan, customer); // its sync goes on while the message is made
         }
+        const ComposedMail m = composeMail(mail.subject, mail.bodyLines, result.state.testFlag, customer);
         smtp::Transport transport = request.transport;
         if (!test)
             transport.beforeData = [this] {
