@@ -48,23 +48,29 @@ struct Pair {
 
 // Runs both sides `rounds` times, alternately, our side first in the even
 // rounds and the reference first in the odd ones; the best of each. setUp,
-// when given, runs untimed before every run of either side.
+// when given, runs untimed before every run of either side. With minSeconds,
+// the rounds go on until each side has also run that long in all (at most
+// 1000 rounds): the best of five runs of a few milliseconds is still mostly
+// the other work on the machine.
 inline Pair alternate(int rounds, const std::function<void()> &ours, const std::function<void()> &reference,
-                      const std::function<void()> &setUp = {})
+                      const std::function<void()> &setUp = {}, double minSeconds = 0)
 {
     Pair p;
-    auto run = [&](const std::function<void()> &side) {
+    double oursTotal = 0, referenceTotal = 0;
+    auto run = [&](const std::function<void()> &side, Times &best, double &total) {
         if (setUp)
             setUp();
-        return measure(side);
+        const Times t = measure(side);
+        best.keepBest(t);
+        total += t.wall;
     };
-    for (int r = 0; r < rounds; ++r) {
+    for (int r = 0; r < 1000 && (r < rounds || oursTotal < minSeconds || referenceTotal < minSeconds); ++r) {
         if (r % 2 == 0) {
-            p.ours.keepBest(run(ours));
-            p.reference.keepBest(run(reference));
+            run(ours, p.ours, oursTotal);
+            run(reference, p.reference, referenceTotal);
         } else {
-            p.reference.keepBest(run(reference));
-            p.ours.keepBest(run(ours));
+            run(reference, p.reference, referenceTotal);
+            run(ours, p.ours, oursTotal);
         }
     }
     return p;

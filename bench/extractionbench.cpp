@@ -1,7 +1,8 @@
 // The extraction over 100,000 customers for three typical condition sets,
 // each against one hand-written SQL statement giving the same members, run
 // through the bare SQLite C API on the same master file in the same run.
-// The sides run alternately, best of five each, on wall and processor time;
+// The sides run alternately, best of five each (or of a second's runs, when
+// more), on wall and processor time;
 // exits 1 when a set differs or an extraction takes more than 1.5 times its
 // statement.
 //   extractionbench [customers]
@@ -32,6 +33,9 @@ using namespace selection;
 namespace {
 
 constexpr int Runs = 5;
+// A run at 10,000 customers takes a few milliseconds: each side goes on for a
+// second in all, so its best is its own and not a lull in the other work.
+constexpr double MinSeconds = 1.0;
 const QDate Today(2024, 7, 15);
 
 void fill(Database &db, int customers)
@@ -170,7 +174,7 @@ int main(int argc, char **argv)
                 stepClock.start();
                 SP_RunExtraction(SP_Db(), QStringLiteral("CR"), r, list, QStringLiteral("NOR"), 0, o);
             },
-            [&] { want = bareSet(bare, k.sql); });
+            [&] { want = bareSet(bare, k.sql); }, {}, MinSeconds);
         for (const MemberListRecord &m : readMemberList(list))
             got.insert(m.memberNumber);
         const bool same = got == want;

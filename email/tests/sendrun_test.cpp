@@ -4,6 +4,8 @@
 #include "common/instance.h"
 
 #include <QCoreApplication>
+#include <future>
+#include <thread>
 #include "email/tests/mailfixture.h"
 
 using namespace email;
@@ -374,4 +376,42 @@ TEST_F(SendRun, TheMarkStandsWhileAMailGoesOutAndATornOneReadsAsNone)
     log.SP_CloseSendLog();
     EXPECT_FALSE(historyOf("00001").contains("0000002"));
     EXPECT_TRUE(QFile::exists(path)); // left for its own program's next run to replace
+}
+
+// Another program writing the master while the run sends: the run's history
+// waits for the other program's commit and both changes are kept.
+TEST_F(SendRun, AnotherProgramWritingTheMasterMeanwhileIsWaitedFor)
+{
+    std::thread other;
+    std::promise<void> holding;
+    auto held = holding.get_future();
+    const QString master = tav::ctx().paths.masterDatabase;
+    SendRunRequest r;
+    r.mailFrom = r.mailTo = "00001";
+    r.option = "2";
+    r.settings = settings;
+    r.state = state;
+    SendRunHooks hooks;
+    hooks.progress = [&](qint32 sequence, qint32) {
+        if (sequence != 1)
+            return;
+        other = std::thread([&] {
+            auto db = Database::open(master);
+            db->beginTrans();
+            Statement st = db->prepare("UPDATE \"M1_お客様マスタ\" SET M1KhNamZ = '高橋 次郎丸' WHERE M1KaiBan = '0000004'");
+            st.exec();
+            holding.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            db->commitTrans();
+        });
+        held.wait(); // the first mail's history comes while the other program holds the master
+    };
+    const SendRunResult result = SP_RunMailSend(db(), r, hooks);
+    other.join();
+    EXPECT_EQ(result.sent, 2);
+    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
+    EXPECT_EQ(sentCount("00001"), 2);
+    Statement name = db().prepare("SELECT M1KhNamZ FROM \"M1_お客様マスタ\" WHERE M1KaiBan = '0000004'");
+    ASSERT_TRUE(name.next());
+    EXPECT_EQ(name.text(0).trimmed(), QStringLiteral("高橋 次郎丸"));
 }
