@@ -40,9 +40,10 @@ protected:
         r.senderText = "0001 本店 shop@example.jp";
         r.settings = settings;
         r.state = state;
-        return SP_RunMailSend(db(), r, {{}, {}, [this](const QString &t) { notices << t; }});
+        return SP_RunMailSend(db(), r, {{}, progress, [this](const QString &t) { notices << t; }});
     }
     MailSendRunState state;
+    std::function<void(qint32 sequence, qint32 total)> progress; // once per recipient
     QStringList notices;
 };
 
@@ -386,13 +387,7 @@ TEST_F(SendRun, AnotherProgramWritingTheMasterMeanwhileIsWaitedFor)
     std::promise<void> holding;
     auto held = holding.get_future();
     const QString master = tav::ctx().paths.masterDatabase;
-    SendRunRequest r;
-    r.mailFrom = r.mailTo = "00001";
-    r.option = "2";
-    r.settings = settings;
-    r.state = state;
-    SendRunHooks hooks;
-    hooks.progress = [&](qint32 sequence, qint32) {
+    progress = [&](qint32 sequence, qint32) {
         if (sequence != 1)
             return;
         other = std::thread([&] {
@@ -406,7 +401,7 @@ TEST_F(SendRun, AnotherProgramWritingTheMasterMeanwhileIsWaitedFor)
         });
         held.wait(); // the first mail's history comes while the other program holds the master
     };
-    const SendRunResult result = SP_RunMailSend(db(), r, hooks);
+    const SendRunResult result = run("2");
     other.join();
     EXPECT_EQ(result.sent, 2);
     EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
