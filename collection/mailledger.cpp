@@ -3,7 +3,11 @@
 #include "common/textfile.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace collect {
 
@@ -23,7 +27,7 @@ MailLedger MailLedger::load(const QString &id)
         const QStringList parts = line.split(QLatin1Char('\t'));
         if (parts.size() < 3 || parts[0].isEmpty())
             continue;
-        l.m_entries.insert(parts[0], Entry{parts[1], parts[2].toInt()});
+        l.m_entries.insert(parts[0], Entry{parts[1], parts[2].toInt(), parts.value(3) == QLatin1String("1")});
     }
     return l;
 }
@@ -32,9 +36,18 @@ bool MailLedger::save() const
 {
     QStringList lines;
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
-        lines << it.key() + QLatin1Char('\t') + it->number + QLatin1Char('\t') + QString::number(it->failures);
+        lines << it.key() + QLatin1Char('\t') + it->number + QLatin1Char('\t') + QString::number(it->failures)
+                     + (it->handled ? QStringLiteral("\t1") : QString());
     lines.sort();
-    return textfile::writeLines(m_path, lines);
+    if (!textfile::writeLines(m_path, lines)) // the file's data reach the disk before its rename
+        return false;
+    // The rename reaches the disk with the folder.
+    const int dir = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    const bool synced = ::fsync(dir) == 0;
+    ::close(dir);
+    return synced;
 }
 
 QString MailLedger::keyOf(const QString &server, const QString &account, const QString &uid,
@@ -57,6 +70,14 @@ void MailLedger::setNumber(const QString &key, const QString &number) { m_entrie
 int MailLedger::failures(const QString &key) const { return m_entries.value(key).failures; }
 
 void MailLedger::addFailure(const QString &key) { m_entries[key].failures += 1; }
+
+bool MailLedger::handled(const QString &key) const { return m_entries.value(key).handled; }
+
+void MailLedger::setHandled(const QString &key, bool handled)
+{
+    if (handled || m_entries.contains(key))
+        m_entries[key].handled = handled;
+}
 
 void MailLedger::forget(const QString &key) { m_entries.remove(key); }
 

@@ -449,6 +449,8 @@ void MailSession::handleReply(const QByteArray &reply)
         } else {
             // New mail first; mails that failed before fill what room is left,
             // so that they cannot hold up the mail behind them.
+            // Mails answered before whose deletion did not happen are not read
+            // again: they only wait for the delete pass.
             MailLedger ledger = MailLedger::load(m_control.CollectionId);
             QSet<QString> present;
             QList<int> fresh, failed;
@@ -457,6 +459,14 @@ void MailSession::handleReply(const QByteArray &reply)
             for (int n : listed) {
                 const QString key = MailLedger::keyOf(pack.pop3Server, pack.pop3Account, uidOf.value(n), QString());
                 present.insert(key);
+                if (ledger.handled(key)) {
+                    MailResult r;
+                    r.uid = uidOf.value(n);
+                    r.handledBefore = r.countedBefore = true;
+                    m_results << r;
+                    m_readNumbers << n;
+                    continue;
+                }
                 (ledger.failures(key) > 0 ? failed : fresh) << n;
             }
             ledger.keepOnly(present);
@@ -512,6 +522,7 @@ void MailSession::handleReply(const QByteArray &reply)
                                                        {QStringLiteral("SAI"), QStringLiteral("Saigo")},
                                                        {QStringLiteral("ERR"), QStringLiteral("Error")}};
         m_endCode = finalCode.value(m_endCode, m_endCode);
+        m_quitConfirmed = ok;
         m_step = Step::Close;
         m_timer->stop();
         m_deadline->stop();
@@ -529,6 +540,8 @@ bool MailSession::deletable(const MailResult &r) const
 {
     if (m_runKind == QLatin1String("ALD") || m_runKind == QLatin1String("ALL"))
         return r.SendFlag != QLatin1String("NN");
+    if (r.handledBefore)
+        return true;
     // Only what was answered or forwarded (or needs no forwarding) leaves the mailbox.
     const bool done = r.SendFlag == OK || r.SendFlag == QLatin1String("TA") || r.SendFlag == QLatin1String("TN")
                       || r.SendFlag == QLatin1String("TS");
@@ -548,11 +561,13 @@ void MailSession::deleteNext()
             if (a == msgbox::Answer::Cancel) {
                 m_deleted += 1;
                 r.DeleteFlag = OK;
+                m_kept.insert(m_deleteIndex);
                 continue;
             }
         } else if (tav::ctx().settings.collectionDebug == QLatin1String("1")) {
             m_deleted += 1; // the shop tests: mails stay in the mailbox
             r.DeleteFlag = OK;
+            m_kept.insert(m_deleteIndex);
             continue;
         }
         if (m_haveUidl) {
@@ -575,6 +590,8 @@ void MailSession::abortConnection(const QString &errorText, const QString &trace
 {
     m_control.Status = NG;
     m_control.ErrorText = errorText;
+    if (m_runKind == QLatin1String("DEL"))
+        reportCounts(); // what was answered before the delete pass failed stays counted
     m_step = Step::Close;
     if (m_timer) {
         m_timer->stop();
@@ -699,8 +716,10 @@ void MailSession::afterQuit()
         else
             text = QStringLiteral("ＡＬＬ削除時にエラー発生"), trace({QStringLiteral("ＡＬＬ削除エラー ")});
         m_control.ErrorText = text + QLatin1Char(' ') + m_failedStep;
-        if (k == QLatin1String("DEL"))
+        if (k == QLatin1String("DEL")) {
+            reportCounts();
             updateLedger();
+        }
     }
 }
 
@@ -709,6 +728,8 @@ void MailSession::openDeletePass()
     m_runKind = m_runKind == QLatin1String("ALL") ? QStringLiteral("ALD") : QStringLiteral("DEL");
     m_endCode.clear();
     m_removed.clear();
+    m_kept.clear();
+    m_quitConfirmed = false;
     bool any = false;
     for (const MailResult &r : m_results)
         any = any || deletable(r);
@@ -725,12 +746,29 @@ void MailSession::updateLedger()
     for (int i = 0; i < m_results.size(); ++i) {
         const MailResult &r = m_results[i];
         const QString key = MailLedger::keyOf(pack.pop3Server, pack.pop3Account, r.uid, r.MailText);
-        if (m_removed.contains(i))
-            ledger.forget(key);
-        else if (!deletable(r))
+        if (m_removed.contains(i)) {
+            // Without the server's +OK to QUIT the mail may still be there:
+            // its mark stays, and a later run deletes it.
+            if (m_quitConfirmed)
+                ledger.forget(key);
+        } else if (m_kept.contains(i)) {
+            ledger.setHandled(key, false); // left in the mailbox on purpose: handled again next time
+        } else if (!deletable(r)) {
             ledger.addFailure(key);
+        }
     }
     ledger.save();
+}
+
+void MailSession::reportCounts()
+{
+    m_control.ReceivedCount = qint32(std::count_if(m_results.cbegin(), m_results.cend(),
+                                                   [](const MailResult &r) { return !r.countedBefore; }));
+    m_control.SentCount = m_sent;
+    m_control.AcceptedCount = m_accepted;
+    m_control.DeletedCount = qint32(std::count_if(m_results.cbegin(), m_results.cend(), [](const MailResult &r) {
+        return r.DeleteFlag == QLatin1String("OK") && !r.handledBefore;
+    }));
 }
 
 void MailSession::finishDeletePass()
@@ -744,11 +782,7 @@ void MailSession::finishDeletePass()
     }
     m_control.Status = m_pendingError.isEmpty() ? OK : NG;
     m_control.ErrorText = m_pendingError;
-    m_control.ReceivedCount = qint32(std::count_if(m_results.cbegin(), m_results.cend(),
-                                                   [](const MailResult &r) { return !r.countedBefore; }));
-    m_control.SentCount = m_sent;
-    m_control.AcceptedCount = m_accepted;
-    m_control.DeletedCount = m_deleted;
+    reportCounts();
     trace({QStringLiteral("全ての処理終了 "), QStringLiteral("intJyuMailsu = ") + QString::number(m_results.size()),
            QStringLiteral("intSouMailsu = ") + QString::number(m_sent),
            QStringLiteral("intUkeMailsu = ") + QString::number(m_accepted),
@@ -816,18 +850,43 @@ void MailSession::processReceivedMails()
 {
     const QString id = m_control.CollectionId;
     MailLedger ledger = MailLedger::load(id);
-    // A mail that an earlier run could not finish was counted by that run.
-    for (MailResult &r : m_results)
-        r.countedBefore =
-            ledger.failures(MailLedger::keyOf(pack.pop3Server, pack.pop3Account, r.uid, r.MailText)) > 0;
+    const auto keyOf = [this](const MailResult &r) {
+        return MailLedger::keyOf(pack.pop3Server, pack.pop3Account, r.uid, r.MailText);
+    };
+    // A mail that an earlier run could not finish was counted by that run; one
+    // it answered or forwarded is only deleted now.
+    QSet<QString> read;
+    for (MailResult &r : m_results) {
+        const QString key = keyOf(r);
+        read.insert(key);
+        r.handledBefore = r.handledBefore || ledger.handled(key);
+        r.countedBefore = r.handledBefore || ledger.failures(key) > 0;
+    }
+    // Without unique ids, what is no longer in the mailbox is known only when
+    // the whole mailbox was read.
+    if (!m_haveUidl && m_results.size() == m_mailCount) {
+        ledger.keepOnly(read);
+        ledger.save();
+    }
+    // A mail answered or forwarded is marked on disk before its DELE is sent,
+    // so that a deletion the server never carries out brings no second reply.
+    const auto settle = [&](int i) {
+        if (!deletable(m_results[i]))
+            return;
+        ledger.setHandled(keyOf(m_results[i]), true);
+        ledger.save();
+    };
     for (int i = 0; i < m_results.size(); ++i) {
         MailResult &r = m_results[i];
+        if (r.handledBefore)
+            continue;
         if (r.ReceiveFlag != OK) {
             r.AcceptFlag = QStringLiteral("NS");
             if (debug())
                 msgbox::show(nth(i + 1, QStringLiteral("空メールではありません！！")));
             if (!forward(i))
                 break;
+            settle(i);
             continue;
         }
         // An address the server could not be given as it is: an address
@@ -846,7 +905,7 @@ void MailSession::processReceivedMails()
                                    msgbox::Icon::Question, msgbox::Buttons::OkCancel)
                       == msgbox::Answer::Cancel;
 
-        const QString key = MailLedger::keyOf(pack.pop3Server, pack.pop3Account, r.uid, r.MailText);
+        const QString key = keyOf(r);
         QString status;
         const QString again = earlierNumber(id, ledger.numberOf(key), r.SenderAddress, &status);
         reception::IssueResult issued;
@@ -903,9 +962,11 @@ void MailSession::processReceivedMails()
         }
         if (repeat || status == QLatin1String("OT")) {
             r.AcceptFlag = QStringLiteral("NS");
+            settle(i);
         } else if (reception::SP_MarkReceptionAccepted(id, issued.number, r.SenderAddress) == OK) {
             r.AcceptFlag = OK;
             m_accepted += 1;
+            settle(i);
         } else {
             r.AcceptFlag = NG;
             if (debug())

@@ -47,6 +47,9 @@ struct MailResult {
     QString number;        // the reception number given
     bool addressError = false; // the reply address cannot be used: nothing sent, the mail kept
     bool countedBefore = false; // read by an earlier run already (counted in that run's totals)
+    // Answered or forwarded by an earlier run whose deletion did not happen:
+    // only deleted now (with unique ids it is not even read again).
+    bool handledBefore = false;
 };
 
 // How long the mailbox may take and how much it may send in one reply. A
@@ -112,6 +115,7 @@ private:
     void finishDeletePass();
     bool forward(int i);
     void updateLedger();
+    void reportCounts();
     bool deletable(const MailResult &r) const;
     QString sendCollectionMail(const QString &to, const QString &kind, const QString &body);
     void sendTrace(const QString &to, const QString &rtcd);
@@ -137,6 +141,8 @@ private:
     QHash<QString, int> m_uidNumber; // unique id -> message number in this connection
     QHash<int, QString> m_uidByNumber;
     QSet<int> m_removed;         // entries deleted by DELE in this delete pass
+    QSet<int> m_kept;            // entries counted as deleted but left in the mailbox (debug, shop test)
+    bool m_quitConfirmed = false; // the server answered QUIT with +OK: the deletions were carried out
     bool m_haveUidl = false;
     int m_mailCount = 0;
     int m_deleteIndex = -1;       // entry being dealt with in the delete pass

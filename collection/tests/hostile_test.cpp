@@ -2,10 +2,12 @@
 // message count no mailbox holds, answers that trickle or never end. A
 // scripted POP3 server in the test's own event loop answers one line at a time.
 #include "collection/collector.h"
+#include "collection/mailledger.h"
 #include "collection/mailsession.h"
 #include "collection/tests/collectfixture.h"
 #include "collection/tests/servers.h"
 #include "common/testsupport/testsupport.h"
+#include "common/textfile.h"
 
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -323,6 +325,122 @@ TEST_F(Hostile, AnImpossibleMessageCountReadsOnlyTheRunsShare)
 #else
     setrlimit(RLIMIT_AS, &old);
 #endif
+}
+
+// A mail answered and filed whose deletion the server never carried out (it
+// answered DELE and closed before answering QUIT, or the delete session found
+// no server) is deleted by the next run without a second reply, without being
+// filed or counted again; then the ledger holds nothing more of it.
+TEST_F(Hostile, AMailWhoseDeletionDidNotHappenIsNotAnsweredAgain)
+{
+    enum Fault { ClosedBeforeQuit, DeleteSessionRefused, DeletedButClosedBeforeQuit };
+    struct Case {
+        const char *name;
+        Fault fault;
+        bool uidl;
+    };
+    const Case cases[] = {
+        {"closed before QUIT", ClosedBeforeQuit, true},
+        {"closed before QUIT, no UIDL", ClosedBeforeQuit, false},
+        {"delete session refused", DeleteSessionRefused, true},
+        {"delete session refused, no UIDL", DeleteSessionRefused, false},
+        {"deleted, closed before QUIT", DeletedButClosedBeforeQuit, true},
+        {"deleted, closed before QUIT, no UIDL", DeletedButClosedBeforeQuit, false},
+    };
+    const quint16 port = pop.serverPort();
+    char id = 'A';
+    for (const Case &c : cases) {
+        // The mailbox: unique id and text of each mail; DELE marks, QUIT carries out.
+        QList<QPair<QByteArray, QByteArray>> box;
+        QSet<int> marked;
+        bool faulty = true;
+        const QString cid(QLatin1Char(id++));
+        QString ledgerAtDele; // the ledger on disk when the first DELE came
+        pop.answer = [&](const QByteArray &verb, const QByteArray &line) -> QByteArray {
+            const int n = line.split(' ').value(1).toInt();
+            if (verb == "USER")
+                marked.clear();
+            if (verb == "STAT")
+                return "+OK " + QByteArray::number(box.size()) + " 400\r\n";
+            if (verb == "UIDL") {
+                if (!c.uidl)
+                    return "-ERR not supported\r\n";
+                QByteArray list = "+OK\r\n";
+                for (int i = 0; i < box.size(); ++i)
+                    list += QByteArray::number(i + 1) + ' ' + box[i].first + "\r\n";
+                return list + ".\r\n";
+            }
+            if ((verb == "RETR" || verb == "DELE") && (n < 1 || n > box.size()))
+                return "-ERR no such message\r\n";
+            if (verb == "RETR")
+                return "+OK\r\n" + box[n - 1].second + ".\r\n";
+            if (verb == "DELE") {
+                if (faulty)
+                    ledgerAtDele = textfile::readLines(MailLedger::pathFor(cid)).value_or(QStringList()).join('|');
+                return marked.insert(n), "+OK\r\n";
+            }
+            if (verb != "QUIT")
+                return "+OK\r\n";
+            const bool deleteSession = !marked.isEmpty();
+            if (faulty && c.fault == DeleteSessionRefused && !deleteSession)
+                pop.close(); // the delete session that follows finds nobody
+            if (!faulty || c.fault != ClosedBeforeQuit)
+                for (int i = box.size(); i >= 1; --i)
+                    if (marked.contains(i))
+                        box.removeAt(i - 1);
+            return faulty && deleteSession ? QByteArray() : QByteArray("+OK bye\r\n");
+        };
+        const int sentBefore = smtpd.recipients().size();
+        box = {{"u1", testservers::mail("taro@example.com", "")}};
+        MailSessionControl r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.Status, "NG") << c.name;
+        EXPECT_EQ(r.SentCount, 1) << c.name; // the reply went out before the delete pass failed
+        EXPECT_EQ(r.AcceptedCount, 1) << c.name;
+        EXPECT_EQ(smtpd.recipients().mid(sentBefore).join(',').toStdString(), "taro@example.com") << c.name;
+        if (c.fault != DeleteSessionRefused) { // the mark was on disk before the DELE
+            EXPECT_TRUE(ledgerAtDele.endsWith("\t1")) << c.name << " " << ledgerAtDele.toStdString();
+        }
+        EXPECT_EQ(box.size(), c.fault == DeletedButClosedBeforeQuit ? 0 : 1) << c.name;
+
+        faulty = false;
+        if (!pop.isListening()) {
+            ASSERT_TRUE(pop.listen(QHostAddress::LocalHost, port));
+        }
+        box << qMakePair(QByteArray("u2"), testservers::mail("hanako@example.com", ""));
+        pop.commands.clear();
+        r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.Status, "OK") << c.name << " " << r.ErrorText.toStdString();
+        EXPECT_EQ(smtpd.recipients().mid(sentBefore).join(',').toStdString(), "taro@example.com,hanako@example.com")
+            << c.name;
+        EXPECT_EQ(r.ReceivedCount, 1) << c.name;
+        EXPECT_EQ(r.SentCount, 1) << c.name;
+        EXPECT_EQ(r.AcceptedCount, 1) << c.name;
+        EXPECT_EQ(latestReceptionNumber(cid), "0002") << c.name;
+        EXPECT_TRUE(box.isEmpty()) << c.name;
+        if (c.uidl && c.fault != DeletedButClosedBeforeQuit) { // only deleted, not read again
+            EXPECT_FALSE(pop.commands.contains("RETR 1")) << c.name;
+        }
+        // Every mail left the mailbox: the ledger keeps none of them.
+        const auto ledger = textfile::readLines(MailLedger::pathFor(cid));
+        EXPECT_TRUE(ledger && ledger->isEmpty()) << c.name << " " << (ledger ? ledger->join('|').toStdString() : "");
+    }
+}
+
+// With the shop's test setting the mails stay in the mailbox on purpose: each
+// run answers them again, as before.
+TEST_F(Hostile, MailsKeptForTheShopsTestAreAnsweredAgain)
+{
+    serveTwoMails();
+    tav::ctx().settings.collectionDebug = "1";
+    for (int run = 1; run <= 2; ++run) {
+        const MailSessionControl r = runSession("HON", "A", 15000);
+        EXPECT_EQ(r.Status, "OK") << run;
+        EXPECT_EQ(r.SentCount, 2) << run;
+        EXPECT_EQ(r.DeletedCount, 2) << run;
+    }
+    EXPECT_EQ(smtpd.recipients().size(), 4);
+    for (const QByteArray &line : pop.commands)
+        EXPECT_FALSE(line.startsWith("DELE")) << line.constData();
 }
 
 // A refused log-on says in Japanese what to check, with the server's words.

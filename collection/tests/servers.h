@@ -157,7 +157,8 @@ public:
     // Puts one message into the mailbox (in the order of the calls).
     void add(const QByteArray &message)
     {
-        const QString name = QString("%1.M%2P1.test").arg(1700000000 + (++m_count)).arg(m_count);
+        ++m_count;
+        const QString name = QString("%1.M%2P1.test").arg(1700000000 + m_count).arg(m_count);
         QFile f(maildir() + "/new/" + name);
         f.open(QIODevice::WriteOnly);
         f.write(message);
