@@ -81,10 +81,12 @@ void MailLedger::setHandled(const QString &key, bool handled)
 
 void MailLedger::forget(const QString &key) { m_entries.remove(key); }
 
-void MailLedger::keepOnly(const QSet<QString> &keys)
+bool MailLedger::keepOnly(const QSet<QString> &keys)
 {
+    const qsizetype before = m_entries.size();
     for (auto it = m_entries.begin(); it != m_entries.end();)
         it = keys.contains(it.key()) ? std::next(it) : m_entries.erase(it);
+    return m_entries.size() != before;
 }
 
 } // namespace collect

@@ -40,8 +40,8 @@ public:
     bool handled(const QString &key) const;
     void setHandled(const QString &key, bool handled);
     void forget(const QString &key);
-    // Drops every mail that is no longer in the mailbox.
-    void keepOnly(const QSet<QString> &keys);
+    // Drops every mail that is no longer in the mailbox; true when any went.
+    bool keepOnly(const QSet<QString> &keys);
 
 private:
     struct Entry { QString number; int failures = 0; bool handled = false; };

@@ -448,9 +448,9 @@ void MailSession::handleReply(const QByteArray &reply)
                 m_toRead << n;
         } else {
             // New mail first; mails that failed before fill what room is left,
-            // so that they cannot hold up the mail behind them.
-            // Mails answered before whose deletion did not happen are not read
-            // again: they only wait for the delete pass.
+            // so that they cannot hold up the mail behind them. Mails answered
+            // before whose deletion did not happen are not read again: they
+            // only wait for the delete pass.
             MailLedger ledger = MailLedger::load(m_control.CollectionId);
             QSet<QString> present;
             QList<int> fresh, failed;
@@ -469,8 +469,8 @@ void MailSession::handleReply(const QByteArray &reply)
                 }
                 (ledger.failures(key) > 0 ? failed : fresh) << n;
             }
-            ledger.keepOnly(present);
-            ledger.save();
+            if (ledger.keepOnly(present))
+                ledger.save();
             m_toRead = (fresh + failed).mid(0, productionCap);
         }
         m_uidByNumber = uidOf;
@@ -864,10 +864,8 @@ void MailSession::processReceivedMails()
     }
     // Without unique ids, what is no longer in the mailbox is known only when
     // the whole mailbox was read.
-    if (!m_haveUidl && m_results.size() == m_mailCount) {
-        ledger.keepOnly(read);
+    if (!m_haveUidl && m_results.size() == m_mailCount && ledger.keepOnly(read))
         ledger.save();
-    }
     // A mail answered or forwarded is marked on disk before its DELE is sent,
     // so that a deletion the server never carries out brings no second reply.
     const auto settle = [&](int i) {
