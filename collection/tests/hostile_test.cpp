@@ -149,11 +149,10 @@ qint64 peakMemory()
     return 0;
 }
 
-void resetPeakMemory()
+bool resetPeakMemory()
 {
     QFile f("/proc/self/clear_refs");
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
 } // namespace
@@ -287,18 +286,26 @@ void heapFreed(const volatile void *p)
 
 TEST_F(Hostile, AnImpossibleMessageCountReadsOnlyTheRunsShare)
 {
-    // Memory is limited well below what two thousand million keys would take.
+    // Two runs of two and ten mails take a few megabytes: the peak growth of
+    // the heap (under the sanitizer) or of the memory in use (else) is bounded
+    // well below the hundreds of megabytes that a structure sized by the count
+    // would take even for a moment.
+    const qint64 bound = 48ll * 1024 * 1024;
 #ifdef TAV_HEAP_WATCHED_BY_SANITIZER
     static const bool hooked = __sanitizer_install_malloc_and_free_hooks(heapAllocated, heapFreed) != 0;
     ASSERT_TRUE(hooked);
     const qint64 heapBefore = heapLive.load();
     heapPeak.store(heapBefore);
 #else
+    // The address space is limited too, so that a structure for two thousand
+    // million keys fails at once instead of filling the machine.
     rlimit old{};
     getrlimit(RLIMIT_AS, &old);
     rlimit tight = old;
     tight.rlim_cur = 3ull << 30;
     setrlimit(RLIMIT_AS, &tight);
+    ASSERT_TRUE(resetPeakMemory());
+    const qint64 memoryBefore = peakMemory();
 #endif
     int retrs = 0;
     for (const bool uidl : {true, false}) {
@@ -321,8 +328,9 @@ TEST_F(Hostile, AnImpossibleMessageCountReadsOnlyTheRunsShare)
         EXPECT_EQ(r.ReceivedCount, uidl ? 2 : 10) << uidl;
     }
 #ifdef TAV_HEAP_WATCHED_BY_SANITIZER
-    EXPECT_LT(heapPeak.load() - heapBefore, 1ll << 30) << "heap bytes at the peak of the runs";
+    EXPECT_LT(heapPeak.load() - heapBefore, bound) << "heap bytes at the peak of the runs";
 #else
+    EXPECT_LT(peakMemory() - memoryBefore, bound) << "bytes in use at the peak of the runs";
     setrlimit(RLIMIT_AS, &old);
 #endif
 }
