@@ -11,6 +11,7 @@
 #include "email/mailbody.h"
 #include "common/database.h"
 #include "common/files.h"
+#include "common/instance.h"
 #include "common/jobrequest.h"
 #include "common/switching.h"
 #include "data/records.h"
@@ -297,6 +298,42 @@ TEST_F(AutoSendProcess, TheTimedChainRecoversFromAKilledSender)
     EXPECT_EQ(sentCount(), 40);
     EXPECT_EQ(historyRows(), 40);
     EXPECT_TRUE(waitUntil([] { return SP_ReadDispatchState() == "NRN"; }, 10000)) << SP_ReadDispatchState().toStdString();
+}
+
+// The dispatcher killed while its entry waits for its time (a kill, a power
+// cut): nothing would ever send the entry, and that is told as a stop, not as
+// a wait. F12 of the timed-send list starts the dispatcher again and the entry
+// goes out.
+TEST_F(AutoSendProcess, ADispatcherKilledWhileItsEntryWaitsIsAStopThatF12Restarts)
+{
+    ASSERT_TRUE(textfile::writeLines(tav::ctx().paths.sendSchedule,
+                                     {"2,1,0001,2026/12/24,10:00,00001,5,5,1,冬のご案内,送信リクエスト中 2026/12/23 09:00"}));
+    SP_WriteDispatchState("MTI");
+    SP_ResetRetryCount();
+    tav::SP_WriteLaunchToken("TAVL030");
+    QProcess dispatcher;
+    start(dispatcher, "TAVL040", "2026-12-24T09:00:00,60"); // an hour before the entry is due
+    ASSERT_TRUE(waitUntil([] { return SP_IsProgramRunning("TAVL040"); }, 10000));
+    EXPECT_FALSE(SP_IsTimedSendWaitStopped()); // the dispatcher waits for the time
+
+    ASSERT_EQ(::kill(pid_t(dispatcher.processId()), SIGKILL), 0);
+    ASSERT_TRUE(dispatcher.waitForFinished(5000));
+    EXPECT_EQ(SP_ReadDispatchState(), "MTI");
+    EXPECT_EQ(entryState(), "2");
+    EXPECT_TRUE(SP_IsTimedSendWaitStopped());
+    EXPECT_FALSE(SP_IsTimedSendStalled()); // nothing was left running: no recovery needed
+    EXPECT_EQ(server.received(), 0);
+
+    // F12 with the entry checked, as the list shows it.
+    EXPECT_TRUE(email::SP_ApplyTimedSendRequests({{"1", true}}, QDateTime(QDate(2026, 12, 24), QTime(9, 59))));
+    tav::SP_WriteLaunchToken("TAVL030");
+    QProcess again;
+    start(again, "TAVL040", "2026-12-24T09:59:50,60");
+    ASSERT_TRUE(waitUntil([this] { return entryState() == "4"; }, 40000))
+        << entryState().toStdString() << "\n" << logText().toStdString() << run.lines(run.messages).join('\n').toStdString();
+    EXPECT_EQ(server.received(), 5);
+    EXPECT_TRUE(waitUntil([] { return SP_ReadDispatchState() == "NRN"; }, 10000)) << SP_ReadDispatchState().toStdString();
+    EXPECT_FALSE(SP_IsTimedSendWaitStopped());
 }
 
 // The sender the dispatcher started is killed: nothing will move the chain

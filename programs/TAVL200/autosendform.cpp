@@ -189,9 +189,12 @@ void StatusWindow::end(const QString &state)
 
 void SP_AutoSenderMain()
 {
+    // Locked before the start is confirmed: the dispatcher that started it
+    // ends then, and the chain is never seen without a live program.
+    const bool another = SP_IsAnotherInstanceRunning(QStringLiteral("TAVL200"));
     confirmChainStart(QStringLiteral("TAVL200"));
     // A second copy leaves the running one and its flag alone.
-    if (SP_IsAnotherInstanceRunning(QStringLiteral("TAVL200")))
+    if (another)
         throw EndProgram(QStringLiteral("送信処理中です。しばらくお待ちください。"));
     auto &paths = tav::ctx().paths;
     paths.workDatabase = sendWorkDatabasePath(paths.workDatabase);
