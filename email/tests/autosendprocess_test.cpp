@@ -336,6 +336,60 @@ TEST_F(AutoSendProcess, ADispatcherKilledWhileItsEntryWaitsIsAStopThatF12Restart
     EXPECT_FALSE(SP_IsTimedSendWaitStopped());
 }
 
+// Another program holds the master while a timed run goes on: after the wait
+// the sender ends with one Japanese message that says the mails it sent were
+// recorded, and so they were: the restarted chain mails nobody twice.
+TEST_F(AutoSendProcess, ATimedRunThatMeetsABusyDatabaseSaysTheSentMailsWereRecorded)
+{
+    ASSERT_TRUE(textfile::writeLines(tav::ctx().paths.sendSchedule,
+                                     {"2,1,0001,2026/12/24,10:00,00001,5,2,2,冬のご案内,送信リクエスト中 2026/12/23 09:00"}));
+    SP_WriteDispatchState("MTI");
+    SP_ResetRetryCount();
+    tav::SP_WriteLaunchToken("TAVL030");
+    QProcess dispatcher;
+    start(dispatcher, "TAVL040", "2026-12-24T09:59:50,60");
+    // the first batch of two, then two minutes (two seconds) to the next one
+    ASSERT_TRUE(waitUntil([this] { return historyRows() == 2; }, 30000)) << logText().toStdString();
+    master->beginTrans(); // another program writing the master, for longer than the sender waits
+    master->exec("UPDATE \"M6_メールマスタ\" SET M6KihMem = M6KihMem WHERE M6EmlBan = '00001'");
+    QElapsedTimer held;
+    held.start();
+    ASSERT_TRUE(waitUntil([this] { return run.lines(run.messages).size() >= 1; }, 40000))
+        << logText().toStdString() << run.lines(inst.dir.path() + "/stderr").join('\n').toStdString();
+    EXPECT_GE(held.elapsed(), 10000); // it waited before giving up
+    master->rollback();
+    const QStringList messages = run.lines(run.messages);
+    ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    const QString text = messages.first();
+    EXPECT_TRUE(text.startsWith("TAVL200: ")) << text.toStdString();
+    const QString body = text.mid(QString("TAVL200: ").size()).remove("<CR>");
+    EXPECT_EQ(body.count("使用中"), 1) << text.toStdString();
+    EXPECT_TRUE(body.contains("それまでに送信したメールは送信済みとして記録されており")) << text.toStdString();
+    EXPECT_FALSE(body.contains("保存されていません")) << text.toStdString();
+    EXPECT_FALSE(std::any_of(body.begin(), body.end(), [](QChar ch) { return ch.unicode() < 0x80 && ch.isLetter(); }))
+        << "English in " << text.toStdString();
+    const int sentBefore = server.received();
+    EXPECT_EQ(sentBefore, 3); // the third went out before its history row waited
+    EXPECT_EQ(historyRows(), 2);
+    EXPECT_EQ(entryState(), "3");
+
+    // The shop recovers and starts the chain again: every customer gets one mail.
+    ASSERT_TRUE(waitUntil([] { return !SP_IsProgramRunning("TAVL200"); }, 10000));
+    EXPECT_EQ(email::SP_RecoverTimedSend(), "");
+    EXPECT_TRUE(email::SP_ApplyTimedSendRequests({{"1", true}}, QDateTime(QDate(2026, 12, 24), QTime(9, 59))));
+    tav::SP_WriteLaunchToken("TAVL030");
+    QProcess again;
+    start(again, "TAVL040", "2026-12-24T09:59:50,60");
+    ASSERT_TRUE(waitUntil([this] { return entryState() == "4"; }, 40000))
+        << entryState().toStdString() << "\n" << logText().toStdString() << run.lines(run.messages).join('\n').toStdString();
+    const QStringList got = server.recipients();
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(got.count("c" + QString::number(i) + "@example.com"), 1) << i;
+    EXPECT_EQ(historyRows(), 5);
+    EXPECT_EQ(sentCount(), 5);
+    EXPECT_TRUE(waitUntil([] { return SP_ReadDispatchState() == "NRN"; }, 10000)) << SP_ReadDispatchState().toStdString();
+}
+
 // The sender the dispatcher started is killed: nothing will move the chain
 // on again, and that is told as a stop to recover from, not as a wait. The
 // recovery gives the cut-off run its end line in the send log.

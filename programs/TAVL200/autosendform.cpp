@@ -205,6 +205,9 @@ void SP_AutoSenderMain()
     const auto request = tav::SP_OpenJobRequest(tav::JobLayout::Sending);
     const AutoSendJob job = autoSendJobFrom(request ? *request : tav::JobRequestRecord(tav::JobLayout::Sending));
     SP_SetAutoSendRunning();
+    // Every mail the server accepts is in the send log before its history row.
+    tav::setDatabaseStopKept(QStringLiteral("送信を中断しました。それまでに送信したメールは送信済みとして記録されており、"
+                                            "次の送信で重ねて送られることはありません。"));
 
     auto *w = new StatusWindow;
     g_window = w;
