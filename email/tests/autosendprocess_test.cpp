@@ -89,6 +89,30 @@ struct AutoSendProcess : ::testing::Test {
         tav::SP_WriteLaunchToken("TAVM010");
         return true;
     }
+    // Entry 1 of the schedule (campaign 00001 at 10:00, n mails every m
+    // minutes) requested, as F12 of the timed-send list leaves it before the
+    // dispatcher starts.
+    void requestTimedEntry(int n, int m)
+    {
+        ASSERT_TRUE(textfile::writeLines(
+            tav::ctx().paths.sendSchedule,
+            {QString("2,1,0001,2026/12/24,10:00,00001,5,%1,%2,冬のご案内,送信リクエスト中 2026/12/23 09:00").arg(n).arg(m)}));
+        SP_WriteDispatchState("MTI");
+        SP_ResetRetryCount();
+        tav::SP_WriteLaunchToken("TAVL030");
+    }
+    // F12 of the timed-send list with entry 1 checked; the dispatcher it
+    // starts runs ten seconds before the entry is due. True once the entry is done.
+    bool pressF12AndSendTheEntry(QProcess &dispatcher)
+    {
+        EXPECT_TRUE(email::SP_ApplyTimedSendRequests({{"1", true}}, QDateTime(QDate(2026, 12, 24), QTime(9, 59))));
+        tav::SP_WriteLaunchToken("TAVL030");
+        start(dispatcher, "TAVL040", "2026-12-24T09:59:50,60");
+        const bool done = waitUntil([this] { return entryState() == "4"; }, 40000);
+        EXPECT_TRUE(done) << entryState().toStdString() << "\n" << logText().toStdString()
+                          << run.lines(run.messages).join('\n').toStdString();
+        return done;
+    }
     void TearDown() override
     {
         // nothing of ours may keep running
@@ -306,11 +330,7 @@ TEST_F(AutoSendProcess, TheTimedChainRecoversFromAKilledSender)
 // goes out.
 TEST_F(AutoSendProcess, ADispatcherKilledWhileItsEntryWaitsIsAStopThatF12Restarts)
 {
-    ASSERT_TRUE(textfile::writeLines(tav::ctx().paths.sendSchedule,
-                                     {"2,1,0001,2026/12/24,10:00,00001,5,5,1,冬のご案内,送信リクエスト中 2026/12/23 09:00"}));
-    SP_WriteDispatchState("MTI");
-    SP_ResetRetryCount();
-    tav::SP_WriteLaunchToken("TAVL030");
+    requestTimedEntry(5, 1);
     QProcess dispatcher;
     start(dispatcher, "TAVL040", "2026-12-24T09:00:00,60"); // an hour before the entry is due
     ASSERT_TRUE(waitUntil([] { return SP_IsProgramRunning("TAVL040"); }, 10000));
@@ -325,12 +345,8 @@ TEST_F(AutoSendProcess, ADispatcherKilledWhileItsEntryWaitsIsAStopThatF12Restart
     EXPECT_EQ(server.received(), 0);
 
     // F12 with the entry checked, as the list shows it.
-    EXPECT_TRUE(email::SP_ApplyTimedSendRequests({{"1", true}}, QDateTime(QDate(2026, 12, 24), QTime(9, 59))));
-    tav::SP_WriteLaunchToken("TAVL030");
     QProcess again;
-    start(again, "TAVL040", "2026-12-24T09:59:50,60");
-    ASSERT_TRUE(waitUntil([this] { return entryState() == "4"; }, 40000))
-        << entryState().toStdString() << "\n" << logText().toStdString() << run.lines(run.messages).join('\n').toStdString();
+    ASSERT_TRUE(pressF12AndSendTheEntry(again));
     EXPECT_EQ(server.received(), 5);
     EXPECT_TRUE(waitUntil([] { return SP_ReadDispatchState() == "NRN"; }, 10000)) << SP_ReadDispatchState().toStdString();
     EXPECT_FALSE(SP_IsTimedSendWaitStopped());
@@ -341,11 +357,7 @@ TEST_F(AutoSendProcess, ADispatcherKilledWhileItsEntryWaitsIsAStopThatF12Restart
 // recorded, and so they were: the restarted chain mails nobody twice.
 TEST_F(AutoSendProcess, ATimedRunThatMeetsABusyDatabaseSaysTheSentMailsWereRecorded)
 {
-    ASSERT_TRUE(textfile::writeLines(tav::ctx().paths.sendSchedule,
-                                     {"2,1,0001,2026/12/24,10:00,00001,5,2,2,冬のご案内,送信リクエスト中 2026/12/23 09:00"}));
-    SP_WriteDispatchState("MTI");
-    SP_ResetRetryCount();
-    tav::SP_WriteLaunchToken("TAVL030");
+    requestTimedEntry(2, 2);
     QProcess dispatcher;
     start(dispatcher, "TAVL040", "2026-12-24T09:59:50,60");
     // the first batch of two, then two minutes (two seconds) to the next one
@@ -376,12 +388,8 @@ TEST_F(AutoSendProcess, ATimedRunThatMeetsABusyDatabaseSaysTheSentMailsWereRecor
     // The shop recovers and starts the chain again: every customer gets one mail.
     ASSERT_TRUE(waitUntil([] { return !SP_IsProgramRunning("TAVL200"); }, 10000));
     EXPECT_EQ(email::SP_RecoverTimedSend(), "");
-    EXPECT_TRUE(email::SP_ApplyTimedSendRequests({{"1", true}}, QDateTime(QDate(2026, 12, 24), QTime(9, 59))));
-    tav::SP_WriteLaunchToken("TAVL030");
     QProcess again;
-    start(again, "TAVL040", "2026-12-24T09:59:50,60");
-    ASSERT_TRUE(waitUntil([this] { return entryState() == "4"; }, 40000))
-        << entryState().toStdString() << "\n" << logText().toStdString() << run.lines(run.messages).join('\n').toStdString();
+    ASSERT_TRUE(pressF12AndSendTheEntry(again));
     const QStringList got = server.recipients();
     for (int i = 1; i <= 5; ++i)
         EXPECT_EQ(got.count("c" + QString::number(i) + "@example.com"), 1) << i;
