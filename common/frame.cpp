@@ -225,16 +225,17 @@ void useJapaneseScreenFont()
 
 namespace {
 
-// A database error that no routine of the program handled (another program
-// held the data past the wait, a damaged file): the program cannot go on
-// safely, so it says so and ends through its own way out instead of aborting
-// with its files and flags half written.
+// What the program said it keeps when a busy database ends it.
 QString &databaseStopKept()
 {
     static QString kept;
     return kept;
 }
 
+// A database error that no routine of the program handled (another program
+// held the data past the wait, a damaged file): the program cannot go on
+// safely, so it says so and ends through its own way out instead of aborting
+// with its files and flags half written.
 EndProgram databaseStop(const DbError &e)
 {
     // A busy database's notice says once that another program held it.
