@@ -17,15 +17,22 @@
 
 // ---- DbError ------------------------------------------------------------------
 
+QString databaseBusyNotice(const QString &kept)
+{
+    const QString held = QStringLiteral("他のプログラムがデータベースを使用中で、待ちきれませんでした。");
+    if (!kept.isEmpty())
+        return held + QLatin1Char('\r') + kept;
+    return held + QStringLiteral("データは保存されていません。\rしばらくしてからもう一度行ってください");
+}
+
 namespace {
-// What the user reads when another program held the database too long.
+// What the user reads when another program held the database too long. The
+// engine's own text ("database is locked") says nothing more, and in English.
 QString withBusyNotice(const QString &message, int code)
 {
     if ((code & 0xff) != SQLITE_BUSY && (code & 0xff) != SQLITE_LOCKED)
         return message;
-    return QStringLiteral("他のプログラムがデータベースを使用中で、待ちきれませんでした。データは保存されていません。\r"
-                          "しばらくしてからもう一度行ってください（%1）")
-        .arg(message);
+    return databaseBusyNotice();
 }
 } // namespace
 

@@ -35,6 +35,11 @@ private:
     int m_code;
 };
 
+// What the user reads when another program held the database past the wait:
+// that nothing of the step was saved, or, given kept, what the program kept
+// instead (the mails a sender sent before are in its log).
+QString databaseBusyNotice(const QString &kept = QString());
+
 // One prepared statement. Parameters count from 1 (or go by name, ":NAME");
 // columns count from 0. Reading a Null column gives "" or 0.
 class Statement {

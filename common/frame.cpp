@@ -225,16 +225,24 @@ void useJapaneseScreenFont()
 
 namespace {
 
+// What the program said it keeps when a busy database ends it.
+QString &databaseStopKept()
+{
+    static QString kept;
+    return kept;
+}
+
 // A database error that no routine of the program handled (another program
 // held the data past the wait, a damaged file): the program cannot go on
 // safely, so it says so and ends through its own way out instead of aborting
 // with its files and flags half written.
 EndProgram databaseStop(const DbError &e)
 {
-    QString text = QStringLiteral("データベースの処理中にエラーが発生しました。");
-    if (e.isBusy())
-        text += QLatin1Char('\r') + QStringLiteral("他のプログラムがデータを使用中です。しばらくしてからやり直してください。");
-    return EndProgram(text + QLatin1Char('\r') + e.message() + QLatin1Char('\r') + QStringLiteral("処理続行不可能"),
+    // A busy database's notice says once that another program held it.
+    const QString reason = e.isBusy() && !databaseStopKept().isEmpty() ? databaseBusyNotice(databaseStopKept())
+                                                                        : e.message();
+    return EndProgram(QStringLiteral("データベースの処理中にエラーが発生しました。\r") + reason + QLatin1Char('\r')
+                          + QStringLiteral("処理続行不可能"),
                       true, 1);
 }
 
@@ -259,6 +267,7 @@ int runProgram(const QString &programCode, ProgramKind kind, const std::function
     keepNewFilesPrivate(); // what the program writes is for no other account
     ending() = false;
     endCode() = 0;
+    databaseStopKept().clear();
     try {
         SP_ProgramStart(programCode, kind, usesDatabase);
         if (start)
@@ -277,6 +286,8 @@ int runProgram(const QString &programCode, ProgramKind kind, const std::function
         return 0;
     return QCoreApplication::exec();
 }
+
+void setDatabaseStopKept(const QString &kept) { databaseStopKept() = kept; }
 
 void guarded(const std::function<void()> &handler)
 {

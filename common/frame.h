@@ -49,6 +49,11 @@ void useJapaneseScreenFont();
 int runProgram(const QString &programCode, ProgramKind kind, const std::function<void()> &start,
                bool usesDatabase = true);
 
+// What the program has kept when another program holds the database past the
+// wait and ends it (a sender: the mails sent so far); told in the closing
+// message instead of "nothing saved". Cleared at every program start.
+void setDatabaseStopKept(const QString &kept);
+
 // Runs an event handler; an EndProgram it throws ends the program properly
 // (exceptions must not pass through the event loop).
 void guarded(const std::function<void()> &handler);

@@ -61,13 +61,30 @@ qint16 SP_IsAutoSendRunning()
     return 0;
 }
 
+namespace {
+
+bool anyTimedSendProgramAlive()
+{
+    return SP_IsAutoSendRunning() == 1 || SP_IsProgramRunning(QStringLiteral("TAVL040"))
+           || SP_IsProgramRunning(QStringLiteral("TAVL200"));
+}
+
+bool anyScheduleEntryIn(const QString &state)
+{
+    return !SP_SelectScheduleEntriesByState(SP_LoadSchedule(tav::ctx().paths.sendSchedule), state).isEmpty();
+}
+
+} // namespace
+
 bool SP_IsTimedSendStalled()
 {
-    if (SP_IsAutoSendRunning() == 1 || SP_IsProgramRunning(QStringLiteral("TAVL040"))
-        || SP_IsProgramRunning(QStringLiteral("TAVL200")))
-        return false;
-    return !SP_SelectScheduleEntriesByState(SP_LoadSchedule(tav::ctx().paths.sendSchedule), QStringLiteral("3"))
-                .isEmpty();
+    return !anyTimedSendProgramAlive() && anyScheduleEntryIn(QStringLiteral("3"));
+}
+
+bool SP_IsTimedSendWaitStopped()
+{
+    return SP_ReadDispatchState() == QLatin1String("MTI") && !anyTimedSendProgramAlive()
+           && anyScheduleEntryIn(QStringLiteral("2"));
 }
 
 QString SP_ReadDispatchState()

@@ -19,13 +19,18 @@ ScheduledSendStatus computeScheduledSendStatus(const ScheduledSendSources &src)
     if (!st.jsVisible)
         return st;
     // Nothing would ever move the chain on again: the shop is told how to start it afresh.
-    if (src.stalled && src.stalled()) {
+    const auto stopped = [&st](const QString &howToRestart) {
         st.jsTextChanged = true;
         st.jsText = QStringLiteral("時刻指定送信が停止しています。");
         st.erVisible = true;
-        st.erText = QStringLiteral("時刻指定送信一覧の「処理の復旧」で復旧してください。");
+        st.erText = howToRestart;
         return st;
-    }
+    };
+    if (src.stalled && src.stalled())
+        return stopped(QStringLiteral("時刻指定送信一覧の「処理の復旧」で復旧してください。"));
+    // The dispatcher died while an entry waits: F12 of the timed-send list starts it again.
+    if (state == QLatin1String("MTI") && src.waitStopped && src.waitStopped())
+        return stopped(QStringLiteral("時刻指定送信一覧の「F12:実行/状態変更」で再開してください。"));
 
     const qint32 retry = src.retryCount();
     if (retry != 0) {

@@ -15,6 +15,8 @@ struct ScheduledSendSources {
     std::function<QStringList()> waitingEntries; // schedule lines in state "2"
     // An entry left running with neither dispatcher nor sender alive; empty: never asked.
     std::function<bool()> stalled;
+    // "MTI" with an entry waiting and no dispatcher alive to send it; empty: never asked.
+    std::function<bool()> waitStopped;
 };
 
 struct ScheduledSendStatus {

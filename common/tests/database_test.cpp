@@ -378,6 +378,7 @@ TEST(Database, ASaveThatWaitsForAnotherProgramTellsTheHookAndSaysItWasNotSaved)
     } catch (const DbError &e) {
         EXPECT_TRUE(e.isBusy());
         EXPECT_TRUE(e.message().contains(QStringLiteral("データは保存されていません"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("locked"))) << "the engine's English text";
     }
     EXPECT_EQ(told, (QList<bool>{true, false}));
     importing->commitTrans();

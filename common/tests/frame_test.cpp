@@ -150,17 +150,32 @@ TEST(Frame, ClosingTheLastScreenFromTheTitleBarDoesWhatEscDoes)
 
 // A database error nobody handled, in the start or in an event handler (the
 // timed sender's round while another program holds the data), ends the
-// program through its own way out with a message, never by an abort.
+// program through its own way out with a message, never by an abort. A busy
+// database is told once, in Japanese only, with what the program kept when
+// it said so (a program started afterwards says "nothing saved" again).
 TEST(Frame, AnUnhandledDatabaseErrorEndsTheProgramWithAMessage)
 {
-    for (const bool inHandler : {false, true}) {
-        SCOPED_TRACE(inHandler ? "handler" : "start");
+    const QString busy = "データベースの処理中にエラーが発生しました。\r他のプログラムがデータベースを使用中で、待ちきれませんでした。";
+    const QString kept = "それまでの分は記録されています。";
+    struct Case {
+        bool inHandler;
+        QString kept;
+        QString text;
+    } cases[] = {
+        {true, kept, busy + "\r" + kept + "\r処理続行不可能"},
+        {false, "", busy + "データは保存されていません。\rしばらくしてからもう一度行ってください\r処理続行不可能"},
+        {true, "", busy + "データは保存されていません。\rしばらくしてからもう一度行ってください\r処理続行不可能"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.inHandler ? "handler " : "start ") + c.kept.toStdString());
         TempInstallation inst;
         ASSERT_TRUE(inst.ok);
         msgbox::Recorder boxes(msgbox::Answer::Ok);
         QObject scope;
         const int rc = tav::runProgram(QStringLiteral("TAVT001"), tav::ProgramKind::Menu, [&] {
-            if (!inHandler)
+            if (!c.kept.isEmpty())
+                tav::setDatabaseStopKept(c.kept);
+            if (!c.inHandler)
                 throw DbError(QStringLiteral("database is locked"), 5);
             mainForm(false, nullptr);
             QTimer::singleShot(0, &scope, [] {
@@ -169,8 +184,13 @@ TEST(Frame, AnUnhandledDatabaseErrorEndsTheProgramWithAMessage)
         }, false);
         EXPECT_EQ(rc, 1);
         ASSERT_EQ(boxes.shown.size(), 1);
-        EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("データベースの処理中にエラーが発生しました。\r他のプログラムがデータを使用中です。")))
-            << boxes.lastText().toStdString();
-        EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("database is locked")));
+        EXPECT_EQ(boxes.lastText(), c.text);
     }
+    // Any other error keeps the engine's description.
+    TempInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    msgbox::Recorder boxes(msgbox::Answer::Ok);
+    tav::runProgram(QStringLiteral("TAVT001"), tav::ProgramKind::Menu,
+                    [] { throw DbError(QStringLiteral("disk I/O error"), 10); }, false);
+    EXPECT_EQ(boxes.lastText(), "データベースの処理中にエラーが発生しました。\rdisk I/O error\r処理続行不可能");
 }

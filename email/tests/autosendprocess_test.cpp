@@ -11,6 +11,7 @@
 #include "email/mailbody.h"
 #include "common/database.h"
 #include "common/files.h"
+#include "common/instance.h"
 #include "common/jobrequest.h"
 #include "common/switching.h"
 #include "data/records.h"
@@ -87,6 +88,30 @@ struct AutoSendProcess : ::testing::Test {
             return false;
         tav::SP_WriteLaunchToken("TAVM010");
         return true;
+    }
+    // Entry 1 of the schedule (campaign 00001 at 10:00, n mails every m
+    // minutes) requested, as F12 of the timed-send list leaves it before the
+    // dispatcher starts.
+    void requestTimedEntry(int n, int m)
+    {
+        ASSERT_TRUE(textfile::writeLines(
+            tav::ctx().paths.sendSchedule,
+            {QString("2,1,0001,2026/12/24,10:00,00001,5,%1,%2,冬のご案内,送信リクエスト中 2026/12/23 09:00").arg(n).arg(m)}));
+        SP_WriteDispatchState("MTI");
+        SP_ResetRetryCount();
+        tav::SP_WriteLaunchToken("TAVL030");
+    }
+    // F12 of the timed-send list with entry 1 checked; the dispatcher it
+    // starts runs ten seconds before the entry is due. True once the entry is done.
+    bool pressF12AndSendTheEntry(QProcess &dispatcher)
+    {
+        EXPECT_TRUE(email::SP_ApplyTimedSendRequests({{"1", true}}, QDateTime(QDate(2026, 12, 24), QTime(9, 59))));
+        tav::SP_WriteLaunchToken("TAVL030");
+        start(dispatcher, "TAVL040", "2026-12-24T09:59:50,60");
+        const bool done = waitUntil([this] { return entryState() == "4"; }, 40000);
+        EXPECT_TRUE(done) << entryState().toStdString() << "\n" << logText().toStdString()
+                          << run.lines(run.messages).join('\n').toStdString();
+        return done;
     }
     void TearDown() override
     {
@@ -296,6 +321,80 @@ TEST_F(AutoSendProcess, TheTimedChainRecoversFromAKilledSender)
     }
     EXPECT_EQ(sentCount(), 40);
     EXPECT_EQ(historyRows(), 40);
+    EXPECT_TRUE(waitUntil([] { return SP_ReadDispatchState() == "NRN"; }, 10000)) << SP_ReadDispatchState().toStdString();
+}
+
+// The dispatcher killed while its entry waits for its time (a kill, a power
+// cut): nothing would ever send the entry, and that is told as a stop, not as
+// a wait. F12 of the timed-send list starts the dispatcher again and the entry
+// goes out.
+TEST_F(AutoSendProcess, ADispatcherKilledWhileItsEntryWaitsIsAStopThatF12Restarts)
+{
+    requestTimedEntry(5, 1);
+    QProcess dispatcher;
+    start(dispatcher, "TAVL040", "2026-12-24T09:00:00,60"); // an hour before the entry is due
+    ASSERT_TRUE(waitUntil([] { return SP_IsProgramRunning("TAVL040"); }, 10000));
+    EXPECT_FALSE(SP_IsTimedSendWaitStopped()); // the dispatcher waits for the time
+
+    ASSERT_EQ(::kill(pid_t(dispatcher.processId()), SIGKILL), 0);
+    ASSERT_TRUE(dispatcher.waitForFinished(5000));
+    EXPECT_EQ(SP_ReadDispatchState(), "MTI");
+    EXPECT_EQ(entryState(), "2");
+    EXPECT_TRUE(SP_IsTimedSendWaitStopped());
+    EXPECT_FALSE(SP_IsTimedSendStalled()); // nothing was left running: no recovery needed
+    EXPECT_EQ(server.received(), 0);
+
+    // F12 with the entry checked, as the list shows it.
+    QProcess again;
+    ASSERT_TRUE(pressF12AndSendTheEntry(again));
+    EXPECT_EQ(server.received(), 5);
+    EXPECT_TRUE(waitUntil([] { return SP_ReadDispatchState() == "NRN"; }, 10000)) << SP_ReadDispatchState().toStdString();
+    EXPECT_FALSE(SP_IsTimedSendWaitStopped());
+}
+
+// Another program holds the master while a timed run goes on: after the wait
+// the sender ends with one Japanese message that says the mails it sent were
+// recorded, and so they were: the restarted chain mails nobody twice.
+TEST_F(AutoSendProcess, ATimedRunThatMeetsABusyDatabaseSaysTheSentMailsWereRecorded)
+{
+    requestTimedEntry(2, 2);
+    QProcess dispatcher;
+    start(dispatcher, "TAVL040", "2026-12-24T09:59:50,60");
+    // the first batch of two, then two minutes (two seconds) to the next one
+    ASSERT_TRUE(waitUntil([this] { return historyRows() == 2; }, 30000)) << logText().toStdString();
+    master->beginTrans(); // another program writing the master, for longer than the sender waits
+    master->exec("UPDATE \"M6_メールマスタ\" SET M6KihMem = M6KihMem WHERE M6EmlBan = '00001'");
+    QElapsedTimer held;
+    held.start();
+    ASSERT_TRUE(waitUntil([this] { return run.lines(run.messages).size() >= 1; }, 40000))
+        << logText().toStdString() << run.lines(inst.dir.path() + "/stderr").join('\n').toStdString();
+    EXPECT_GE(held.elapsed(), 10000); // it waited before giving up
+    master->rollback();
+    const QStringList messages = run.lines(run.messages);
+    ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    const QString text = messages.first();
+    EXPECT_TRUE(text.startsWith("TAVL200: ")) << text.toStdString();
+    const QString body = text.mid(QString("TAVL200: ").size()).remove("<CR>");
+    EXPECT_EQ(body.count("使用中"), 1) << text.toStdString();
+    EXPECT_TRUE(body.contains("それまでに送信したメールは送信済みとして記録されており")) << text.toStdString();
+    EXPECT_FALSE(body.contains("保存されていません")) << text.toStdString();
+    EXPECT_FALSE(std::any_of(body.begin(), body.end(), [](QChar ch) { return ch.unicode() < 0x80 && ch.isLetter(); }))
+        << "English in " << text.toStdString();
+    const int sentBefore = server.received();
+    EXPECT_EQ(sentBefore, 3); // the third went out before its history row waited
+    EXPECT_EQ(historyRows(), 2);
+    EXPECT_EQ(entryState(), "3");
+
+    // The shop recovers and starts the chain again: every customer gets one mail.
+    ASSERT_TRUE(waitUntil([] { return !SP_IsProgramRunning("TAVL200"); }, 10000));
+    EXPECT_EQ(email::SP_RecoverTimedSend(), "");
+    QProcess again;
+    ASSERT_TRUE(pressF12AndSendTheEntry(again));
+    const QStringList got = server.recipients();
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(got.count("c" + QString::number(i) + "@example.com"), 1) << i;
+    EXPECT_EQ(historyRows(), 5);
+    EXPECT_EQ(sentCount(), 5);
     EXPECT_TRUE(waitUntil([] { return SP_ReadDispatchState() == "NRN"; }, 10000)) << SP_ReadDispatchState().toStdString();
 }
 

@@ -25,6 +25,7 @@ ScheduledSendSources realSources()
     src.autoSendRunning = [] { return SP_IsAutoSendRunning(); };
     src.retryCount = [] { return SP_ReadRetryCount(); };
     src.stalled = [] { return SP_IsTimedSendStalled(); };
+    src.waitStopped = [] { return SP_IsTimedSendWaitStopped(); };
     src.waitingEntries = [] {
         return SP_SelectScheduleEntriesByState(SP_LoadSchedule(tav::ctx().paths.sendSchedule), "2");
     };
@@ -233,6 +234,24 @@ TEST_F(MainMenuTest, StatusLineShowsTheSendingState)
     EXPECT_EQ(js2, QString::fromUtf8("時刻指定送信にてメール送信中"));
     EXPECT_TRUE(erVisible2);
     EXPECT_EQ(er2, QString::fromUtf8("接続エラー発生中 再試行 3回目"));
+}
+
+// The dispatcher is gone (a power cut) while an entry waits: the menu says
+// that timed sending has stopped and how to start it again, not that it waits.
+TEST_F(MainMenuTest, ADeadDispatcherWithAWaitingEntryIsToldAsAStop)
+{
+    login("1");
+    writeState("TAVJDS2.PRM", "MTI");
+    writeState("TAVJDSN.PRM", "   ");
+    ASSERT_TRUE(textfile::writeLines(tav::ctx().paths.sendSchedule, {"2,1,x,2011/02/01,10:00"}));
+    QString js, er;
+    run([&] {
+        js = form()->lblJs()->isVisible() ? form()->lblJs()->text() : QString();
+        er = form()->lblER()->isVisible() ? form()->lblER()->text() : QString();
+        QTest::keyClick(form(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(js, QString::fromUtf8("時刻指定送信が停止しています。"));
+    EXPECT_EQ(er, QString::fromUtf8("時刻指定送信一覧の「F12:実行/状態変更」で再開してください。"));
 }
 
 TEST(MainMenuTexts, PortInFullWidth)

@@ -105,24 +105,32 @@ TEST(ScheduledSendStatus, LinesFollowTheSendingState)
 
 // An entry left running with neither the dispatcher nor a sender alive: the
 // lines say that timed sending has stopped and how to recover it, whatever the
-// state the dead programs left.
+// state the dead programs left. A dispatcher that died while an entry waits
+// ("MTI") is a stop as well, restarted by F12 of the timed-send list; in the
+// other states a finishing sender moves the chain on.
 TEST(ScheduledSendStatus, AStalledChainIsToldAsAStop)
 {
+    const QString recover = "時刻指定送信一覧の「処理の復旧」で復旧してください。";
+    const QString restart = "時刻指定送信一覧の「F12:実行/状態変更」で再開してください。";
     for (const QString state : {"MTI", "END", "LER"}) {
         for (const bool stalled : {false, true}) {
-            ScheduledSendSources src{[&] { return state; }, [] { return qint16(0); }, [] { return qint32(2); },
-                                     [] { return QStringList{"2,1,0001,2011/01/01,10:00"}; },
-                                     [&] { return stalled; }};
-            const ScheduledSendStatus st = computeScheduledSendStatus(src);
-            EXPECT_TRUE(st.jsVisible);
-            EXPECT_TRUE(st.erVisible);
-            if (stalled) {
-                EXPECT_TRUE(st.jsTextChanged);
-                EXPECT_EQ(st.jsText, "時刻指定送信が停止しています。");
-                EXPECT_EQ(st.erText, "時刻指定送信一覧の「処理の復旧」で復旧してください。");
-            } else {
-                EXPECT_EQ(st.jsText, state == "MTI" ? "時刻指定送信処理待ち中" : "") << state.toStdString();
-                EXPECT_EQ(st.erText, "接続エラー発生中 再試行 2回目");
+            for (const bool waitStopped : {false, true}) {
+                SCOPED_TRACE(state.toStdString() + (stalled ? " stalled" : "") + (waitStopped ? " wait stopped" : ""));
+                ScheduledSendSources src{[&] { return state; }, [] { return qint16(0); }, [] { return qint32(2); },
+                                         [] { return QStringList{"2,1,0001,2011/01/01,10:00"}; },
+                                         [&] { return stalled; }, [&] { return waitStopped; }};
+                const ScheduledSendStatus st = computeScheduledSendStatus(src);
+                EXPECT_TRUE(st.jsVisible);
+                EXPECT_TRUE(st.erVisible);
+                const bool stop = stalled || (waitStopped && state == "MTI");
+                if (stop) {
+                    EXPECT_TRUE(st.jsTextChanged);
+                    EXPECT_EQ(st.jsText, "時刻指定送信が停止しています。");
+                    EXPECT_EQ(st.erText, stalled ? recover : restart);
+                } else {
+                    EXPECT_EQ(st.jsText, state == "MTI" ? "時刻指定送信処理待ち中" : "");
+                    EXPECT_EQ(st.erText, "接続エラー発生中 再試行 2回目");
+                }
             }
         }
     }

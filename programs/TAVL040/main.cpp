@@ -17,9 +17,12 @@ namespace {
 
 void SP_TimedSendDispatcherMain()
 {
+    // The lock is taken before the start is confirmed, so that no moment
+    // between the starter's end and this one's lock looks like a dead chain.
+    const bool another = SP_IsAnotherInstanceRunning(QStringLiteral("TAVL040"));
     email::confirmChainStart(QStringLiteral("TAVL040"));
     // One dispatcher only: a second one ends at once.
-    if (SP_IsAnotherInstanceRunning(QStringLiteral("TAVL040")))
+    if (another)
         throw EndProgram();
     auto *form = new QWidget;
     form->setObjectName(QStringLiteral("FRM_TAVL0401"));

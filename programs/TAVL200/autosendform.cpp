@@ -189,9 +189,12 @@ void StatusWindow::end(const QString &state)
 
 void SP_AutoSenderMain()
 {
+    // Locked before the start is confirmed: the dispatcher that started it
+    // ends then, and the chain is never seen without a live program.
+    const bool another = SP_IsAnotherInstanceRunning(QStringLiteral("TAVL200"));
     confirmChainStart(QStringLiteral("TAVL200"));
     // A second copy leaves the running one and its flag alone.
-    if (SP_IsAnotherInstanceRunning(QStringLiteral("TAVL200")))
+    if (another)
         throw EndProgram(QStringLiteral("送信処理中です。しばらくお待ちください。"));
     auto &paths = tav::ctx().paths;
     paths.workDatabase = sendWorkDatabasePath(paths.workDatabase);
@@ -202,6 +205,9 @@ void SP_AutoSenderMain()
     const auto request = tav::SP_OpenJobRequest(tav::JobLayout::Sending);
     const AutoSendJob job = autoSendJobFrom(request ? *request : tav::JobRequestRecord(tav::JobLayout::Sending));
     SP_SetAutoSendRunning();
+    // Every mail the server accepts is in the send log before its history row.
+    tav::setDatabaseStopKept(QStringLiteral("送信を中断しました。それまでに送信したメールは送信済みとして記録されており、"
+                                            "次の送信で重ねて送られることはありません。"));
 
     auto *w = new StatusWindow;
     g_window = w;

@@ -18,6 +18,7 @@ ScheduledSendSources scheduledSendSources()
     src.autoSendRunning = [] { return SP_IsAutoSendRunning(); };
     src.retryCount = [] { return SP_ReadRetryCount(); };
     src.stalled = [] { return SP_IsTimedSendStalled(); };
+    src.waitStopped = [] { return SP_IsTimedSendWaitStopped(); };
     src.waitingEntries = [] {
         return SP_SelectScheduleEntriesByState(SP_LoadSchedule(tav::ctx().paths.sendSchedule), QStringLiteral("2"));
     };
