@@ -164,7 +164,7 @@ UnlhaResult SP_RunUnlha(const QString &commandLine)
 {
     const QStringList words = splitUnlhaCommandLine(commandLine);
     if (words.isEmpty())
-        return fail(UnlhaBadCommand, QStringLiteral("empty command line"));
+        return fail(UnlhaBadCommand, QStringLiteral("コマンドラインが空です"));
     const QString command = words.first().toLower();
     Switches sw;
     QStringList args;
@@ -184,22 +184,22 @@ UnlhaResult SP_RunUnlha(const QString &commandLine)
             case 'c': sw.noTimeCheck = true; break;
             case 'l': case 'm': case 'n': case 'a': case 'p': break;
             default:
-                return fail(UnlhaBadCommand, QStringLiteral("unknown switch -") + c);
+                return fail(UnlhaBadCommand, QStringLiteral("使えないスイッチです: -") + c);
             }
         }
     }
     if (args.isEmpty())
-        return fail(UnlhaBadCommand, QStringLiteral("no archive named"));
+        return fail(UnlhaBadCommand, QStringLiteral("圧縮ファイルの名前がありません"));
     const QString archive = QDir::cleanPath(QFileInfo(toSlashes(args.takeFirst())).absoluteFilePath());
 
     if (command == QLatin1String("a")) {
         if (QFileInfo::exists(archive))
-            return fail(UnlhaExists, QStringLiteral("archive exists already: ") + archive);
+            return fail(UnlhaExists, QStringLiteral("圧縮ファイルがすでにあります: ") + archive);
         QString base;
         if (!args.isEmpty() && isFolderToken(args.first()))
             base = QDir::cleanPath(QFileInfo(toSlashes(args.takeFirst())).absoluteFilePath());
         if (args.isEmpty())
-            return fail(UnlhaNoFiles, QStringLiteral("no files named"));
+            return fail(UnlhaNoFiles, QStringLiteral("入れるファイルの指定がありません"));
         Collector collector(sw, base, archive);
         for (const QString &spec : args) {
             // A relative file pattern is taken from the base folder when there is one.
@@ -212,11 +212,10 @@ UnlhaResult SP_RunUnlha(const QString &commandLine)
         for (const lha::WriteEntry &e : collector.entries)
             anyFile = anyFile || !e.isFolder;
         if (!anyFile)
-            return fail(UnlhaNoFiles, QStringLiteral("no files match ") + args.join(QLatin1Char(' ')));
+            return fail(UnlhaNoFiles, QStringLiteral("指定に合うファイルがありません: ") + args.join(QLatin1Char(' ')));
         const lha::WriteResult w = lha::writeArchive(archive, collector.entries);
         if (!w.ok) {
-            const bool readProblem = w.error.startsWith(QLatin1String("cannot read"));
-            return fail(readProblem ? UnlhaReadError : UnlhaWriteError, w.error);
+            return fail(w.sourceFault ? UnlhaReadError : UnlhaWriteError, w.error);
         }
         QStringList names;
         for (const lha::WriteEntry &e : collector.entries)
@@ -237,12 +236,10 @@ UnlhaResult SP_RunUnlha(const QString &commandLine)
             int code = UnlhaWriteError;
             if (!x.refused.isEmpty())
                 code = UnlhaRefused;
-            else if (x.extracted.isEmpty() && !QFileInfo::exists(archive))
-                code = UnlhaReadError;
-            else if (x.error.contains(QLatin1String("archive")) || x.error.contains(QLatin1String("damaged")))
+            else if (x.archiveFault)
                 code = UnlhaReadError;
             UnlhaResult r = fail(code, x.error + (x.refused.isEmpty() ? QString()
-                                                  : QStringLiteral(": ") + x.refused.join(QStringLiteral(", "))));
+                                                  : QStringLiteral(": ") + x.refused.join(QStringLiteral("、"))));
             r.members = x.extracted;
             return r;
         }
@@ -259,7 +256,7 @@ UnlhaResult SP_RunUnlha(const QString &commandLine)
         return success(names);
     }
 
-    return fail(UnlhaBadCommand, QStringLiteral("unknown command ") + words.first());
+    return fail(UnlhaBadCommand, QStringLiteral("使えないコマンドです: ") + words.first());
 }
 
 QString SP_BackupArchivePath(const QString &folder, const QString &prefix, const QString &memo,

@@ -585,25 +585,25 @@ void nameMember(Member &m, const RawName &rn)
             continue;
         const QString decoded = decodeComponent(p);
         if (p == ".." || decoded == QLatin1String(".."))
-            m.unsafeReason = QStringLiteral("\"..\" in the name");
+            m.unsafeReason = QStringLiteral("名前に \"..\" がある");
         else if (decoded == QLatin1String(".") || decoded.contains(QLatin1Char('/')) || decoded.contains(QLatin1Char('\\')))
-            m.unsafeReason = QStringLiteral("separator within a character");
+            m.unsafeReason = QStringLiteral("文字の途中にフォルダの区切りがある");
         rawParts.append(p);
         names.append(decoded);
     }
     m.name = names.join(QLatin1Char('/'));
     m.rawName = rawParts.isEmpty() ? QByteArray() : rawParts.join('/');
     if (rooted)
-        m.unsafeReason = QStringLiteral("absolute name");
+        m.unsafeReason = QStringLiteral("ルートから始まる名前");
     else if (!rawParts.isEmpty() && rawParts.first().contains(':'))
-        m.unsafeReason = QStringLiteral("drive name");
+        m.unsafeReason = QStringLiteral("ドライブ名の付いた名前");
     for (const QString &n : names)
         if (n.contains(QChar(0)))
-            m.unsafeReason = QStringLiteral("NUL in the name");
+            m.unsafeReason = QStringLiteral("名前に NUL 文字がある");
     if (m.name.isEmpty())
-        m.unsafeReason = QStringLiteral("empty name");
+        m.unsafeReason = QStringLiteral("名前がない");
     if (m.isLink)
-        m.unsafeReason = QStringLiteral("link");
+        m.unsafeReason = QStringLiteral("リンク");
 }
 
 // Walks the archive's headers by their stored lengths: the layout liblhasa
@@ -613,7 +613,7 @@ bool walkLayout(const QString &path, int *members, QString *error)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot open the archive");
+        *error = QStringLiteral("圧縮ファイルを開けません");
         return false;
     }
     const qint64 size = f.size();
@@ -625,7 +625,7 @@ bool walkLayout(const QString &path, int *members, QString *error)
         if (b.isEmpty() || b[0] == 0)
             return true; // end mark
         if (b.size() < 22) {
-            *error = QStringLiteral("archive cut short");
+            *error = QStringLiteral("圧縮ファイルが途中で切れています");
             return false;
         }
         const auto *p = reinterpret_cast<const uint8_t *>(b.constData());
@@ -639,11 +639,11 @@ bool walkLayout(const QString &path, int *members, QString *error)
         else if (level == 3 && b.size() >= 28)
             total = qint64(le32(p + 24)) + packed;
         else {
-            *error = QStringLiteral("unknown header");
+            *error = QStringLiteral("圧縮ファイルが壊れています（読めないヘッダーがあります）");
             return false;
         }
         if (total <= 0 || off + total > size) {
-            *error = QStringLiteral("archive cut short");
+            *error = QStringLiteral("圧縮ファイルが途中で切れています");
             return false;
         }
         off += total;
@@ -715,9 +715,16 @@ Member memberOf(const LHAFileHeader *h)
     return m;
 }
 
-// Decompresses the current member into out (may be null), checking size and CRC.
-bool readData(Reader &reader, const Member &m, QIODevice *out, QString *error)
+// Decompresses the current member into out (may be null), checking size and
+// CRC. damaged (may be null) is set when the archive is at fault, not out.
+bool readData(Reader &reader, const Member &m, QIODevice *out, QString *error, bool *damaged = nullptr)
 {
+    auto broken = [&] {
+        *error = QStringLiteral("圧縮ファイルの中のファイルが壊れています: ") + m.name;
+        if (damaged)
+            *damaged = true;
+        return false;
+    };
     std::vector<char> buf(65536);
     qint64 total = 0;
     quint16 crc = 0;
@@ -728,19 +735,15 @@ bool readData(Reader &reader, const Member &m, QIODevice *out, QString *error)
         crc = crc16(buf.data(), qint64(n), crc);
         total += qint64(n);
         // Never more than the header promised, whatever the data expands to.
-        if (total > m.size) {
-            *error = QStringLiteral("damaged member ") + m.name;
-            return false;
-        }
+        if (total > m.size)
+            return broken();
         if (out && out->write(buf.data(), qint64(n)) != qint64(n)) {
-            *error = QStringLiteral("cannot write ") + m.name;
+            *error = QStringLiteral("ファイルを書き込めません: ") + m.name;
             return false;
         }
     }
-    if (total != m.size || crc != m.crc) {
-        *error = QStringLiteral("damaged member ") + m.name;
-        return false;
-    }
+    if (total != m.size || crc != m.crc)
+        return broken();
     return true;
 }
 
@@ -754,7 +757,7 @@ ListResult listArchive(const QString &archivePath, bool checkData)
         return r;
     Reader reader(archivePath);
     if (!reader.isOpen()) {
-        r.error = QStringLiteral("cannot open the archive");
+        r.error = QStringLiteral("圧縮ファイルを開けません");
         return r;
     }
     while (LHAFileHeader *h = reader.next()) {
@@ -764,7 +767,7 @@ ListResult listArchive(const QString &archivePath, bool checkData)
         r.members.append(m);
     }
     if (r.members.size() != expected) {
-        r.error = QStringLiteral("unreadable member header");
+        r.error = QStringLiteral("圧縮ファイルが壊れています（読めないヘッダーがあります）");
         return r;
     }
     r.ok = true;
@@ -805,15 +808,15 @@ QString makeFolders(const QString &root, const QStringList &folders, QString *er
         path += QLatin1Char('/') + f;
         const QFileInfo fi(path);
         if (fi.isSymLink()) {
-            *error = QStringLiteral("folder is a link: ") + path;
+            *error = QStringLiteral("フォルダがリンクになっています: ") + path;
             return {};
         }
         if (fi.exists() && !fi.isDir()) {
-            *error = QStringLiteral("not a folder: ") + path;
+            *error = QStringLiteral("フォルダの場所にファイルがあります: ") + path;
             return {};
         }
         if (!fi.exists() && !QDir().mkdir(path)) {
-            *error = QStringLiteral("cannot make folder ") + path;
+            *error = QStringLiteral("フォルダを作成できません: ") + path;
             return {};
         }
     }
@@ -829,6 +832,7 @@ ExtractResult extractArchive(const QString &archivePath, const QString &targetFo
     const ListResult list = listArchive(archivePath, false);
     if (!list.ok) {
         r.error = list.error;
+        r.archiveFault = true;
         return r;
     }
     for (const Member &m : list.members)
@@ -836,14 +840,14 @@ ExtractResult extractArchive(const QString &archivePath, const QString &targetFo
             r.refused.append(QString::fromLatin1(m.rawName.isEmpty() ? QByteArray("?") : m.rawName.toPercentEncoding("/")) +
                              QStringLiteral(" (") + m.unsafeReason + QLatin1Char(')'));
     if (!r.refused.isEmpty()) {
-        r.error = QStringLiteral("unsafe members in the archive; nothing extracted");
+        r.error = QStringLiteral("圧縮ファイルに安全でない名前のファイルがあるため、何も展開していません");
         return r;
     }
     QString root = QDir::cleanPath(QDir(targetFolder).absolutePath());
     if (root == QLatin1String("/"))
         root.clear(); // "/" + component below
     if (!QDir().mkpath(root.isEmpty() ? QStringLiteral("/") : root)) {
-        r.error = QStringLiteral("cannot make folder ") + targetFolder;
+        r.error = QStringLiteral("フォルダを作成できません: ") + targetFolder;
         return r;
     }
 
@@ -861,7 +865,7 @@ ExtractResult extractArchive(const QString &archivePath, const QString &targetFo
         for (const QString &p : parts) {
             path += QLatin1Char('/') + p;
             if (QFileInfo(path).isSymLink()) {
-                r.refused.append(m.name + QStringLiteral(" (link at the target: ") + path + QLatin1Char(')'));
+                r.refused.append(m.name + QStringLiteral(" (展開先のリンク: ") + path + QLatin1Char(')'));
                 break;
             }
         }
@@ -871,7 +875,7 @@ ExtractResult extractArchive(const QString &archivePath, const QString &targetFo
         }
     }
     if (!r.refused.isEmpty()) {
-        r.error = QStringLiteral("links where members go; nothing extracted");
+        r.error = QStringLiteral("展開先にリンクがあるため、何も展開していません");
         return r;
     }
     const qint64 free = QStorageInfo(root.isEmpty() ? QStringLiteral("/") : root).bytesAvailable();
@@ -879,7 +883,7 @@ ExtractResult extractArchive(const QString &archivePath, const QString &targetFo
     if (free >= 0)
         room = std::min(room, free);
     if (largest > room || needed > room) {
-        r.error = QStringLiteral("the archive expands to %1 bytes, more than the %2 bytes free; nothing extracted")
+        r.error = QStringLiteral("展開すると %1 バイトになり、空き容量の %2 バイトを超えるため、何も展開していません")
                       .arg(needed)
                       .arg(room);
         return r;
@@ -887,7 +891,8 @@ ExtractResult extractArchive(const QString &archivePath, const QString &targetFo
 
     Reader reader(archivePath);
     if (!reader.isOpen()) {
-        r.error = QStringLiteral("cannot open the archive");
+        r.error = QStringLiteral("圧縮ファイルを開けません");
+        r.archiveFault = true;
         return r;
     }
     int index = 0;
@@ -911,7 +916,7 @@ ExtractResult extractArchive(const QString &archivePath, const QString &targetFo
         const QString target = folder + QLatin1Char('/') + fileName;
         const QFileInfo existing(target);
         if (existing.isDir() && !existing.isSymLink()) {
-            r.error = QStringLiteral("a folder stands where a file goes: ") + target;
+            r.error = QStringLiteral("ファイルの場所にフォルダがあります: ") + target;
             return r;
         }
         if (!options.overwrite && existing.exists() && !existing.isSymLink() &&
@@ -923,15 +928,15 @@ ExtractResult extractArchive(const QString &archivePath, const QString &targetFo
         // CRC is right.
         QSaveFile out(target);
         if (!out.open(QIODevice::WriteOnly)) {
-            r.error = QStringLiteral("cannot write ") + target;
+            r.error = QStringLiteral("ファイルを書き込めません: ") + target;
             return r;
         }
-        if (!readData(reader, m, &out, &r.error)) {
+        if (!readData(reader, m, &out, &r.error, &r.archiveFault)) {
             out.cancelWriting();
             return r;
         }
         if (!out.commit()) {
-            r.error = QStringLiteral("cannot write ") + target;
+            r.error = QStringLiteral("ファイルを書き込めません: ") + target;
             return r;
         }
         // The archive's own modes pass the umask and never open the file to other accounts.
@@ -943,7 +948,8 @@ ExtractResult extractArchive(const QString &archivePath, const QString &targetFo
         r.extracted.append(m.name);
     }
     if (index != list.members.size()) {
-        r.error = QStringLiteral("archive could not be read to its end");
+        r.error = QStringLiteral("圧縮ファイルを最後まで読めません");
+        r.archiveFault = true;
         return r;
     }
     r.ok = true;
@@ -1079,13 +1085,13 @@ bool encodeName(const QString &name, QByteArray *dir, QByteArray *file, bool isF
 {
     QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (parts.isEmpty()) {
-        *error = QStringLiteral("empty member name");
+        *error = QStringLiteral("圧縮ファイルに入れる名前がありません");
         return false;
     }
     for (const QString &p : parts) {
         const QByteArray b = codec::toSjis(p);
         if (codec::fromSjis(b) != p || p == QLatin1String("..") || p == QLatin1String(".")) {
-            *error = QStringLiteral("name cannot be stored: ") + name;
+            *error = QStringLiteral("圧縮ファイルに入れられない名前です: ") + name;
             return false;
         }
     }
@@ -1130,7 +1136,7 @@ WriteResult writeArchive(const QString &archivePath, const QList<WriteEntry> &en
     const QFileInfo target(archivePath);
     QTemporaryFile out(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
     if (!out.open()) {
-        r.error = QStringLiteral("cannot write in ") + target.absolutePath();
+        r.error = QStringLiteral("フォルダに書き込めません: ") + target.absolutePath();
         return r;
     }
     for (const WriteEntry &e : entries) {
@@ -1141,7 +1147,7 @@ WriteResult writeArchive(const QString &archivePath, const QList<WriteEntry> &en
             return r;
         }
         if (e.isFolder && options.headerLevel != 2) {
-            r.error = QStringLiteral("folder members need level-2 headers");
+            r.error = QStringLiteral("フォルダはレベル 2 のヘッダーでしか入れられません");
             return r;
         }
         if (e.isFolder) {
@@ -1160,7 +1166,7 @@ WriteResult writeArchive(const QString &archivePath, const QList<WriteEntry> &en
                 f.unixMode = 0040755;
             }
             if (out.write(buildHeader(f)) < 0) {
-                r.error = QStringLiteral("cannot write the archive");
+                r.error = QStringLiteral("圧縮ファイルを書き込めません");
                 return r;
             }
             ++r.folders;
@@ -1168,17 +1174,19 @@ WriteResult writeArchive(const QString &archivePath, const QList<WriteEntry> &en
         }
         QFile src(e.sourcePath);
         if (!src.open(QIODevice::ReadOnly)) {
-            r.error = QStringLiteral("cannot read ") + e.sourcePath;
+            r.error = QStringLiteral("ファイルを読み込めません: ") + e.sourcePath;
+            r.sourceFault = true;
             return r;
         }
         const QFileInfo fi(src);
         const QByteArray data = src.readAll();
         if (src.error() != QFileDevice::NoError || data.size() != fi.size()) {
-            r.error = QStringLiteral("cannot read ") + e.sourcePath;
+            r.error = QStringLiteral("ファイルを読み込めません: ") + e.sourcePath;
+            r.sourceFault = true;
             return r;
         }
         if (data.size() > 0x7FFFFFFF) {
-            r.error = QStringLiteral("file too large for the archive: ") + e.sourcePath;
+            r.error = QStringLiteral("圧縮ファイルに入れるには大きすぎるファイルです: ") + e.sourcePath;
             return r;
         }
         f.size = quint32(data.size());
@@ -1190,7 +1198,7 @@ WriteResult writeArchive(const QString &archivePath, const QList<WriteEntry> &en
         auto header = [&]() { return options.headerLevel == 2 ? buildHeader(f) : buildOldHeader(f, options.headerLevel); };
         const QByteArray provisional = header();
         if (out.write(provisional) != provisional.size()) {
-            r.error = QStringLiteral("cannot write the archive");
+            r.error = QStringLiteral("圧縮ファイルを書き込めません");
             return r;
         }
         const qint64 dataAt = out.pos();
@@ -1200,7 +1208,7 @@ WriteResult writeArchive(const QString &archivePath, const QList<WriteEntry> &en
             Lh5Encoder encoder(sink);
             compressed = encoder.encode(reinterpret_cast<const unsigned char *>(data.constData()), data.size());
             if (sink.failed()) {
-                r.error = QStringLiteral("cannot write the archive");
+                r.error = QStringLiteral("圧縮ファイルを書き込めません");
                 return r;
             }
             if (compressed)
@@ -1212,7 +1220,7 @@ WriteResult writeArchive(const QString &archivePath, const QList<WriteEntry> &en
             f.packed = f.size;
             if (!out.seek(dataAt) || !writeAllBytes(out, data.constData(), data.size()) ||
                 !out.resize(out.pos())) {
-                r.error = QStringLiteral("cannot write the archive");
+                r.error = QStringLiteral("圧縮ファイルを書き込めません");
                 return r;
             }
         }
@@ -1220,26 +1228,26 @@ WriteResult writeArchive(const QString &archivePath, const QList<WriteEntry> &en
         const QByteArray final = header();
         if (final.size() != provisional.size() || !out.seek(headerAt) || out.write(final) != final.size() ||
             !out.seek(endAt)) {
-            r.error = QStringLiteral("cannot write the archive");
+            r.error = QStringLiteral("圧縮ファイルを書き込めません");
             return r;
         }
         ++r.files;
     }
     if (out.write("\0", 1) != 1 || !out.flush()) {
-        r.error = QStringLiteral("cannot write the archive");
+        r.error = QStringLiteral("圧縮ファイルを書き込めません");
         return r;
     }
     out.close();
     if (options.verify) {
         const ListResult check = listArchive(out.fileName(), true);
         if (!check.ok || check.members.size() != entries.size()) {
-            r.error = QStringLiteral("written archive does not read back: ") + check.error;
+            r.error = QStringLiteral("書き込んだ圧縮ファイルを読み直せません: ") + check.error;
             return r;
         }
     }
     if (::rename(QFile::encodeName(out.fileName()).constData(),
                  QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        r.error = QStringLiteral("cannot put the archive in place: ") + archivePath;
+        r.error = QStringLiteral("圧縮ファイルを置けません: ") + archivePath;
         return r;
     }
     out.setAutoRemove(false);

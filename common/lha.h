@@ -37,6 +37,7 @@ struct Member {
     QString unsafeReason; // empty when the name is safe to extract below a folder
 };
 
+// The error texts of these results are Japanese, for the shop's message boxes.
 struct ListResult {
     bool ok = false;      // the whole archive could be read up to its end
     QString error;
@@ -59,6 +60,7 @@ struct ExtractResult {
     QStringList extracted;   // relative names written
     QStringList kept;        // existing files left alone (overwrite false)
     QStringList refused;     // unsafe members: absolute names, "..", links in the archive or at the target
+    bool archiveFault = false; // the archive itself could not be read (missing, cut short, damaged)
 };
 // Extracts into targetFolder. An archive with any unsafe member, a link standing
 // where a member goes, or members that would not fit the free space (each, and
@@ -84,6 +86,7 @@ struct WriteOptions {
 struct WriteResult {
     bool ok = false;
     QString error;
+    bool sourceFault = false; // a file to put in could not be read
     int files = 0;
     int folders = 0;
 };

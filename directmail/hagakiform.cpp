@@ -105,8 +105,9 @@ FRM_Hagaki::FRM_Hagaki(QWidget *parent) : QDialog(parent)
     // Middle column.
     Frame4 = kit::frame(this, QStringLiteral("Frame4"), QStringLiteral("フォント"), tw(2520, 90, 4500, 1170));
     lblFntNam = kit::label(Frame4, QStringLiteral("lblFntNam"), QString(), tw(120, 300, 4260, 390));
-    cmdFntGet = kit::button(Frame4, QStringLiteral("cmdFntGet"), QStringLiteral("フォントの選択"), tw(120, 720, 2040, 360));
-    cmdSetDeflt = kit::button(Frame4, QStringLiteral("cmdSetDeflt"), QStringLiteral("フォントを規定値に"), tw(2220, 720, 2160, 360));
+    // The longer caption gets the wider button, so both read whole.
+    cmdFntGet = kit::button(Frame4, QStringLiteral("cmdFntGet"), QStringLiteral("フォントの選択"), tw(120, 720, 1860, 360));
+    cmdSetDeflt = kit::button(Frame4, QStringLiteral("cmdSetDeflt"), QStringLiteral("フォントを規定値に"), tw(2040, 720, 2340, 360));
     Frame2 = kit::frame(this, QStringLiteral("Frame2"), QStringLiteral("印刷範囲"), tw(2520, 1320, 4500, 1530));
     optPrnHan_1 = kit::option(Frame2, QStringLiteral("optPrnHan_1"), QStringLiteral("全て"), tw(120, 300, 1200, 330));
     optPrnHan_2 = kit::option(Frame2, QStringLiteral("optPrnHan_2"), QStringLiteral("範囲指定"), tw(1440, 300, 1800, 330));

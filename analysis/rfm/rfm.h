@@ -35,7 +35,7 @@ Grouping sampleGrouping();
 using Thresholds = std::array<QString, 6>;
 double thresholdValue(const QString &text); // the leading number, 0 for none
 struct Recency {
-    QString digit, days; // days "##0"; both empty when a date is not valid
+    QString digit, days; // days "##0"; for a date that is not valid, days empty and digit "1" (least recent)
 };
 Recency RankRecency(const QString &baseDate, const QString &lastVisit, const Thresholds &r);
 QString RankFrequency(qint64 visits, const Thresholds &f);

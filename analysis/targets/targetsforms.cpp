@@ -93,7 +93,8 @@ widgets::KeyPreview *dress(QWidget *form, const QString &name, const QString &ca
 void finishForm(QWidget *form)
 {
     panels::addPanels(form);
-    printing::addHardCopyImage(form, form, QRect(form->width() - 44, 6, 32, 32));
+    // Left of the output and debug panels, which take the top right corner.
+    printing::addHardCopyImage(form, form, QRect(form->width() - 236, 6, 32, 32));
     widgets::placeFormOnLoad(form, true);
     panels::applyPanels(form);
 }
@@ -107,7 +108,7 @@ TargetNumberScreen::TargetNumberScreen(TargetProgram *program)
     const TargetNames &n = targetNames(program->kind());
     cmdEsc = new QPushButton(QStringLiteral("ESC:メニューへ"), this);
     widgets::KeyPreview *keys = dress(this, n.numberForm, QStringLiteral("(%1) ").arg(n.numberForm.mid(4)), 9600, 6300, cmdEsc);
-    auto *title = kit::label(this, QStringLiteral("Label6"), n.title, tw(300, 150, 6000, 420));
+    auto *title = kit::label(this, QStringLiteral("Label6"), n.title, tw(300, 150, 5700, 420));
     QFont big = title->font();
     big.setPointSize(big.pointSize() + 4);
     title->setFont(big);
@@ -210,9 +211,10 @@ TargetRegistrationScreen::TargetRegistrationScreen(TargetProgram *program)
     big.setPointSize(big.pointSize() + 4);
     title->setFont(big);
     lblKubun = kit::label(this, QStringLiteral("lblKubun"), QString(), tw(6600, 180, 1200, 330));
-    kit::label(this, QStringLiteral("Label2"), n.numberCaption, tw(300, 750, 1300, 330));
-    lblNumber = kit::label(this, n.numberLabel, QString(), tw(1650, 750, 2200, 330));
-    LBLg1 = kit::label(this, QStringLiteral("LBLg1"), n.numberingNote, tw(3900, 750, 7800, 330));
+    // The number row stays below the debug panel of the top right corner.
+    kit::label(this, QStringLiteral("Label2"), n.numberCaption, tw(300, 860, 1300, 330));
+    lblNumber = kit::label(this, n.numberLabel, QString(), tw(1650, 860, 2200, 330));
+    LBLg1 = kit::label(this, QStringLiteral("LBLg1"), n.numberingNote, tw(3900, 860, 7800, 330));
 
     famSettei = kit::frame(this, QStringLiteral("famSettei"), QStringLiteral("設定情報（各シートの１行目はタイトル行と想定）"),
                            tw(300, 1200, 11400, 3500));
@@ -224,8 +226,10 @@ TargetRegistrationScreen::TargetRegistrationScreen(TargetProgram *program)
     kit::label(famSettei, QString(), QStringLiteral("会員番号の列名"), tw(4600, 850, 1800, 330));
     List2 = kit::list(famSettei, QStringLiteral("List2"), tw(4600, 1200, 4200, 2100));
     kit::label(famSettei, QStringLiteral("lblExRowName"), QStringLiteral("一覧をクリックして指定"), tw(6450, 850, 2600, 330));
-    kit::label(famSettei, QString(), QStringLiteral("データ数"), tw(9000, 1200, 1200, 330));
+    kit::label(famSettei, QStringLiteral("Label2"), QStringLiteral("データ数"), tw(9000, 1200, 1200, 330));
     lblKensu = kit::label(famSettei, QStringLiteral("lblKensu"), QStringLiteral("未定"), tw(9000, 1600, 1500, 330));
+    kit::label(famSettei, QStringLiteral("Label2"), QStringLiteral("データ数"), tw(9000, 2150, 1200, 330));
+    kit::label(famSettei, QStringLiteral("lblDataSu"), QStringLiteral("未決定"), tw(9000, 2550, 1500, 330));
 
     auto *basic = kit::frame(this, QStringLiteral("Frame1"), QStringLiteral("基本情報"), tw(300, 4850, 11400, mail ? 3300 : 1500));
     kit::label(basic, QString(), n.dateCaption, tw(200, 450, 1500, 330));

@@ -137,17 +137,22 @@ TEST(Archiver, AddOnArchiveExtractsFlat)
 TEST(Archiver, FailuresAreReported)
 {
     QTemporaryDir tmp;
+    ASSERT_TRUE(tavtest::writeAll(tmp.filePath("junk.lzh"), "this is not an archive"));
     struct Case { QString line; int code; } cases[] = {
         {"", UnlhaBadCommand},
         {"q x.lzh", UnlhaBadCommand},
         {"a -z " + tmp.filePath("a.lzh") + " " + tmp.path() + "/*.*", UnlhaBadCommand},
         {"a -rxl " + tmp.filePath("b.lzh") + " " + tmp.filePath("none") + "/*.*", UnlhaNoFiles},
         {"x -c " + tmp.filePath("missing.lzh") + " " + tmp.path() + "/", UnlhaReadError},
+        {"x -c " + tmp.filePath("junk.lzh") + " " + tmp.path() + "/", UnlhaReadError},
+        {"t " + tmp.filePath("junk.lzh"), UnlhaReadError},
+        {"a -rxl " + tmp.filePath("nofolder/c.lzh") + " " + tmp.filePath("junk.lzh"), UnlhaWriteError},
     };
     for (const Case &c : cases) {
         const UnlhaResult r = SP_RunUnlha(c.line);
         EXPECT_EQ(r.code, c.code) << c.line.toStdString();
         EXPECT_EQ(r.status, "NG") << c.line.toStdString();
+        EXPECT_TRUE(tavtest::readsAsJapanese(r.message)) << r.message.toStdString();
     }
     // A backup into a folder that does not exist fails and says so.
     ASSERT_TRUE(tavtest::writeAll(tmp.filePath("d/f.dat"), "x"));
@@ -156,7 +161,9 @@ TEST(Archiver, FailuresAreReported)
     EXPECT_NE(b.code, 0);
     // "a" never silently replaces an archive that is there.
     ASSERT_TRUE(tavtest::writeAll(tmp.filePath("old.lzh"), "old"));
-    EXPECT_EQ(SP_RunUnlha("a -rxl " + tmp.filePath("old.lzh") + " " + tmp.filePath("d/*.*")).code, UnlhaExists);
+    const UnlhaResult exists = SP_RunUnlha("a -rxl " + tmp.filePath("old.lzh") + " " + tmp.filePath("d/*.*"));
+    EXPECT_EQ(exists.code, UnlhaExists);
+    EXPECT_TRUE(tavtest::readsAsJapanese(exists.message)) << exists.message.toStdString();
     EXPECT_EQ(tavtest::readAll(tmp.filePath("old.lzh")), "old");
 }
 
@@ -170,6 +177,7 @@ TEST(Archiver, HostileArchiveIsRefusedThroughTheCommandLine)
     for (const QString &line : {"x -c " + arc + " " + tmp.filePath("a/b") + "/", "e -cm " + arc + " " + tmp.filePath("a/b") + "/"}) {
         const UnlhaResult r = SP_RunUnlha(line);
         EXPECT_EQ(r.code, UnlhaRefused) << line.toStdString();
+        EXPECT_TRUE(tavtest::readsAsJapanese(r.message)) << r.message.toStdString();
         EXPECT_FALSE(QFileInfo::exists(tmp.filePath("evil.txt")));
         EXPECT_FALSE(QFileInfo::exists(tmp.filePath("a/evil.txt")));
         EXPECT_TRUE(QDir(tmp.filePath("a/b")).isEmpty());

@@ -269,6 +269,10 @@ TEST(Lha, HostileNamesAreRefusedWhole)
         const lha::ExtractResult x = lha::extractArchive(arc, target);
         EXPECT_FALSE(x.ok) << c.what;
         EXPECT_EQ(x.refused.size(), 1) << c.what;
+        EXPECT_TRUE(tavtest::readsAsJapanese(x.error)) << x.error.toStdString();
+        for (const QString &why : x.refused)
+            EXPECT_TRUE(tavtest::readsAsJapanese(why)) << why.toStdString();
+        EXPECT_FALSE(x.archiveFault) << c.what;
         EXPECT_TRUE(x.extracted.isEmpty()) << c.what;
         EXPECT_FALSE(QFileInfo::exists(outside)) << c.what;
         EXPECT_FALSE(QFileInfo::exists(tmp.filePath("t/x"))) << c.what;
@@ -335,6 +339,7 @@ TEST(Lha, LinkAtAFilesPlaceAndArchivesBeyondTheSpaceAreRefusedWhole)
     lha::ExtractResult x = lha::extractArchive(arc, target);
     EXPECT_FALSE(x.ok);
     EXPECT_EQ(x.refused.size(), 1);
+    EXPECT_TRUE(tavtest::readsAsJapanese(x.error + "\r" + x.refused.value(0))) << x.error.toStdString();
     EXPECT_EQ(tavtest::readAll(tmp.filePath("victim")), "keep me");
     EXPECT_FALSE(QFileInfo::exists(target + "/a.txt"));
 
@@ -346,6 +351,9 @@ TEST(Lha, LinkAtAFilesPlaceAndArchivesBeyondTheSpaceAreRefusedWhole)
         x = lha::extractArchive(arc, target, o);
         EXPECT_FALSE(x.ok) << room;
         EXPECT_TRUE(x.error.contains("100014")) << x.error.toStdString();
+        EXPECT_TRUE(x.error.contains(QString::number(room))) << x.error.toStdString();
+        EXPECT_TRUE(tavtest::readsAsJapanese(x.error)) << x.error.toStdString();
+        EXPECT_FALSE(x.archiveFault);
         EXPECT_TRUE(QDir(target).isEmpty()) << room;
     }
     lha::ExtractOptions o;
@@ -364,7 +372,9 @@ TEST(Lha, DamagedArchivesReportFailure)
     // Cut short: the listing fails.
     ASSERT_TRUE(tavtest::writeAll(tmp.filePath("cut.lzh"), bytes.left(bytes.size() / 2)));
     EXPECT_FALSE(lha::listArchive(tmp.filePath("cut.lzh")).ok);
-    EXPECT_FALSE(lha::extractArchive(tmp.filePath("cut.lzh"), tmp.filePath("o1")).ok);
+    const lha::ExtractResult cut = lha::extractArchive(tmp.filePath("cut.lzh"), tmp.filePath("o1"));
+    EXPECT_FALSE(cut.ok);
+    EXPECT_TRUE(cut.archiveFault);
 
     // A flipped data byte: the CRC check catches it and no file appears.
     QByteArray flipped = bytes;
@@ -374,11 +384,20 @@ TEST(Lha, DamagedArchivesReportFailure)
     EXPECT_FALSE(x.ok);
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath("o2/p.dat")));
     EXPECT_TRUE(QDir(tmp.filePath("o2")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(x.archiveFault);
 
     // Not an archive at all.
     ASSERT_TRUE(tavtest::writeAll(tmp.filePath("junk.lzh"), "this is not an archive"));
     EXPECT_FALSE(lha::listArchive(tmp.filePath("junk.lzh")).ok);
     EXPECT_FALSE(lha::listArchive(tmp.filePath("missing.lzh")).ok);
+
+    // Each says why in Japanese.
+    QStringList errors = {lha::listArchive(tmp.filePath("cut.lzh")).error, cut.error,
+                          lha::listArchive(tmp.filePath("bad.lzh"), true).error, x.error,
+                          lha::listArchive(tmp.filePath("junk.lzh")).error,
+                          lha::listArchive(tmp.filePath("missing.lzh")).error};
+    for (const QString &e : errors)
+        EXPECT_TRUE(tavtest::readsAsJapanese(e)) << e.toStdString();
 }
 
 TEST(Lha, FailedWriteLeavesNoArchive)
@@ -387,7 +406,37 @@ TEST(Lha, FailedWriteLeavesNoArchive)
     const QString arc = tmp.filePath("a.lzh");
     const lha::WriteResult w = lha::writeArchive(arc, {{tmp.filePath("missing"), "m.dat", false, {}}});
     EXPECT_FALSE(w.ok);
+    EXPECT_TRUE(w.sourceFault);
+    EXPECT_TRUE(tavtest::readsAsJapanese(w.error)) << w.error.toStdString();
     EXPECT_TRUE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The other refusals of writing and extracting say why in Japanese too.
+TEST(Lha, OtherFailuresSayWhyInJapanese)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tavtest::writeAll(tmp.filePath("p"), "payload"));
+    const QString arc = tmp.filePath("a.lzh");
+    ASSERT_TRUE(lha::writeArchive(arc, {{tmp.filePath("p"), "sub/f.txt", false, {}}}).ok);
+    QStringList errors;
+    for (const QString &name : {QString(".."), QString("a/../b"), u("絵文字\U0001F600.txt"), QString()}) {
+        const lha::WriteResult w = lha::writeArchive(tmp.filePath("n.lzh"), {{tmp.filePath("p"), name, false, {}}});
+        EXPECT_FALSE(w.ok) << name.toStdString();
+        EXPECT_FALSE(w.sourceFault) << name.toStdString();
+        errors << w.error;
+    }
+    errors << lha::writeArchive(tmp.filePath("nofolder/a.lzh"), {{tmp.filePath("p"), "p", false, {}}}).error;
+    // A file where a folder of the archive goes, and a folder where its file goes.
+    ASSERT_TRUE(tavtest::writeAll(tmp.filePath("t1/sub"), "file"));
+    QDir().mkpath(tmp.filePath("t2/sub/f.txt"));
+    for (const char *target : {"t1", "t2"}) {
+        const lha::ExtractResult x = lha::extractArchive(arc, tmp.filePath(target));
+        EXPECT_FALSE(x.ok) << target;
+        EXPECT_FALSE(x.archiveFault) << target;
+        errors << x.error;
+    }
+    for (const QString &e : errors)
+        EXPECT_TRUE(tavtest::readsAsJapanese(e)) << e.toStdString();
 }
 
 // Archives from the Windows installations: level-0 and level-1 headers with

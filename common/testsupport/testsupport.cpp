@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <QDeadlineTimer>
 
@@ -62,6 +63,13 @@ bool peersRequired()
 {
     const QString ci = qEnvironmentVariable("CI").trimmed().toLower();
     return ci == QLatin1String("true") || ci == QLatin1String("1");
+}
+
+bool readsAsJapanese(const QString &message)
+{
+    static const QRegularExpression japanese(QStringLiteral("[\\x{3040}-\\x{30FF}\\x{4E00}-\\x{9FFF}]"));
+    static const QRegularExpression phrase(QStringLiteral("(^|[^A-Za-z./_-])[A-Za-z]{2,}[ ,;]+[A-Za-z]{2,}"));
+    return message.contains(japanese) && !message.contains(phrase);
 }
 
 QString endMessage(const std::function<void()> &f)

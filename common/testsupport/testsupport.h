@@ -18,6 +18,11 @@ QString binDir();
 // CP932 bytes given as a C string literal written in UTF-8.
 QByteArray sjis(const char *utf8);
 
+// True when a message for the shop reads as Japanese: it holds Japanese text
+// and no English phrase (two Latin words in a row); the names and paths it
+// quotes may be Latin.
+bool readsAsJapanese(const QString &message);
+
 // Runs f and returns the message of the EndProgram it threw ("<ended>" for an
 // end without a message); empty when it did not end the program.
 QString endMessage(const std::function<void()> &f);

@@ -4,6 +4,7 @@
 
 #include "common/files.h"
 #include "common/msgbox.h"
+#include "common/testsupport/layoutcheck.h"
 #include "common/textfile.h"
 #include "common/widgets.h"
 #include "data/labelsheets.h"
@@ -55,6 +56,42 @@ void press(QWidget *form, int key)
 }
 
 } // namespace
+
+// Every caption of the print settings screen reads whole ("フォントを規定値に"
+// among them), for postcards and for labels, and nothing covers another control.
+TEST(Screens, SettingsScreenReadsWhole)
+{
+    DmInstallation inst;
+    const HagakiApiParm p = parmIn(inst);
+    writeAddresses(p.strCsvPath, 10);
+    int passes = 0;
+    setHagakiScreenRunner([&](FRM_Hagaki &f) {
+        ++passes;
+        f.show();
+        tavtest::LayoutCheckOptions helpBelow; // the help pictures wait below the window
+        helpBelow.allowedOutside = {"imgH1", "imgH2"};
+        EXPECT_EQ(tavtest::layoutFaultText(&f, helpBelow), "") << passes;
+        // A help picture shown lies over the bottom of the printer box, as it rises into view.
+        tavtest::LayoutCheckOptions helpShown = helpBelow;
+        helpShown.allowedOverlaps = {"lblNowPrinter|imgH1", "lblNowPrinter|imgH2"};
+        for (int help : {1, 2}) {
+            f.showHelp(help);
+            EXPECT_EQ(tavtest::layoutFaultText(&f, helpShown), "") << passes << " help " << help;
+        }
+        f.showHelp(0);
+        f.cmdEsc->click();
+    });
+    printing::P3Keis e;
+    EXPECT_EQ(SP_P4ApiHagaki(e, "HG", 1, p).result, "CAN");
+    HagakiApiParm sheet = p;
+    sheet.intPrmY = 2;
+    sheet.intPrmT = 6;
+    sheet.sngPrmB = 86.4f;
+    sheet.sngPrmC = 42.3f;
+    EXPECT_EQ(SP_P4ApiHagaki(e, "TK", 1, sheet).result, "CAN");
+    setHagakiScreenRunner({});
+    EXPECT_EQ(passes, 2);
+}
 
 TEST(Screens, SettingsScreenChecksListsAndKeysAndAdaptsToTheKind)
 {

@@ -3,6 +3,7 @@
 #include "menus/tests/menufixture.h"
 
 #include "analysis/rfm/rfm.h"
+#include "collection/packsettings.h"
 #include "common/codec.h"
 #include "common/context.h"
 #include "common/database.h"
@@ -216,4 +217,23 @@ TEST_F(DemoInstallation, LabelSheetCanBeChangedAndSaved)
     changed.a = "22.0";
     const labelsheetedit::Check c = labelsheetedit::checkInput(table, changed);
     EXPECT_EQ(c.result, "OK") << c.message.toStdString() << " " << c.focus.toStdString();
+}
+
+// The collection pack's settings hold values within the ranges its screen
+// checks, so "受信のテスト" goes past them (to the mail servers the shop
+// enters); the screen's first use still offers the ID and the reply texts.
+TEST_F(DemoInstallation, CollectionPackSettingsAreWithinTheirRanges)
+{
+    const QString kept = tav::ctx().programFolder;
+    tav::ctx().programFolder = dir->path() + "/bin/";
+    const tav::MailPackSettings pack = tav::SP_LoadMailPackSettings();
+    tav::ctx().programFolder = kept;
+    bool firstUse = false;
+    const collect::PackScreen screen = collect::screenFromSettings(pack, &firstUse);
+    EXPECT_TRUE(firstUse);
+    EXPECT_EQ(screen.collectionId, "A");
+    const std::optional<collect::PackProblem> problem = collect::checkPackScreen(screen);
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(problem->control.toStdString(), "txtMailSmpSvr") << problem->message.toStdString();
+    EXPECT_EQ(problem->page, 2);
 }

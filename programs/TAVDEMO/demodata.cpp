@@ -170,6 +170,21 @@ QString saveShopAndLabelSheet(Database &db)
     return QString();
 }
 
+// The collection pack's reception numbers and polling start within the ranges
+// its settings screen checks (1-99 days, 10-65 seconds), so the screen's
+// tests and its save take them as they are. The rest stays blank: the
+// screen's first use still offers its ID and reply texts, and the shop enters
+// its own mail servers.
+QString savePackSettings()
+{
+    tav::MailPackSettings pack = tav::SP_LoadMailPackSettings();
+    pack.validityDays = 30;
+    pack.checkInterval = 60;
+    if (!tav::SP_SaveMailPackSettings(pack))
+        return QStringLiteral("メール収集パックの設定を書けません");
+    return QString();
+}
+
 QString fillDetails(Database &db, const QList<Member> &members, QRandomGenerator &rnd)
 {
     Transaction all(db); // the sample shop's details go in at once
@@ -304,6 +319,8 @@ QString fillDemoShop(int count)
     }
     QDir(staging).removeRecursively();
     if (const QString failed = saveShopAndLabelSheet(db); !failed.isEmpty())
+        return failed;
+    if (const QString failed = savePackSettings(); !failed.isEmpty())
         return failed;
     return saveCampaigns(db);
 }

@@ -9,6 +9,7 @@
 #include "common/lha.h"
 #include "common/recordfile.h"
 #include "common/settings.h"
+#include "common/testsupport/testsupport.h"
 #include "common/tests/installation_fixture.h"
 #include "data/tables.h"
 
@@ -262,6 +263,31 @@ TEST(BackupRestore, DamagedArchiveRestoresNothingAndSaysSo)
     const restore::Result r2 = restore::SP_RestoreChosenArchive(inst.request(other));
     EXPECT_EQ(r2.status, QStringLiteral("NG"));
     EXPECT_EQ(inst.shopName(), QStringLiteral("新店"));
+}
+
+// An archive with a member that would land outside the data folder is refused
+// before anything changes, and the shop reads why in Japanese.
+TEST(BackupRestore, AnUnsafeArchiveRestoresNothingAndSaysWhyInJapanese)
+{
+    BackupInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    inst.setShop(QStringLiteral("0001"), QStringLiteral("駅前店"));
+    QList<lha::WriteEntry> entries = backup::backupEntries(inst.data(), QString(), inst.dir.path());
+    writeFile(inst.dir.path() + QStringLiteral("/payload"), "evil");
+    entries.append({inst.dir.path() + QStringLiteral("/payload"), QString(), false, QByteArray("../../../evil.txt")});
+    const QString archive = inst.backupFolder() + QStringLiteral("BATAV20190101010101.LZH");
+    QDir().mkpath(inst.backupFolder());
+    ASSERT_TRUE(lha::writeArchive(archive, entries).ok);
+    inst.setShop(QStringLiteral("0002"), QStringLiteral("新店"));
+
+    const restore::Result r = restore::SP_RestoreChosenArchive(inst.request(archive));
+    EXPECT_EQ(r.status, QStringLiteral("NG"));
+    EXPECT_TRUE(tavtest::readsAsJapanese(r.message)) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains(QStringLiteral("安全でない"))) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains(QStringLiteral("元のまま"))) << r.message.toStdString();
+    EXPECT_EQ(inst.shopName(), QStringLiteral("新店"));
+    for (const QString &folder : {inst.data(), inst.data() + QStringLiteral("../")})
+        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("evil.txt"))) << folder.toStdString();
 }
 
 TEST(BackupRestore, DatabasesInUseElsewhereStopBackupAndRestore)

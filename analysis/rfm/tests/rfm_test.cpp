@@ -112,7 +112,7 @@ TEST(Rfm, RankRulesAtTheirBounds)
     const struct {
         const char *last, *digit, *days;
     } rec[] = {{"20261219", "5", "0"}, {"20261119", "5", "30"}, {"20261118", "4", "31"}, {"20260622", "2", "180"},
-               {"20260621", "1", "181"}, {"20261226", "5", "-7"}, {"", "1", ""}};
+               {"20260621", "1", "181"}, {"20261226", "5", "-7"}, {"", "1", ""}, {"20261332", "1", ""}};
     for (const auto &c : rec) {
         const Recency got = RankRecency("20261219", c.last, r);
         EXPECT_EQ(got.digit, c.digit) << c.last;

@@ -4,6 +4,7 @@
 
 #include "common/codec.h"
 #include "common/msgbox.h"
+#include "common/testsupport/layoutcheck.h"
 #include "common/testsupport/testsupport.h"
 #include "common/widgets.h"
 #include "common/textfile.h"
@@ -343,6 +344,39 @@ TEST(TargetScreens, NewCampaignFromAWorkbookSheet)
     EXPECT_FALSE(reg->picRUN->isVisible());
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_EQ(boxes.shown[0].text, "すでにメールを下記件数送信しています。\r　　　　　　１ 件\rこのメール番号を削除する事はできません");
+}
+
+// The settings frame shows both count pairs: the sheet's data count, and the
+// fixed one below it, each caption and value readable whole; the hard-copy
+// image stays clear of the output panel on every screen of both programs.
+TEST(TargetScreens, SettingsFrameHoldsBothDataCountPairsAndNothingIsCovered)
+{
+    TargetInstallation inst;
+    tav::ctx().settings.outputPort = "SCR"; // both panels shown
+    tav::ctx().settings.debugSwitch = 1;
+    for (CampaignKind kind : {CampaignKind::Mail, CampaignKind::DirectMail}) {
+        TargetProgram program(kind, {});
+        TargetRegistrationScreen *reg = program.registrationScreen();
+        reg->show();
+        const std::string form = reg->objectName().toStdString();
+        auto *fixed = reg->famSettei->findChild<QLabel *>("lblDataSu");
+        ASSERT_NE(fixed, nullptr) << form;
+        EXPECT_EQ(fixed->text(), "未決定") << form;
+        EXPECT_EQ(fixed->geometry(), QRect(600, 170, 100, 22)) << form;
+        QList<QRect> captions;
+        for (QLabel *l : reg->famSettei->findChildren<QLabel *>("Label2"))
+            if (l->text() == "データ数")
+                captions << l->geometry();
+        EXPECT_EQ(captions, (QList<QRect>{QRect(600, 80, 80, 22), QRect(600, 143, 80, 22)})) << form;
+        EXPECT_EQ(reg->lblKensu->geometry(), QRect(600, 106, 100, 22)) << form;
+        EXPECT_EQ(tavtest::layoutFaultText(reg), "") << form;
+        reg->hide();
+        for (QWidget *w : {static_cast<QWidget *>(program.numberScreen()), static_cast<QWidget *>(program.workbookScreen())}) {
+            w->show();
+            EXPECT_EQ(tavtest::layoutFaultText(w), "") << w->objectName().toStdString();
+            w->hide();
+        }
+    }
 }
 
 TEST(Targets, ABodyTheMailFileCannotHoldIsRefusedByTheWriterTheProgramUses)
