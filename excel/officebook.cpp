@@ -1578,6 +1578,34 @@ Reference<text::XText> partText(const Reference<sheet::XHeaderFooterContent> &c,
     return part == 0 ? c->getLeftText() : part == 1 ? c->getCenterText() : c->getRightText();
 }
 
+// The office counts a header's room (a footer's) inside the top margin (the
+// bottom one), a 97-2003 book outside: when one comes or goes, the page's body
+// stays where it was and the margin gives the room (takes it back).
+void keepBodyEdge(const Reference<beans::XPropertySet> &st, bool header, bool on)
+{
+    const OUString isOn = header ? OUString("HeaderIsOn") : OUString("FooterIsOn");
+    const OUString margin = header ? OUString("TopMargin") : OUString("BottomMargin");
+    const OUString height = header ? OUString("HeaderHeight") : OUString("FooterHeight");
+    bool was = false;
+    st->getPropertyValue(isOn) >>= was;
+    sal_Int32 m = 0, h = 0;
+    st->getPropertyValue(margin) >>= m;
+    if (was == on)
+        return;
+    if (!on) {
+        st->getPropertyValue(height) >>= h;
+        st->setPropertyValue(isOn, Any(false));
+        st->setPropertyValue(margin, Any(sal_Int32(m + h)));
+        return;
+    }
+    st->setPropertyValue(isOn, Any(true));
+    st->setPropertyValue(header ? OUString("HeaderIsDynamicHeight") : OUString("FooterIsDynamicHeight"), Any(false));
+    st->getPropertyValue(height) >>= h;
+    h = std::min(h, m);
+    st->setPropertyValue(height, Any(h));
+    st->setPropertyValue(margin, Any(sal_Int32(m - h)));
+}
+
 QString titleRange(const table::CellRangeAddress &a, bool rows)
 {
     if (rows)
@@ -1721,9 +1749,9 @@ void OfficeSheet::setPageSetup(const QString &p, const QVariant &v)
             const bool any = !qs(c->getLeftText()->getString()).isEmpty() ||
                              !qs(c->getCenterText()->getString()).isEmpty() ||
                              !qs(c->getRightText()->getString()).isEmpty() || !v.toString().isEmpty();
-            st->setPropertyValue(OUString::createFromAscii(spot.onFlag), Any(any));
-            if (any)
-                st->setPropertyValue(contentName, Any(c));
+            // The cleared part is written back too, or it returns with the next part.
+            st->setPropertyValue(contentName, Any(c));
+            keepBodyEdge(st, QLatin1String(spot.onFlag) == QLatin1String("HeaderIsOn"), any);
             return;
         }
         if (p == QLatin1String("LeftMargin")) return setMargin("LeftMargin");
