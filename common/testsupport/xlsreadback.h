@@ -41,7 +41,8 @@ print(json.dumps(out))
 // "quality": [horizontal, vertical], "record": the record's bytes in hex},
 // with the sheet's margins in inches ("left", "right", "top", "bottom", absent
 // when the sheet has no such record; "header", "footer" from the setup record)
-// and whether it has a header or footer text ("hasHeader", "hasFooter").
+// and whether it has a header or footer text ("hasHeader", "hasFooter"); the
+// paper's code and the zoom ("paper", "zoom").
 inline QJsonArray readXlsPrintSetups(const QString &path)
 {
     const char *script = R"(
@@ -79,8 +80,9 @@ for at in sheets:
             if depth == 0:
                 break
     flags, h, v = struct.unpack_from("<Hhh", setup, 10)
+    paper, scale = struct.unpack_from("<HH", setup, 0)
     header, footer = struct.unpack_from("<dd", setup, 16)
-    sheet.update({"draft": bool(flags & 0x10), "blackAndWhite": bool(flags & 0x08), "quality": [h, v], "record": setup.hex(),
+    sheet.update({"paper": paper, "zoom": scale, "draft": bool(flags & 0x10), "blackAndWhite": bool(flags & 0x08), "quality": [h, v], "record": setup.hex(),
                   "header": header, "footer": footer})
     out.append(sheet)
 print(json.dumps(out))

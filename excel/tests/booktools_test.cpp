@@ -767,6 +767,58 @@ TEST(ToolScreens, PageSetupScreenLeavesWhatTheUserDidNotEdit)
     EXPECT_EQ(SP_ReadPageSetupToolSettings()->PageSetupValues.value(at("RightMargin")), QVariant(21.6));
 }
 
+// The same on the office: the stored page setup confirmed as shown reaches a
+// real book exactly, read back from the saved file.
+TEST(ToolsOnTheOffice, PageSetupConfirmedAsShownReachesTheBooksExactly)
+{
+    ToolInstallation inst(true);
+    msgbox::Recorder box;
+    const QString a = inst.book(QStringLiteral("A.xls"), {QStringLiteral("一")});
+    auto at = [](const char *n) { return int(pageSetupProperties().indexOf(QLatin1String(n))); };
+    QList<QVariant> v;
+    for (int i = 0; i < PageSetupValueCount; ++i)
+        v << QVariant();
+    v[at("PaperSize")] = 8;
+    v[at("Zoom")] = 85;
+    v[at("Orientation")] = 1;
+    v[at("LeftMargin")] = 54.0;
+    v[at("RightMargin")] = 21.6;
+    v[at("TopMargin")] = 64.8;
+    v[at("BottomMargin")] = 43.2;
+    v[at("HeaderMargin")] = 21.6;
+    v[at("FooterMargin")] = 14.4;
+    PageSetupToolSettingsRecord r;
+    r.Marker = QStringLiteral("DUZ");
+    r.GroupFlags = {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0")};
+    r.BookPaths = {a};
+    r.PageSetupValues = v;
+    ASSERT_TRUE(SP_WritePageSetupToolSettings(r));
+    setPageSetupScreenRunner([](FRM_TAVYS042 &) { return true; });
+    SP_MainTAVYS04();
+    QWidget *screen = shownScreen(QStringLiteral("FRM_TAVYS041"));
+    ASSERT_NE(screen, nullptr);
+    tavtest::endMessage([&] { screen->findChild<QPushButton *>(QStringLiteral("cmdF12"))->click(); });
+    setPageSetupScreenRunner({});
+    tav::unloadForms();
+    EXPECT_EQ(box.lastText(), QStringLiteral("ページ設定は完了しました"));
+    const QJsonArray setups = tavtest::readXlsPrintSetups(a);
+    ASSERT_EQ(setups.size(), 1);
+    const QJsonObject s = setups[0].toObject();
+    EXPECT_EQ(QStringLiteral("%1 %2 %3 %4 %5 %6")
+                  .arg(s.value(QLatin1String("paper")).toInt())
+                  .arg(s.value(QLatin1String("zoom")).toInt())
+                  .arg(s.value(QLatin1String("left")).toDouble(), 0, 'f', 6)
+                  .arg(s.value(QLatin1String("right")).toDouble(), 0, 'f', 6)
+                  .arg(s.value(QLatin1String("top")).toDouble(), 0, 'f', 6)
+                  .arg(s.value(QLatin1String("bottom")).toDouble(), 0, 'f', 6)
+                  .toStdString(),
+              "8 85 0.750000 0.300000 0.900000 0.600000");
+    const auto stored = SP_ReadPageSetupToolSettings();
+    ASSERT_TRUE(stored);
+    for (const char *n : {"PaperSize", "Zoom", "LeftMargin", "RightMargin", "TopMargin", "BottomMargin", "HeaderMargin", "FooterMargin"})
+        EXPECT_EQ(stored->PageSetupValues.value(at(n)).toDouble(), v[at(n)].toDouble()) << n;
+}
+
 namespace {
 // What the tools made of real books on the office, read back independently.
 struct OfficeToolsSeen {
