@@ -419,10 +419,22 @@ TEST(PageSetupTool, HeaderAndFooterTextsLeaveTheMarginsOfRealBooks)
     ToolInstallation inst(true);
     msgbox::Recorder box;
     const QString a = inst.book(QStringLiteral("A.xls"), {QStringLiteral("一"), QStringLiteral("二")});
+    // A book whose top and bottom margins leave less room than a header takes.
+    const QString b = inst.book(QStringLiteral("B.xls"), {QStringLiteral("三")});
+    {
+        auto narrow = inst.app->open(b);
+        narrow->sheet(1)->setPageSetup(QStringLiteral("TopMargin"), 7.2);
+        narrow->sheet(1)->setPageSetup(QStringLiteral("BottomMargin"), 3.6);
+        narrow->saveAs(b, FileFormat::Excel97);
+        narrow->close();
+    }
     auto at = [](const char *name) { return int(pageSetupProperties().indexOf(QLatin1String(name))); };
     auto margins = [&] {
         QStringList out;
-        for (const QJsonValue &s : tavtest::readXlsPrintSetups(a)) {
+        QJsonArray all = tavtest::readXlsPrintSetups(a);
+        for (const QJsonValue &s : tavtest::readXlsPrintSetups(b))
+            all.append(s);
+        for (const QJsonValue &s : all) {
             const QJsonObject o = s.toObject();
             out << QStringLiteral("%1 %2 %3%4%5")
                        .arg(o.value(QLatin1String("top")).toDouble(), 0, 'f', 4)
@@ -434,8 +446,9 @@ TEST(PageSetupTool, HeaderAndFooterTextsLeaveTheMarginsOfRealBooks)
         return out.join(QLatin1Char('|'));
     };
     const QString before = margins();
+    ASSERT_EQ(before.toStdString(), "0.7875 0.7875 0.7875|0.7875 0.7875 0.7875|0.1000 0.0500 0.7875");
     PageSetupRun run;
-    run.books = {a};
+    run.books = {b, a};
     run.groups = {false, false, true, false};
     struct Step {
         const char *what;
