@@ -514,6 +514,25 @@ QWidget *shownScreen(const QString &form)
             return w;
     return nullptr;
 }
+
+// TAVYS04 run from its screen on the settings given (the marker set), its page
+// setup screen confirmed as shown.
+void runPageSetupToolAsShown(const QStringList &books, const QList<QVariant> &values, const std::array<QString, 4> &groups)
+{
+    PageSetupToolSettingsRecord r;
+    r.Marker = QStringLiteral("DUZ");
+    r.GroupFlags = groups;
+    r.BookPaths = books;
+    r.PageSetupValues = values;
+    ASSERT_TRUE(SP_WritePageSetupToolSettings(r));
+    setPageSetupScreenRunner([](FRM_TAVYS042 &) { return true; });
+    SP_MainTAVYS04();
+    QWidget *screen = shownScreen(QStringLiteral("FRM_TAVYS041"));
+    ASSERT_NE(screen, nullptr);
+    tavtest::endMessage([&] { screen->findChild<QPushButton *>(QStringLiteral("cmdF12"))->click(); });
+    setPageSetupScreenRunner({});
+    tav::unloadForms();
+}
 } // namespace
 
 // F6 of the tools with a book list opens where the user keeps books: the
@@ -758,20 +777,8 @@ TEST(ToolScreens, PageSetupScreenLeavesWhatTheUserDidNotEdit)
     // Through the tool on the books: the stored page setup, confirmed as shown.
     ToolInstallation inst;
     const QString a = inst.book(QStringLiteral("A.xls"), {QStringLiteral("一"), QStringLiteral("二")});
-    PageSetupToolSettingsRecord r;
-    r.Marker = QStringLiteral("DUZ");
-    r.GroupFlags = {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")};
-    r.BookPaths = {a};
-    r.PageSetupValues = v;
-    ASSERT_TRUE(SP_WritePageSetupToolSettings(r));
-    setPageSetupScreenRunner([](FRM_TAVYS042 &) { return true; });
-    SP_MainTAVYS04();
-    QWidget *screen = shownScreen(QStringLiteral("FRM_TAVYS041"));
-    ASSERT_NE(screen, nullptr);
     msgbox::Recorder box;
-    tavtest::endMessage([&] { screen->findChild<QPushButton *>(QStringLiteral("cmdF12"))->click(); });
-    setPageSetupScreenRunner({});
-    tav::unloadForms();
+    runPageSetupToolAsShown({a}, v, {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")});
     auto book = createMemoryApplication()->open(a);
     for (int i = 1; i <= book->sheetCount(); ++i)
         for (const char *n : {"PaperSize", "Zoom", "LeftMargin", "RightMargin", "TopMargin", "BottomMargin", "HeaderMargin",
@@ -800,19 +807,7 @@ TEST(ToolsOnTheOffice, PageSetupConfirmedAsShownReachesTheBooksExactly)
     v[at("BottomMargin")] = 43.2;
     v[at("HeaderMargin")] = 21.6;
     v[at("FooterMargin")] = 14.4;
-    PageSetupToolSettingsRecord r;
-    r.Marker = QStringLiteral("DUZ");
-    r.GroupFlags = {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0")};
-    r.BookPaths = {a};
-    r.PageSetupValues = v;
-    ASSERT_TRUE(SP_WritePageSetupToolSettings(r));
-    setPageSetupScreenRunner([](FRM_TAVYS042 &) { return true; });
-    SP_MainTAVYS04();
-    QWidget *screen = shownScreen(QStringLiteral("FRM_TAVYS041"));
-    ASSERT_NE(screen, nullptr);
-    tavtest::endMessage([&] { screen->findChild<QPushButton *>(QStringLiteral("cmdF12"))->click(); });
-    setPageSetupScreenRunner({});
-    tav::unloadForms();
+    runPageSetupToolAsShown({a}, v, {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0")});
     EXPECT_EQ(box.lastText(), QStringLiteral("ページ設定は完了しました"));
     const QJsonArray setups = tavtest::readXlsPrintSetups(a);
     ASSERT_EQ(setups.size(), 1);
