@@ -1579,31 +1579,55 @@ Reference<text::XText> partText(const Reference<sheet::XHeaderFooterContent> &c,
 }
 
 // The office counts a header's room (a footer's) inside the top margin (the
-// bottom one), a 97-2003 book outside: when one comes or goes, the page's body
-// stays where it was and the margin gives the room (takes it back).
+// bottom one), a 97-2003 book outside it: the book's margin is where the page's
+// body begins (ends), in 1/100 mm here.
+sal_Int32 bodyEdge(const Reference<beans::XPropertySet> &st, bool top)
+{
+    sal_Int32 m = 0, h = 0;
+    bool on = false;
+    st->getPropertyValue(top ? OUString("TopMargin") : OUString("BottomMargin")) >>= m;
+    st->getPropertyValue(top ? OUString("HeaderIsOn") : OUString("FooterIsOn")) >>= on;
+    if (on)
+        st->getPropertyValue(top ? OUString("HeaderHeight") : OUString("FooterHeight")) >>= h;
+    return m + h;
+}
+
+// Puts the body's edge there. A header keeps its place and takes the room up
+// to the body, in a fixed height (the office would size it by its text and
+// move the body); one that would not fit keeps its height and moves closer to
+// the paper's edge.
+void setBodyEdge(const Reference<beans::XPropertySet> &st, bool top, sal_Int32 edge)
+{
+    const OUString margin = top ? OUString("TopMargin") : OUString("BottomMargin");
+    const OUString height = top ? OUString("HeaderHeight") : OUString("FooterHeight");
+    bool on = false;
+    st->getPropertyValue(top ? OUString("HeaderIsOn") : OUString("FooterIsOn")) >>= on;
+    if (!on) {
+        st->setPropertyValue(margin, Any(edge));
+        return;
+    }
+    sal_Int32 m = 0, h = 0;
+    st->getPropertyValue(margin) >>= m;
+    st->getPropertyValue(height) >>= h;
+    st->setPropertyValue(top ? OUString("HeaderIsDynamicHeight") : OUString("FooterIsDynamicHeight"), Any(false));
+    if (edge - m <= 0) {
+        m = std::max<sal_Int32>(0, edge - h);
+        st->setPropertyValue(margin, Any(m));
+    }
+    st->setPropertyValue(height, Any(sal_Int32(edge - m)));
+}
+
+// A header (footer) that comes or goes leaves the body where it was.
 void keepBodyEdge(const Reference<beans::XPropertySet> &st, bool header, bool on)
 {
     const OUString isOn = header ? OUString("HeaderIsOn") : OUString("FooterIsOn");
-    const OUString margin = header ? OUString("TopMargin") : OUString("BottomMargin");
-    const OUString height = header ? OUString("HeaderHeight") : OUString("FooterHeight");
     bool was = false;
     st->getPropertyValue(isOn) >>= was;
-    sal_Int32 m = 0, h = 0;
-    st->getPropertyValue(margin) >>= m;
     if (was == on)
         return;
-    if (!on) {
-        st->getPropertyValue(height) >>= h;
-        st->setPropertyValue(isOn, Any(false));
-        st->setPropertyValue(margin, Any(sal_Int32(m + h)));
-        return;
-    }
-    st->setPropertyValue(isOn, Any(true));
-    st->setPropertyValue(header ? OUString("HeaderIsDynamicHeight") : OUString("FooterIsDynamicHeight"), Any(false));
-    st->getPropertyValue(height) >>= h;
-    h = std::min(h, m);
-    st->setPropertyValue(height, Any(h));
-    st->setPropertyValue(margin, Any(sal_Int32(m - h)));
+    const sal_Int32 edge = bodyEdge(st, header);
+    st->setPropertyValue(isOn, Any(on));
+    setBodyEdge(st, header, edge);
 }
 
 QString titleRange(const table::CellRangeAddress &a, bool rows)
@@ -1645,8 +1669,8 @@ QVariant OfficeSheet::pageSetup(const QString &p) const
         }
         if (p == QLatin1String("LeftMargin")) return margin("LeftMargin");
         if (p == QLatin1String("RightMargin")) return margin("RightMargin");
-        if (p == QLatin1String("TopMargin")) return margin("TopMargin");
-        if (p == QLatin1String("BottomMargin")) return margin("BottomMargin");
+        if (p == QLatin1String("TopMargin") || p == QLatin1String("BottomMargin"))
+            return QVariant(std::round(bodyEdge(st, p == QLatin1String("TopMargin")) / HundredthMmPerPoint * 100) / 100);
         if (p == QLatin1String("HeaderMargin")) return margin("HeaderBodyDistance");
         if (p == QLatin1String("FooterMargin")) return margin("FooterBodyDistance");
         if (p == QLatin1String("PrintHeadings")) return boolOf("PrintHeaders");
@@ -1731,13 +1755,14 @@ void OfficeSheet::setPageSetup(const QString &p, const QVariant &v)
         }
         Reference<beans::XPropertySet> st = pageStyle();
         auto setBool = [&](const char *n) { st->setPropertyValue(OUString::createFromAscii(n), Any(v.toBool())); };
-        auto setMargin = [&](const char *n) {
+        auto hundredthMm = [&] {
             bool ok = false;
             const double pt = v.toDouble(&ok);
             if (!ok || pt < 0)
                 throw Error(QStringLiteral("余白が正しくありません"));
-            st->setPropertyValue(OUString::createFromAscii(n), Any(sal_Int32(std::lround(pt * HundredthMmPerPoint))));
+            return sal_Int32(std::lround(pt * HundredthMmPerPoint));
         };
+        auto setMargin = [&](const char *n) { st->setPropertyValue(OUString::createFromAscii(n), Any(hundredthMm())); };
         if (headerSpots().contains(p)) {
             const HeaderSpot spot = headerSpots().value(p);
             const OUString contentName = OUString::createFromAscii(spot.content);
@@ -1756,8 +1781,8 @@ void OfficeSheet::setPageSetup(const QString &p, const QVariant &v)
         }
         if (p == QLatin1String("LeftMargin")) return setMargin("LeftMargin");
         if (p == QLatin1String("RightMargin")) return setMargin("RightMargin");
-        if (p == QLatin1String("TopMargin")) return setMargin("TopMargin");
-        if (p == QLatin1String("BottomMargin")) return setMargin("BottomMargin");
+        if (p == QLatin1String("TopMargin") || p == QLatin1String("BottomMargin"))
+            return setBodyEdge(st, p == QLatin1String("TopMargin"), hundredthMm());
         if (p == QLatin1String("HeaderMargin")) return setMargin("HeaderBodyDistance");
         if (p == QLatin1String("FooterMargin")) return setMargin("FooterBodyDistance");
         if (p == QLatin1String("PrintHeadings")) return setBool("PrintHeaders");

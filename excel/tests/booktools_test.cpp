@@ -480,6 +480,44 @@ TEST(PageSetupTool, HeaderAndFooterTextsLeaveTheMarginsOfRealBooks)
     }
 }
 
+// Margins and header together, run twice with the same page setup: the
+// saved margins are the chosen ones both times, as the body's edges, whether
+// the book had its header before or not.
+TEST(PageSetupTool, MarginsWithAHeaderAreTheBodysEdgesEveryRun)
+{
+    ToolInstallation inst(true);
+    msgbox::Recorder box;
+    const QString a = inst.book(QStringLiteral("A.xls"), {QStringLiteral("一")});
+    auto at = [](const char *name) { return int(pageSetupProperties().indexOf(QLatin1String(name))); };
+    PageSetupRun run;
+    run.books = {a};
+    run.groups = {false, true, true, false};
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const PageSetupResult r = ApplyPageSetupToBooks(*inst.app, run, [&](QList<QVariant> &v) {
+            if (pass == 1) {
+                v[at("CenterHeader")] = QStringLiteral("&A");
+                v[at("CenterFooter")] = QStringLiteral("&P");
+                v[at("TopMargin")] = 72.0;
+                v[at("BottomMargin")] = 36.0;
+            }
+            return true;
+        });
+        ASSERT_EQ(r.end, RunEnd::Done);
+        EXPECT_EQ(r.acceptedValues.value(at("TopMargin")).toDouble(), 72.0);
+        EXPECT_EQ(r.acceptedValues.value(at("BottomMargin")).toDouble(), 36.0);
+        run.storedValues = r.acceptedValues;
+        run.haveStored = true;
+        const QJsonObject s = tavtest::readXlsPrintSetups(a).at(0).toObject();
+        EXPECT_EQ(QStringLiteral("%1 %2%3")
+                      .arg(s.value(QLatin1String("top")).toDouble(), 0, 'f', 4)
+                      .arg(s.value(QLatin1String("bottom")).toDouble(), 0, 'f', 4)
+                      .arg(s.value(QLatin1String("hasHeader")).toBool() ? QStringLiteral(" header") : QString())
+                      .toStdString(),
+                  "1.0000 0.5000 header");
+    }
+}
+
 TEST(ToolScreens, IndexToolRunsFromItsScreenAndShowsTheBook)
 {
     ToolInstallation inst;
