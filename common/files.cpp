@@ -4,11 +4,15 @@
 #include "common/trim.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QListWidget>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -169,6 +173,25 @@ QString caseless(const QString &pattern)
     return out;
 }
 
+// The dialog's file list with its dates in Japanese as the rest of the screen,
+// whatever language the system runs in: the file model writes them in the
+// system's.
+class JapaneseDatesModel : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    static constexpr int DateColumn = 3;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == DateColumn)
+            if (const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel())) {
+                const QDateTime changed = files->lastModified(mapToSource(index));
+                return changed.isValid() ? QLocale(QLocale::Japanese, QLocale::Japan).toString(changed, QLocale::ShortFormat)
+                                         : QString();
+            }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 // "desc|pat;pat|desc|pat" as Qt name filters "desc (pat pat)".
 QStringList qtFilters(const QString &filter)
 {
@@ -199,6 +222,8 @@ std::optional<QString> runQtDialog(const Request &r)
 {
     QFileDialog dlg(r.parent, r.title, r.initDir);
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+    dlg.setProxyModel(new JapaneseDatesModel(&dlg));
     dlg.setOption(QFileDialog::HideNameFilterDetails, true);
     const QStringList filters = qtFilters(r.filter);
     if (!filters.isEmpty())

@@ -211,6 +211,11 @@ QString openFailedMessage()
     return QStringLiteral("パスワードがキャンセルされました。\nこのブックは処理しません。\n");
 }
 
+QString notExcel97BookMessage(const QString &bookPath)
+{
+    return QFileInfo(bookPath).fileName() + QStringLiteral("\nExcel 97-2003 形式のブック(.xls)ではありません。\nこのブックは処理しません。\n");
+}
+
 QString templateMissingMessage(const QString &templatePath)
 {
     return QStringLiteral("必要な下記ファイルがありません。\r") + templatePath + QStringLiteral("\r処理は続行できません。\r");
@@ -738,6 +743,12 @@ PageSetupResult ApplyPageSetupToBooks(Application &app, const PageSetupRun &run,
         SP_ShowProgressCount(b + 1, n, 1);
         if (RunCancelFlag() == QLatin1String("CAN"))
             break;
+        // The book is saved in the 97-2003 format under its own name: another
+        // kind of book would be one in name only, so it is left as it is.
+        if (QFileInfo(run.books[b]).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) != 0) {
+            msgbox::show(notExcel97BookMessage(run.books[b]));
+            continue;
+        }
         std::shared_ptr<Workbook> book;
         try {
             book = app.open(run.books[b]);

@@ -125,5 +125,7 @@ PageSetupResult ApplyPageSetupToBooks(Application &app, const PageSetupRun &run,
 // The messages of the runs.
 QString openFailedMessage();     // "パスワードがキャンセルされました。" ...
 QString templateMissingMessage(const QString &templatePath);
+// A listed book that is no 97-2003 book (.xlsx, .ods): named, and not set up.
+QString notExcel97BookMessage(const QString &bookPath);
 
 } // namespace excel

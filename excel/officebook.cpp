@@ -1578,6 +1578,58 @@ Reference<text::XText> partText(const Reference<sheet::XHeaderFooterContent> &c,
     return part == 0 ? c->getLeftText() : part == 1 ? c->getCenterText() : c->getRightText();
 }
 
+// The office counts a header's room (a footer's) inside the top margin (the
+// bottom one), a 97-2003 book outside it: the book's margin is where the page's
+// body begins (ends), in 1/100 mm here.
+sal_Int32 bodyEdge(const Reference<beans::XPropertySet> &st, bool top)
+{
+    sal_Int32 m = 0, h = 0;
+    bool on = false;
+    st->getPropertyValue(top ? OUString("TopMargin") : OUString("BottomMargin")) >>= m;
+    st->getPropertyValue(top ? OUString("HeaderIsOn") : OUString("FooterIsOn")) >>= on;
+    if (on)
+        st->getPropertyValue(top ? OUString("HeaderHeight") : OUString("FooterHeight")) >>= h;
+    return m + h;
+}
+
+// Puts the body's edge there. A header keeps its place and takes the room up
+// to the body, in a fixed height (the office would size it by its text and
+// move the body); one that would not fit keeps its height and moves closer to
+// the paper's edge.
+void setBodyEdge(const Reference<beans::XPropertySet> &st, bool top, sal_Int32 edge)
+{
+    const OUString margin = top ? OUString("TopMargin") : OUString("BottomMargin");
+    const OUString height = top ? OUString("HeaderHeight") : OUString("FooterHeight");
+    bool on = false;
+    st->getPropertyValue(top ? OUString("HeaderIsOn") : OUString("FooterIsOn")) >>= on;
+    if (!on) {
+        st->setPropertyValue(margin, Any(edge));
+        return;
+    }
+    sal_Int32 m = 0, h = 0;
+    st->getPropertyValue(margin) >>= m;
+    st->getPropertyValue(height) >>= h;
+    st->setPropertyValue(top ? OUString("HeaderIsDynamicHeight") : OUString("FooterIsDynamicHeight"), Any(false));
+    if (edge - m <= 0) {
+        m = std::max<sal_Int32>(0, edge - h);
+        st->setPropertyValue(margin, Any(m));
+    }
+    st->setPropertyValue(height, Any(sal_Int32(edge - m)));
+}
+
+// A header (footer) that comes or goes leaves the body where it was.
+void keepBodyEdge(const Reference<beans::XPropertySet> &st, bool header, bool on)
+{
+    const OUString isOn = header ? OUString("HeaderIsOn") : OUString("FooterIsOn");
+    bool was = false;
+    st->getPropertyValue(isOn) >>= was;
+    if (was == on)
+        return;
+    const sal_Int32 edge = bodyEdge(st, header);
+    st->setPropertyValue(isOn, Any(on));
+    setBodyEdge(st, header, edge);
+}
+
 QString titleRange(const table::CellRangeAddress &a, bool rows)
 {
     if (rows)
@@ -1617,8 +1669,8 @@ QVariant OfficeSheet::pageSetup(const QString &p) const
         }
         if (p == QLatin1String("LeftMargin")) return margin("LeftMargin");
         if (p == QLatin1String("RightMargin")) return margin("RightMargin");
-        if (p == QLatin1String("TopMargin")) return margin("TopMargin");
-        if (p == QLatin1String("BottomMargin")) return margin("BottomMargin");
+        if (p == QLatin1String("TopMargin") || p == QLatin1String("BottomMargin"))
+            return QVariant(std::round(bodyEdge(st, p == QLatin1String("TopMargin")) / HundredthMmPerPoint * 100) / 100);
         if (p == QLatin1String("HeaderMargin")) return margin("HeaderBodyDistance");
         if (p == QLatin1String("FooterMargin")) return margin("FooterBodyDistance");
         if (p == QLatin1String("PrintHeadings")) return boolOf("PrintHeaders");
@@ -1703,13 +1755,14 @@ void OfficeSheet::setPageSetup(const QString &p, const QVariant &v)
         }
         Reference<beans::XPropertySet> st = pageStyle();
         auto setBool = [&](const char *n) { st->setPropertyValue(OUString::createFromAscii(n), Any(v.toBool())); };
-        auto setMargin = [&](const char *n) {
+        auto hundredthMm = [&] {
             bool ok = false;
             const double pt = v.toDouble(&ok);
             if (!ok || pt < 0)
                 throw Error(QStringLiteral("余白が正しくありません"));
-            st->setPropertyValue(OUString::createFromAscii(n), Any(sal_Int32(std::lround(pt * HundredthMmPerPoint))));
+            return sal_Int32(std::lround(pt * HundredthMmPerPoint));
         };
+        auto setMargin = [&](const char *n) { st->setPropertyValue(OUString::createFromAscii(n), Any(hundredthMm())); };
         if (headerSpots().contains(p)) {
             const HeaderSpot spot = headerSpots().value(p);
             const OUString contentName = OUString::createFromAscii(spot.content);
@@ -1721,15 +1774,15 @@ void OfficeSheet::setPageSetup(const QString &p, const QVariant &v)
             const bool any = !qs(c->getLeftText()->getString()).isEmpty() ||
                              !qs(c->getCenterText()->getString()).isEmpty() ||
                              !qs(c->getRightText()->getString()).isEmpty() || !v.toString().isEmpty();
-            st->setPropertyValue(OUString::createFromAscii(spot.onFlag), Any(any));
-            if (any)
-                st->setPropertyValue(contentName, Any(c));
+            // The cleared part is written back too, or it returns with the next part.
+            st->setPropertyValue(contentName, Any(c));
+            keepBodyEdge(st, QLatin1String(spot.onFlag) == QLatin1String("HeaderIsOn"), any);
             return;
         }
         if (p == QLatin1String("LeftMargin")) return setMargin("LeftMargin");
         if (p == QLatin1String("RightMargin")) return setMargin("RightMargin");
-        if (p == QLatin1String("TopMargin")) return setMargin("TopMargin");
-        if (p == QLatin1String("BottomMargin")) return setMargin("BottomMargin");
+        if (p == QLatin1String("TopMargin") || p == QLatin1String("BottomMargin"))
+            return setBodyEdge(st, p == QLatin1String("TopMargin"), hundredthMm());
         if (p == QLatin1String("HeaderMargin")) return setMargin("HeaderBodyDistance");
         if (p == QLatin1String("FooterMargin")) return setMargin("FooterBodyDistance");
         if (p == QLatin1String("PrintHeadings")) return setBool("PrintHeaders");

@@ -733,8 +733,23 @@ void FRM_TAVYS042::setValues(const QList<QVariant> &values)
         m_values << QVariant();
     auto v = [&](const char *name) { return m_values.value(indexOfProperty(name)); };
     (v("Orientation").toInt() == 2 ? optLandscape : optPortrait)->setChecked(true);
-    spnZoom->setValue(v("Zoom").isValid() && v("Zoom").toInt() >= 10 ? v("Zoom").toInt() : 100);
-    const int paper = cmbPaper->findData(v("PaperSize").toInt());
+    // A zoom or a paper the lists do not offer (set in the spreadsheet, or by
+    // another printer) is offered as it is, so that OK does not change it.
+    bool zoomGiven = false;
+    const int zoom = v("Zoom").typeId() == QMetaType::Bool ? 0 : v("Zoom").toInt(&zoomGiven);
+    zoomGiven = zoomGiven && zoom >= 1 && zoom <= 400;
+    spnZoom->setMinimum(zoomGiven ? std::min(zoom, 10) : 10);
+    spnZoom->setValue(zoomGiven ? zoom : 100);
+    while (cmbPaper->count() > int(std::size(paperChoices)))
+        cmbPaper->removeItem(cmbPaper->count() - 1);
+    bool paperGiven = false;
+    const int paperCode = v("PaperSize").toInt(&paperGiven);
+    int paper = cmbPaper->findData(paperCode);
+    if (paper < 0 && paperGiven && paperCode > 0) {
+        cmbPaper->addItem(paperCode == 256 ? QStringLiteral("ユーザー設定のサイズ") : QStringLiteral("その他の用紙 (%1)").arg(paperCode),
+                          paperCode);
+        paper = cmbPaper->count() - 1;
+    }
     cmbPaper->setCurrentIndex(paper < 0 ? 0 : paper);
     // A quality the list does not offer (the book's printer had its own) is
     // offered as it is, so that OK does not change it.
@@ -766,9 +781,23 @@ void FRM_TAVYS042::setValues(const QList<QVariant> &values)
     chkBlackWhite->setChecked(v("BlackAndWhite").toBool());
     const int comments = cmbComments->findData(v("PrintComments").toInt());
     cmbComments->setCurrentIndex(comments < 0 ? 0 : comments);
+    m_shown = shownValues();
 }
 
 QList<QVariant> FRM_TAVYS042::values() const
+{
+    // A value whose control the user left as it was shown stays exactly as
+    // given: a margin goes through centimetres, an unknown code through the
+    // nearest choice, only when the user changes it.
+    const QList<QVariant> now = shownValues();
+    QList<QVariant> out = m_values;
+    for (int i = 0; i < out.size() && i < now.size(); ++i)
+        if (now[i] != m_shown.value(i))
+            out[i] = now[i];
+    return out;
+}
+
+QList<QVariant> FRM_TAVYS042::shownValues() const
 {
     QList<QVariant> out = m_values;
     auto set = [&](const char *name, const QVariant &value) { out[indexOfProperty(name)] = value; };

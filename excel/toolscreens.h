@@ -116,7 +116,9 @@ public:
     QPushButton *cmdOK, *cmdCancel;
 
 private:
-    QList<QVariant> m_values;
+    // What the controls say, as the values they stand for.
+    QList<QVariant> shownValues() const;
+    QList<QVariant> m_values, m_shown;
 };
 
 // The explanation screen of the combine tool.

@@ -29,7 +29,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -629,11 +628,12 @@ void TargetProgram::proceed(const QString &replacement)
 void TargetProgram::chooseWorkbook()
 {
     const QString start = m_folder.isEmpty() ? QDir::homePath() : m_folder;
-    const QString chosen = QFileDialog::getOpenFileName(m_workbook, QStringLiteral("ファイル読込"), start,
-                                                        QStringLiteral("*.XLS *.xls *.XLSX *.xlsx *.ODS *.ods"));
-    if (chosen.isEmpty())
+    // The suite's own open dialog, which shows its files as the other screens do.
+    const DialogResult d = SP_ChooseOpenFile(m_workbook, start, QString(),
+                                             QStringLiteral("(*.XLS;*.XLSX;*.ODS)|*.XLS;*.XLSX;*.ODS"), QString());
+    if (d.status != QLatin1String("OK"))
         return;
-    const QFileInfo info(chosen);
+    const QFileInfo info(QDir(d.folder).filePath(d.fileName));
     const QString path = info.absolutePath() + u'/' + excel::withXlsExtension(info.fileName());
     m_workbook->txtInFname->setText(path);
     m_folder = info.absolutePath();

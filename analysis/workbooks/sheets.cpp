@@ -198,9 +198,11 @@ void bindValueChart(excel::Sheet &s, const ValueChart &v, int headRow, int first
         headings << s.value(headRow, col).toString();
     }
     // Charts side by side look alike: each says what it shows, and one of
-    // several figures (men and women) tells them apart by its legend.
+    // several figures (men and women) tells them apart by its legend. A pie or
+    // doughnut tells its slices apart by colour alone, so its legend names them
+    // (the groups, the deciles).
     c->setTitle(headings.join(QStringLiteral("・")));
-    c->setHasLegend(v.columns.size() > 1);
+    c->setHasLegend(v.columns.size() > 1 || c->type() == excel::chart_type::Pie || c->type() == excel::chart_type::Doughnut);
 }
 
 void writeGroupValueSheet(WriterState &w, const analysis::RfmGroupTallies &t, const QString &leftKind,

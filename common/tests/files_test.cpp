@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -251,6 +253,44 @@ TEST(Files, RealDialogShowsTitleFolderAndFilterAndFindsFilesOfAnyCase)
         }
     });
     EXPECT_EQ(SP_ShowSaveDialog(nullptr, dir.path(), "OUT.CSV", "*.CSV", "CSV").status, "NG");
+}
+
+// The dialogs' file list gives its dates in Japanese as the rest of the
+// screen, also on a system that runs in another language (the tests run with
+// LANG=C.UTF-8, whose dates read "28 Dec 2026").
+TEST(Files, RealDialogShowsTheDatesOfItsFilesInJapanese)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("kokyaku.prn");
+    ASSERT_TRUE(tavtest::writeAll(file, "x"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2026, 12, 28), QTime(9, 5)), QFileDevice::FileModificationTime));
+    }
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        auto *view = d->findChild<QTreeView *>(QStringLiteral("treeView"));
+        if (view) {
+            auto row = [&]() -> QModelIndex {
+                const QAbstractItemModel *m = view->model();
+                for (int i = 0; i < m->rowCount(view->rootIndex()); ++i) {
+                    const QModelIndex name = m->index(i, 0, view->rootIndex());
+                    if (name.data().toString() == QLatin1String("kokyaku.prn"))
+                        return name.siblingAtColumn(3);
+                }
+                return {};
+            };
+            QTest::qWaitFor([&] { return row().isValid() && !row().data().toString().isEmpty(); }, 5000);
+            shown = row().data().toString();
+        }
+        d->reject();
+    });
+    SP_ShowOpenDialog(nullptr, dir.path(), "", "*.PRN", "PRN");
+    EXPECT_EQ(shown.toStdString(), "2026/12/28 9:05");
 }
 
 TEST(Files, CampaignPathsAreBuiltFromTheDataFolders)

@@ -38,7 +38,11 @@ print(json.dumps(out))
 
 // The setup record of every sheet of a saved 97-2003 book, read with xlrd's
 // compound file reader and a walk of the records: {"draft", "blackAndWhite",
-// "quality": [horizontal, vertical], "record": the record's bytes in hex}.
+// "quality": [horizontal, vertical], "record": the record's bytes in hex},
+// with the sheet's margins in inches ("left", "right", "top", "bottom", absent
+// when the sheet has no such record; "header", "footer" from the setup record)
+// and whether it has a header or footer text ("hasHeader", "hasFooter"); the
+// paper's code and the zoom ("paper", "zoom").
 inline QJsonArray readXlsPrintSetups(const QString &path)
 {
     const char *script = R"(
@@ -60,18 +64,27 @@ for kind, body in records(0):
         break
 out = []
 for at in sheets:
-    depth, setup = 0, None
+    depth, setup, sheet = 0, None, {}
+    margins = {0x0026: "left", 0x0027: "right", 0x0028: "top", 0x0029: "bottom"}
     for kind, body in records(at):
         if kind == 0x0809:
             depth += 1
         elif kind == 0x00A1 and depth == 1:
             setup = body
+        elif kind in margins and depth == 1:
+            sheet[margins[kind]] = struct.unpack_from("<d", body)[0]
+        elif kind in (0x0014, 0x0015) and depth == 1:
+            sheet["hasHeader" if kind == 0x0014 else "hasFooter"] = len(body) >= 2 and struct.unpack_from("<H", body)[0] > 0
         elif kind == 0x000A:
             depth -= 1
             if depth == 0:
                 break
     flags, h, v = struct.unpack_from("<Hhh", setup, 10)
-    out.append({"draft": bool(flags & 0x10), "blackAndWhite": bool(flags & 0x08), "quality": [h, v], "record": setup.hex()})
+    paper, scale = struct.unpack_from("<HH", setup, 0)
+    header, footer = struct.unpack_from("<dd", setup, 16)
+    sheet.update({"paper": paper, "zoom": scale, "draft": bool(flags & 0x10), "blackAndWhite": bool(flags & 0x08), "quality": [h, v], "record": setup.hex(),
+                  "header": header, "footer": footer})
+    out.append(sheet)
 print(json.dumps(out))
 )";
     return runReader(script, path).array();

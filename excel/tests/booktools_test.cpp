@@ -305,6 +305,46 @@ TEST(PageSetupTool, OnlyTheChosenPartsReachEverySheetOfEveryBook)
     EXPECT_EQ(tavtest::readAll(a), before);
 }
 
+// The tool saves every book it sets up in the 97-2003 format under its own
+// name: a book of another format in the list is named, left unchanged, and
+// the others are set up.
+TEST(PageSetupTool, BooksOfOtherFormatsAreLeftAsTheyAre)
+{
+    ToolInstallation inst;
+    const QString a = inst.book(QStringLiteral("A.xls"), {QStringLiteral("一")});
+    QStringList others;
+    for (const auto &[name, format] : {std::pair<QString, FileFormat>{QStringLiteral("B.xlsx"), FileFormat::Xlsx},
+                                       {QStringLiteral("C.ods"), FileFormat::Ods}}) {
+        auto b = inst.app->add();
+        b->saveAs(inst.dir.path() + QLatin1Char('/') + name, format);
+        b->close();
+        others << inst.dir.path() + QLatin1Char('/') + name;
+    }
+    QList<QByteArray> before;
+    for (const QString &o : others)
+        before << tavtest::readAll(o);
+    PageSetupRun run;
+    run.books = {others[1], others[0], a};
+    run.groups = {false, false, true, false};
+    msgbox::Recorder box;
+    ASSERT_EQ(ApplyPageSetupToBooks(*inst.app, run,
+                                    [](QList<QVariant> &v) {
+                                        v[int(pageSetupProperties().indexOf(QStringLiteral("CenterHeader")))] = QStringLiteral("&A");
+                                        return true;
+                                    })
+                  .end,
+              RunEnd::Done);
+    QStringList said;
+    for (const auto &m : box.shown)
+        said << m.text;
+    EXPECT_EQ(said, (QStringList{QStringLiteral("C.ods\nExcel 97-2003 形式のブック(.xls)ではありません。\nこのブックは処理しません。\n"),
+                                 QStringLiteral("B.xlsx\nExcel 97-2003 形式のブック(.xls)ではありません。\nこのブックは処理しません。\n"),
+                                 QStringLiteral("ページ設定は完了しました")}));
+    for (int i = 0; i < others.size(); ++i)
+        EXPECT_EQ(tavtest::readAll(others[i]), before[i]) << others[i].toStdString();
+    EXPECT_EQ(createMemoryApplication()->open(a)->sheet(1)->pageSetup(QStringLiteral("CenterHeader")).toString(), QStringLiteral("&A"));
+}
+
 TEST(PageSetupTool, PrintQualityDraftAndBlackAndWhiteReachRealBooks)
 {
     ToolInstallation inst(true);
@@ -371,6 +411,113 @@ TEST(PageSetupTool, PrintQualityDraftAndBlackAndWhiteReachRealBooks)
     }
 }
 
+// The header and footer part alone gives a real book its texts and leaves
+// where the page's body begins and ends: the saved book's margins stay as they
+// were, when a header or footer comes and when it goes again.
+TEST(PageSetupTool, HeaderAndFooterTextsLeaveTheMarginsOfRealBooks)
+{
+    ToolInstallation inst(true);
+    msgbox::Recorder box;
+    const QString a = inst.book(QStringLiteral("A.xls"), {QStringLiteral("一"), QStringLiteral("二")});
+    // A book whose top and bottom margins leave less room than a header takes.
+    const QString b = inst.book(QStringLiteral("B.xls"), {QStringLiteral("三")});
+    {
+        auto narrow = inst.app->open(b);
+        narrow->sheet(1)->setPageSetup(QStringLiteral("TopMargin"), 7.2);
+        narrow->sheet(1)->setPageSetup(QStringLiteral("BottomMargin"), 3.6);
+        narrow->saveAs(b, FileFormat::Excel97);
+        narrow->close();
+    }
+    auto at = [](const char *name) { return int(pageSetupProperties().indexOf(QLatin1String(name))); };
+    auto margins = [&] {
+        QStringList out;
+        QJsonArray all = tavtest::readXlsPrintSetups(a);
+        for (const QJsonValue &s : tavtest::readXlsPrintSetups(b))
+            all.append(s);
+        for (const QJsonValue &s : all) {
+            const QJsonObject o = s.toObject();
+            out << QStringLiteral("%1 %2 %3%4%5")
+                       .arg(o.value(QLatin1String("top")).toDouble(), 0, 'f', 4)
+                       .arg(o.value(QLatin1String("bottom")).toDouble(), 0, 'f', 4)
+                       .arg(o.value(QLatin1String("left")).toDouble(), 0, 'f', 4)
+                       .arg(o.value(QLatin1String("hasHeader")).toBool() ? QStringLiteral(" header") : QString())
+                       .arg(o.value(QLatin1String("hasFooter")).toBool() ? QStringLiteral(" footer") : QString());
+        }
+        return out.join(QLatin1Char('|'));
+    };
+    const QString before = margins();
+    ASSERT_EQ(before.toStdString(), "0.7875 0.7875 0.7875|0.7875 0.7875 0.7875|0.1000 0.0500 0.7875");
+    PageSetupRun run;
+    run.books = {b, a};
+    run.groups = {false, false, true, false};
+    struct Step {
+        const char *what;
+        QString header, footer;
+        const char *marks;
+    } steps[] = {
+        {"texts come", QStringLiteral("&A"), QStringLiteral("&P"), " header footer"},
+        {"texts change", QStringLiteral("月報 &A"), QStringLiteral("&P / &N"), " header footer"},
+        {"texts go", QString(), QString(), ""},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(ApplyPageSetupToBooks(*inst.app, run,
+                                        [&](QList<QVariant> &v) {
+                                            for (const char *n : {"LeftHeader", "RightHeader", "CenterFooter", "RightFooter"})
+                                                v[at(n)] = QString();
+                                            v[at("CenterHeader")] = step.header;
+                                            v[at("LeftFooter")] = step.footer;
+                                            return true;
+                                        })
+                      .end,
+                  RunEnd::Done);
+        QString want = before;
+        want.replace(QStringLiteral(" header"), QString()).replace(QStringLiteral(" footer"), QString());
+        QStringList sheets = want.split(QLatin1Char('|'));
+        for (QString &s : sheets)
+            s += QString::fromUtf8(step.marks);
+        EXPECT_EQ(margins().toStdString(), sheets.join(QLatin1Char('|')).toStdString());
+    }
+}
+
+// Margins and header together, run twice with the same page setup: the
+// saved margins are the chosen ones both times, as the body's edges, whether
+// the book had its header before or not.
+TEST(PageSetupTool, MarginsWithAHeaderAreTheBodysEdgesEveryRun)
+{
+    ToolInstallation inst(true);
+    msgbox::Recorder box;
+    const QString a = inst.book(QStringLiteral("A.xls"), {QStringLiteral("一")});
+    auto at = [](const char *name) { return int(pageSetupProperties().indexOf(QLatin1String(name))); };
+    PageSetupRun run;
+    run.books = {a};
+    run.groups = {false, true, true, false};
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const PageSetupResult r = ApplyPageSetupToBooks(*inst.app, run, [&](QList<QVariant> &v) {
+            if (pass == 1) {
+                v[at("CenterHeader")] = QStringLiteral("&A");
+                v[at("CenterFooter")] = QStringLiteral("&P");
+                v[at("TopMargin")] = 72.0;
+                v[at("BottomMargin")] = 36.0;
+            }
+            return true;
+        });
+        ASSERT_EQ(r.end, RunEnd::Done);
+        EXPECT_EQ(r.acceptedValues.value(at("TopMargin")).toDouble(), 72.0);
+        EXPECT_EQ(r.acceptedValues.value(at("BottomMargin")).toDouble(), 36.0);
+        run.storedValues = r.acceptedValues;
+        run.haveStored = true;
+        const QJsonObject s = tavtest::readXlsPrintSetups(a).at(0).toObject();
+        EXPECT_EQ(QStringLiteral("%1 %2%3")
+                      .arg(s.value(QLatin1String("top")).toDouble(), 0, 'f', 4)
+                      .arg(s.value(QLatin1String("bottom")).toDouble(), 0, 'f', 4)
+                      .arg(s.value(QLatin1String("hasHeader")).toBool() ? QStringLiteral(" header") : QString())
+                      .toStdString(),
+                  "1.0000 0.5000 header");
+    }
+}
+
 TEST(ToolScreens, IndexToolRunsFromItsScreenAndShowsTheBook)
 {
     ToolInstallation inst;
@@ -404,6 +551,25 @@ QWidget *shownScreen(const QString &form)
         if (w->objectName() == form && w->isVisible())
             return w;
     return nullptr;
+}
+
+// TAVYS04 run from its screen on the settings given (the marker set), its page
+// setup screen confirmed as shown.
+void runPageSetupToolAsShown(const QStringList &books, const QList<QVariant> &values, const std::array<QString, 4> &groups)
+{
+    PageSetupToolSettingsRecord r;
+    r.Marker = QStringLiteral("DUZ");
+    r.GroupFlags = groups;
+    r.BookPaths = books;
+    r.PageSetupValues = values;
+    ASSERT_TRUE(SP_WritePageSetupToolSettings(r));
+    setPageSetupScreenRunner([](FRM_TAVYS042 &) { return true; });
+    SP_MainTAVYS04();
+    QWidget *screen = shownScreen(QStringLiteral("FRM_TAVYS041"));
+    ASSERT_NE(screen, nullptr);
+    tavtest::endMessage([&] { screen->findChild<QPushButton *>(QStringLiteral("cmdF12"))->click(); });
+    setPageSetupScreenRunner({});
+    tav::unloadForms();
 }
 } // namespace
 
@@ -587,6 +753,116 @@ TEST(ToolScreens, PageSetupScreenCarriesEveryValueBackAndForth)
     plain.setValues(v);
     EXPECT_FALSE(plain.chkDraft->isChecked());
     EXPECT_FALSE(plain.chkBlackWhite->isChecked());
+}
+
+// OK on the page setup screen without an edit leaves every value as it came,
+// also a paper or zoom its lists lack and margins that are no whole number of
+// hundredths of a centimetre; what the user changes is taken.
+TEST(ToolScreens, PageSetupScreenLeavesWhatTheUserDidNotEdit)
+{
+    auto at = [](const char *n) { return int(pageSetupProperties().indexOf(QLatin1String(n))); };
+    QList<QVariant> v;
+    for (int i = 0; i < PageSetupValueCount; ++i)
+        v << QVariant();
+    v[at("PaperSize")] = 70;
+    v[at("Zoom")] = 5;
+    v[at("LeftMargin")] = 54.0;
+    v[at("RightMargin")] = 21.6;
+    v[at("TopMargin")] = 56.7;
+    v[at("BottomMargin")] = 56.69;
+    v[at("HeaderMargin")] = 21.6;
+    v[at("FooterMargin")] = 13.0;
+    v[at("Orientation")] = 1;
+    v[at("PrintQuality")] = QVariantList{600, 600};
+    v[at("FirstPageNumber")] = -4105;
+    const struct {
+        const char *what;
+        int paper;
+        QVariant zoom;
+        const char *paperShown;
+        int zoomShown;
+    } cases[] = {
+        {"a paper of its own number", 70, 5, "その他の用紙 (70)", 5},
+        {"a size of its own", 256, 400, "ユーザー設定のサイズ", 400},
+        {"a listed paper, zoom not set", 8, QVariant(), "A3", 100},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        v[at("PaperSize")] = c.paper;
+        v[at("Zoom")] = c.zoom;
+        FRM_TAVYS042 d;
+        d.setValues(v);
+        d.setValues(v); // shown again: no second extra entry
+        EXPECT_EQ(d.cmbPaper->currentText().toStdString(), c.paperShown);
+        EXPECT_EQ(d.cmbPaper->count(), c.paper == 8 ? 8 : 9);
+        EXPECT_EQ(d.spnZoom->value(), c.zoomShown);
+        EXPECT_EQ(d.values(), v);
+    }
+
+    FRM_TAVYS042 d;
+    v[at("PaperSize")] = 70;
+    v[at("Zoom")] = 5;
+    d.setValues(v);
+    d.cmbPaper->setCurrentIndex(1); // A3
+    d.spnZoom->setValue(50);
+    d.spnMargin[0]->setValue(2.0);
+    QList<QVariant> want = v;
+    want[at("PaperSize")] = 8;
+    want[at("Zoom")] = 50;
+    want[at("LeftMargin")] = 56.69;
+    EXPECT_EQ(d.values(), want);
+
+    // Through the tool on the books: the stored page setup, confirmed as shown.
+    ToolInstallation inst;
+    const QString a = inst.book(QStringLiteral("A.xls"), {QStringLiteral("一"), QStringLiteral("二")});
+    msgbox::Recorder box;
+    runPageSetupToolAsShown({a}, v, {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")});
+    auto book = createMemoryApplication()->open(a);
+    for (int i = 1; i <= book->sheetCount(); ++i)
+        for (const char *n : {"PaperSize", "Zoom", "LeftMargin", "RightMargin", "TopMargin", "BottomMargin", "HeaderMargin",
+                              "FooterMargin"})
+            EXPECT_EQ(book->sheet(i)->pageSetup(QLatin1String(n)), v[at(n)]) << n;
+    EXPECT_EQ(SP_ReadPageSetupToolSettings()->PageSetupValues.value(at("RightMargin")), QVariant(21.6));
+}
+
+// The same on the office: the stored page setup confirmed as shown reaches a
+// real book exactly, read back from the saved file.
+TEST(ToolsOnTheOffice, PageSetupConfirmedAsShownReachesTheBooksExactly)
+{
+    ToolInstallation inst(true);
+    msgbox::Recorder box;
+    const QString a = inst.book(QStringLiteral("A.xls"), {QStringLiteral("一")});
+    auto at = [](const char *n) { return int(pageSetupProperties().indexOf(QLatin1String(n))); };
+    QList<QVariant> v;
+    for (int i = 0; i < PageSetupValueCount; ++i)
+        v << QVariant();
+    v[at("PaperSize")] = 8;
+    v[at("Zoom")] = 85;
+    v[at("Orientation")] = 1;
+    v[at("LeftMargin")] = 54.0;
+    v[at("RightMargin")] = 21.6;
+    v[at("TopMargin")] = 64.8;
+    v[at("BottomMargin")] = 43.2;
+    v[at("HeaderMargin")] = 21.6;
+    v[at("FooterMargin")] = 14.4;
+    runPageSetupToolAsShown({a}, v, {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0")});
+    EXPECT_EQ(box.lastText(), QStringLiteral("ページ設定は完了しました"));
+    const QJsonArray setups = tavtest::readXlsPrintSetups(a);
+    ASSERT_EQ(setups.size(), 1);
+    const QJsonObject s = setups[0].toObject();
+    EXPECT_EQ(QStringLiteral("%1 %2 %3 %4 %5 %6")
+                  .arg(s.value(QLatin1String("paper")).toInt())
+                  .arg(s.value(QLatin1String("zoom")).toInt())
+                  .arg(s.value(QLatin1String("left")).toDouble(), 0, 'f', 6)
+                  .arg(s.value(QLatin1String("right")).toDouble(), 0, 'f', 6)
+                  .arg(s.value(QLatin1String("top")).toDouble(), 0, 'f', 6)
+                  .arg(s.value(QLatin1String("bottom")).toDouble(), 0, 'f', 6)
+                  .toStdString(),
+              "8 85 0.750000 0.300000 0.900000 0.600000");
+    const auto stored = SP_ReadPageSetupToolSettings();
+    ASSERT_TRUE(stored);
+    for (const char *n : {"PaperSize", "Zoom", "LeftMargin", "RightMargin", "TopMargin", "BottomMargin", "HeaderMargin", "FooterMargin"})
+        EXPECT_EQ(stored->PageSetupValues.value(at(n)).toDouble(), v[at(n)].toDouble()) << n;
 }
 
 namespace {

@@ -304,7 +304,16 @@ TEST(TargetScreens, NewCampaignFromAWorkbookSheet)
     press(number, Qt::Key_F11);
     ASSERT_TRUE(program.workbookScreen()->isVisible());
     EXPECT_FALSE(program.workbookScreen()->famSITEI->isVisible());
-    program.workbookScreen()->txtInFname->setText(book);
+    {
+        // F9 picks the book in the suite's own open dialog.
+        filedialog::Recorder dialogs;
+        dialogs.answers << book;
+        program.workbookScreen()->cmdF9->click();
+        ASSERT_EQ(dialogs.requests.size(), 1);
+        EXPECT_EQ(dialogs.requests[0].title, "ファイル読込");
+        EXPECT_EQ(dialogs.requests[0].initDir, QDir::homePath());
+        EXPECT_EQ(program.workbookScreen()->txtInFname->text(), book);
+    }
     press(program.workbookScreen(), Qt::Key_F12);
     TargetRegistrationScreen *reg = program.registrationScreen();
     ASSERT_TRUE(reg->isVisible());

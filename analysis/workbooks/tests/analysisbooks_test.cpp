@@ -158,9 +158,15 @@ TEST(AnalysisBooks, ConditionsParameterValueAndViewpointSheets)
     ASSERT_EQ(right1->seriesCount(), 1);
     EXPECT_EQ(right1->seriesXValues(1) + " " + right1->seriesValues(1), "='グループ値'!R3C2:R8C2 ='グループ値'!R3C3:R8C3");
     EXPECT_EQ(gv->chart("右７")->seriesValues(1), "='グループ値'!R3C9:R8C9");
-    // each chart titled by what it shows; a legend only where there is more than one figure
+    // each chart titled by what it shows; a legend where there is more than one
+    // figure, and on a doughnut to name its slices (the groups)
     EXPECT_EQ(left->title() + (left->hasLegend() ? " 凡例" : ""), "男性・女性 凡例");
-    EXPECT_EQ(right1->title() + (right1->hasLegend() ? " 凡例" : ""), "人数");
+    EXPECT_EQ(right1->title() + (right1->hasLegend() ? " 凡例" : ""), "人数 凡例");
+    {
+        Books columns("TAVFP80X"); // one figure in columns: no legend
+        writeGroupValueSheet(columns.w, t, "3", "2");
+        EXPECT_FALSE(columns.w.out->sheet("グループ値")->chart("右１")->hasLegend());
+    }
     EXPECT_EQ(gv->chart("右４")->title(), "男性");
     EXPECT_EQ(gv->chart("右５")->title(), "女性");
 
@@ -252,7 +258,8 @@ TEST(AnalysisBooks, DecileValuesAndCustomerListsKeepTheChosenRowsAndColumns)
         chartTitles << c->title() + (c->hasLegend() ? " 凡例" : "");
     }
     EXPECT_EQ(plotted, (QStringList{"R3C3:R12C3", "R3C7:R12C7", "R3C8:R12C8", "R3C9:R12C9", "R3C10:R12C10"}));
-    EXPECT_EQ(chartTitles, (QStringList{"購買額", "来店回数", "男性", "女性", "メール送付"}));
+    // each doughnut names its slices, the deciles, in its legend
+    EXPECT_EQ(chartTitles, (QStringList{"購買額 凡例", "来店回数 凡例", "男性 凡例", "女性 凡例", "メール送付 凡例"}));
 
     addCustomer(db, "0000003", 500, 2, "20261101", "2", "01");
     addCustomer(db, "0000001", 900, 5, "20261201");
@@ -466,6 +473,39 @@ QStringList chartsSeen(excel::Sheet &s, const QStringList &names)
 
 QString refs(const QString &sheet, int r1, int c1, int r2, int c2) { return excel::r1c1Reference(sheet, r1, c1, r2, c2); }
 
+// Whether each chart of a saved 97-2003 book carries a legend record, in the
+// order of the book's chart streams, read record by record.
+QList<bool> xlsChartLegends(const QString &path)
+{
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", R"(
+import struct, sys
+from xlrd import compdoc
+data = open(sys.argv[1], "rb").read()
+mem, base, size = compdoc.CompDoc(data).locate_named_stream(u"Workbook")
+w = mem[base:base + size]
+pos, stack, out = 0, [], []
+while pos + 4 <= len(w):
+    kind, n = struct.unpack_from("<HH", w, pos)
+    body = w[pos + 4:pos + 4 + n]
+    pos += 4 + n
+    if kind == 0x0809:
+        stack.append(struct.unpack_from("<H", body, 2)[0])
+        if stack[-1] == 0x0020:
+            out.append("0")
+    elif kind == 0x000A and stack:
+        stack.pop()
+    elif kind == 0x1015 and stack and stack[-1] == 0x0020:
+        out[-1] = "1"
+print(" ".join(out))
+)", path});
+    p.waitForFinished(30000);
+    QList<bool> out;
+    for (const QString &f : QString::fromUtf8(p.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts))
+        out << (f.trimmed() == "1");
+    return out;
+}
+
 } // namespace
 
 TEST(AnalysisBooks, OfficeBooksKeepEveryChartBoundToTheRowsItShows)
@@ -501,14 +541,14 @@ TEST(AnalysisBooks, OfficeBooksKeepEveryChartBoundToTheRowsItShows)
         deleteDefaultSheets(*w.out);
         w.out->saveAs(dir.path() + "/rfm.xls", excel::FileFormat::Excel97);
     }
-    {
+    for (const char *kind : {"1", "4"}) { // pies, doughnuts
         WriterState w = build("TAVFR10X");
         analysis::DecileTallies t{};
         for (int d = 1; d <= 10; ++d)
             t[size_t(d)] = {5, 1000 * (11 - d), 7, 2, 3, 1, 1};
-        writeDecileValueSheet(w, t, "1");
+        writeDecileValueSheet(w, t, kind);
         deleteDefaultSheets(*w.out);
-        w.out->saveAs(dir.path() + "/decile.xls", excel::FileFormat::Excel97);
+        w.out->saveAs(dir.path() + "/decile" + kind + ".xls", excel::FileFormat::Excel97);
     }
     app->closeAll();
 
@@ -565,18 +605,28 @@ TEST(AnalysisBooks, OfficeBooksKeepEveryChartBoundToTheRowsItShows)
         }
     }
 
-    auto dec = app->open(dir.path() + "/decile.xls", true);
-    const QString dv = "デシル値";
-    auto ds = dec->sheet(dv);
-    ASSERT_TRUE(ds);
-    QStringList dnames, dwant;
-    const int columns[] = {3, 7, 8, 9, 10};
-    const QStringList dheadings{"購買額", "来店回数", "男性", "女性", "メール送付"};
-    for (int i = 1; i <= 5; ++i) {
-        dnames << QString("みぎ") + QChar(u'０' + i);
-        const int col = columns[i - 1];
-        dwant << dnames.last() + " 5 「" + dheadings[i - 1] + "」 | " + refs(dv, 2, col, 2, col) + " " + refs(dv, 3, col, 12, col) + " " + refs(dv, 3, 2, 12, 2);
+    // The pies and doughnuts name their slices by the deciles' labels, in a
+    // legend the saved book carries (read by the office and record by record).
+    for (const auto &[kind, type] : {std::pair<QString, int>{"1", excel::chart_type::Pie}, {"4", excel::chart_type::Doughnut}}) {
+        SCOPED_TRACE(kind.toStdString());
+        const QString path = dir.path() + "/decile" + kind + ".xls";
+        auto dec = app->open(path, true);
+        const QString dv = "デシル値";
+        auto ds = dec->sheet(dv);
+        ASSERT_TRUE(ds);
+        QStringList dnames, dwant;
+        const int columns[] = {3, 7, 8, 9, 10};
+        const QStringList dheadings{"購買額", "来店回数", "男性", "女性", "メール送付"};
+        for (int i = 1; i <= 5; ++i) {
+            dnames << QString("みぎ") + QChar(u'０' + i);
+            const int col = columns[i - 1];
+            dwant << dnames.last() + " " + QString::number(type) + " 「" + dheadings[i - 1] + "」 凡例 | " + refs(dv, 2, col, 2, col) + " " +
+                         refs(dv, 3, col, 12, col) + " " + refs(dv, 3, 2, 12, 2);
+        }
+        EXPECT_EQ(chartsSeen(*ds, dnames).join("\n").toStdString(), dwant.join("\n").toStdString());
+        EXPECT_EQ(ds->value("B3").toString(), "デシル1");
+        dec->close();
+        EXPECT_EQ(xlsChartLegends(path), (QList<bool>{true, true, true, true, true}));
     }
-    EXPECT_EQ(chartsSeen(*ds, dnames).join("\n").toStdString(), dwant.join("\n").toStdString());
     app->quit();
 }
