@@ -111,6 +111,7 @@ QString AutoSender::runBatch()
             mark.onDisk();
             return true;
         };
+        transport.beforeDataEnd = [&mark] { mark.SP_MarkDataEndHandedOver(); };
         const OneMailResult r =
             SP_SendOneMailUnattended(m_settings, m_state, c.M1EmaAdr, cm.body, cm.subject, transport);
         m_state = r.state;
@@ -131,7 +132,7 @@ QString AutoSender::runBatch()
         if (r.status == QLatin1String("OK")) {
             if (SP_RecordMailHistory(m_db, m_job.mailNumber, c.M1KaiBan, sendclock::now()))
                 ++newRows;
-            mark.SP_ClearSendMark(); // logged and recorded
+            mark.SP_ClearSendMark(true); // logged and recorded
             ++m_sent;
             word = QStringLiteral("送信OK ");
         } else if (m_state.connectionStatus == QLatin1String("NG") || m_state.otherErrorStatus == QLatin1String("NG")) {

@@ -331,3 +331,43 @@ TEST_F(AutoSend, AMailWhoseAcceptanceNeverCameIsNotSentAgain)
     EXPECT_FALSE(dropping.kept().mid(2).contains("c2@example.com"));
     EXPECT_EQ(historyOf("00001").size(), 9);
 }
+
+// The auto-sender killed while the server holds its answer to a mail's RCPT
+// leaves that customer to the next run, which mails them once; killed after
+// the data's end went out, the customer is listed as unconfirmed and not
+// mailed again.
+TEST_F(AutoSend, AKillBeforeTheDataLeavesTheCustomerToTheNextRunAndAfterItsEndListsThem)
+{
+    for (const bool afterDataEnd : {false, true}) {
+        SCOPED_TRACE(afterDataEnd ? "killed after the data end" : "killed before the data");
+        resetCampaign("00001");
+        smtppeer::Scripted peer;
+        ForkedSender sender;
+        (afterDataEnd ? peer.onDataEnd : peer.onRcpt) = [&sender](int mail) {
+            if (mail == 2)
+                sender.kill();
+        };
+        ASSERT_TRUE(peer.start());
+        Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
+        st.bind(1, QString::number(peer.port));
+        st.exec();
+        sender.start([this] {
+            AutoSender s(db(), job(10));
+            if (s.prepare() == "OK")
+                s.tick();
+        });
+        ASSERT_TRUE(sender.finish());
+
+        AutoSender again(db(), job(20));
+        ASSERT_EQ(again.prepare(), "OK");
+        EXPECT_EQ(again.unconfirmed(), afterDataEnd ? QStringList{"00001 0000002"} : QStringList());
+        EXPECT_EQ(runToEnd(again).last(), "END");
+        const QStringList kept = peer.kept();
+        EXPECT_EQ(kept.size(), 9) << kept.join(' ').toStdString();
+        EXPECT_EQ(kept.count("c2@example.com"), 1);
+        EXPECT_EQ(logLines().join('\n').contains("ST-UK"), afterDataEnd);
+        EXPECT_EQ(historyOf("00001").size(), 9);
+        EXPECT_EQ(sentCount("00001"), 9);
+        EXPECT_FALSE(QFile::exists(sendMarkPath("TAVL200")));
+    }
+}
