@@ -339,7 +339,9 @@ OneMailResult sendOne(bool interactive, bool unattended, const SmtpSenderSetting
     case smtp::Outcome::AddressError:
     case smtp::Outcome::OtherError:
         r.state.otherErrorStatus = QStringLiteral("NG");
-        if (unattended)
+        // A mail sent whole whose acceptance never came is no error of the
+        // count: the run lists it as unconfirmed.
+        if (unattended && !d.unconfirmed)
             r.state.otherErrors += 1;
         if (interactive)
             r.messageText = smtp::failureText(d);

@@ -85,11 +85,18 @@ TEST_F(AutoSend, BatchesOfNEveryMTicksUntilAllAreHandled)
 TEST_F(AutoSend, AControlCharacterInOneNameRefusesOnlyThatMail)
 {
     Statement st = db().prepare("UPDATE \"M1_お客様マスタ\" SET M1KhNamZ = ? WHERE M1KaiBan = '0000002'");
-    st.bind(1, QString("客\r\nBcc: x@example.com"));
+    st.bind(1, QString("客\r\n0003:送信OK 2026/12/24 10:00:00 0000009 偽 x@example.com"));
     st.exec();
     AutoSender s(db(), job(3, 1));
     ASSERT_EQ(s.prepare(), "OK");
+    QStringList progress;
+    s.onProgress = [&](const QString &l) { progress << l; };
     const QStringList ends = runToEnd(s);
+    // the status list shows the stored name on the mail's own line, its controls as blanks
+    ASSERT_EQ(progress.size(), 10);
+    EXPECT_TRUE(progress[1].contains("不備")) << progress[1].toStdString();
+    for (const QString &line : progress)
+        EXPECT_FALSE(line.contains('\r') || line.contains('\n')) << line.toStdString();
     EXPECT_EQ(ends.last(), "END");
     EXPECT_EQ(server.received(), 8);
     EXPECT_EQ(s.otherErrors(), 0);
@@ -311,8 +318,15 @@ TEST_F(AutoSend, AMailWhoseAcceptanceNeverCameIsNotSentAgain)
     {
         AutoSender s(db(), job(5));
         ASSERT_EQ(s.prepare(), "OK");
+        QStringList progress;
+        s.onProgress = [&](const QString &l) { progress << l; };
         EXPECT_TRUE(s.tick().isEmpty()); // a line error: the next batch retries
         EXPECT_EQ(s.sent(), 1);
+        // the status list says what the log says, and the error count leaves it out
+        ASSERT_EQ(progress.size(), 2);
+        EXPECT_TRUE(progress[1].startsWith("0002:送信未確認 ")) << progress[1].toStdString();
+        EXPECT_EQ(s.otherErrors(), 0);
+        EXPECT_EQ(s.unconfirmedSends(), 1);
     }
     EXPECT_EQ(dropping.kept(), (QStringList{"c1@example.com", "c2@example.com"}));
     const QStringList log = logLines();
