@@ -241,6 +241,44 @@ TEST_F(SendRun, AKillBeforeTheDataLeavesTheCustomerToTheNextRunAndAfterItsEndLis
     }
 }
 
+// A power cut inside a history group: the rows of the group's accepted mails
+// are not committed and their log lines (flushed, never synced) are gone. What
+// the disk still holds is the mark synced before the mail in flight, and it
+// names them: the next run settles them as sent, once, and mails the rest.
+// The cut is a kill while the server holds its answer to the third mail's
+// RCPT (the uncommitted rows go with the process), the log of the run then
+// removed as a power cut would have taken it.
+TEST_F(SendRun, APowerCutInsideAHistoryGroupMailsNobodyTwice)
+{
+    smtppeer::Scripted peer;
+    ForkedSender sender;
+    peer.onRcpt = [&sender](int mail) {
+        if (mail == 3)
+            sender.kill();
+    };
+    ASSERT_TRUE(peer.start());
+    settings.port = peer.port;
+    sender.start([this] { run("2"); });
+    ASSERT_TRUE(sender.finish());
+    EXPECT_TRUE(historyOf("00001").isEmpty()); // the group was not committed
+    ASSERT_FALSE(logLines().isEmpty());
+    const QString logs = tav::ctx().paths.sendLogFolder;
+    for (const QString &f : QDir(logs).entryList({"*.TXT"}))
+        ASSERT_TRUE(QFile::remove(logs + f));
+
+    const SendRunResult r = run("2");
+    EXPECT_TRUE(r.unconfirmed.isEmpty());
+    EXPECT_EQ(peer.kept(), (QStringList{"taro@example.com", "refuse.ichiro@example.com", "saburo@example.com"}));
+    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000003", "0000005"}));
+    EXPECT_EQ(sentCount("00001"), 3);
+    EXPECT_EQ(number("SELECT M1SakEka FROM \"M1_お客様マスタ\" WHERE M1KaiBan = ?", "0000001"), 1);
+    // the log tells again who was mailed, each once
+    const QString log = logLines().join('\n');
+    for (const char *member : {"0000001", "0000003", "0000005"})
+        EXPECT_EQ(log.count(member), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains("ST-UK"));
+}
+
 TEST_F(SendRun, TestSendFilesTheAddressItTried)
 {
     run("1");
