@@ -328,7 +328,9 @@ bool SendMark::SP_MarkSendStarting(const QString &mailNumber, const CustomerReco
                              SP_TrimAll(customer.M1EmaAdr), m_owner};
     m_marked = true;
     ++m_sequence;
-    if (!writeAll(m_fd, markSlot(fields, StartedByte, m_sequence, m_acceptedMail, m_accepted), slotOffset(m_sequence)))
+    m_slotWritten = writeAll(m_fd, markSlot(fields, StartedByte, m_sequence, m_acceptedMail, m_accepted),
+                             slotOffset(m_sequence));
+    if (!m_slotWritten)
         return false;
     m_syncer->start();
     return true;
@@ -341,6 +343,9 @@ bool SendMark::onDisk()
 
 bool SendMark::writeState(char state)
 {
+    // A slot not written this time may hold an older mark: its state stays.
+    if (!m_slotWritten)
+        return true;
     return ::pwrite(m_fd, &state, 1, off_t(slotOffset(m_sequence) + StateOffset)) == 1;
 }
 

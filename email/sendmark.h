@@ -104,6 +104,7 @@ private:
     int m_fd = -1;
     quint64 m_sequence = 0; // of the last slot written
     bool m_marked = false;  // a mail handed over whose outcome is not logged yet
+    bool m_slotWritten = false; // the slot of m_sequence holds this mail's mark
     QString m_acceptedMail; // the campaign of m_accepted
     QStringList m_accepted; // accepted since the last commit of the history rows
 };

@@ -357,10 +357,7 @@ TEST_F(AutoSend, AKillBeforeTheDataLeavesTheCustomerToTheNextRunAndAfterItsEndLi
         resetCampaign("00001");
         smtppeer::Scripted peer;
         ForkedSender sender;
-        (afterDataEnd ? peer.onDataEnd : peer.onRcpt) = [&sender](int mail) {
-            if (mail == 2)
-                sender.kill();
-        };
+        sender.killAt(peer, 2, afterDataEnd);
         ASSERT_TRUE(peer.start());
         Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
         st.bind(1, QString::number(peer.port));

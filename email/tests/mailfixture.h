@@ -36,6 +36,15 @@ public:
         }
         m_pid = child;
     }
+    // Has the peer kill this sender at its mail n: while it holds its answer
+    // to the RCPT (nothing of the message sent), or once the data's end came.
+    void killAt(smtppeer::Scripted &peer, int mail, bool afterDataEnd)
+    {
+        (afterDataEnd ? peer.onDataEnd : peer.onRcpt) = [this, mail](int n) {
+            if (n == mail)
+                kill();
+        };
+    }
     // SIGKILL, then waits for the process to be gone (finish() reaps it).
     void kill()
     {

@@ -221,10 +221,7 @@ TEST_F(SendRun, AKillBeforeTheDataLeavesTheCustomerToTheNextRunAndAfterItsEndLis
         smtppeer::Scripted peer;
         ForkedSender sender;
         // mail 1 is taro's, mail 2 ichiro's, mail 3 saburo's
-        (afterDataEnd ? peer.onDataEnd : peer.onRcpt) = [&sender](int mail) {
-            if (mail == 2)
-                sender.kill();
-        };
+        sender.killAt(peer, 2, afterDataEnd);
         ASSERT_TRUE(peer.start());
         settings.port = peer.port;
         sender.start([this] { run("2"); });
@@ -252,10 +249,7 @@ TEST_F(SendRun, APowerCutInsideAHistoryGroupMailsNobodyTwice)
 {
     smtppeer::Scripted peer;
     ForkedSender sender;
-    peer.onRcpt = [&sender](int mail) {
-        if (mail == 3)
-            sender.kill();
-    };
+    sender.killAt(peer, 3, false);
     ASSERT_TRUE(peer.start());
     settings.port = peer.port;
     sender.start([this] { run("2"); });
