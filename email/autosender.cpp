@@ -139,7 +139,7 @@ QString AutoSender::runBatch()
             word = QStringLiteral("送信OK ");
         } else if (r.unconfirmed) {
             ++m_unconfirmedSends;
-            word = QStringLiteral("送信未確認 "); // as the log says: not an error the shop can mend
+            word = QStringLiteral("送信未確認 "); // as the log says, and not counted as an error
         } else if (broken) {
             word = QStringLiteral("エラー ");
         } else {

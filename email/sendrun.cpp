@@ -192,10 +192,11 @@ bool AlreadySent::operator()(const CustomerRecord &customer)
 namespace {
 
 // The history rows of a running send committed in groups: the send log,
-// which gets every line on disk as it is written, already tells a restarted
-// run what went out, so a group cut short by a crash is written again then.
-// The mark of each mail names the group's accepted mails until their commit,
-// which also covers a power cut that takes the log lines not yet on disk.
+// which hands every line to the system as it is written, already tells a run
+// restarted after a kill what went out, so a group cut short is written
+// again then. Against a power cut, which takes the log lines not yet on disk,
+// the mark of each mail (synced) names the group's accepted mails until their
+// commit.
 class HistoryGroup {
 public:
     HistoryGroup(Database &db, std::function<void()> committed) : m_db(db), m_committed(std::move(committed)) {}
