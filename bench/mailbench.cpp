@@ -1,7 +1,10 @@
 // The send run against the loopback SMTP server: its customers through the
 // whole run (target list, mark, history, log) next to a bare loop that builds
 // the same messages, sends them with libcurl and writes each one's history row
-// and the campaign's sent count with bare SQLite, as any send must. The sides
+// and the campaign's sent count with bare SQLite, as any send must, and keeps
+// the promise that a kill never mails a customer twice the plain way: one
+// record naming the recipient written in place and synced before each
+// message's connection. The sides
 // take turns (which one goes first alternates), each round on an unsent
 // campaign; best of each, on wall and processor time. Prints both and the
 // ratios last; exits 1 above 1.5.
@@ -23,7 +26,9 @@
 #include <cstdio>
 #include <cstring>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,9 +57,13 @@ struct Recipient {
 // One connection per message, as the send run makes them; after each accepted
 // mail its history row and the campaign's count, committed in the same groups
 // as the send run's (the run's mark and log are what the ratio weighs).
-bool bareLoop(int port, const QString &dbPath, const QString &subject, const QStringList &body,
-              const QList<Recipient> &to)
+bool bareLoop(int port, const QString &dbPath, const QString &markPath, const QString &subject,
+              const QStringList &body, const QList<Recipient> &to)
 {
+    const int mark = ::open(QFile::encodeName(markPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (mark < 0)
+        return false;
+    QByteArray record(1024, '\0');
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return false;
@@ -80,6 +89,14 @@ bool bareLoop(int port, const QString &dbPath, const QString &subject, const QSt
         const email::ComposedMail cm = email::composeMail(subject, body, QString(), r.customer);
         const QByteArray message =
             mime::buildMessage({"shop@example.jp", r.customer.M1EmaAdr, cm.subject, cm.body}).bytes;
+        // the mail about to go out, on disk before its connection
+        const QByteArray named = "00001 " + r.customer.M1KaiBan.toUtf8() + ' ' + r.rcpt + '\n';
+        record.fill('\0');
+        record.replace(0, named.size(), named);
+        if (::pwrite(mark, record.constData(), size_t(record.size()), 0) != record.size() || ::fdatasync(mark) != 0) {
+            ok = false;
+            break;
+        }
         CURL *curl = curl_easy_init();
         Upload u{&message, 0};
         curl_slist *rcpt = curl_slist_append(nullptr, r.rcpt.constData());
@@ -123,6 +140,8 @@ bool bareLoop(int port, const QString &dbPath, const QString &subject, const QSt
     for (sqlite3_stmt *st : {history, count, begin, commit})
         sqlite3_finalize(st);
     sqlite3_close(db);
+    ::close(mark);
+    QFile::remove(markPath); // every outcome recorded
     return ok;
 }
 
@@ -216,7 +235,8 @@ int main(int argc, char **argv)
             done("send run");
         },
         [&] {
-            if (!bareLoop(server.port, inst.db().path(), m.M6KihMem, body, recipients))
+            if (!bareLoop(server.port, inst.db().path(), tav::ctx().settings.workFolder + "BARE.SND", m.M6KihMem,
+                          body, recipients))
                 std::fprintf(stderr, "bare loop failed\n");
             done("bare loop");
         },

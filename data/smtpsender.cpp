@@ -33,6 +33,7 @@ namespace {
 struct Upload {
     QByteArray bytes;
     const std::function<bool()> *beforeData = nullptr; // asked at the first byte
+    const std::function<void()> *beforeDataEnd = nullptr; // told before the end goes out
     qsizetype sent = 0;
     bool ended = false; // every byte given to curl and the end told: it sends the data's end next
 };
@@ -49,8 +50,12 @@ size_t readMessage(char *buffer, size_t size, size_t count, void *user)
     const size_t n = std::min(size * count, size_t(u->bytes.size() - u->sent));
     std::memcpy(buffer, u->bytes.constData() + u->sent, n);
     u->sent += qsizetype(n);
-    if (n == 0)
+    if (n == 0 && !u->ended) {
+        // curl sends the data's end once it is told there is nothing more
+        if (u->beforeDataEnd && *u->beforeDataEnd)
+            (*u->beforeDataEnd)();
         u->ended = true;
+    }
     return n;
 }
 
@@ -204,7 +209,7 @@ Delivery deliver(const SmtpSenderSettings &settings, const mime::Message &messag
         return d;
     }
     char errorText[CURL_ERROR_SIZE] = {0};
-    Upload upload{built.bytes, &transport.beforeData, 0};
+    Upload upload{built.bytes, &transport.beforeData, &transport.beforeDataEnd, 0};
     Dialogue dialogue;
     const QByteArray mailFrom = "<" + SP_TrimAll(from).toUtf8() + ">";
     const QByteArray rcpt = "<" + SP_TrimAll(to).toUtf8() + ">";
@@ -334,7 +339,9 @@ OneMailResult sendOne(bool interactive, bool unattended, const SmtpSenderSetting
     case smtp::Outcome::AddressError:
     case smtp::Outcome::OtherError:
         r.state.otherErrorStatus = QStringLiteral("NG");
-        if (unattended)
+        // A mail sent whole whose acceptance never came is no error of the
+        // count: the run lists it as unconfirmed.
+        if (unattended && !d.unconfirmed)
             r.state.otherErrors += 1;
         if (interactive)
             r.messageText = smtp::failureText(d);

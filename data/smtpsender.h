@@ -71,6 +71,9 @@ struct Transport {
     // greeting and the envelope have gone meanwhile); false: the mail is not
     // sent. Empty: nothing to wait for.
     std::function<bool()> beforeData;
+    // Called once just before the end of the data is handed to the
+    // connection (every byte of the message given to it already).
+    std::function<void()> beforeDataEnd;
 };
 
 // The message for the shop: what failed and what to check, the server's own

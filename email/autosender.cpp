@@ -111,6 +111,7 @@ QString AutoSender::runBatch()
             mark.onDisk();
             return true;
         };
+        transport.beforeDataEnd = [&mark] { mark.SP_MarkDataEndHandedOver(); };
         const OneMailResult r =
             SP_SendOneMailUnattended(m_settings, m_state, c.M1EmaAdr, cm.body, cm.subject, transport);
         m_state = r.state;
@@ -128,23 +129,30 @@ QString AutoSender::runBatch()
             mark.SP_ClearSendMark();
         ++m_next;
         QString word;
+        const bool broken =
+            m_state.connectionStatus == QLatin1String("NG") || m_state.otherErrorStatus == QLatin1String("NG");
         if (r.status == QLatin1String("OK")) {
             if (SP_RecordMailHistory(m_db, m_job.mailNumber, c.M1KaiBan, sendclock::now()))
                 ++newRows;
-            mark.SP_ClearSendMark(); // logged and recorded
+            mark.SP_ClearSendMark(true); // logged and recorded
             ++m_sent;
             word = QStringLiteral("送信OK ");
-        } else if (m_state.connectionStatus == QLatin1String("NG") || m_state.otherErrorStatus == QLatin1String("NG")) {
+        } else if (r.unconfirmed) {
+            ++m_unconfirmedSends;
+            word = QStringLiteral("送信未確認 "); // as the log says, and not counted as an error
+        } else if (broken) {
             word = QStringLiteral("エラー ");
         } else {
             word = QStringLiteral("不備   ");
         }
+        // Stored values go into the list as one line each, as into the log.
         if (onProgress)
-            onProgress(QStringLiteral("%1:").arg(m_sent + m_state.otherErrors, 4, 10, QLatin1Char('0')) + word +
-                       sendclock::now().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) + QLatin1Char(' ') +
-                       SP_TrimAll(c.M1KaiBan) + QLatin1Char(' ') + SP_TrimAll(c.M1KhNamZ) + QLatin1Char(' ') +
-                       SP_TrimAll(c.M1EmaAdr));
-        if (word == QStringLiteral("エラー ")) {
+            onProgress(QStringLiteral("%1:").arg(m_sent + m_state.otherErrors + m_unconfirmedSends, 4, 10, QLatin1Char('0'))
+                       + word + sendclock::now().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) + QLatin1Char(' ')
+                       + SP_BlankControlCharacters(SP_TrimAll(c.M1KaiBan)) + QLatin1Char(' ')
+                       + SP_BlankControlCharacters(SP_TrimAll(c.M1KhNamZ)) + QLatin1Char(' ')
+                       + SP_BlankControlCharacters(SP_TrimAll(c.M1EmaAdr)));
+        if (broken) { // the line broke, also under an unconfirmed mail: the batch ends here
             status = QStringLiteral("NG");
             break;
         }
@@ -180,7 +188,7 @@ QString AutoSender::tick()
         if (++m_failedBatches > 1)
             return QStringLiteral("LER");
     }
-    if (m_sent + m_state.otherErrors == m_total)
+    if (m_sent + m_state.otherErrors + m_unconfirmedSends == m_total)
         return QStringLiteral("END");
     return {};
 }

@@ -56,6 +56,8 @@ public:
     qint32 otherErrors() const { return m_state.otherErrors; }
     qint32 domainErrors() const { return m_state.domainErrors; }
     qint32 addressErrors() const { return m_state.addressErrors; }
+    // Mails of this run sent whole whose acceptance never came ("送信未確認").
+    qint32 unconfirmedSends() const { return m_unconfirmedSends; }
     QString parameterText() const;
     const SmtpSenderSettings &settings() const { return m_settings; }
     // "mail member" of sends an earlier, killed run left unconfirmed: listed
@@ -75,7 +77,7 @@ private:
     QList<CustomerRecord> m_recipients; // unsent ones, member order
     int m_next = 0;                     // index of the first recipient after the last processed one
     MailSendRunState m_state;
-    qint32 m_total = 0, m_sent = 0;
+    qint32 m_total = 0, m_sent = 0, m_unconfirmedSends = 0;
     qint32 m_failedBatches = 0;
     qint32 m_ticks = 9999;
     QStringList m_unconfirmed;

@@ -3,6 +3,7 @@
 #include "email/sendlog.h"
 #include "email/sendrun.h"
 #include "common/context.h"
+#include "common/database.h"
 #include "common/instance.h"
 #include "common/textutil.h"
 #include "common/trim.h"
@@ -22,45 +23,158 @@ namespace email {
 
 namespace {
 
-// magic (8), state (1: "1" marked, "0" cleared), payload length (2,
-// little-endian), payload (UTF-8 fields, one a line), zero fill, MD5 of the
-// bytes from the length to the sum (16). Clearing writes the state byte alone.
-constexpr int RecordSize = 1024;
+// Two slots of SlotSize bytes, written in turn. A slot: magic (8), state (1:
+// '1' started, '2' data end handed over, '3' accepted, '0' cleared), sequence
+// (8, little-endian, from 1; the newest whole slot is the mark), payload length (2,
+// little-endian), payload (UTF-8 fields, one a line: mail number, member,
+// shop, address, owner, then the accepted ones as "mail member member ..."),
+// zero fill, MD5 of the bytes from the sequence to the sum (16). A state
+// change writes the state byte alone.
+constexpr int SlotSize = 4096;
 constexpr int StateOffset = 8;
+constexpr int SequenceOffset = 9;
+constexpr int LengthOffset = 17;
+constexpr int PayloadOffset = 19;
+constexpr int SumOffset = SlotSize - 16;
+constexpr int PayloadMax = SumOffset - PayloadOffset;
+const QByteArray Magic("TAVSND2\n");
+// The earlier layout: one record of 1,024 bytes, no sequence, states '1' and '0'.
+namespace old {
+constexpr int RecordSize = 1024;
 constexpr int LengthOffset = 9;
 constexpr int PayloadOffset = 11;
 constexpr int SumOffset = RecordSize - 16;
-constexpr int PayloadMax = SumOffset - PayloadOffset;
 const QByteArray Magic("TAVSND1\n");
+} // namespace old
 
-QByteArray sumOf(const char *bytes)
+constexpr char StartedByte = '1', DataEndByte = '2', AcceptedByte = '3', ClearedByte = '0';
+
+QByteArray md5(const char *from, const char *to)
 {
-    return QCryptographicHash::hash(QByteArrayView(bytes + LengthOffset, SumOffset - LengthOffset),
-                                    QCryptographicHash::Md5);
+    return QCryptographicHash::hash(QByteArrayView(from, to - from), QCryptographicHash::Md5);
 }
 
-QByteArray markRecord(const QStringList &fields)
+int lengthAt(const char *bytes) { return int(uchar(bytes[0])) | (int(uchar(bytes[1])) << 8); }
+
+// The history group commits at 200 rows: 200 members of seven digits and the
+// other fields fit a slot with room to spare; only an absurd address is cut,
+// and it is for the log line alone.
+QByteArray markSlot(const QStringList &fields, char state, quint64 sequence, const QString &acceptedMail,
+                    const QStringList &accepted)
 {
     QStringList clean;
     for (const QString &f : fields)
         clean << SP_BlankControlCharacters(f); // one field, one line
+    while (clean.size() < 5)
+        clean << QString();
+    clean = clean.mid(0, 5);
+    clean << (accepted.isEmpty() ? QString() : SP_BlankControlCharacters(acceptedMail) + QLatin1Char(' ')
+                                                   + accepted.join(QLatin1Char(' ')));
     QByteArray payload = clean.join(QLatin1Char('\n')).toUtf8();
-    if (payload.size() > PayloadMax) // only an absurd address gets here; it is for the log line alone
-        payload = QString::fromUtf8(payload.left(PayloadMax)).toUtf8().left(PayloadMax);
-    QByteArray rec(RecordSize, '\0');
+    if (payload.size() > PayloadMax) {
+        QStringList cut = clean;
+        const qsizetype room = PayloadMax - (payload.size() - clean[3].toUtf8().size());
+        cut[3] = room > 0 ? QString::fromUtf8(clean[3].toUtf8().left(room)) : QString();
+        payload = cut.join(QLatin1Char('\n')).toUtf8();
+        while (payload.size() > PayloadMax && !cut[3].isEmpty()) { // a character cut in its middle
+            cut[3].chop(1);
+            payload = cut.join(QLatin1Char('\n')).toUtf8();
+        }
+        payload = payload.left(PayloadMax);
+    }
+    QByteArray rec(SlotSize, '\0');
     std::memcpy(rec.data(), Magic.constData(), size_t(Magic.size()));
-    rec[StateOffset] = '1';
+    rec[StateOffset] = state;
+    for (int i = 0; i < 8; ++i)
+        rec[SequenceOffset + i] = char((sequence >> (8 * i)) & 0xff);
     rec[LengthOffset] = char(payload.size() & 0xff);
     rec[LengthOffset + 1] = char((payload.size() >> 8) & 0xff);
     std::memcpy(rec.data() + PayloadOffset, payload.constData(), size_t(payload.size()));
-    const QByteArray sum = sumOf(rec.constData());
+    const QByteArray sum = md5(rec.constData() + SequenceOffset, rec.constData() + SumOffset);
     std::memcpy(rec.data() + SumOffset, sum.constData(), 16);
     return rec;
 }
 
-bool writeAll(int fd, const QByteArray &rec)
+struct Slot {
+    quint64 sequence = 0;
+    SendMarkRecord record;
+};
+
+std::optional<SendMarkState> stateOf(char byte)
 {
-    return ::pwrite(fd, rec.constData(), size_t(rec.size()), 0) == rec.size();
+    switch (byte) {
+    case StartedByte: return SendMarkState::Started;
+    case DataEndByte: return SendMarkState::DataEndHandedOver;
+    case AcceptedByte: return SendMarkState::Accepted;
+    case ClearedByte: return SendMarkState::Cleared;
+    default: return std::nullopt;
+    }
+}
+
+// A whole slot at bytes; nullopt when torn, cut short or not a mark.
+std::optional<Slot> decodeSlot(const QByteArray &file, int at)
+{
+    if (file.size() < at + SlotSize || QByteArrayView(file.constData() + at, Magic.size()) != Magic)
+        return std::nullopt;
+    const char *b = file.constData() + at;
+    if (QByteArrayView(b + SumOffset, 16) != md5(b + SequenceOffset, b + SumOffset))
+        return std::nullopt; // its writing cut off before its mail went out
+    const std::optional<SendMarkState> state = stateOf(b[StateOffset]);
+    const int length = lengthAt(b + LengthOffset);
+    if (!state || length > PayloadMax)
+        return std::nullopt;
+    Slot s;
+    for (int i = 0; i < 8; ++i)
+        s.sequence |= quint64(uchar(b[SequenceOffset + i])) << (8 * i);
+    QStringList lines = QString::fromUtf8(b + PayloadOffset, length).split(QLatin1Char('\n'));
+    const QStringList accepted = lines.value(5).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    s.record.fields = lines.mid(0, 5);
+    s.record.state = *state;
+    s.record.acceptedMail = accepted.value(0);
+    s.record.accepted = accepted.mid(1);
+    return s;
+}
+
+// A record of the earlier layout, as sequence 0: one that stands cannot tell
+// whether its data's end went out, so it is read as if it had.
+std::optional<Slot> decodeOldRecord(const QByteArray &file)
+{
+    if (file.size() < old::RecordSize || !file.startsWith(old::Magic))
+        return std::nullopt;
+    const char *b = file.constData();
+    if (QByteArrayView(b + old::SumOffset, 16) != md5(b + old::LengthOffset, b + old::SumOffset))
+        return std::nullopt;
+    const int length = lengthAt(b + old::LengthOffset);
+    if (length > old::SumOffset - old::PayloadOffset || (b[StateOffset] != '1' && b[StateOffset] != '0'))
+        return std::nullopt;
+    Slot s;
+    s.record.fields = QString::fromUtf8(b + old::PayloadOffset, length).split(QLatin1Char('\n'));
+    s.record.state = b[StateOffset] == '1' ? SendMarkState::DataEndHandedOver : SendMarkState::Cleared;
+    return s;
+}
+
+// The newest whole slot of the file.
+std::optional<Slot> newestSlot(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray file = f.read(2 * SlotSize);
+    std::optional<Slot> newest = decodeOldRecord(file);
+    for (int slot = 0; slot < 2; ++slot) {
+        const std::optional<Slot> s = decodeSlot(file, slot * SlotSize);
+        if (s && (!newest || s->sequence > newest->sequence))
+            newest = s;
+    }
+    return newest;
+}
+
+// Sequence 1 (the first of a file) in the first slot, 2 in the second, and so on.
+qint64 slotOffset(quint64 sequence) { return qint64((sequence + 1) % 2) * SlotSize; }
+
+bool writeAll(int fd, const QByteArray &rec, qint64 offset)
+{
+    return ::pwrite(fd, rec.constData(), size_t(rec.size()), off_t(offset)) == rec.size();
 }
 
 // A new file's name reaches the disk with its folder.
@@ -136,30 +250,36 @@ QString sendMarkPath(const QString &programCode)
     return tav::ctx().settings.workFolder + programCode + QStringLiteral(".SND");
 }
 
-bool writeSendMarkRecord(const QString &path, const QStringList &fields)
+bool writeSendMarkRecord(const QString &path, const QStringList &fields, SendMarkState state,
+                         const QString &acceptedMail, const QStringList &accepted)
 {
+    static constexpr char bytes[] = {StartedByte, DataEndByte, AcceptedByte, ClearedByte};
+    const std::optional<Slot> newest = newestSlot(path);
+    const quint64 sequence = newest ? newest->sequence + 1 : 1;
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite))
         return false;
-    const bool ok = writeAll(f.handle(), markRecord(fields)) && ::fdatasync(f.handle()) == 0;
+    const bool ok = writeAll(f.handle(), markSlot(fields, bytes[int(state)], sequence, acceptedMail, accepted),
+                             slotOffset(sequence))
+                    && ::fdatasync(f.handle()) == 0;
     f.close();
     return ok;
 }
 
+std::optional<SendMarkRecord> readSendMark(const QString &path)
+{
+    const std::optional<Slot> s = newestSlot(path);
+    if (!s)
+        return std::nullopt;
+    return s->record;
+}
+
 std::optional<QStringList> readSendMarkRecord(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray rec = f.read(RecordSize);
-    if (rec.size() != RecordSize || !rec.startsWith(Magic) || rec.mid(SumOffset, 16) != sumOf(rec.constData()))
-        return std::nullopt; // its writing cut off before its mail went out
-    if (rec[StateOffset] != '1')
-        return std::nullopt; // cleared: the outcome is in the log
-    const int length = int(uchar(rec[LengthOffset])) | (int(uchar(rec[LengthOffset + 1])) << 8);
-    if (length > PayloadMax)
-        return std::nullopt;
-    return QString::fromUtf8(rec.mid(PayloadOffset, length)).split(QLatin1Char('\n'));
+    const std::optional<SendMarkRecord> r = readSendMark(path);
+    if (!r || r->state == SendMarkState::Accepted || r->state == SendMarkState::Cleared)
+        return std::nullopt; // the outcome is in the log
+    return r->fields;
 }
 
 SendMark::SendMark(const QString &programCode)
@@ -174,7 +294,9 @@ SendMark::~SendMark()
         return;
     m_syncer.reset();
     ::close(m_fd);
-    if (!m_marked) // every outcome is in the log; a mark still standing stays for the next run
+    // Every outcome is in the log and every history row committed; a mark
+    // still standing stays for the next run.
+    if (!m_marked && m_accepted.isEmpty())
         QFile::remove(m_path);
 }
 
@@ -184,6 +306,10 @@ bool SendMark::open()
         return true;
     const QByteArray name = QFile::encodeName(m_path);
     const bool existed = QFileInfo::exists(m_path);
+    // A mark left standing is replaced as before: the next slot outranks it.
+    if (existed)
+        if (const std::optional<Slot> s = newestSlot(m_path))
+            m_sequence = s->sequence;
     m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (m_fd < 0)
         return false;
@@ -201,7 +327,10 @@ bool SendMark::SP_MarkSendStarting(const QString &mailNumber, const CustomerReco
     const QStringList fields{SP_TrimAll(mailNumber), SP_TrimAll(customer.M1KaiBan), SP_TrimAll(customer.M1MisBan),
                              SP_TrimAll(customer.M1EmaAdr), m_owner};
     m_marked = true;
-    if (!writeAll(m_fd, markRecord(fields)))
+    ++m_sequence;
+    m_slotWritten = writeAll(m_fd, markSlot(fields, StartedByte, m_sequence, m_acceptedMail, m_accepted),
+                             slotOffset(m_sequence));
+    if (!m_slotWritten)
         return false;
     m_syncer->start();
     return true;
@@ -212,17 +341,63 @@ bool SendMark::onDisk()
     return m_syncer && m_syncer->wait();
 }
 
-void SendMark::SP_ClearSendMark()
+bool SendMark::writeState(char state)
+{
+    // A slot not written this time may hold an older mark: its state stays.
+    if (!m_slotWritten)
+        return true;
+    return ::pwrite(m_fd, &state, 1, off_t(slotOffset(m_sequence) + StateOffset)) == 1;
+}
+
+void SendMark::SP_MarkDataEndHandedOver()
+{
+    if (m_fd < 0 || !m_marked)
+        return;
+    writeState(DataEndByte);
+}
+
+void SendMark::SP_ClearSendMark(bool accepted)
 {
     if (m_fd < 0)
         return;
     m_syncer->wait();
     // No sync: a clearing lost to a power cut leaves a mark whose outcome the
     // log already shows, or one the shop is asked to check.
-    const char cleared = '0';
-    if (::pwrite(m_fd, &cleared, 1, StateOffset) == 1)
+    if (writeState(accepted ? AcceptedByte : ClearedByte))
         m_marked = false;
 }
+
+void SendMark::SP_NoteAcceptedUncommitted(const QString &mailNumber, const QString &member)
+{
+    if (m_accepted.isEmpty())
+        m_acceptedMail = SP_TrimAll(mailNumber);
+    else if (m_acceptedMail != SP_TrimAll(mailNumber))
+        return; // one campaign's group at a time: the history of another is committed before its first mail
+    m_accepted << SP_TrimAll(member);
+}
+
+void SendMark::SP_NoteHistoryCommitted()
+{
+    m_accepted.clear();
+}
+
+namespace {
+
+// A mail a mark names as accepted: its history row, and its log line when
+// the log lost it. The row's transaction is the caller's.
+void settleAsSent(Database &db, SendLog &log, const QString &mail, const QString &member, const QSet<QString> &logged)
+{
+    if (mail.isEmpty() || member.isEmpty() || hasSentHistory(db, mail, member))
+        return;
+    if (!logged.contains(member)) {
+        const ReadCustomerResult c = SP_ReadCustomer(db, member);
+        log.SP_WriteRecipientResult(QStringLiteral("OK"), member, SP_TrimAll(c.record.M1EmaAdr),
+                                    SP_TrimAll(c.record.M1MisBan));
+    }
+    SP_RecordMailHistory(db, mail, member, sendclock::now());
+}
+
+} // namespace
 
 QStringList SP_SettleUnconfirmedSends(Database &db, SendLog &log)
 {
@@ -231,28 +406,40 @@ QStringList SP_SettleUnconfirmedSends(Database &db, SendLog &log)
         const QString path = sendMarkPath(program);
         if (!QFileInfo::exists(path))
             continue;
-        const std::optional<QStringList> fields = readSendMarkRecord(path);
+        const std::optional<SendMarkRecord> mark = readSendMark(path);
         // Not readable: a record being written this moment, or one whose writing
         // was cut off before its mail went out. Its program's next run replaces it.
-        if (!fields)
+        if (!mark)
             continue;
-        {
-            const QString owner = fields->value(4);
-            bool number = false;
-            const qint64 pid = owner.section(QLatin1Char(' '), 0, 0).toLongLong(&number);
-            if (number && SP_ProcessRunsProgram(pid, owner.section(QLatin1Char(' '), 1).trimmed()))
-                continue; // its sender is still at work
-            const QString mail = fields->value(0), member = fields->value(1);
-            if (!mail.isEmpty() && !member.isEmpty() && !hasSentHistory(db, mail, member)) {
-                // Logged as accepted: it went out, only its history row was cut off.
-                const bool logged = membersLoggedAsSent(mail, QDateTime()).contains(member);
-                if (!logged) {
-                    log.SP_WriteRecipientResult(QStringLiteral("UK"), member, fields->value(3), fields->value(2));
+        const QStringList &fields = mark->fields;
+        const QString owner = fields.value(4);
+        bool number = false;
+        const qint64 pid = owner.section(QLatin1Char(' '), 0, 0).toLongLong(&number);
+        if (number && SP_ProcessRunsProgram(pid, owner.section(QLatin1Char(' '), 1).trimmed()))
+            continue; // its sender is still at work
+        const QString mail = fields.value(0), member = fields.value(1);
+        const bool uncertain = mark->state == SendMarkState::DataEndHandedOver;
+        const bool accepted = mark->state == SendMarkState::Accepted;
+        if (!mark->accepted.isEmpty() || accepted || uncertain) {
+            // Logged as accepted: it went out, only its history row was cut off.
+            const QSet<QString> logged = membersLoggedAsSent(mail, QDateTime());
+            const QSet<QString> loggedAccepted =
+                mark->acceptedMail == mail ? logged : membersLoggedAsSent(mark->acceptedMail, QDateTime());
+            Transaction t(db);
+            for (const QString &m : mark->accepted)
+                settleAsSent(db, log, mark->acceptedMail, m, loggedAccepted);
+            if (accepted)
+                settleAsSent(db, log, mail, member, logged);
+            if (uncertain && !mail.isEmpty() && !member.isEmpty() && !hasSentHistory(db, mail, member)) {
+                if (!logged.contains(member)) {
+                    log.SP_WriteRecipientResult(QStringLiteral("UK"), member, fields.value(3), fields.value(2));
                     settled << mail + QLatin1Char(' ') + member;
                 }
                 SP_RecordMailHistory(db, mail, member, sendclock::now());
             }
+            t.commit();
         }
+        // A mark that only started: its data never went out, the customer stays unsent.
         QFile::remove(path);
     }
     return settled;

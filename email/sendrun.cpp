@@ -192,11 +192,14 @@ bool AlreadySent::operator()(const CustomerRecord &customer)
 namespace {
 
 // The history rows of a running send committed in groups: the send log,
-// which gets every line on disk as it is written, already tells a restarted
-// run what went out, so a group cut short by a crash is written again then.
+// which hands every line to the system as it is written, already tells a run
+// restarted after a kill what went out, so a group cut short is written
+// again then. Against a power cut, which takes the log lines not yet on disk,
+// the mark of each mail (synced) names the group's accepted mails until their
+// commit.
 class HistoryGroup {
 public:
-    explicit HistoryGroup(Database &db) : m_db(db) {}
+    HistoryGroup(Database &db, std::function<void()> committed) : m_db(db), m_committed(std::move(committed)) {}
     ~HistoryGroup()
     {
         try {
@@ -218,14 +221,18 @@ public:
     }
     void commit()
     {
-        if (m_open)
+        if (m_open) {
             m_db.commitTrans();
+            if (m_committed)
+                m_committed();
+        }
         m_open = false;
         m_rows = 0;
     }
 
 private:
     Database &m_db;
+    std::function<void()> m_committed;
     bool m_open = false;
     int m_rows = 0;
     QElapsedTimer m_started;
@@ -252,11 +259,13 @@ struct Run {
         }
         const ComposedMail m = composeMail(mail.subject, mail.bodyLines, result.state.testFlag, customer);
         smtp::Transport transport = request.transport;
-        if (!test)
+        if (!test) {
             transport.beforeData = [this] {
                 mark->onDisk();
                 return true;
             };
+            transport.beforeDataEnd = [this] { mark->SP_MarkDataEndHandedOver(); };
+        }
         const OneMailResult r = SP_SendOneMail(request.programCode, request.settings, result.state,
                                                customer.M1EmaAdr, m.body, m.subject, transport);
         result.state = r.state;
@@ -279,7 +288,7 @@ struct Run {
                 hooks.notify(o.message);
         }
         if (!test && !lastUnconfirmed)
-            mark->SP_ClearSendMark(); // the outcome is in the log now
+            mark->SP_ClearSendMark(r.status == QLatin1String("OK")); // the outcome is in the log now
         if (!r.messageText.isEmpty() && hooks.notify)
             hooks.notify(r.messageText);
         if (r.status == QLatin1String("OK"))
@@ -313,7 +322,10 @@ struct Run {
         if (hooks.step)
             hooks.step(QStringLiteral("Step ２"));
         AlreadySent already(db, number);
-        HistoryGroup history(db);
+        HistoryGroup history(db, [this] {
+            if (mark)
+                mark->SP_NoteHistoryCommitted();
+        });
         QString status = QStringLiteral("OK");
         qint32 newRows = 0;
         qint32 sequence = 0;
@@ -328,6 +340,7 @@ struct Run {
                 continue;
             status = sendOne(mail, c);
             if (status == QLatin1String("OK")) {
+                mark->SP_NoteAcceptedUncommitted(number, c.M1KaiBan); // before the row: a commit it makes forgets it
                 if (history.record(number, c.M1KaiBan))
                     ++newRows;
             } else if (lastUnconfirmed) {

@@ -182,6 +182,12 @@ public:
     std::function<HangUp(int mail)> hangUp = [](int) { return HangUp::Never; };
     // Called (on the server's thread) when the DATA command of mail n arrives.
     std::function<void(int mail)> onData;
+    // Called (on the server's thread) when the RCPT command of mail n arrives,
+    // its answer held until the call returns.
+    std::function<void(int mail)> onRcpt;
+    // Called (on the server's thread) once the whole data of mail n, its end
+    // included, has arrived, before any answer to it.
+    std::function<void(int mail)> onDataEnd;
 
     bool start()
     {
@@ -255,6 +261,8 @@ private:
             } else if (verb == "RCPT") {
                 rcpt = line.mid(line.indexOf('<') + 1);
                 rcpt.chop(rcpt.endsWith('>') ? 1 : 0);
+                if (onRcpt)
+                    onRcpt(m_mails);
                 sendText(fd, "250 OK\r\n");
             } else if (verb == "DATA") {
                 if (onData)
@@ -282,6 +290,8 @@ private:
                     std::lock_guard<std::mutex> g(m_mutex);
                     m_kept << QString::fromUtf8(rcpt);
                 }
+                if (onDataEnd)
+                    onDataEnd(m_mails);
                 if (how == HangUp::AfterDataEnd)
                     break;
                 sendText(fd, "250 kept\r\n");

@@ -85,11 +85,18 @@ TEST_F(AutoSend, BatchesOfNEveryMTicksUntilAllAreHandled)
 TEST_F(AutoSend, AControlCharacterInOneNameRefusesOnlyThatMail)
 {
     Statement st = db().prepare("UPDATE \"M1_お客様マスタ\" SET M1KhNamZ = ? WHERE M1KaiBan = '0000002'");
-    st.bind(1, QString("客\r\nBcc: x@example.com"));
+    st.bind(1, QString("客\r\n0003:送信OK 2026/12/24 10:00:00 0000009 偽 x@example.com"));
     st.exec();
     AutoSender s(db(), job(3, 1));
     ASSERT_EQ(s.prepare(), "OK");
+    QStringList progress;
+    s.onProgress = [&](const QString &l) { progress << l; };
     const QStringList ends = runToEnd(s);
+    // the status list shows the stored name on the mail's own line, its controls as blanks
+    ASSERT_EQ(progress.size(), 10);
+    EXPECT_TRUE(progress[1].contains("不備")) << progress[1].toStdString();
+    for (const QString &line : progress)
+        EXPECT_FALSE(line.contains('\r') || line.contains('\n')) << line.toStdString();
     EXPECT_EQ(ends.last(), "END");
     EXPECT_EQ(server.received(), 8);
     EXPECT_EQ(s.otherErrors(), 0);
@@ -311,8 +318,15 @@ TEST_F(AutoSend, AMailWhoseAcceptanceNeverCameIsNotSentAgain)
     {
         AutoSender s(db(), job(5));
         ASSERT_EQ(s.prepare(), "OK");
+        QStringList progress;
+        s.onProgress = [&](const QString &l) { progress << l; };
         EXPECT_TRUE(s.tick().isEmpty()); // a line error: the next batch retries
         EXPECT_EQ(s.sent(), 1);
+        // the status list says what the log says, and the error count leaves it out
+        ASSERT_EQ(progress.size(), 2);
+        EXPECT_TRUE(progress[1].startsWith("0002:送信未確認 ")) << progress[1].toStdString();
+        EXPECT_EQ(s.otherErrors(), 0);
+        EXPECT_EQ(s.unconfirmedSends(), 1);
     }
     EXPECT_EQ(dropping.kept(), (QStringList{"c1@example.com", "c2@example.com"}));
     const QStringList log = logLines();
@@ -330,4 +344,41 @@ TEST_F(AutoSend, AMailWhoseAcceptanceNeverCameIsNotSentAgain)
     EXPECT_EQ(runToEnd(again).last(), "END");
     EXPECT_FALSE(dropping.kept().mid(2).contains("c2@example.com"));
     EXPECT_EQ(historyOf("00001").size(), 9);
+}
+
+// The auto-sender killed while the server holds its answer to a mail's RCPT
+// leaves that customer to the next run, which mails them once; killed after
+// the data's end went out, the customer is listed as unconfirmed and not
+// mailed again.
+TEST_F(AutoSend, AKillBeforeTheDataLeavesTheCustomerToTheNextRunAndAfterItsEndListsThem)
+{
+    for (const bool afterDataEnd : {false, true}) {
+        SCOPED_TRACE(afterDataEnd ? "killed after the data end" : "killed before the data");
+        resetCampaign("00001");
+        smtppeer::Scripted peer;
+        ForkedSender sender;
+        sender.killAt(peer, 2, afterDataEnd);
+        ASSERT_TRUE(peer.start());
+        Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
+        st.bind(1, QString::number(peer.port));
+        st.exec();
+        sender.start([this] {
+            AutoSender s(db(), job(10));
+            if (s.prepare() == "OK")
+                s.tick();
+        });
+        ASSERT_TRUE(sender.finish());
+
+        AutoSender again(db(), job(20));
+        ASSERT_EQ(again.prepare(), "OK");
+        EXPECT_EQ(again.unconfirmed(), afterDataEnd ? QStringList{"00001 0000002"} : QStringList());
+        EXPECT_EQ(runToEnd(again).last(), "END");
+        const QStringList kept = peer.kept();
+        EXPECT_EQ(kept.size(), 9) << kept.join(' ').toStdString();
+        EXPECT_EQ(kept.count("c2@example.com"), 1);
+        EXPECT_EQ(logLines().join('\n').contains("ST-UK"), afterDataEnd);
+        EXPECT_EQ(historyOf("00001").size(), 9);
+        EXPECT_EQ(sentCount("00001"), 9);
+        EXPECT_FALSE(QFile::exists(sendMarkPath("TAVL200")));
+    }
 }

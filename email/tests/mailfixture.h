@@ -15,7 +15,58 @@
 #include "selection/memberlist.h"
 
 #include <QDir>
+#include <atomic>
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// A sender run in a forked process, for a kill at a chosen point of its
+// dialogue (the scripted peer's hooks call kill() on its thread). The child
+// shares the installation's files; it never returns into the test.
+class ForkedSender {
+public:
+    void start(const std::function<void()> &send)
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            send();
+            ::_exit(0);
+        }
+        m_pid = child;
+    }
+    // Has the peer kill this sender at its mail n: while it holds its answer
+    // to the RCPT (nothing of the message sent), or once the data's end came.
+    void killAt(smtppeer::Scripted &peer, int mail, bool afterDataEnd)
+    {
+        (afterDataEnd ? peer.onDataEnd : peer.onRcpt) = [this, mail](int n) {
+            if (n == mail)
+                kill();
+        };
+    }
+    // SIGKILL, then waits for the process to be gone (finish() reaps it).
+    void kill()
+    {
+        while (m_pid.load() == 0) // the peer may hear the child before fork returns here
+            ::usleep(1000);
+        const pid_t child = m_pid.load();
+        m_killed = true;
+        ::kill(child, SIGKILL);
+        siginfo_t info{};
+        ::waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT);
+    }
+    // Waits for the child's end; true when it was killed.
+    bool finish()
+    {
+        ::waitpid(m_pid.load(), nullptr, 0);
+        return m_killed;
+    }
+
+private:
+    std::atomic<pid_t> m_pid{0};
+    std::atomic<bool> m_killed{false};
+};
 
 class MailSending : public ::testing::Test {
 protected:
@@ -96,6 +147,19 @@ protected:
     qint64 sentCount(const QString &mail)
     {
         return number("SELECT M6PrnKaz FROM \"M6_メールマスタ\" WHERE M6EmlBan = ?", mail);
+    }
+    // The campaign unsent again: no history, counts or send log.
+    void resetCampaign(const QString &mail)
+    {
+        Statement h = db().prepare("DELETE FROM \"MC_お客様メール履歴\" WHERE MCEmlBan = ?");
+        h.bind(1, mail);
+        h.exec();
+        Statement m = db().prepare("UPDATE \"M6_メールマスタ\" SET M6PrnKaz = 0, M6PrnYMD = '', M6PrnHMS = '' WHERE M6EmlBan = ?");
+        m.bind(1, mail);
+        m.exec();
+        const QString logs = tav::ctx().paths.sendLogFolder;
+        for (const QString &f : QDir(logs).entryList({"*.TXT"}))
+            QFile::remove(logs + f);
     }
     // The recipient lines of the month's send log.
     QStringList logLines()

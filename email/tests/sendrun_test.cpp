@@ -4,6 +4,7 @@
 #include "common/instance.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <future>
 #include <thread>
 #include "email/tests/mailfixture.h"
@@ -208,6 +209,70 @@ TEST_F(SendRun, AMarkLeftByAKilledSenderListsItsRecipientInsteadOfMailingAgain)
     EXPECT_TRUE(QFile::exists(sendMarkPath("TAVL200")));
 }
 
+// A sender killed while the server holds its answer to a mail's RCPT (nothing
+// of the message went out) leaves that customer unsent: the next run mails
+// them once. Killed after the data's end went out, the customer is listed as
+// unconfirmed ("ST-UK") and not mailed again.
+TEST_F(SendRun, AKillBeforeTheDataLeavesTheCustomerToTheNextRunAndAfterItsEndListsThem)
+{
+    for (const bool afterDataEnd : {false, true}) {
+        SCOPED_TRACE(afterDataEnd ? "killed after the data end" : "killed before the data");
+        resetCampaign("00001");
+        smtppeer::Scripted peer;
+        ForkedSender sender;
+        // mail 1 is taro's, mail 2 ichiro's, mail 3 saburo's
+        sender.killAt(peer, 2, afterDataEnd);
+        ASSERT_TRUE(peer.start());
+        settings.port = peer.port;
+        sender.start([this] { run("2"); });
+        ASSERT_TRUE(sender.finish());
+        EXPECT_TRUE(QFile::exists(sendMarkPath("TAVL020")));
+
+        const SendRunResult r = run("2");
+        EXPECT_EQ(r.unconfirmed, afterDataEnd ? QStringList{"00001 0000003"} : QStringList());
+        EXPECT_EQ(peer.kept(), (QStringList{"taro@example.com", "refuse.ichiro@example.com", "saburo@example.com"}));
+        EXPECT_EQ(logLines().join('\n').contains("ST-UK"), afterDataEnd) << logLines().join('\n').toStdString();
+        EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000003", "0000005"}));
+        EXPECT_EQ(sentCount("00001"), 3);
+        EXPECT_FALSE(QFile::exists(sendMarkPath("TAVL020")));
+    }
+}
+
+// A power cut inside a history group: the rows of the group's accepted mails
+// are not committed and their log lines (flushed, never synced) are gone. What
+// the disk still holds is the mark synced before the mail in flight, and it
+// names them: the next run settles them as sent, once, and mails the rest.
+// The cut is a kill while the server holds its answer to the third mail's
+// RCPT (the uncommitted rows go with the process), the log of the run then
+// removed as a power cut would have taken it.
+TEST_F(SendRun, APowerCutInsideAHistoryGroupMailsNobodyTwice)
+{
+    smtppeer::Scripted peer;
+    ForkedSender sender;
+    sender.killAt(peer, 3, false);
+    ASSERT_TRUE(peer.start());
+    settings.port = peer.port;
+    sender.start([this] { run("2"); });
+    ASSERT_TRUE(sender.finish());
+    EXPECT_TRUE(historyOf("00001").isEmpty()); // the group was not committed
+    ASSERT_FALSE(logLines().isEmpty());
+    const QString logs = tav::ctx().paths.sendLogFolder;
+    for (const QString &f : QDir(logs).entryList({"*.TXT"}))
+        ASSERT_TRUE(QFile::remove(logs + f));
+
+    const SendRunResult r = run("2");
+    EXPECT_TRUE(r.unconfirmed.isEmpty());
+    EXPECT_EQ(peer.kept(), (QStringList{"taro@example.com", "refuse.ichiro@example.com", "saburo@example.com"}));
+    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000003", "0000005"}));
+    EXPECT_EQ(sentCount("00001"), 3);
+    EXPECT_EQ(number("SELECT M1SakEka FROM \"M1_お客様マスタ\" WHERE M1KaiBan = ?", "0000001"), 1);
+    // the log tells again who was mailed, each once
+    const QString log = logLines().join('\n');
+    for (const char *member : {"0000001", "0000003", "0000005"})
+        EXPECT_EQ(log.count(member), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains("ST-UK"));
+}
+
 TEST_F(SendRun, TestSendFilesTheAddressItTried)
 {
     run("1");
@@ -377,6 +442,45 @@ TEST_F(SendRun, TheMarkStandsWhileAMailGoesOutAndATornOneReadsAsNone)
     log.SP_CloseSendLog();
     EXPECT_FALSE(historyOf("00001").contains("0000002"));
     EXPECT_TRUE(QFile::exists(path)); // left for its own program's next run to replace
+}
+
+// A mark file left by the earlier one-record layout still settles as it did
+// (it cannot tell how far its mail went: "ST-UK"); of the two slots the newest
+// whole one is the mark, so one torn by a power cut leaves the one before.
+TEST_F(SendRun, AMarkOfTheEarlierLayoutStillSettlesAndATornSlotLeavesTheOneBefore)
+{
+    const QString path = sendMarkPath("TAVL200");
+    {
+        const QByteArray payload = "00001\n0000001\n0001\ntaro@example.com\n2147483000 TAVL200";
+        QByteArray rec(1024, '\0');
+        rec.replace(0, 8, "TAVSND1\n");
+        rec[8] = '1';
+        rec[9] = char(payload.size());
+        rec.replace(11, payload.size(), payload);
+        rec.replace(1008, 16, QCryptographicHash::hash(rec.mid(9, 1008 - 9), QCryptographicHash::Md5));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(rec);
+    }
+    ASSERT_TRUE(readSendMark(path));
+    EXPECT_EQ(readSendMark(path)->state, SendMarkState::DataEndHandedOver);
+    EXPECT_EQ(run("2").unconfirmed, QStringList{"00001 0000001"});
+    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
+    EXPECT_FALSE(server.recipients().contains("taro@example.com"));
+
+    const QStringList first{"00002", "0000001", "0001", "taro@example.com", "2147483000 TAVL200"};
+    const QStringList second{"00002", "0000003", "0001", "refuse.ichiro@example.com", "2147483000 TAVL200"};
+    ASSERT_TRUE(writeSendMarkRecord(path, first, SendMarkState::Started));
+    ASSERT_TRUE(writeSendMarkRecord(path, second, SendMarkState::Started, "00002", {"0000001"}));
+    EXPECT_EQ(readSendMarkRecord(path), second);
+    EXPECT_EQ(readSendMark(path)->accepted, QStringList{"0000001"});
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(4096 + 40);
+    f.write("Z"); // the second slot torn
+    f.close();
+    EXPECT_EQ(readSendMarkRecord(path), first);
+    EXPECT_TRUE(readSendMark(path)->accepted.isEmpty());
 }
 
 // Another program writing the master while the run sends: the run's history

@@ -102,7 +102,7 @@ void StatusWindow::refresh()
     const qint32 errors = sender->otherErrors() + sender->domainErrors() + sender->addressErrors();
     lblStsSndSu->setText(count(sender->sent()));
     lblStsErSSu->setText(count(errors));
-    lblStsZanSu->setText(count(sender->total() - (sender->sent() + errors)));
+    lblStsZanSu->setText(count(sender->total() - (sender->sent() + errors + sender->unconfirmedSends())));
 }
 
 void StatusWindow::onTick()
