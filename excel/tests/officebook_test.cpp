@@ -3,6 +3,7 @@
 // open and give CP932 CSV, and the office never outlives its owner.
 #include "excel/officeprocess.h"
 #include "excel/presence.h"
+#include "excel/savedbook.h"
 #include "excel/spreadsheet.h"
 
 #include "common/msgbox.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -655,5 +657,74 @@ TEST(OfficeBook, PrintQualityDraftAndBlackAndWhiteGoIntoTheSavedBookAndComeBack)
     EXPECT_FALSE(field(copies[0], "draft").toBool());
     EXPECT_TRUE(field(copies[1], "draft").toBool());
     EXPECT_TRUE(field(copies[1], "blackAndWhite").toBool());
+    app->quit();
+}
+
+// A book written where no printer was chosen says so in its setup records
+// (fNoPls): their resolutions mean nothing, so the sheet prints with the
+// office's quality and none is written back unless one is set.
+TEST(OfficeBook, ASetupRecordWithoutPrinterSettingsHasNoQualityUntilOneIsSet)
+{
+    QTemporaryDir dir;
+    auto app = createOfficeApplication();
+    auto book = app->add();
+    book->sheet(1)->setValue(1, 1, QStringLiteral("売上"));
+    book->addSheet(QStringLiteral("二"))->setValue(1, 1, 2);
+    const QString path = dir.filePath(QStringLiteral("印刷機なし.xls"));
+    book->saveAs(path, FileFormat::Excel97);
+    book->close();
+
+    auto flagsOf = [](const QJsonValue &setup) {
+        const QByteArray r = QByteArray::fromHex(setup.toObject().value(QStringLiteral("record")).toString().toLatin1());
+        return int(uchar(r[10]) | uchar(r[11]) << 8);
+    };
+    auto quality = [](const QJsonValue &setup) { return setup.toObject().value(QStringLiteral("quality")).toArray(); };
+    // The first sheet's record as such a book has it: fNoPls, no resolutions.
+    QByteArray file = tavtest::readAll(path);
+    const QJsonArray written = tavtest::readXlsPrintSetups(path);
+    ASSERT_EQ(written.size(), 2);
+    const QByteArray record = QByteArray::fromHex(written[0].toObject().value(QStringLiteral("record")).toString().toLatin1());
+    const qsizetype at = file.indexOf(record);
+    ASSERT_GE(at, 0);
+    ASSERT_EQ(file.indexOf(record, at + 1), -1);
+    QByteArray noPrinter = record;
+    noPrinter[10] = char(noPrinter[10] | 0x04);
+    noPrinter.replace(12, 4, QByteArray(4, '\0'));
+    file.replace(at, record.size(), noPrinter);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    const auto read = sheetPrintSettings(path);
+    ASSERT_TRUE(read && read->size() == 2);
+    EXPECT_FALSE(read->at(0).quality.has_value());
+    EXPECT_EQ(read->at(0).draft, std::optional<bool>(false));
+    EXPECT_EQ(read->at(1).quality, (std::pair<int, int>(DefaultPrintQuality, DefaultPrintQuality)));
+
+    // Opened and saved in place for another setting: the quality is the
+    // office's, and no record claims 0 dpi.
+    book = app->open(path);
+    EXPECT_EQ(book->sheet(1)->pageSetup(QStringLiteral("PrintQuality")),
+              QVariant(QVariantList{DefaultPrintQuality, DefaultPrintQuality}));
+    book->sheet(1)->setPageSetup(QStringLiteral("Draft"), true);
+    book->saveAs(path, FileFormat::Excel97);
+    book->close();
+    const QJsonArray again = tavtest::readXlsPrintSetups(path);
+    ASSERT_EQ(again.size(), 2);
+    EXPECT_TRUE(again[0].toObject().value(QStringLiteral("draft")).toBool());
+    for (const QJsonValue &s : again)
+        EXPECT_TRUE((flagsOf(s) & 0x04) || quality(s) != (QJsonArray{0, 0})) << s.toObject().value(QStringLiteral("record")).toString().toStdString();
+
+    // A quality set is written, and makes the record a valid one.
+    book = app->open(path);
+    book->sheet(1)->setPageSetup(QStringLiteral("PrintQuality"), 600);
+    book->saveAs(path, FileFormat::Excel97);
+    book->close();
+    const QJsonArray set = tavtest::readXlsPrintSetups(path);
+    ASSERT_EQ(set.size(), 2);
+    EXPECT_EQ(quality(set[0]), (QJsonArray{600, 600}));
+    EXPECT_EQ(flagsOf(set[0]) & 0x04, 0);
+    EXPECT_EQ(quality(set[1]), (QJsonArray{DefaultPrintQuality, DefaultPrintQuality}));
     app->quit();
 }
