@@ -423,10 +423,16 @@ QString saveFailureReason(const QString &path, const QString &diagnostic, int er
 {
     const QString full = QStringLiteral("保存先のディスクに空きがありません");
     const QString denied = QStringLiteral("保存先のフォルダに書き込む権限がありません");
-    const QString inUse = QStringLiteral("ファイルが他のプログラムで使用中です");
+    const QString inUse = bookInUse();
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo(folder).isDir())
         return QStringLiteral("保存先のフォルダがありません");
+    // A disk without room refuses even the first file the office makes there,
+    // which it then reports as a matter of access: the room is looked at first.
+    QStorageInfo disk(folder);
+    const qint64 room = disk.isValid() && !disk.isReadOnly() ? disk.bytesAvailable() : -1;
+    if (room >= 0 && (bookBytes > 0 ? bookBytes >= room : room < NearlyFull))
+        return full;
     // The office names the class of its error: "0x909(Error Area:Io Class:Space Code:9)".
     const QString kind = QRegularExpression(QStringLiteral("Class:(\\w+)")).match(diagnostic).captured(1);
     if (kind == QLatin1String("Space") || error == ENOSPC || error == EDQUOT)
@@ -436,13 +442,10 @@ QString saveFailureReason(const QString &path, const QString &diagnostic, int er
     if (kind == QLatin1String("Access") || error == EACCES || error == EPERM || error == EROFS ||
         ::access(QFile::encodeName(folder).constData(), W_OK) != 0)
         return denied;
-    // A disk that ran full mostly shows only as a general write error.
-    QStorageInfo disk(folder);
-    const qint64 room = disk.isValid() ? disk.bytesAvailable() : -1;
-    if (bookBytes > 0 ? room >= 0 && bookBytes >= room : diskNearlyFull(folder))
-        return full;
     return QStringLiteral("ファイルを書き込めませんでした");
 }
+
+QString bookInUse() { return QStringLiteral("ファイルが他のプログラムで使用中です"); }
 
 bool diskNearlyFull(const QString &folder)
 {

@@ -50,6 +50,8 @@ QString putSheetPrintSettings(const QString &path, const QList<SheetPrintSetting
 // the error number of a failed file call (0: none) and what the folder shows.
 // bookBytes is the room the book takes, 0 when not known.
 QString saveFailureReason(const QString &path, const QString &diagnostic, int error = 0, qint64 bookBytes = 0);
+// The reason of a book that another program holds open.
+QString bookInUse();
 // True when the disk of folder has too little room left for any book (1 MiB).
 bool diskNearlyFull(const QString &folder);
 
