@@ -3,6 +3,7 @@
 // back, so programs can be tried end to end without the office. A CSV save
 // writes the real CP932 text; printing writes a PDF of the cells.
 #include "excel/spreadsheet.h"
+#include "excel/officeprocess.h"
 #include "excel/savedbook.h"
 
 #include "common/codec.h"
@@ -633,6 +634,8 @@ public:
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             throw Error(QStringLiteral("ブックを開けません: ") + path);
+        if (!readOnly && bookHeldByAnotherOffice(path))
+            throw Error(QStringLiteral("ブックを開けません: ") + path + QLatin1Char('\r') + bookInUse());
         const QByteArray bytes = f.readAll();
         std::shared_ptr<BookData> b;
         if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
@@ -660,7 +663,6 @@ public:
         b->name = QFileInfo(path).fileName();
         books.append(b);
         active = b;
-        Q_UNUSED(readOnly);
         return std::make_shared<MemBook>(this, b);
     }
     std::shared_ptr<Workbook> add() override
@@ -729,6 +731,9 @@ Error cannotSave(const QString &path)
 void MemBook::saveAs(const QString &path, FileFormat format)
 {
     app->live();
+    if (bookHeldByAnotherOffice(path))
+        throw Error(QStringLiteral("ブックを保存できません: ") + QFileInfo(path).absoluteFilePath() + QLatin1Char('\r') +
+                    bookInUse());
     if (format == FileFormat::Csv) {
         const auto &s = d->sheets.value(d->active);
         if (!s)

@@ -112,6 +112,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 
 using namespace com::sun::star;
 using rtl::OUString;
@@ -150,7 +151,7 @@ QString fileUrl(const QString &path) { return QString::fromUtf8(QUrl::fromLocalF
 Reference<uno::XComponentContext> localContext()
 {
     static Reference<uno::XComponentContext> ctx = [] {
-        ::setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc", 1);
+        useOfficeBootstrap();
         return cppu::defaultBootstrap_InitialComponentContext();
     }();
     return ctx;
@@ -758,6 +759,8 @@ public:
                             codec::fromSjis(codec::toSjis(v.toString())) != v.toString())
                             throw Error(QStringLiteral("CP932で表せない文字があります: ") + v.toString());
         }
+        if (bookHeldByAnotherOffice(full, app->m_process.profileFolder()))
+            throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') + bookInUse());
         // Written beside the target and renamed, so a reader never sees half a book.
         const QString temp = QFileInfo(full).absolutePath() + QStringLiteral("/.~") + QFileInfo(full).fileName() +
                              QStringLiteral(".tmp");
@@ -784,7 +787,7 @@ public:
                 st->storeToURL(url, args);
             } catch (const io::IOException &e) {
                 unmarkChartNames(marks);
-                QFile::remove(temp);
+                discardWritten(temp);
                 // The shop is told why in its words; the office's own text
                 // (in English, naming the temporary file) helps no one there.
                 throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') +
@@ -798,7 +801,7 @@ public:
         if (format == FileFormat::Excel97) {
             const QString fault = putSheetPrintSettings(temp, guarded(app, [&] { return printSettingsBySheet(); }));
             if (!fault.isEmpty()) {
-                QFile::remove(temp);
+                discardWritten(temp);
                 throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') + fault);
             }
         }
@@ -816,7 +819,7 @@ public:
         // cut short: the file is read back before it replaces an older book.
         const QString fault = savedBookFault(written, format, format == FileFormat::Csv ? -1 : sheetCount(), hasData);
         if (!fault.isEmpty()) {
-            QFile::remove(written);
+            discardWritten(written);
             // A book cut short mostly means a disk ran full: the target's, or
             // the one of the office's temporary folder.
             const QString reason = diskNearlyFull(QFileInfo(full).absolutePath()) ? saveFailureReason(full, QString())
@@ -825,9 +828,14 @@ public:
                                        : fault;
             throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') + reason);
         }
+        // A book saved in place keeps the file mode it had: the office makes
+        // its files with a mode of its own.
+        struct stat older;
+        if (::stat(QFile::encodeName(full).constData(), &older) == 0)
+            ::chmod(QFile::encodeName(written).constData(), older.st_mode & 07777);
         if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(full).constData()) != 0) {
             const int error = errno;
-            QFile::remove(written);
+            discardWritten(written);
             throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') +
                         saveFailureReason(full, QString(), error));
         }
@@ -835,6 +843,16 @@ public:
             path = full;
             bookName = QFileInfo(full).fileName();
         }
+    }
+    // A file the save made that is not to stay, with the lock file the office
+    // made beside it while writing it (left behind when the write failed).
+    void discardWritten(const QString &file)
+    {
+        QFile::remove(file);
+        const QFileInfo f(file);
+        const QString lock = f.absolutePath() + QStringLiteral("/.~lock.") + f.fileName() + QLatin1Char('#');
+        if (QFileInfo::exists(lock) && !bookHeldByAnotherOffice(file, app->m_process.profileFolder()))
+            QFile::remove(lock);
     }
     // The room the book takes, found by saving it once more where the office
     // keeps its own files; 0 when that fails too or comes out cut short.
@@ -1075,6 +1093,10 @@ std::shared_ptr<Workbook> OfficeApplication::open(const QString &path, bool read
             m_active = b;
             return b;
         }
+    // A book another office holds open would be replaced under it, and that
+    // office would later save its older copy over ours.
+    if (!readOnly && bookHeldByAnotherOffice(full, m_process.profileFolder()))
+        throw Error(QStringLiteral("ブックを開けません: ") + path + QLatin1Char('\r') + bookInUse());
     return guarded(this, [&]() -> std::shared_ptr<Workbook> {
         // The book is loaded as a model without any view: nothing of it is
         // ever painted, and painting hidden views is where the office is frail.
