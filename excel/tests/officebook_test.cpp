@@ -18,7 +18,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -727,4 +729,73 @@ TEST(OfficeBook, ASetupRecordWithoutPrinterSettingsHasNoQualityUntilOneIsSet)
     EXPECT_EQ(flagsOf(set[0]) & 0x04, 0);
     EXPECT_EQ(quality(set[1]), (QJsonArray{DefaultPrintQuality, DefaultPrintQuality}));
     app->quit();
+}
+
+// An office installed in a folder of its own (as one installed by hand from
+// its makers' packages): the bootstrap is that office's, and the offices a
+// program starts one after another never get the program's own.
+TEST(OfficeBook, AnOfficeReachedThroughAnotherFolderStartsAgainWithItsOwnBootstrap)
+{
+    QTemporaryDir dir;
+    const QString lo = dir.filePath(QStringLiteral("office")), bin = dir.filePath(QStringLiteral("bin"));
+    const QString program = lo + QStringLiteral("/program");
+    const QString installed = QStringLiteral("/usr/lib/libreoffice");
+    ASSERT_TRUE(QDir().mkpath(lo) && QDir().mkpath(bin));
+    // A tree of links to the installed office; the start script and the two
+    // launchers are copies, since each finds the office's folder from where it
+    // really lies, and the bootstrap is relative to its own folder.
+    for (const QString &entry : QDir(installed).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (entry != QLatin1String("sdk"))
+            ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-rsL"), installed + QLatin1Char('/') + entry, lo}), 0);
+    for (const char *launcher : {"soffice", "oosplash", "soffice.bin"}) {
+        const QString copy = program + QLatin1Char('/') + QLatin1String(launcher);
+        ASSERT_TRUE(QFile::remove(copy));
+        ASSERT_TRUE(QFile::copy(installed + QStringLiteral("/program/") + QLatin1String(launcher), copy));
+    }
+    QByteArray rc = tavtest::readAll(installed + QStringLiteral("/program/fundamentalrc"));
+    rc.replace(QByteArray("BRAND_BASE_DIR=file://") + QFile::encodeName(installed), "BRAND_BASE_DIR=${ORIGIN}/..");
+    ASSERT_TRUE(QFile::remove(program + QStringLiteral("/fundamentalrc")));
+    ASSERT_TRUE(tavtest::writeAll(program + QStringLiteral("/fundamentalrc"), rc));
+    ASSERT_TRUE(QFile::link(program + QStringLiteral("/soffice"), bin + QStringLiteral("/soffice")));
+    const QByteArray path = QFile::encodeName(bin) + ':' + qgetenv("PATH");
+
+    const QByteArray keptPath = qgetenv("PATH");
+    qputenv("PATH", path);
+    EXPECT_EQ(officeBootstrapUrl(), QStringLiteral("vnd.sun.star.pathname:") + program + QStringLiteral("/fundamentalrc"));
+    qputenv("PATH", keptPath);
+
+    // A program's second office, started through that folder.
+    QProcess holder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), QString::fromLocal8Bit(path));
+    env.insert(QStringLiteral("TMPDIR"), dir.path());
+    holder.setProcessEnvironment(env);
+    holder.start(QStringLiteral(TAV_BUILD_BIN_DIR "/tavexcel_holder"), {QStringLiteral("--second")});
+    ASSERT_TRUE(holder.waitForReadyRead(90000));
+    const QByteArray said = holder.readAll().trimmed();
+    ASSERT_EQ(said, QByteArray("ready"));
+    qputenv("TMPDIR", dir.path().toUtf8());
+    const pid_t group = registeredGroups(officeInstanceFolder()).value(0, -1);
+    qunsetenv("TMPDIR");
+    ASSERT_GT(group, 0);
+    int seen = 0;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (pid.isEmpty() || !pid.at(0).isDigit())
+            continue;
+        const QByteArray stat = tavtest::readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(2).toInt() != group)
+            continue;
+        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        if (!exe.contains(QLatin1String("oosplash")) && !exe.contains(QLatin1String("soffice.bin")))
+            continue;
+        ++seen;
+        EXPECT_TRUE(exe.startsWith(program + QLatin1Char('/'))) << exe.toStdString();
+        const QList<QByteArray> environment = tavtest::readAll(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0');
+        for (const QByteArray &e : environment)
+            EXPECT_FALSE(e.startsWith("URE_BOOTSTRAP=")) << e.toStdString();
+    }
+    EXPECT_EQ(seen, 2); // the launcher and the office
+    holder.kill();
+    holder.waitForFinished();
+    EXPECT_TRUE(waitUntil([&] { return !groupAlive(group); }, 10000));
 }
