@@ -8,6 +8,7 @@
 #include "excel/palette.h"
 #include "excel/cells.h"
 #include "common/codec.h"
+#include "common/widgets.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -241,6 +242,8 @@ struct Paper {
 };
 const Paper papers[] = {{9, 21000, 29700},  {8, 29700, 42000},  {11, 14800, 21000}, {12, 25700, 36400},
                         {13, 18200, 25700}, {1, 21590, 27940},  {5, 21590, 35560},  {43, 10000, 14800}};
+
+lang::Locale japanese() { return lang::Locale("ja", "JP", ""); }
 
 class OfficeApplication;
 
@@ -1168,6 +1171,17 @@ QString OfficeApplication::blankBook()
         style->setPropertyValue("HeaderIsOn", Any(false));
         style->setPropertyValue("FooterIsOn", Any(false));
     }
+    // A Japanese shop's books: cells in its usual font (as this system has
+    // it) and Japanese as the language, not the office's Western defaults.
+    const OUString cellFont = ou(widgets::screenFont(QStringLiteral("ＭＳ Ｐゴシック"), 11).family());
+    Reference<container::XNameAccess> cellStyles(
+        Reference<style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies()->getByName("CellStyles"), UNO_QUERY_THROW);
+    Reference<beans::XPropertySet> cells(cellStyles->getByName("Default"), UNO_QUERY_THROW);
+    cells->setPropertyValue("CharFontName", Any(cellFont));
+    cells->setPropertyValue("CharFontNameAsian", Any(cellFont));
+    Reference<beans::XPropertySet> docProps(doc, UNO_QUERY_THROW);
+    docProps->setPropertyValue("CharLocale", Any(japanese()));
+    docProps->setPropertyValue("CharLocaleAsian", Any(japanese()));
     Reference<frame::XStorable>(doc, UNO_QUERY_THROW)
         ->storeToURL(ou(fileUrl(path)), seq<beans::PropertyValue>({prop("FilterName", Any(OUString("calc8")))}));
     doc->dispose();
@@ -1410,8 +1424,6 @@ Table OfficeSheet::values(const QString &range) const
         return t;
     });
 }
-
-lang::Locale japanese() { return lang::Locale("ja", "JP", ""); }
 
 void OfficeSheet::setNumberFormat(const QString &range, const QString &format)
 {

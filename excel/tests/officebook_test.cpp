@@ -799,3 +799,47 @@ TEST(OfficeBook, AnOfficeReachedThroughAnotherFolderStartsAgainWithItsOwnBootstr
     holder.waitForFinished();
     EXPECT_TRUE(waitUntil([&] { return !groupAlive(group); }, 10000));
 }
+
+// The books the suite makes have a Japanese shop's defaults, not the office's
+// Western ones: the usual Japanese cell font (as this system maps it) and
+// Japanese as the book's language. The font stays in the saved 97-2003 book,
+// also after it is opened and saved again; the language, which that format
+// has no place for, in the office's own format.
+TEST(OfficeBook, NewBooksHaveAJapaneseCellFontAndLanguage)
+{
+    QTemporaryDir dir;
+    auto app = createOfficeApplication();
+    auto book = app->add();
+    book->sheet(1)->setValue(1, 1, QStringLiteral("顧客"));
+    const QString first = dir.filePath(QStringLiteral("新規.xls")), again = dir.filePath(QStringLiteral("再保存.xls"));
+    const QString ods = dir.filePath(QStringLiteral("新規.ods"));
+    book->saveAs(first, FileFormat::Excel97);
+    book->saveAs(ods, FileFormat::Ods);
+    book->close();
+    // The book's language, where the office's own format keeps it.
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), ods, QStringLiteral("styles.xml")});
+    ASSERT_TRUE(unzip.waitForFinished(20000));
+    const QByteArray styles = unzip.readAllStandardOutput();
+    EXPECT_TRUE(styles.contains(R"(fo:language="ja" fo:country="JP")")) << styles.toStdString();
+    EXPECT_TRUE(styles.contains(R"(style:language-asian="ja" style:country-asian="JP")")) << styles.toStdString();
+    book = app->open(first);
+    book->sheet(1)->setValue(2, 1, QStringLiteral("売上"));
+    book->saveAs(again, FileFormat::Excel97);
+    book->close();
+    app->quit();
+    const char *script = R"(
+import json, sys, xlrd
+b = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+s = b.sheet_by_index(0)
+cells = [b.font_list[b.xf_list[s.cell_xf_index(r, 0)].font_index].name for r in range(s.nrows)]
+print(json.dumps({"default": b.font_list[0].name, "cells": cells}))
+)";
+    const QString font = QStringLiteral("IPAPGothic"); // "ＭＳ Ｐゴシック" on this system
+    for (const QString &path : {first, again}) {
+        const QJsonObject read = tavtest::runReader(script, path).object();
+        EXPECT_EQ(read.value(QStringLiteral("default")).toString(), font) << path.toStdString();
+        for (const QJsonValue &cell : read.value(QStringLiteral("cells")).toArray())
+            EXPECT_EQ(cell.toString(), font) << path.toStdString();
+    }
+}
