@@ -137,7 +137,7 @@ Cost minimalClient(const excel::Table &cells, const QString &target)
 {
     excel::OfficeProcess office;
     office.start();
-    ::setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc", 1);
+    excel::useOfficeBootstrap();
     Reference<uno::XComponentContext> local = cppu::defaultBootstrap_InitialComponentContext();
     Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
     Reference<uno::XComponentContext> ctx;

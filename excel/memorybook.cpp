@@ -3,6 +3,7 @@
 // back, so programs can be tried end to end without the office. A CSV save
 // writes the real CP932 text; printing writes a PDF of the cells.
 #include "excel/spreadsheet.h"
+#include "excel/officeprocess.h"
 #include "excel/savedbook.h"
 
 #include "common/codec.h"
@@ -59,18 +60,44 @@ struct ChartData {
     bool legend = false;
 };
 
+// Page setup as the office holds it: by page style, which the sheets of a
+// book share (a new sheet and a copy inside the book take the same one, a
+// sheet copied into another book a copy of its own); the print area and the
+// print titles are the sheet's own. A book saved as a 97-2003 book keeps the
+// setup per sheet, so each sheet of an opened book has a style of its own.
+struct PageStyle {
+    QString name;
+    QVariantMap values;
+};
+
+bool sheetOwnPageSetup(const QString &property)
+{
+    return property == QLatin1String("PrintArea") || property == QLatin1String("PrintTitleRows") ||
+           property == QLatin1String("PrintTitleColumns");
+}
+
 struct SheetData {
     QString name;
     QMap<QPair<int, int>, CellData> cells;
-    QVariantMap pageSetup;
+    QVariantMap pageSetup; // the sheet's own part
+    std::shared_ptr<PageStyle> style;
     QList<std::shared_ptr<ChartData>> charts;
     QMap<int, double> widths;
+    QVariantMap &pageValues(const QString &property) { return sheetOwnPageSetup(property) ? pageSetup : style->values; }
+    QVariantMap allPageSetup() const
+    {
+        QVariantMap all = style->values;
+        for (auto it = pageSetup.begin(); it != pageSetup.end(); ++it)
+            all.insert(it.key(), it.value());
+        return all;
+    }
 };
 
 struct BookData {
     QString name;
     QString path;
     QList<std::shared_ptr<SheetData>> sheets;
+    QList<std::shared_ptr<PageStyle>> styles;
     int active = 0;
     QMap<QString, Workbook::NamedRange> names;
     bool open = true;
@@ -105,11 +132,42 @@ QVariantMap defaultPageSetup()
     return m;
 }
 
-std::shared_ptr<SheetData> newSheet(const QString &name)
+std::shared_ptr<PageStyle> findStyle(const BookData &book, const QString &name)
+{
+    for (const auto &st : book.styles)
+        if (st->name == name)
+            return st;
+    return nullptr;
+}
+
+// A new style of the book from the values given, under the name or, when
+// that is taken, the name with a number put after it.
+std::shared_ptr<PageStyle> addStyle(BookData &book, const QString &name, const QVariantMap &values)
+{
+    auto st = std::make_shared<PageStyle>();
+    st->name = name;
+    for (int i = 2; findStyle(book, st->name); ++i)
+        st->name = name + QLatin1Char('_') + QString::number(i);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (!sheetOwnPageSetup(it.key()))
+            st->values.insert(it.key(), it.value());
+    book.styles.append(st);
+    return st;
+}
+
+// A new sheet of the book, with the book's default page style.
+std::shared_ptr<SheetData> newSheet(BookData &book, const QString &name)
 {
     auto s = std::make_shared<SheetData>();
     s->name = name;
-    s->pageSetup = defaultPageSetup();
+    const QVariantMap defaults = defaultPageSetup();
+    for (auto it = defaults.begin(); it != defaults.end(); ++it)
+        if (sheetOwnPageSetup(it.key()))
+            s->pageSetup.insert(it.key(), it.value());
+    const QString standard = QStringLiteral("Default");
+    s->style = findStyle(book, standard);
+    if (!s->style)
+        s->style = addStyle(book, standard, defaults);
     return s;
 }
 
@@ -192,7 +250,8 @@ QJsonObject bookToJson(const BookData &b)
             charts.append(o);
         }
         QJsonObject ps;
-        for (auto it = s->pageSetup.begin(); it != s->pageSetup.end(); ++it)
+        const QVariantMap page = s->allPageSetup();
+        for (auto it = page.begin(); it != page.end(); ++it)
             ps[it.key()] = toJson(it.value());
         sheets.append(QJsonObject{{"name", s->name}, {"cells", cells}, {"charts", charts}, {"page", ps}});
     }
@@ -220,7 +279,7 @@ std::shared_ptr<BookData> bookFromJson(const QJsonObject &o)
     auto b = std::make_shared<BookData>();
     for (const QJsonValue &sv : o["sheets"].toArray()) {
         const QJsonObject so = sv.toObject();
-        auto s = newSheet(so["name"].toString());
+        auto s = newSheet(*b, so["name"].toString());
         for (const QJsonValue &cv : so["cells"].toArray()) {
             const QJsonObject co = cv.toObject();
             CellData c;
@@ -256,8 +315,9 @@ std::shared_ptr<BookData> bookFromJson(const QJsonObject &o)
             s->charts.append(ch);
         }
         const QJsonObject ps = so["page"].toObject();
+        s->style = addStyle(*b, QStringLiteral("PageStyle_") + s->name, s->style->values);
         for (auto it = ps.begin(); it != ps.end(); ++it)
-            s->pageSetup[it.key()] = fromJson(it.value());
+            s->pageValues(it.key())[it.key()] = fromJson(it.value());
         b->sheets.append(s);
     }
     const QJsonObject names = o["names"].toObject();
@@ -474,19 +534,20 @@ public:
 
     QVariant pageSetup(const QString &p) const override
     {
-        if (!s->pageSetup.contains(p))
+        if (!s->pageValues(p).contains(p))
             throw Error(QStringLiteral("ページ設定の項目がありません: ") + p);
-        return s->pageSetup.value(p);
+        return s->pageValues(p).value(p);
     }
     void setPageSetup(const QString &p, const QVariant &v) override
     {
-        if (!s->pageSetup.contains(p))
+        QVariantMap &values = s->pageValues(p);
+        if (!values.contains(p))
             throw Error(QStringLiteral("ページ設定の項目がありません: ") + p);
         if (p == QLatin1String("PrintArea") && !v.toString().isEmpty()) {
             const auto r = parseAddress(v.toString());
             if (!r)
                 throw Error(QStringLiteral("印刷範囲が正しくありません: ") + v.toString());
-            s->pageSetup[p] = absoluteAddress(*r);
+            values[p] = absoluteAddress(*r);
             return;
         }
         // Held as the office's book holds them: two resolutions, and flags.
@@ -494,14 +555,14 @@ public:
             const auto q = printQualityOf(v);
             if (!q)
                 throw Error(QStringLiteral("印刷品質が正しくありません"));
-            s->pageSetup[p] = QVariantList{q->first, q->second};
+            values[p] = QVariantList{q->first, q->second};
             return;
         }
         if (p == QLatin1String("Draft") || p == QLatin1String("BlackAndWhite")) {
-            s->pageSetup[p] = v.toBool();
+            values[p] = v.toBool();
             return;
         }
-        s->pageSetup[p] = v;
+        values[p] = v;
     }
 
     QStringList chartNames() const override
@@ -566,6 +627,8 @@ private:
         for (auto &c : copy->charts)
             c = std::make_shared<ChartData>(*c);
         copy->name = uniqueName(*t->b, s->name);
+        if (t->b != b)
+            copy->style = addStyle(*t->b, s->style->name, s->style->values);
         t->b->sheets.insert(at + after, copy);
         t->b->active = at + after;
         return std::make_shared<MemSheet>(t->b, copy);
@@ -596,7 +659,7 @@ public:
     std::shared_ptr<Sheet> activeSheet() override { return sheet(d->active + 1); }
     std::shared_ptr<Sheet> addSheet(const QString &name) override
     {
-        auto s = newSheet(uniqueName(*d, name));
+        auto s = newSheet(*d, uniqueName(*d, name));
         d->sheets.append(s);
         return std::make_shared<MemSheet>(d, s);
     }
@@ -633,11 +696,13 @@ public:
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             throw Error(QStringLiteral("ブックを開けません: ") + path);
+        if (!readOnly && bookHeldByAnotherOffice(path))
+            throw Error(QStringLiteral("ブックを開けません: ") + path + QLatin1Char('\r') + bookInUse());
         const QByteArray bytes = f.readAll();
         std::shared_ptr<BookData> b;
         if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
             b = std::make_shared<BookData>();
-            auto s = newSheet(QFileInfo(path).completeBaseName());
+            auto s = newSheet(*b, QFileInfo(path).completeBaseName());
             int r = 0;
             for (const QByteArray &line : textfile::splitLines(bytes)) {
                 ++r;
@@ -660,7 +725,6 @@ public:
         b->name = QFileInfo(path).fileName();
         books.append(b);
         active = b;
-        Q_UNUSED(readOnly);
         return std::make_shared<MemBook>(this, b);
     }
     std::shared_ptr<Workbook> add() override
@@ -668,7 +732,7 @@ public:
         live();
         auto b = std::make_shared<BookData>();
         b->name = QStringLiteral("Book") + QString::number(++untitled);
-        b->sheets.append(newSheet(QStringLiteral("Sheet1")));
+        b->sheets.append(newSheet(*b, QStringLiteral("Sheet1")));
         books.append(b);
         active = b;
         return std::make_shared<MemBook>(this, b);
@@ -729,6 +793,9 @@ Error cannotSave(const QString &path)
 void MemBook::saveAs(const QString &path, FileFormat format)
 {
     app->live();
+    if (bookHeldByAnotherOffice(path))
+        throw Error(QStringLiteral("ブックを保存できません: ") + QFileInfo(path).absoluteFilePath() + QLatin1Char('\r') +
+                    bookInUse());
     if (format == FileFormat::Csv) {
         const auto &s = d->sheets.value(d->active);
         if (!s)
@@ -783,7 +850,7 @@ void MemBook::printOut(const QString &printer, int copies, bool collate)
         for (const auto &s : d->sheets) {
             if (page++)
                 pdf.newPage();
-            const QVariantMap &ps = s->pageSetup;
+            const QVariantMap ps = s->allPageSetup();
             auto band = [&](const char *l, const char *c, const char *r, int y) {
                 const QRect line(40, y, 515, 14);
                 p.drawText(line, Qt::AlignLeft, headerText(ps.value(QLatin1String(l)).toString(), d->name, s->name, page, pages));

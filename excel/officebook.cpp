@@ -8,6 +8,7 @@
 #include "excel/palette.h"
 #include "excel/cells.h"
 #include "common/codec.h"
+#include "common/widgets.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -112,6 +113,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 
 using namespace com::sun::star;
 using rtl::OUString;
@@ -150,7 +152,7 @@ QString fileUrl(const QString &path) { return QString::fromUtf8(QUrl::fromLocalF
 Reference<uno::XComponentContext> localContext()
 {
     static Reference<uno::XComponentContext> ctx = [] {
-        ::setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc", 1);
+        useOfficeBootstrap();
         return cppu::defaultBootstrap_InitialComponentContext();
     }();
     return ctx;
@@ -240,6 +242,8 @@ struct Paper {
 };
 const Paper papers[] = {{9, 21000, 29700},  {8, 29700, 42000},  {11, 14800, 21000}, {12, 25700, 36400},
                         {13, 18200, 25700}, {1, 21590, 27940},  {5, 21590, 35560},  {43, 10000, 14800}};
+
+lang::Locale japanese() { return lang::Locale("ja", "JP", ""); }
 
 class OfficeApplication;
 
@@ -758,6 +762,8 @@ public:
                             codec::fromSjis(codec::toSjis(v.toString())) != v.toString())
                             throw Error(QStringLiteral("CP932で表せない文字があります: ") + v.toString());
         }
+        if (bookHeldByAnotherOffice(full, app->m_process.profileFolder()))
+            throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') + bookInUse());
         // Written beside the target and renamed, so a reader never sees half a book.
         const QString temp = QFileInfo(full).absolutePath() + QStringLiteral("/.~") + QFileInfo(full).fileName() +
                              QStringLiteral(".tmp");
@@ -784,7 +790,7 @@ public:
                 st->storeToURL(url, args);
             } catch (const io::IOException &e) {
                 unmarkChartNames(marks);
-                QFile::remove(temp);
+                discardWritten(temp);
                 // The shop is told why in its words; the office's own text
                 // (in English, naming the temporary file) helps no one there.
                 throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') +
@@ -798,7 +804,7 @@ public:
         if (format == FileFormat::Excel97) {
             const QString fault = putSheetPrintSettings(temp, guarded(app, [&] { return printSettingsBySheet(); }));
             if (!fault.isEmpty()) {
-                QFile::remove(temp);
+                discardWritten(temp);
                 throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') + fault);
             }
         }
@@ -816,7 +822,7 @@ public:
         // cut short: the file is read back before it replaces an older book.
         const QString fault = savedBookFault(written, format, format == FileFormat::Csv ? -1 : sheetCount(), hasData);
         if (!fault.isEmpty()) {
-            QFile::remove(written);
+            discardWritten(written);
             // A book cut short mostly means a disk ran full: the target's, or
             // the one of the office's temporary folder.
             const QString reason = diskNearlyFull(QFileInfo(full).absolutePath()) ? saveFailureReason(full, QString())
@@ -825,9 +831,14 @@ public:
                                        : fault;
             throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') + reason);
         }
+        // A book saved in place keeps the file mode it had: the office makes
+        // its files with a mode of its own.
+        struct stat older;
+        if (::stat(QFile::encodeName(full).constData(), &older) == 0)
+            ::chmod(QFile::encodeName(written).constData(), older.st_mode & 07777);
         if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(full).constData()) != 0) {
             const int error = errno;
-            QFile::remove(written);
+            discardWritten(written);
             throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') +
                         saveFailureReason(full, QString(), error));
         }
@@ -835,6 +846,16 @@ public:
             path = full;
             bookName = QFileInfo(full).fileName();
         }
+    }
+    // A file the save made that is not to stay, with the lock file the office
+    // made beside it while writing it (left behind when the write failed).
+    void discardWritten(const QString &file)
+    {
+        QFile::remove(file);
+        const QFileInfo f(file);
+        const QString lock = f.absolutePath() + QStringLiteral("/.~lock.") + f.fileName() + QLatin1Char('#');
+        if (QFileInfo::exists(lock) && !bookHeldByAnotherOffice(file, app->m_process.profileFolder()))
+            QFile::remove(lock);
     }
     // The room the book takes, found by saving it once more where the office
     // keeps its own files; 0 when that fails too or comes out cut short.
@@ -1075,6 +1096,10 @@ std::shared_ptr<Workbook> OfficeApplication::open(const QString &path, bool read
             m_active = b;
             return b;
         }
+    // A book another office holds open would be replaced under it, and that
+    // office would later save its older copy over ours.
+    if (!readOnly && bookHeldByAnotherOffice(full, m_process.profileFolder()))
+        throw Error(QStringLiteral("ブックを開けません: ") + path + QLatin1Char('\r') + bookInUse());
     return guarded(this, [&]() -> std::shared_ptr<Workbook> {
         // The book is loaded as a model without any view: nothing of it is
         // ever painted, and painting hidden views is where the office is frail.
@@ -1146,6 +1171,17 @@ QString OfficeApplication::blankBook()
         style->setPropertyValue("HeaderIsOn", Any(false));
         style->setPropertyValue("FooterIsOn", Any(false));
     }
+    // A Japanese shop's books: cells in its usual font (as this system has
+    // it) and Japanese as the language, not the office's Western defaults.
+    const OUString cellFont = ou(widgets::screenFont(QStringLiteral("ＭＳ Ｐゴシック"), 11).family());
+    Reference<container::XNameAccess> cellStyles(
+        Reference<style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies()->getByName("CellStyles"), UNO_QUERY_THROW);
+    Reference<beans::XPropertySet> cells(cellStyles->getByName("Default"), UNO_QUERY_THROW);
+    cells->setPropertyValue("CharFontName", Any(cellFont));
+    cells->setPropertyValue("CharFontNameAsian", Any(cellFont));
+    Reference<beans::XPropertySet> docProps(doc, UNO_QUERY_THROW);
+    docProps->setPropertyValue("CharLocale", Any(japanese()));
+    docProps->setPropertyValue("CharLocaleAsian", Any(japanese()));
     Reference<frame::XStorable>(doc, UNO_QUERY_THROW)
         ->storeToURL(ou(fileUrl(path)), seq<beans::PropertyValue>({prop("FilterName", Any(OUString("calc8")))}));
     doc->dispose();
@@ -1388,8 +1424,6 @@ Table OfficeSheet::values(const QString &range) const
         return t;
     });
 }
-
-lang::Locale japanese() { return lang::Locale("ja", "JP", ""); }
 
 void OfficeSheet::setNumberFormat(const QString &range, const QString &format)
 {

@@ -1,17 +1,23 @@
 #include "excel/officeprocess.h"
 
 #include "common/context.h"
+#include "common/officewindow.h"
 #include "common/outside.h"
 #include "excel/spreadsheet.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QSysInfo>
 #include <QThread>
 #include <QUrl>
 
 #include <atomic>
+#include <optional>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -95,23 +101,95 @@ bool ownerRunning(const Registered &r)
     return r.ownerStart == 0 || r.ownerStart == st.start;
 }
 
+// The registration of the instance whose folder that is; nullopt when it has none.
+std::optional<Registered> registration(const QString &folder)
+{
+    QFile f(folder + QLatin1Char('/') + QLatin1String(InstanceFile));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QList<QByteArray> parts = f.readAll().trimmed().split(' ');
+    Registered r;
+    r.folder = folder;
+    r.pgid = parts.value(0).toInt();
+    r.owner = parts.value(1).toInt();
+    r.ownerStart = parts.value(2).toULongLong();
+    return r;
+}
+
 QList<Registered> registeredInstances()
 {
     QList<Registered> found;
     QDir base(officeInstanceFolder());
-    for (const QString &sub : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(base.filePath(sub) + QLatin1Char('/') + QLatin1String(InstanceFile));
+    for (const QString &sub : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (const auto r = registration(base.filePath(sub)))
+            found << *r;
+    return found;
+}
+
+// The fields of an office's lock file: its user's name, the system user, the
+// computer, the time and the URL of its profile; each ends at an unescaped
+// ',' (the last at ';'), and '\' escapes the next character.
+QStringList lockFields(const QString &text)
+{
+    QStringList fields;
+    QString field;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+            field += text[++i];
+        } else if (c == QLatin1Char(',') || c == QLatin1Char(';')) {
+            fields << field;
+            field.clear();
+            if (c == QLatin1Char(';'))
+                break;
+        } else {
+            field += c;
+        }
+    }
+    return fields;
+}
+
+// The profile folder a running office works with: the one it was started
+// with, else its user's own; empty when that cannot be told.
+QString profileOfOffice(const QString &procFolder, const QList<QByteArray> &args)
+{
+    for (const QByteArray &a : args)
+        if (a.startsWith("-env:UserInstallation="))
+            return QUrl::fromEncoded(a.mid(int(qstrlen("-env:UserInstallation=")))).toLocalFile();
+    QFile f(procFolder + QStringLiteral("/environ"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    QProcessEnvironment env;
+    for (const QByteArray &entry : f.readAll().split('\0')) {
+        const int eq = int(entry.indexOf('='));
+        if (eq > 0)
+            env.insert(QString::fromLocal8Bit(entry.left(eq)), QString::fromLocal8Bit(entry.mid(eq + 1)));
+    }
+    if (!env.contains(QStringLiteral("HOME")) && !env.contains(QStringLiteral("XDG_CONFIG_HOME")))
+        return QString();
+    const QString user = SP_OfficeUserProfileFolder(env);
+    return user.left(user.lastIndexOf(QLatin1Char('/')));
+}
+
+// True when an office running on this computer may have that profile.
+bool officeRunsWithProfile(const QString &profile)
+{
+    const QString wanted = QDir::cleanPath(profile);
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (pid.isEmpty() || !pid.at(0).isDigit())
+            continue;
+        const QString proc = QStringLiteral("/proc/") + pid;
+        QFile f(proc + QStringLiteral("/cmdline"));
         if (!f.open(QIODevice::ReadOnly))
             continue;
-        const QList<QByteArray> parts = f.readAll().trimmed().split(' ');
-        Registered r;
-        r.folder = base.filePath(sub);
-        r.pgid = parts.value(0).toInt();
-        r.owner = parts.value(1).toInt();
-        r.ownerStart = parts.value(2).toULongLong();
-        found << r;
+        const QList<QByteArray> args = f.readAll().split('\0');
+        if (!args.value(0).endsWith("soffice.bin"))
+            continue;
+        const QString theirs = profileOfOffice(proc, args.mid(1));
+        if (theirs.isEmpty() || QDir::cleanPath(theirs) == wanted)
+            return true;
     }
-    return found;
+    return false;
 }
 
 } // namespace
@@ -157,6 +235,57 @@ bool quitOneRunningInstance()
     return false;
 }
 
+bool bookHeldByAnotherOffice(const QString &bookPath, const QString &ownProfile)
+{
+    const QFileInfo book(bookPath);
+    QFile f(book.absolutePath() + QStringLiteral("/.~lock.") + book.fileName() + QLatin1Char('#'));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QStringList fields = lockFields(QString::fromUtf8(f.read(64 * 1024)));
+    // An empty lock is what an office leaves that could not write it (a full disk).
+    if (fields.size() < 5)
+        return false;
+    const QString profile = QDir::cleanPath(QUrl(fields[4]).toLocalFile());
+    if (profile.isEmpty())
+        return true;
+    if (!ownProfile.isEmpty()) {
+        const QString own = QDir::cleanPath(ownProfile);
+        if (profile == own || profile.startsWith(own + QLatin1Char('/')))
+            return false;
+    }
+    // A suite office has its profile in an instance folder of its own:
+    // <instances>/<pid>_<serial>_<time>/profile, registered with its program.
+    const QFileInfo profileInfo(profile);
+    const QString instance = profileInfo.absolutePath();
+    const QString instances = QFileInfo(instance).absolutePath();
+    static const QRegularExpression tag(QStringLiteral("^\\d+_\\d+_\\d+$"));
+    if (profileInfo.fileName() == QLatin1String("profile") && tag.match(QFileInfo(instance).fileName()).hasMatch() &&
+        (QFileInfo(instances).fileName() == QLatin1String("TAVOFFICE") ||
+         QFileInfo(instances).fileName().startsWith(QLatin1String("tav-office-")))) {
+        const auto r = registration(instance);
+        return r && ownerRunning(*r);
+    }
+    if (fields[2] != QSysInfo::machineHostName())
+        return true; // another computer's office cannot be looked at
+    return officeRunsWithProfile(profile);
+}
+
+QString officeBootstrapUrl()
+{
+    const QString soffice = ExcelAppPath(QStringLiteral("EXCEL.EXE"));
+    if (soffice.isEmpty())
+        return QString();
+    const QString program = QFileInfo(QFileInfo(soffice).canonicalFilePath()).absolutePath();
+    return QStringLiteral("vnd.sun.star.pathname:") + program + QStringLiteral("/fundamentalrc");
+}
+
+void useOfficeBootstrap()
+{
+    const QString url = officeBootstrapUrl();
+    if (!url.isEmpty())
+        ::setenv("URE_BOOTSTRAP", QFile::encodeName(url).constData(), 1);
+}
+
 OfficeProcess::~OfficeProcess() { end(); }
 
 void OfficeProcess::start()
@@ -199,7 +328,9 @@ void OfficeProcess::start()
     std::vector<QByteArray> env;
     for (char **e = environ; e && *e; ++e) {
         const QByteArray entry(*e);
-        if (!entry.startsWith("LANG=") && !entry.startsWith("LC_ALL="))
+        // The office finds its own bootstrap; this program's (set for its
+        // local UNO context) would make it another installation's.
+        if (!entry.startsWith("LANG=") && !entry.startsWith("LC_ALL=") && !entry.startsWith("URE_BOOTSTRAP="))
             env.push_back(entry);
     }
     env.push_back("LANG=C.UTF-8"); // Japanese file names need a UTF-8 locale

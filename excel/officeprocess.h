@@ -54,4 +54,21 @@ int officeUncleanEnds();
 // one in the temporary folder.
 QString officeInstanceFolder();
 
+// Whether another office holds the book open: its lock file (".~lock.<name>#"
+// beside it, naming the profile of the office that wrote it) names an office
+// still at work. That is a suite office whose program runs, or one outside the
+// suite: on another computer, or on this one while an office runs there that
+// may be the one (an outside lock of this computer that no running office can
+// have written is left over). A lock of an ended suite office, and one of
+// ownProfile (the caller's own office, profileFolder()), hold nothing.
+bool bookHeldByAnotherOffice(const QString &bookPath, const QString &ownProfile = QString());
+
+// The bootstrap file of the office found on PATH: the fundamentalrc of its
+// program folder, found as the office's own start script finds that folder
+// (through the links to the program), as the URL the local UNO context takes.
+QString officeBootstrapUrl();
+// Gives this process that bootstrap (URE_BOOTSTRAP) before its local UNO
+// context is made; the office started never gets it.
+void useOfficeBootstrap();
+
 } // namespace excel

@@ -209,7 +209,9 @@ private:
 // The setup record: paper, scale, first page, fit, then the flags and the two
 // print resolutions, header and footer margins and copies.
 constexpr int SetupLength = 34, SetupFlags = 10, SetupHorizontalRes = 12, SetupVerticalRes = 14;
-constexpr quint16 FlagBlackAndWhite = 0x0008, FlagDraft = 0x0010;
+// fNoPls: no printer was chosen where the book was written; its paper,
+// scale, resolutions and copies then mean nothing.
+constexpr quint16 FlagNoPrinterSettings = 0x0004, FlagBlackAndWhite = 0x0008, FlagDraft = 0x0010;
 
 constexpr quint16 Bof = 0x0809, Eof = 0x000A, BoundSheet = 0x0085, Setup = 0x00A1;
 
@@ -343,7 +345,8 @@ std::optional<QList<SheetPrintSettings>> sheetPrintSettings(const QByteArray &fi
         SheetPrintSettings s;
         if (at >= 0) {
             const quint16 flags = u16(*w, at + SetupFlags);
-            s.quality = std::pair<int, int>(qint16(u16(*w, at + SetupHorizontalRes)), qint16(u16(*w, at + SetupVerticalRes)));
+            if (!(flags & FlagNoPrinterSettings))
+                s.quality = std::pair<int, int>(qint16(u16(*w, at + SetupHorizontalRes)), qint16(u16(*w, at + SetupVerticalRes)));
             s.draft = (flags & FlagDraft) != 0;
             s.blackAndWhite = (flags & FlagBlackAndWhite) != 0;
         }
@@ -395,11 +398,14 @@ QString putSheetPrintSettings(const QString &path, const QList<SheetPrintSetting
             flags = *s.draft ? flags | FlagDraft : flags & ~FlagDraft;
         if (s.blackAndWhite)
             flags = *s.blackAndWhite ? flags | FlagBlackAndWhite : flags & ~FlagBlackAndWhite;
-        put16(at + SetupFlags, flags);
+        // A quality given makes the record's printer settings valid: the
+        // office writes the paper, scale and copies whatever the flag says.
         if (s.quality) {
+            flags &= ~FlagNoPrinterSettings;
             put16(at + SetupHorizontalRes, quint16(s.quality->first));
             put16(at + SetupVerticalRes, quint16(s.quality->second));
         }
+        put16(at + SetupFlags, flags);
     }
     const QByteArray before = cf.gather(*blocks);
     for (qint64 n = 0; n < w.size(); ++n) {
@@ -417,10 +423,16 @@ QString saveFailureReason(const QString &path, const QString &diagnostic, int er
 {
     const QString full = QStringLiteral("保存先のディスクに空きがありません");
     const QString denied = QStringLiteral("保存先のフォルダに書き込む権限がありません");
-    const QString inUse = QStringLiteral("ファイルが他のプログラムで使用中です");
+    const QString inUse = bookInUse();
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo(folder).isDir())
         return QStringLiteral("保存先のフォルダがありません");
+    // A disk without room refuses even the first file the office makes there,
+    // which it then reports as a matter of access: the room is looked at first.
+    QStorageInfo disk(folder);
+    const qint64 room = disk.isValid() && !disk.isReadOnly() ? disk.bytesAvailable() : -1;
+    if (room >= 0 && (bookBytes > 0 ? bookBytes >= room : room < NearlyFull))
+        return full;
     // The office names the class of its error: "0x909(Error Area:Io Class:Space Code:9)".
     const QString kind = QRegularExpression(QStringLiteral("Class:(\\w+)")).match(diagnostic).captured(1);
     if (kind == QLatin1String("Space") || error == ENOSPC || error == EDQUOT)
@@ -430,13 +442,10 @@ QString saveFailureReason(const QString &path, const QString &diagnostic, int er
     if (kind == QLatin1String("Access") || error == EACCES || error == EPERM || error == EROFS ||
         ::access(QFile::encodeName(folder).constData(), W_OK) != 0)
         return denied;
-    // A disk that ran full mostly shows only as a general write error.
-    QStorageInfo disk(folder);
-    const qint64 room = disk.isValid() ? disk.bytesAvailable() : -1;
-    if (bookBytes > 0 ? room >= 0 && bookBytes >= room : diskNearlyFull(folder))
-        return full;
     return QStringLiteral("ファイルを書き込めませんでした");
 }
+
+QString bookInUse() { return QStringLiteral("ファイルが他のプログラムで使用中です"); }
 
 bool diskNearlyFull(const QString &folder)
 {

@@ -34,12 +34,14 @@ struct SheetPrintSettings {
     bool operator==(const SheetPrintSettings &) const = default;
 };
 // Every worksheet's, in the book's order, all three values given (none for a
-// sheet without a setup record); nullopt when the file is no whole 97-2003 book.
+// sheet without a setup record; no quality where the record says that no
+// printer was chosen, whose resolutions mean nothing); nullopt when the file is no whole 97-2003 book.
 std::optional<QList<SheetPrintSettings>> sheetPrintSettings(const QByteArray &file);
 std::optional<QList<SheetPrintSettings>> sheetPrintSettings(const QString &path);
 // Writes the settings into the setup records of a saved 97-2003 book in place,
 // the book's sheet i (from 0) taking settings[i]; nothing of the file changes
-// when no value is given. The fault, empty when done.
+// when no value is given. A quality given makes a record that said no printer
+// was chosen a valid one. The fault, empty when done.
 QString putSheetPrintSettings(const QString &path, const QList<SheetPrintSettings> &settings);
 
 // Why a book could not be saved at path, in words a shop can act on (the disk
@@ -48,6 +50,8 @@ QString putSheetPrintSettings(const QString &path, const QList<SheetPrintSetting
 // the error number of a failed file call (0: none) and what the folder shows.
 // bookBytes is the room the book takes, 0 when not known.
 QString saveFailureReason(const QString &path, const QString &diagnostic, int error = 0, qint64 bookBytes = 0);
+// The reason of a book that another program holds open.
+QString bookInUse();
 // True when the disk of folder has too little room left for any book (1 MiB).
 bool diskNearlyFull(const QString &folder);
 

@@ -82,7 +82,7 @@ void tell(const QString &text)
         w.out->saveAs(saved, excel::FileFormat::Excel97);
     } catch (const excel::Error &e) {
         // A book that could not be written is said so, never reported as done.
-        tell(QStringLiteral("ブックを保存できませんでした。\r") + saved + QLatin1Char('\r') + e.text());
+        tell(e.text()); // names the book asked for, and why
         leave();
     }
     excel::SP_UnloadProgressWindow();

@@ -33,8 +33,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSysInfo>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+#include <QHash>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace excel;
 
@@ -84,6 +91,17 @@ struct ToolInstallation {
         return path;
     }
 };
+
+// The processes whose command line holds the text.
+QList<pid_t> processesWith(const QString &text)
+{
+    QList<pid_t> found;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs))
+        if (!pid.isEmpty() && pid.at(0).isDigit() &&
+            tavtest::readAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(text.toUtf8()))
+            found << pid_t(pid.toInt());
+    return found;
+}
 
 QString pdfText(const QString &pdf)
 {
@@ -343,6 +361,110 @@ TEST(PageSetupTool, BooksOfOtherFormatsAreLeftAsTheyAre)
     for (int i = 0; i < others.size(); ++i)
         EXPECT_EQ(tavtest::readAll(others[i]), before[i]) << others[i].toStdString();
     EXPECT_EQ(createMemoryApplication()->open(a)->sheet(1)->pageSetup(QStringLiteral("CenterHeader")).toString(), QStringLiteral("&A"));
+}
+
+// A book another office holds open is not replaced under it: by the
+// page-setup tool (its open-failure message, the book skipped and unchanged)
+// nor by any save in place. A lock its office left behind holds nothing.
+TEST(PageSetupTool, ABookAnotherOfficeHoldsOpenIsSkippedAndLeftAlone)
+{
+    ToolInstallation inst(true);
+    auto lockOf = [](const QString &book) {
+        return QFileInfo(book).absolutePath() + QStringLiteral("/.~lock.") + QFileInfo(book).fileName() + QLatin1Char('#');
+    };
+    auto waitForFile = [](const QString &path) {
+        for (int i = 0; i < 600 && !QFileInfo::exists(path); ++i)
+            QThread::msleep(100);
+        return QFileInfo::exists(path);
+    };
+    const QString outside = inst.book(QStringLiteral("他の表計算.xls"), {QStringLiteral("一")});
+    const QString working = inst.book(QStringLiteral("作業中.xls"), {QStringLiteral("一")});
+    const QString ended = inst.book(QStringLiteral("終了済.xls"), {QStringLiteral("一")});
+    const QString elsewhere = inst.book(QStringLiteral("別の機械.xls"), {QStringLiteral("一")});
+    const QString stale = inst.book(QStringLiteral("残った鍵.xls"), {QStringLiteral("一")});
+
+    // An office outside the suite, with the user's book open in it.
+    QProcess user;
+    user.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    user.start(ExcelAppPath(QStringLiteral("EXCEL.EXE")),
+               {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                QStringLiteral("-env:UserInstallation=") + QString::fromUtf8(QUrl::fromLocalFile(inst.dir.path() + QStringLiteral("/outside-user")).toEncoded()),
+                outside});
+    ASSERT_TRUE(waitForFile(lockOf(outside)));
+    // Suite programs: one at work with its book open, one ended hard (its
+    // office killed with it, the lock left behind).
+    QProcess workingProgram, endedProgram;
+    workingProgram.start(QStringLiteral(TAV_BUILD_BIN_DIR "/tavexcel_holder"), {working});
+    endedProgram.start(QStringLiteral(TAV_BUILD_BIN_DIR "/tavexcel_holder"), {ended});
+    for (QProcess *p : {&workingProgram, &endedProgram}) {
+        ASSERT_TRUE(p->waitForReadyRead(60000));
+        ASSERT_EQ(p->readAll().trimmed(), QByteArray("ready"));
+    }
+    ASSERT_TRUE(QFileInfo::exists(lockOf(working)));
+    ASSERT_TRUE(QFileInfo::exists(lockOf(ended)));
+    endedProgram.kill();
+    endedProgram.waitForFinished();
+    QThread::msleep(500);
+    ASSERT_TRUE(QFileInfo::exists(lockOf(ended)));
+    // Locks as an outside office writes them: of another computer, and one
+    // of this computer that no running office has.
+    tavtest::writeAll(lockOf(elsewhere), ",店長,レジ横のPC,28.12.2026 09:00,file:///C:/Users/tencho/AppData/Roaming/LibreOffice/4;");
+    tavtest::writeAll(lockOf(stale), QStringLiteral(",root,%1,28.12.2026 09:00,%2;")
+                                         .arg(QSysInfo::machineHostName(),
+                                              QString::fromUtf8(QUrl::fromLocalFile(inst.dir.path() + QStringLiteral("/ended-user")).toEncoded()))
+                                         .toUtf8());
+
+    const QStringList books = {outside, working, ended, elsewhere, stale};
+    QHash<QString, QByteArray> before;
+    for (const QString &b : books)
+        before.insert(b, tavtest::readAll(b));
+    PageSetupRun run;
+    run.books = books;
+    run.groups = {false, false, true, false};
+    msgbox::Recorder box;
+    const PageSetupResult r = ApplyPageSetupToBooks(*inst.app, run, [&](QList<QVariant> &v) {
+        v[int(pageSetupProperties().indexOf(QStringLiteral("CenterHeader")))] = QStringLiteral("&A");
+        return true;
+    });
+    ASSERT_EQ(r.end, RunEnd::Done);
+    QStringList texts;
+    for (const auto &s : box.shown)
+        texts << s.text;
+    EXPECT_EQ(texts, (QStringList{openFailedMessage(), openFailedMessage(), openFailedMessage(),
+                                  QStringLiteral("ページ設定は完了しました")}));
+    for (const QString &b : {outside, working, elsewhere})
+        EXPECT_EQ(tavtest::readAll(b), before.value(b)) << b.toStdString();
+    for (const QString &b : {ended, stale}) {
+        EXPECT_NE(tavtest::readAll(b), before.value(b)) << b.toStdString();
+        auto book = inst.app->open(b, true);
+        EXPECT_EQ(book->sheet(1)->pageSetup(QStringLiteral("CenterHeader")).toString(), QStringLiteral("&A")) << b.toStdString();
+        book->close();
+    }
+
+    // Any writer's save in place is refused the same way.
+    auto writer = inst.app->add();
+    for (const QString &b : {outside, working, elsewhere}) {
+        try {
+            writer->saveAs(b, FileFormat::Excel97);
+            ADD_FAILURE() << "saved over a book another office holds: " << b.toStdString();
+        } catch (const Error &e) {
+            EXPECT_EQ(e.text(), QStringLiteral("ブックを保存できません: ") + b + QStringLiteral("\rファイルが他のプログラムで使用中です"));
+        }
+        EXPECT_EQ(tavtest::readAll(b), before.value(b));
+    }
+    writer->close();
+    // The outside office killed: its lock stays, and holds nothing.
+    const QList<pid_t> userOffice = processesWith(inst.dir.path() + QStringLiteral("/outside-user"));
+    ASSERT_FALSE(userOffice.isEmpty());
+    for (pid_t pid : userOffice)
+        ::kill(pid, SIGKILL);
+    user.waitForFinished();
+    for (int i = 0; i < 50 && !processesWith(inst.dir.path() + QStringLiteral("/outside-user")).isEmpty(); ++i)
+        QThread::msleep(100);
+    ASSERT_TRUE(QFileInfo::exists(lockOf(outside)));
+    EXPECT_NO_THROW(inst.app->open(outside)->close());
+    workingProgram.kill();
+    workingProgram.waitForFinished();
 }
 
 TEST(PageSetupTool, PrintQualityDraftAndBlackAndWhiteReachRealBooks)

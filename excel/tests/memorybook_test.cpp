@@ -211,3 +211,50 @@ TEST_F(MemoryBook, PrintQualityDraftAndBlackAndWhiteAreHeldAsTheOfficeHoldsThem)
         EXPECT_THROW(sheet->setPageSetup(QStringLiteral("PrintQuality"), bad), Error) << bad.toString().toStdString();
     EXPECT_EQ(sheet->pageSetup(QStringLiteral("PrintQuality")), QVariant(QVariantList{600, 1200}));
 }
+
+// Page setup is held as the office holds it, by page style: the sheets of a
+// book share it (a new sheet, a copy inside the book), a sheet copied into
+// another book takes a copy along, and the print area is each sheet's own. A
+// saved 97-2003 book keeps it per sheet. Both backends give the same.
+TEST(PageSetupSharing, BothBackendsShareThePageSetupOfTheSheetsOfABook)
+{
+    QTemporaryDir dir;
+    auto observe = [&](Application &app, const QString &saved) {
+        QStringList seen;
+        auto header = [](Sheet &s) { return s.pageSetup(QStringLiteral("CenterHeader")).toString(); };
+        auto book = app.add();
+        auto one = book->sheet(1);
+        auto two = book->addSheet(QStringLiteral("二"));
+        one->setPageSetup(QStringLiteral("CenterHeader"), QStringLiteral("&A"));
+        one->setPageSetup(QStringLiteral("Draft"), true);
+        one->setPageSetup(QStringLiteral("PrintArea"), QStringLiteral("$A$1:$B$2"));
+        seen << header(*two) << two->pageSetup(QStringLiteral("Draft")).toString()
+             << two->pageSetup(QStringLiteral("PrintArea")).toString();
+        auto three = one->copyAfter(*two);
+        three->setPageSetup(QStringLiteral("RightFooter"), QStringLiteral("&P"));
+        seen << one->pageSetup(QStringLiteral("RightFooter")).toString() << three->pageSetup(QStringLiteral("PrintArea")).toString();
+        auto other = app.add();
+        auto four = one->copyAfter(*other->sheet(1));
+        four->setPageSetup(QStringLiteral("LeftFooter"), QStringLiteral("&F"));
+        seen << header(*four) << header(*other->sheet(1)) << one->pageSetup(QStringLiteral("LeftFooter")).toString();
+        book->saveAs(saved, FileFormat::Excel97);
+        book->close();
+        other->close();
+        book = app.open(saved);
+        book->sheet(1)->setPageSetup(QStringLiteral("CenterHeader"), QStringLiteral("売上"));
+        seen << header(*book->sheet(2)) << book->sheet(2)->pageSetup(QStringLiteral("Draft")).toString();
+        book->close();
+        return seen;
+    };
+    const QStringList shared = {
+        QStringLiteral("&A"), QStringLiteral("true"), QString(), // the second sheet shares all but the print area
+        QStringLiteral("&P"), QStringLiteral("$A$1:$B$2"),          // a copy inside the book shares, and has the area
+        QStringLiteral("&A"), QString(), QString(),                 // a copy in another book is apart
+        QStringLiteral("&A"), QStringLiteral("true"),               // the saved book's sheets are apart
+    };
+    auto memory = createMemoryApplication();
+    EXPECT_EQ(observe(*memory, dir.filePath(QStringLiteral("記憶.xls"))), shared);
+    auto office = createOfficeApplication();
+    EXPECT_EQ(observe(*office, dir.filePath(QStringLiteral("表計算.xls"))), shared);
+    office->quit();
+}

@@ -3,6 +3,7 @@
 // open and give CP932 CSV, and the office never outlives its owner.
 #include "excel/officeprocess.h"
 #include "excel/presence.h"
+#include "excel/savedbook.h"
 #include "excel/spreadsheet.h"
 
 #include "common/msgbox.h"
@@ -12,11 +13,14 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -656,4 +660,186 @@ TEST(OfficeBook, PrintQualityDraftAndBlackAndWhiteGoIntoTheSavedBookAndComeBack)
     EXPECT_TRUE(field(copies[1], "draft").toBool());
     EXPECT_TRUE(field(copies[1], "blackAndWhite").toBool());
     app->quit();
+}
+
+// A book written where no printer was chosen says so in its setup records
+// (fNoPls): their resolutions mean nothing, so the sheet prints with the
+// office's quality and none is written back unless one is set.
+TEST(OfficeBook, ASetupRecordWithoutPrinterSettingsHasNoQualityUntilOneIsSet)
+{
+    QTemporaryDir dir;
+    auto app = createOfficeApplication();
+    auto book = app->add();
+    book->sheet(1)->setValue(1, 1, QStringLiteral("売上"));
+    book->addSheet(QStringLiteral("二"))->setValue(1, 1, 2);
+    const QString path = dir.filePath(QStringLiteral("印刷機なし.xls"));
+    book->saveAs(path, FileFormat::Excel97);
+    book->close();
+
+    auto flagsOf = [](const QJsonValue &setup) {
+        const QByteArray r = QByteArray::fromHex(setup.toObject().value(QStringLiteral("record")).toString().toLatin1());
+        return int(uchar(r[10]) | uchar(r[11]) << 8);
+    };
+    auto quality = [](const QJsonValue &setup) { return setup.toObject().value(QStringLiteral("quality")).toArray(); };
+    // The first sheet's record as such a book has it: fNoPls, no resolutions.
+    QByteArray file = tavtest::readAll(path);
+    const QJsonArray written = tavtest::readXlsPrintSetups(path);
+    ASSERT_EQ(written.size(), 2);
+    const QByteArray record = QByteArray::fromHex(written[0].toObject().value(QStringLiteral("record")).toString().toLatin1());
+    const qsizetype at = file.indexOf(record);
+    ASSERT_GE(at, 0);
+    ASSERT_EQ(file.indexOf(record, at + 1), -1);
+    QByteArray noPrinter = record;
+    noPrinter[10] = char(noPrinter[10] | 0x04);
+    noPrinter.replace(12, 4, QByteArray(4, '\0'));
+    file.replace(at, record.size(), noPrinter);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    const auto read = sheetPrintSettings(path);
+    ASSERT_TRUE(read && read->size() == 2);
+    EXPECT_FALSE(read->at(0).quality.has_value());
+    EXPECT_EQ(read->at(0).draft, std::optional<bool>(false));
+    EXPECT_EQ(read->at(1).quality, (std::pair<int, int>(DefaultPrintQuality, DefaultPrintQuality)));
+
+    // Opened and saved in place for another setting: the quality is the
+    // office's, and no record claims 0 dpi.
+    book = app->open(path);
+    EXPECT_EQ(book->sheet(1)->pageSetup(QStringLiteral("PrintQuality")),
+              QVariant(QVariantList{DefaultPrintQuality, DefaultPrintQuality}));
+    book->sheet(1)->setPageSetup(QStringLiteral("Draft"), true);
+    book->saveAs(path, FileFormat::Excel97);
+    book->close();
+    const QJsonArray again = tavtest::readXlsPrintSetups(path);
+    ASSERT_EQ(again.size(), 2);
+    EXPECT_TRUE(again[0].toObject().value(QStringLiteral("draft")).toBool());
+    for (const QJsonValue &s : again)
+        EXPECT_TRUE((flagsOf(s) & 0x04) || quality(s) != (QJsonArray{0, 0})) << s.toObject().value(QStringLiteral("record")).toString().toStdString();
+
+    // A quality set is written, and makes the record a valid one.
+    book = app->open(path);
+    book->sheet(1)->setPageSetup(QStringLiteral("PrintQuality"), 600);
+    book->saveAs(path, FileFormat::Excel97);
+    book->close();
+    const QJsonArray set = tavtest::readXlsPrintSetups(path);
+    ASSERT_EQ(set.size(), 2);
+    EXPECT_EQ(quality(set[0]), (QJsonArray{600, 600}));
+    EXPECT_EQ(flagsOf(set[0]) & 0x04, 0);
+    EXPECT_EQ(quality(set[1]), (QJsonArray{DefaultPrintQuality, DefaultPrintQuality}));
+    app->quit();
+}
+
+// An office installed in a folder of its own (as one installed by hand from
+// its makers' packages): the bootstrap is that office's, and the offices a
+// program starts one after another never get the program's own.
+TEST(OfficeBook, AnOfficeReachedThroughAnotherFolderStartsAgainWithItsOwnBootstrap)
+{
+    QTemporaryDir dir;
+    const QString lo = dir.filePath(QStringLiteral("office")), bin = dir.filePath(QStringLiteral("bin"));
+    const QString program = lo + QStringLiteral("/program");
+    const QString installed = QStringLiteral("/usr/lib/libreoffice");
+    ASSERT_TRUE(QDir().mkpath(lo) && QDir().mkpath(bin));
+    // A tree of links to the installed office; the start script and the two
+    // launchers are copies, since each finds the office's folder from where it
+    // really lies, and the bootstrap is relative to its own folder.
+    for (const QString &entry : QDir(installed).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (entry != QLatin1String("sdk"))
+            ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-rsL"), installed + QLatin1Char('/') + entry, lo}), 0);
+    for (const char *launcher : {"soffice", "oosplash", "soffice.bin"}) {
+        const QString copy = program + QLatin1Char('/') + QLatin1String(launcher);
+        ASSERT_TRUE(QFile::remove(copy));
+        ASSERT_TRUE(QFile::copy(installed + QStringLiteral("/program/") + QLatin1String(launcher), copy));
+    }
+    QByteArray rc = tavtest::readAll(installed + QStringLiteral("/program/fundamentalrc"));
+    rc.replace(QByteArray("BRAND_BASE_DIR=file://") + QFile::encodeName(installed), "BRAND_BASE_DIR=${ORIGIN}/..");
+    ASSERT_TRUE(QFile::remove(program + QStringLiteral("/fundamentalrc")));
+    ASSERT_TRUE(tavtest::writeAll(program + QStringLiteral("/fundamentalrc"), rc));
+    ASSERT_TRUE(QFile::link(program + QStringLiteral("/soffice"), bin + QStringLiteral("/soffice")));
+    const QByteArray path = QFile::encodeName(bin) + ':' + qgetenv("PATH");
+
+    const QByteArray keptPath = qgetenv("PATH");
+    qputenv("PATH", path);
+    EXPECT_EQ(officeBootstrapUrl(), QStringLiteral("vnd.sun.star.pathname:") + program + QStringLiteral("/fundamentalrc"));
+    qputenv("PATH", keptPath);
+
+    // A program's second office, started through that folder.
+    QProcess holder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), QString::fromLocal8Bit(path));
+    env.insert(QStringLiteral("TMPDIR"), dir.path());
+    holder.setProcessEnvironment(env);
+    holder.start(QStringLiteral(TAV_BUILD_BIN_DIR "/tavexcel_holder"), {QStringLiteral("--second")});
+    ASSERT_TRUE(holder.waitForReadyRead(90000));
+    const QByteArray said = holder.readAll().trimmed();
+    ASSERT_EQ(said, QByteArray("ready"));
+    qputenv("TMPDIR", dir.path().toUtf8());
+    const pid_t group = registeredGroups(officeInstanceFolder()).value(0, -1);
+    qunsetenv("TMPDIR");
+    ASSERT_GT(group, 0);
+    int seen = 0;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (pid.isEmpty() || !pid.at(0).isDigit())
+            continue;
+        const QByteArray stat = tavtest::readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(2).toInt() != group)
+            continue;
+        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        if (!exe.contains(QLatin1String("oosplash")) && !exe.contains(QLatin1String("soffice.bin")))
+            continue;
+        ++seen;
+        EXPECT_TRUE(exe.startsWith(program + QLatin1Char('/'))) << exe.toStdString();
+        const QList<QByteArray> environment = tavtest::readAll(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0');
+        for (const QByteArray &e : environment)
+            EXPECT_FALSE(e.startsWith("URE_BOOTSTRAP=")) << e.toStdString();
+    }
+    EXPECT_EQ(seen, 2); // the launcher and the office
+    holder.kill();
+    holder.waitForFinished();
+    EXPECT_TRUE(waitUntil([&] { return !groupAlive(group); }, 10000));
+}
+
+// The books the suite makes have a Japanese shop's defaults, not the office's
+// Western ones: the usual Japanese cell font (as this system maps it) and
+// Japanese as the book's language. The font stays in the saved 97-2003 book,
+// also after it is opened and saved again; the language, which that format
+// has no place for, in the office's own format.
+TEST(OfficeBook, NewBooksHaveAJapaneseCellFontAndLanguage)
+{
+    QTemporaryDir dir;
+    auto app = createOfficeApplication();
+    auto book = app->add();
+    book->sheet(1)->setValue(1, 1, QStringLiteral("顧客"));
+    const QString first = dir.filePath(QStringLiteral("新規.xls")), again = dir.filePath(QStringLiteral("再保存.xls"));
+    const QString ods = dir.filePath(QStringLiteral("新規.ods"));
+    book->saveAs(first, FileFormat::Excel97);
+    book->saveAs(ods, FileFormat::Ods);
+    book->close();
+    // The book's language, where the office's own format keeps it.
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), ods, QStringLiteral("styles.xml")});
+    ASSERT_TRUE(unzip.waitForFinished(20000));
+    const QByteArray styles = unzip.readAllStandardOutput();
+    EXPECT_TRUE(styles.contains(R"(fo:language="ja" fo:country="JP")")) << styles.toStdString();
+    EXPECT_TRUE(styles.contains(R"(style:language-asian="ja" style:country-asian="JP")")) << styles.toStdString();
+    book = app->open(first);
+    book->sheet(1)->setValue(2, 1, QStringLiteral("売上"));
+    book->saveAs(again, FileFormat::Excel97);
+    book->close();
+    app->quit();
+    const char *script = R"(
+import json, sys, xlrd
+b = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+s = b.sheet_by_index(0)
+cells = [b.font_list[b.xf_list[s.cell_xf_index(r, 0)].font_index].name for r in range(s.nrows)]
+print(json.dumps({"default": b.font_list[0].name, "cells": cells}))
+)";
+    const QString font = QStringLiteral("IPAPGothic"); // "ＭＳ Ｐゴシック" on this system
+    for (const QString &path : {first, again}) {
+        const QJsonObject read = tavtest::runReader(script, path).object();
+        EXPECT_EQ(read.value(QStringLiteral("default")).toString(), font) << path.toStdString();
+        for (const QJsonValue &cell : read.value(QStringLiteral("cells")).toArray())
+            EXPECT_EQ(cell.toString(), font) << path.toStdString();
+    }
 }

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -160,6 +161,50 @@ TEST(SavedBook, SaveTheOfficeCannotCompleteIsAnErrorAndKeepsTheOlderBook)
     }
     EXPECT_EQ(tavtest::readAll(onTiny), small);
     EXPECT_EQ(QDir(target.path).entryList(QDir::Files | QDir::Hidden).join(' '), QStringLiteral("売上.xls"));
+    app->quit();
+    tav::ctx().settings.workFolder = keptWork;
+}
+
+// A disk with no byte left takes not even the office's lock file: the save
+// says the disk is full, names the book once and leaves nothing behind. A
+// book saved in place keeps its file mode.
+TEST(SavedBook, ASaveToADiskWithNoRoomLeftSaysItIsFullAndASaveInPlaceKeepsTheFileMode)
+{
+    TinyDisk disk(QStringLiteral("256k"));
+    if (!disk.mounted)
+        TAV_SKIP_FOR_MISSING_PEER("no small file system can be mounted here");
+    QTemporaryDir work;
+    const QString keptWork = tav::ctx().settings.workFolder;
+    tav::ctx().settings.workFolder = work.path() + QLatin1Char('/'); // the office's profile stays off the small disk
+    auto app = createOfficeApplication();
+    auto older = app->add();
+    older->activeSheet()->setValue(1, 1, QStringLiteral("前回のブック"));
+    const QString book = disk.path + QStringLiteral("/売上.xls");
+    older->saveAs(book, FileFormat::Excel97);
+    ASSERT_TRUE(QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    older->saveAs(book, FileFormat::Excel97);
+    EXPECT_EQ(QFileInfo(book).permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    ASSERT_TRUE(QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup));
+    older->saveAs(book, FileFormat::Excel97);
+    EXPECT_EQ(QFileInfo(book).permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    const QByteArray before = tavtest::readAll(book);
+
+    disk.fillUpTo(0);
+    ASSERT_EQ(QStorageInfo(disk.path).bytesAvailable(), 0);
+    auto big = app->add();
+    fill(*big, 50);
+    for (const QString &target : {book, disk.path + QStringLiteral("/新しい.xls")}) {
+        try {
+            big->saveAs(target, FileFormat::Excel97);
+            ADD_FAILURE() << "a book was saved on a disk without room";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.text(), QStringLiteral("ブックを保存できません: ") + target + QStringLiteral("\r保存先のディスクに空きがありません"))
+                << e.what();
+            EXPECT_EQ(e.text().count(QFileInfo(target).fileName()), 1) << e.what();
+        }
+        EXPECT_EQ(QDir(disk.path).entryList(QDir::Files | QDir::Hidden).join(' '), QStringLiteral("filler 売上.xls"));
+    }
+    EXPECT_EQ(tavtest::readAll(book), before);
     app->quit();
     tav::ctx().settings.workFolder = keptWork;
 }
