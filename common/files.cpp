@@ -379,6 +379,42 @@ ChooseFilesResult SP_ChooseFilesToList(QWidget *parent, QListWidget *list, const
     return out;
 }
 
+// ---- Reasons of failures ---------------------------------------------------
+
+QString fileErrorReason(int error, const QString &otherwise)
+{
+    switch (error) {
+    case ENOENT:
+        return QStringLiteral("フォルダまたはファイルが見つかりません");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("フォルダに書き込む権限がありません");
+    case EROFS:
+        return QStringLiteral("ディスクが書き込み禁止になっています");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("ディスクに空きがありません");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("ファイルが他のプログラムで使用中です");
+    case ENOTEMPTY:
+    case EEXIST:
+        return QStringLiteral("同じ名前のフォルダが既にあります");
+    case ENOTDIR:
+        return QStringLiteral("フォルダの場所に同じ名前のファイルがあります");
+    case EISDIR:
+        return QStringLiteral("ファイルの場所に同じ名前のフォルダがあります");
+    case EXDEV:
+        return QStringLiteral("別のディスクへは移せません");
+    case EIO:
+        return QStringLiteral("ディスクの読み書きができません");
+    case ENAMETOOLONG:
+        return QStringLiteral("パス名が長すぎます");
+    default:
+        return otherwise;
+    }
+}
+
 // ---- Campaign files ---------------------------------------------------------
 
 QString SP_DmConditionFilePath(const QString &number)

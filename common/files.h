@@ -152,6 +152,13 @@ QString SP_AnalysisTargetFilePath(const QString &number, CampaignKind kind);
 // "BUN" for the heading of a campaign made from analysis results, else "".
 QString SP_AnalysisPackKind(const QString &heading);
 
+// ---- Reasons of failures ---------------------------------------------------
+
+// A short Japanese reason for a refusal of the file system (an errno value),
+// as the shop reads it after the path concerned; otherwise for a value
+// without a reason of its own. The system's own texts are English.
+QString fileErrorReason(int error, const QString &otherwise);
+
 // ---- Access by other accounts -------------------------------------------
 // Customer data, login files and backups are for the installation's owner and
 // its group only: no other account of the machine may read or write them.

@@ -1,6 +1,7 @@
 #include "common/folderswap.h"
 
 #include "common/filelock.h"
+#include "common/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -50,7 +50,12 @@ QString identity(const QString &path)
     return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
 }
 
-QString lastError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+// Why the last call failed, in words the shop reads.
+QString lastError()
+{
+    const int error = errno;
+    return fileErrorReason(error, QStringLiteral("フォルダを入れ替えられませんでした"));
+}
 
 bool move(const QString &from, const QString &to)
 {

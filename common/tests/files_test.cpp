@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -315,4 +316,39 @@ TEST(Files, CampaignPathsAreBuiltFromTheDataFolders)
     EXPECT_EQ(SP_AnalysisPackKind(QStringLiteral("分析パック：")), "BUN");
     EXPECT_EQ(SP_AnalysisPackKind(QStringLiteral("分析パック:半角")), "");
     EXPECT_EQ(SP_AnalysisPackKind(QStringLiteral("夏のDM")), "");
+}
+
+// Every refusal a move or a write of the installation's files can meet has a
+// Japanese reason of its own; the rest get the caller's general text.
+TEST(Files, FileErrorReasonsAreJapanese)
+{
+    const QString general = QStringLiteral("フォルダを入れ替えられませんでした");
+    struct Case {
+        int error;
+        const char *reason;
+    } cases[] = {
+        {ENOENT, "フォルダまたはファイルが見つかりません"},
+        {EACCES, "フォルダに書き込む権限がありません"},
+        {EPERM, "フォルダに書き込む権限がありません"},
+        {EROFS, "ディスクが書き込み禁止になっています"},
+        {ENOSPC, "ディスクに空きがありません"},
+        {EDQUOT, "ディスクに空きがありません"},
+        {EBUSY, "ファイルが他のプログラムで使用中です"},
+        {ETXTBSY, "ファイルが他のプログラムで使用中です"},
+        {ENOTEMPTY, "同じ名前のフォルダが既にあります"},
+        {EEXIST, "同じ名前のフォルダが既にあります"},
+        {ENOTDIR, "フォルダの場所に同じ名前のファイルがあります"},
+        {EISDIR, "ファイルの場所に同じ名前のフォルダがあります"},
+        {EXDEV, "別のディスクへは移せません"},
+        {EIO, "ディスクの読み書きができません"},
+        {ENAMETOOLONG, "パス名が長すぎます"},
+        {EINVAL, "フォルダを入れ替えられませんでした"},
+        {ELOOP, "フォルダを入れ替えられませんでした"},
+        {0, "フォルダを入れ替えられませんでした"},
+    };
+    for (const Case &c : cases) {
+        const QString reason = fileErrorReason(c.error, general);
+        EXPECT_EQ(reason.toStdString(), std::string(c.reason)) << c.error;
+        EXPECT_TRUE(tavtest::readsAsJapanese(reason)) << c.error;
+    }
 }

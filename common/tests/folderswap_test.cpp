@@ -2,10 +2,13 @@
 // next start makes of it.
 #include "common/folderswap.h"
 #include "common/filelock.h"
+#include "common/testsupport/testsupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -144,6 +147,42 @@ TEST(FolderSwap, ARunningRestoreIsLeftAloneAndWithoutAJournalNothingIsSwapped)
     EXPECT_FALSE(out.ok);
     EXPECT_FALSE(out.message.isEmpty());
     EXPECT_TRUE(f.isOld());
+}
+
+// A swap the file system refuses is undone, and the shop reads why in
+// Japanese: the reason after the folder's path holds no Latin letters.
+TEST(FolderSwap, ARefusedSwapIsUndoneAndSaysWhyInJapanese)
+{
+    struct Case {
+        const char *what;
+        std::function<void(const QString &)> block; // puts something where EXTRA must go
+        QString reason;
+    } cases[] = {
+        {"a folder with files", [](const QString &at) { put(at + "/left.txt", "left"); },
+         QStringLiteral("同じ名前のフォルダが既にあります")},
+        {"a file", [](const QString &at) { put(at, "file"); },
+         QStringLiteral("フォルダの場所に同じ名前のファイルがあります")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Root r;
+        r.prepare();
+        const QString extra = r.root() + "EXTRA";
+        // EXTRA was not there when the journal was written; it turns up before
+        // the staged one is moved in.
+        const folderswap::Outcome out = folderswap::swapIn(r.root(), Units, [&](const QString &what) {
+            if (what == QLatin1String("journal"))
+                c.block(extra);
+        });
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.message.toStdString(), (extra + QStringLiteral(": ") + c.reason).toStdString());
+        EXPECT_TRUE(tavtest::readsAsJapanese(out.message)) << out.message.toStdString();
+        const QString reason = out.message.mid(extra.size() + 2);
+        EXPECT_FALSE(reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << reason.toStdString();
+        EXPECT_EQ(get(r.root() + "DATA/a.txt"), "old a");
+        EXPECT_EQ(get(r.root() + "INI/s.txt"), "old s");
+        EXPECT_TRUE(r.clean());
+    }
 }
 
 // The restore's lock leaves no mark behind, whether the run held it to the end
