@@ -50,9 +50,10 @@ OpenTest testOpenFile(const QString &path)
             f.close();
             return {QStringLiteral("OK"), QString()};
         }
-        if (errno == EACCES || errno == EPERM)
+        const int error = errno;
+        if (error == EACCES || error == EPERM)
             return {QStringLiteral("NG"), QStringLiteral("書き込みできません。")};
-        return {QStringLiteral("NG"), f.errorString()};
+        return {QStringLiteral("NG"), fileErrorReason(error, QStringLiteral("ファイルを開けません。"))};
     }
     // A file that is not there yet is fine, as long as its folder is.
     if (QFileInfo(parentFolder(path)).isDir())
