@@ -433,6 +433,12 @@ QString unconfirmedNotice(qsizetype count)
            + QStringLiteral("件　前回の送信が途中で終わったため届いたか確認できません。送信ログの ST-UK のお客様をご確認ください");
 }
 
+QString sentMailsKeptNotice()
+{
+    return QStringLiteral("送信を中断しました。それまでに送信したメールは送信済みとして記録されており、"
+                          "次の送信で重ねて送られることはありません。");
+}
+
 ClosingMessage runClosingMessage(const SendRunResult &r)
 {
     ClosingMessage m = closingWithoutDataErrors(r);
