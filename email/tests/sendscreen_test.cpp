@@ -9,6 +9,7 @@
 #include "common/endprogram.h"
 #include "common/switching.h"
 #include "email/autosendstate.h"
+#include "email/sendmark.h"
 #include "email/sendrun.h"
 
 #include <QApplication>
@@ -251,6 +252,12 @@ TEST_F(SendScreenTest, ASendRunThatMeetsABusyDatabaseSaysTheSentMailsWereRecorde
             << told.toStdString();
     }
     EXPECT_EQ(peer.kept(), QStringList{"a@example.com"});
+    // Its history row never reached the disk: the mark, which outlives a power
+    // cut that takes the log's last lines, still names it.
+    const auto mark = email::readSendMark(email::sendMarkPath("TAVL020"));
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->fields.value(1).trimmed(), "0000001");
+    EXPECT_EQ(mark->state, email::SendMarkState::Accepted);
 
     // The shop sends again once the other program is done.
     SP_OpenDatabases();
