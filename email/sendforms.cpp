@@ -234,7 +234,12 @@ void runSend(bool test)
     // While a server is awaited (up to its time-out) the windows stay painted;
     // no click can start other work meanwhile.
     req.transport.whileWaiting = [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    // A busy stop of the real run tells what its log and mark keep; the test
+    // send records nothing, so it keeps the default.
+    if (!test)
+        tav::setDatabaseStopKept(sentMailsKeptNotice());
     const SendRunResult r = test ? SP_RunTestSend(SP_Db(), req, hooks) : SP_RunMailSend(SP_Db(), req, hooks);
+    tav::setDatabaseStopKept({});
     wait.hide();
     if (!r.logFailure.isEmpty())
         throw EndProgram(r.logFailure);

@@ -196,33 +196,48 @@ namespace {
 // restarted after a kill what went out, so a group cut short is written
 // again then. Against a power cut, which takes the log lines not yet on disk,
 // the mark of each mail (synced) names the group's accepted mails until their
-// commit.
+// commit. A group whose row or commit failed (another program held the
+// data past the wait) is rolled back and its marks kept: the mails they name
+// went out without a row on disk, and the next run settles them from the mark.
 class HistoryGroup {
 public:
     HistoryGroup(Database &db, std::function<void()> committed) : m_db(db), m_committed(std::move(committed)) {}
     ~HistoryGroup()
     {
         try {
-            commit();
+            if (m_failed)
+                m_db.rollback(); // a second commit would only wait as long again
+            else
+                commit();
         } catch (const DbError &) {
         }
     }
     bool record(const QString &mail, const QString &member)
     {
-        if (!m_db.inTransaction()) {
-            m_db.beginDeferredTrans(); // its first statement writes the history
-            m_open = true;
-            m_started.start();
+        try {
+            if (!m_db.inTransaction()) {
+                m_db.beginDeferredTrans(); // its first statement writes the history
+                m_open = true;
+                m_started.start();
+            }
+            const bool isNew = SP_RecordMailHistory(m_db, mail, member, sendclock::now());
+            if (++m_rows >= 200 || m_started.elapsed() >= 1000)
+                commit();
+            return isNew;
+        } catch (const DbError &) {
+            m_failed = true;
+            throw;
         }
-        const bool isNew = SP_RecordMailHistory(m_db, mail, member, sendclock::now());
-        if (++m_rows >= 200 || m_started.elapsed() >= 1000)
-            commit();
-        return isNew;
     }
     void commit()
     {
         if (m_open) {
-            m_db.commitTrans();
+            try {
+                m_db.commitTrans();
+            } catch (const DbError &) {
+                m_failed = true;
+                throw;
+            }
             if (m_committed)
                 m_committed();
         }
@@ -234,6 +249,7 @@ private:
     Database &m_db;
     std::function<void()> m_committed;
     bool m_open = false;
+    bool m_failed = false;
     int m_rows = 0;
     QElapsedTimer m_started;
 };
@@ -431,6 +447,12 @@ QString unconfirmedNotice(qsizetype count)
 {
     return QString::number(count)
            + QStringLiteral("件　前回の送信が途中で終わったため届いたか確認できません。送信ログの ST-UK のお客様をご確認ください");
+}
+
+QString sentMailsKeptNotice()
+{
+    return QStringLiteral("送信を中断しました。それまでに送信したメールは送信済みとして記録されており、"
+                          "次の送信で重ねて送られることはありません。");
 }
 
 ClosingMessage runClosingMessage(const SendRunResult &r)

@@ -64,6 +64,11 @@ struct ClosingMessage {
 ClosingMessage runClosingMessage(const SendRunResult &r);
 // The line that tells the shop how many recipients of a cut-off send to check.
 QString unconfirmedNotice(qsizetype count);
+// What a send run ended by another program's hold on the database has kept,
+// told instead of "nothing saved": every mail the server accepted is in the
+// send log (and the send mark) before its history row, so the next run
+// records it as sent and mails nobody twice.
+QString sentMailsKeptNotice();
 
 // Subject and body of one message: the marks expanded (mode "1" sample values,
 // otherwise the customer's), every body line followed by CR LF.

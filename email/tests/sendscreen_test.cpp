@@ -9,6 +9,8 @@
 #include "common/endprogram.h"
 #include "common/switching.h"
 #include "email/autosendstate.h"
+#include "email/sendmark.h"
+#include "email/sendrun.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -208,6 +210,64 @@ TEST_F(SendScreenTest, ATestSendToASilentServerKeepsTheWaitWindowInView)
     EXPECT_TRUE(told.contains("確認してください")) << told.toStdString();
     EXPECT_FALSE(told.contains("Timeout")) << told.toStdString();
     EXPECT_TRUE(sendScreen()->isVisible());
+}
+
+// Another program takes the master for longer than the send run waits, just
+// after the server accepted the first mail: the one message says the mails
+// sent so far were recorded (not "nothing saved"), in Japanese only, and so
+// they were: the next run mails only the rest, nobody twice.
+TEST_F(SendScreenTest, ASendRunThatMeetsABusyDatabaseSaysTheSentMailsWereRecorded)
+{
+    addCustomer("0000002", "客", "b@example.com");
+    addCustomer("0000003", "客", "c@example.com");
+    ASSERT_TRUE(textfile::writeFileAtomic(SP_MailTargetFilePath("00001"),
+                                          selection::memberListBytes({"0000001", "0000002", "0000003"})));
+    smtppeer::Scripted peer;
+    ASSERT_TRUE(peer.start());
+    Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
+    st.bind(1, QString::number(peer.port));
+    st.exec();
+    ASSERT_TRUE(recfile::updateRecord(inst.work + "TAVL020.PRM", 2560, 1, [](recfile::Record &r) {
+        r.setText(0, 12, "00001");
+        r.setText(13, 4, "0001");
+        r.setText(17, 1, "2"); // the unsent ones
+    }));
+    const std::shared_ptr<Database> other = Database::open(tav::ctx().paths.masterDatabase);
+    peer.onDataEnd = [&](int mail) {
+        if (mail == 1)
+            other->beginTrans(); // held before the first history row is written
+    };
+    db().setBusyTimeout(1500); // the wait itself is not what is shown here
+
+    SP_MailSendMain();
+    {
+        msgbox::Recorder boxes(msgbox::Answer::Ok);
+        find<QPushButton>("cmdF12")->click();
+        other->rollback();
+        ASSERT_EQ(boxes.shown.size(), 2); // the question, then the end
+        const QString told = boxes.lastText();
+        EXPECT_TRUE(told.contains(email::sentMailsKeptNotice())) << told.toStdString();
+        EXPECT_FALSE(told.contains("保存されていません")) << told.toStdString();
+        EXPECT_FALSE(std::any_of(told.begin(), told.end(), [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); }))
+            << told.toStdString();
+    }
+    EXPECT_EQ(peer.kept(), QStringList{"a@example.com"});
+    // Its history row never reached the disk: the mark, which outlives a power
+    // cut that takes the log's last lines, still names it.
+    const auto mark = email::readSendMark(email::sendMarkPath("TAVL020"));
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->fields.value(1).trimmed(), "0000001");
+    EXPECT_EQ(mark->state, email::SendMarkState::Accepted);
+
+    // The shop sends again once the other program is done.
+    SP_OpenDatabases();
+    SP_MailSendMain();
+    msgbox::Recorder boxes(msgbox::Answer::Ok);
+    find<QPushButton>("cmdF12")->click();
+    EXPECT_EQ(boxes.lastText(), "2件　送信しました");
+    EXPECT_EQ(peer.kept(), (QStringList{"a@example.com", "b@example.com", "c@example.com"}));
+    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000002", "0000003"}));
+    EXPECT_EQ(sentCount("00001"), 3);
 }
 
 namespace {

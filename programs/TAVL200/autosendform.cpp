@@ -4,6 +4,7 @@
 #include "email/handover.h"
 #include "email/sendclock.h"
 #include "email/sendlog.h"
+#include "email/sendrun.h"
 #include "common/context.h"
 #include "common/database.h"
 #include "common/endprogram.h"
@@ -206,8 +207,7 @@ void SP_AutoSenderMain()
     const AutoSendJob job = autoSendJobFrom(request ? *request : tav::JobRequestRecord(tav::JobLayout::Sending));
     SP_SetAutoSendRunning();
     // Every mail the server accepts is in the send log before its history row.
-    tav::setDatabaseStopKept(QStringLiteral("送信を中断しました。それまでに送信したメールは送信済みとして記録されており、"
-                                            "次の送信で重ねて送られることはありません。"));
+    tav::setDatabaseStopKept(email::sentMailsKeptNotice());
 
     auto *w = new StatusWindow;
     g_window = w;
