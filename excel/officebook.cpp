@@ -10,6 +10,7 @@
 #include "common/codec.h"
 #include "common/widgets.h"
 
+#include <csignal>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -260,6 +261,10 @@ class OfficeApplication : public Application {
 public:
     OfficeApplication()
     {
+        // The office's pipe breaks when its office ends (killed, crashed, or
+        // quit while a last release is on its way): the bridge must see an
+        // error there instead of this program being ended by the signal.
+        ::signal(SIGPIPE, SIG_IGN);
         m_process.start();
         Reference<uno::XComponentContext> local = localContext();
         Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
