@@ -20,6 +20,8 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QTime>
+#include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -66,19 +68,79 @@ bool isImportFileName(const QString &name)
     return false;
 }
 
-// A run that was killed (the program ended from outside, the machine switched
-// off) leaves its temporary files behind; the next run removes them. Those of
-// a program still running, an import going on in another window, stay its own.
-void removeLeftParts(const QString &folder)
+// The file beside a large run's temporary log that says the log is whole and
+// names the first and last history rows the run added (none when it added
+// nothing): a run killed after its commit left a log whose rows are stored.
+QString runFilePath(const QString &folder, qint64 pid)
 {
-    static const QRegularExpression partName(QStringLiteral("^(.+)\\.([0-9]{1,10})\\.part$"));
+    return folder + LogFileName + QStringLiteral(".%1.run").arg(pid);
+}
+
+const QLatin1String RunFileEnd("end");
+
+// Whether the database holds the run a run file describes: its log was
+// written whole and the rows it names were committed (a rolled-back run's
+// rows were not there before it, so they are not there after it).
+bool runIsStored(Database &db, const QString &runFile)
+{
+    const std::optional<QStringList> lines = textfile::readLines(runFile);
+    if (!lines || lines->isEmpty() || lines->last() != RunFileEnd)
+        return false;
+    const tables::Table &t = tables::pointHistoryTable();
+    Statement seek = db.prepare(QStringLiteral("SELECT 1 FROM ") + quoteId(t.name) +
+                                QStringLiteral(" WHERE M2CusCod = ? AND M2BuyYmd = ? AND M2BuyHks = ?"));
+    const int widths[] = {t.column(QStringLiteral("M2CusCod"))->width, t.column(QStringLiteral("M2BuyYmd"))->width,
+                          t.column(QStringLiteral("M2BuyHks"))->width};
+    for (qsizetype i = 0; i + 1 < lines->size(); ++i) {
+        const QStringList key = lines->at(i).split(QLatin1Char('\t'));
+        if (key.size() != 3)
+            return false;
+        for (int k = 0; k < 3; ++k)
+            seek.bind(k + 1, fitColumn(key.at(k), widths[k]));
+        const bool found = seek.next();
+        seek.reset();
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// A run that was killed (the program ended from outside, the machine switched
+// off) leaves its temporary files behind; the next run removes them, except a
+// whole log of a run the database holds (killed between its commit and the
+// log's renaming), which is put in place. Those of a program still running,
+// an import going on in another window, stay its own; a file named after a
+// process id that a later process was given is a killed run's.
+void removeLeftParts(Database &db, const QString &folder)
+{
+    static const QRegularExpression leftName(QStringLiteral("^(.+)\\.([0-9]{1,10})\\.(part|run)$"));
     QDir dir(folder);
-    for (const QString &name : dir.entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden)) {
-        const QRegularExpressionMatch m = partName.match(name);
+    std::vector<std::pair<QDateTime, QString>> stored; // logs to put in place, by when they were written
+    for (const QString &name : dir.entryList({QStringLiteral("*.part"), QStringLiteral("*.run")},
+                                             QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch m = leftName.match(name);
         if (!m.hasMatch() || !isImportFileName(m.captured(1)))
             continue;
         const qint64 pid = m.captured(2).toLongLong();
-        if (pid > 0 && !SP_ProcessExists(pid))
+        const QDateTime written = QFileInfo(dir.filePath(name)).lastModified();
+        if (pid <= 0 || SP_ProcessMayHaveWritten(pid, written))
+            continue;
+        if (m.captured(3) == QLatin1String("part") && m.captured(1) == LogFileName &&
+            runIsStored(db, runFilePath(folder, pid)))
+            stored.emplace_back(written, dir.filePath(name));
+        else if (m.captured(3) == QLatin1String("part"))
+            dir.remove(name);
+    }
+    std::sort(stored.begin(), stored.end());
+    for (const auto &log : stored)
+        if (std::rename(QFile::encodeName(log.second).constData(),
+                        QFile::encodeName(folder + LogFileName).constData()) != 0)
+            QFile::remove(log.second);
+    // The run files go once their logs are dealt with.
+    for (const QString &name : dir.entryList({LogFileName + QStringLiteral(".*.run")}, QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch m = leftName.match(name);
+        if (m.hasMatch() && !SP_ProcessMayHaveWritten(m.captured(2).toLongLong(),
+                                                      QFileInfo(dir.filePath(name)).lastModified()))
             dir.remove(name);
     }
 }
@@ -674,7 +736,7 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
     const QString local = req.workFolder + req.fileName;
     const QString localBase = local.left(local.size() - 3);
     const QString sourceCompanion = companionPath(req.sourceFolder, req.fileName, ext);
-    removeLeftParts(req.workFolder);
+    removeLeftParts(db, req.workFolder);
     if (req.fileName.size() < 3 || sourceCompanion.isEmpty() || !copyReplacing(source, local) ||
         !copyReplacing(sourceCompanion, localBase + ext))
         return fail(CopyError);
@@ -721,6 +783,14 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
             writeLog(l);
     }
 
+    // The run file goes with the run, whichever way it ends; only a kill leaves it.
+    const QString runFile = runFilePath(req.workFolder, QCoreApplication::applicationPid());
+    struct RunFileGuard {
+        const QString &path;
+        ~RunFileGuard() { QFile::remove(path); }
+    } runFileGuard{runFile};
+    QString addedKeys[2]; // the first and the last history row added, as the run file names them
+
     try {
         Transaction tr(db);
         RunContext run(db, req.terminalKind, req.now);
@@ -742,6 +812,15 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
                     if (added) {
                         ++r.added;
                         UpdateCustomerFromCard(run, tx);
+                        if (r.toLog) {
+                            QString &key = addedKeys[r.added == 1 ? 0 : 1];
+                            key.resize(0);
+                            key += tx.slot(1);
+                            key += QLatin1Char('\t');
+                            key += run.visit;
+                            key += QLatin1Char('\t');
+                            key += tx.slot(16);
+                        }
                     }
                 } catch (const DbError &e) {
                     return fail(ImportError + QStringLiteral("\r") + QStringLiteral("%1 件目 (%2): ")
@@ -769,6 +848,16 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
         }
         if (r.toLog && ((!pending.isEmpty() && log.write(pending) != pending.size()) || !log.finish()))
             return fail(OpenError);
+        if (r.toLog) {
+            // Not needed for the run itself: a run file that cannot be written
+            // costs the log only if the program is killed before it is placed.
+            QStringList runLines;
+            for (const QString &key : addedKeys)
+                if (!key.isEmpty())
+                    runLines << key;
+            runLines << RunFileEnd;
+            textfile::writeLines(runFile, runLines);
+        }
         tr.commit();
     } catch (const DbError &e) {
         return fail(ImportError + QStringLiteral("\r") + e.message());

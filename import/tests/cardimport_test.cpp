@@ -543,12 +543,62 @@ TEST(CardImport, KilledRunLeavesTheLastLogAndItsPartGoesAtTheNextRun)
     ASSERT_TRUE(live.waitForStarted());
     const QString livePart = logPath + QStringLiteral(".%1.part").arg(live.processId());
     writeFile(livePart, "writing");
+    // A part named after a process id that a later process was given.
+    const QString reusedPart = inst.work + QStringLiteral("000102.DAT.%1.part").arg(live.processId());
+    writeFile(reusedPart, "old");
+    {
+        QFile f(reusedPart);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
     writeFile(inst.card + "000103.DAT", binRecord(300, 100, 1, 1, 1, 0, 1, 0, 1, 1, "C"));
     writeFile(inst.card + "000103.MNG", "");
     EXPECT_EQ(ImportTerminalFile(inst.db(), inst.request(1, "000103.DAT")).status, "OK");
     EXPECT_FALSE(QFile::exists(killedPart));
     EXPECT_FALSE(QFile::exists(killedCopy));
     EXPECT_TRUE(QFile::exists(livePart));
+    EXPECT_FALSE(QFile::exists(reusedPart)) << "the part of a process that started after it was written";
     live.kill();
     live.waitForFinished();
+}
+
+// A large run killed just after its commit, before its log was put in place:
+// the rows are stored, so the next run puts that log in place rather than
+// removing it (a run killed before its commit is the case above).
+TEST(CardImport, RunKilledAfterItsCommitHasItsLogPutInPlaceByTheNextRun)
+{
+    CardInstallation inst;
+    QByteArray file;
+    for (int i = 0; i < LargeFileRecords; ++i)
+        file += binRecord(100 + i % 10, 100, 1, 1, 1, 0, 1, 0, 1 + i % 28, 1 + i % 20, "A");
+    writeFile(inst.card + "000101.DAT", file);
+    writeFile(inst.card + "000101.MNG", "");
+    const QString logPath = inst.work + LogFileName;
+    writeFile(logPath, "the log of an earlier run");
+    const CardImportRequest req = inst.request(1, "000101.DAT");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The master's journal deleted is the commit done.
+        tavtest::exitAtSqliteStep(tavtest::SqliteStep::AfterDelete, "TAV_MST.MDB-journal");
+        auto db = Database::open(inst.master);
+        ImportTerminalFile(*db, req);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const QString history = QStringLiteral("SELECT COUNT(*) FROM \"M2_ポイント履歴\"");
+    const int stored = inst.count(history);
+    ASSERT_GT(stored, 0);
+    const QByteArray killedLog = tavtest::readAll(logPath + QStringLiteral(".%1.part").arg(child));
+    ASSERT_TRUE(killedLog.startsWith(codec::toSjis(logHeader(req.now)).constData()));
+    EXPECT_EQ(tavtest::readAll(logPath), "the log of an earlier run");
+
+    writeFile(inst.card + "000103.DAT", binRecord(300, 100, 1, 1, 1, 0, 1, 0, 1, 1, "C"));
+    writeFile(inst.card + "000103.MNG", "");
+    EXPECT_EQ(ImportTerminalFile(inst.db(), inst.request(1, "000103.DAT")).status, "OK");
+    EXPECT_TRUE(tavtest::readAll(logPath) == killedLog) << "the killed run's log is put in place";
+    EXPECT_EQ(inst.count(history), stored + 1);
+    EXPECT_EQ(QDir(inst.work).entryList({"*.part", "*.run"}, QDir::Files), QStringList());
 }
