@@ -249,16 +249,19 @@ TEST(CardImport, OneFileGivesTheCustomersThatItsRecordsOneByOneWould)
     for (int i = 0; i < 12; ++i)
         records << binRecord(1 + i % 3, 100 * (i + 1), i, 10 * i, 20 * i, i % 2, i % 4 == 3 ? 3 : 1, 0, 1 + i, 9,
                              i % 3 == 2 ? QStringLiteral("ｻﾄｳ") : QStringLiteral("ｽｽﾞｷ"), qint16(i + 1));
-    auto run = [&](bool oneFile) {
+    auto run = [&](bool oneFile, bool withKnown) {
         auto inst = std::make_unique<CardInstallation>();
-        // Member 3 is known already, without a name or first visit.
-        CustomerRecord known = SP_ClearCustomerRecord();
-        known.M1KaiBan = QStringLiteral("0000003");
-        known.M1SakRgk = 5000;
-        known.M1KhMemo = QStringLiteral("電話あり");
-        Statement ins = inst->db().prepare(tables::insertSql(tables::customerTable()));
-        SP_PutCustomerRecord(ins, known);
-        ins.exec();
+        // Member 3 is known already, without a name or first visit; without
+        // it the one file is a first import, which adds members unlooked-for.
+        if (withKnown) {
+            CustomerRecord known = SP_ClearCustomerRecord();
+            known.M1KaiBan = QStringLiteral("0000003");
+            known.M1SakRgk = 5000;
+            known.M1KhMemo = QStringLiteral("電話あり");
+            Statement ins = inst->db().prepare(tables::insertSql(tables::customerTable()));
+            SP_PutCustomerRecord(ins, known);
+            ins.exec();
+        }
         const int files = oneFile ? 1 : int(records.size());
         for (int f = 0; f < files; ++f) {
             QByteArray bytes;
@@ -279,10 +282,39 @@ TEST(CardImport, OneFileGivesTheCustomersThatItsRecordsOneByOneWould)
         }
         return rows;
     };
-    const QStringList together = run(true), apart = run(false);
+    const QStringList together = run(true, true), apart = run(false, true);
     ASSERT_EQ(together.size(), 3);
     EXPECT_EQ(together, apart);
     EXPECT_TRUE(together[2].contains(QStringLiteral("電話あり")));
+    const QStringList first = run(true, false);
+    ASSERT_EQ(first.size(), 3);
+    EXPECT_EQ(first, run(false, false));
+    EXPECT_FALSE(first[2].contains(QStringLiteral("電話あり")));
+}
+
+// A first import of more members than the run keeps in mind: a member met
+// again after the run let them go is found and updated, not added twice.
+TEST(CardImport, FirstImportMeetingAMemberAgainAfterTheRunLetThemGo)
+{
+    CardInstallation inst;
+    QByteArray file;
+    const int members = 200001;
+    file.reserve(qsizetype(members + 1) * CardRecordLength);
+    for (int m = 1; m <= members; ++m)
+        file += binRecord(m, 100, 1, 1, 1, 0, 1, 0, 1, 9, "A");
+    file += binRecord(1, 250, 2, 3, 4, 0, 1, 0, 2, 9, "A", 2);
+    writeFile(inst.card + "000701.DAT", file);
+    writeFile(inst.card + "000701.MNG", "");
+    const CardImportResult r = ImportTerminalFile(inst.db(), inst.request(1, "000701.DAT"));
+    ASSERT_EQ(r.status, "OK") << r.message.toStdString();
+    EXPECT_EQ(r.added, members + 1);
+    EXPECT_EQ(inst.count("SELECT COUNT(*) FROM \"M1_お客様マスタ\""), members);
+    const std::optional<CustomerRecord> c = inst.customer("0000001");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->M1SakRgk, 350);
+    EXPECT_EQ(c->M1SakRik, 2);
+    EXPECT_EQ(c->M1SakHby, "20240302");
+    EXPECT_EQ(c->M1KhSraB, "20240301");
 }
 
 TEST(CardImport, Kind2RunWithComposedMembersAndLifetimePoints)
