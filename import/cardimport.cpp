@@ -76,7 +76,7 @@ QString runFilePath(const QString &folder, qint64 pid)
     return folder + LogFileName + QStringLiteral(".%1.run").arg(pid);
 }
 
-const QLatin1String RunFileEnd("end");
+const char RunFileEnd[] = "end";
 
 // Whether the database holds the run a run file describes: its log was
 // written whole and the rows it names were committed (a rolled-back run's
@@ -84,7 +84,7 @@ const QLatin1String RunFileEnd("end");
 bool runIsStored(Database &db, const QString &runFile)
 {
     const std::optional<QStringList> lines = textfile::readLines(runFile);
-    if (!lines || lines->isEmpty() || lines->last() != RunFileEnd)
+    if (!lines || lines->isEmpty() || lines->last() != QLatin1String(RunFileEnd))
         return false;
     const tables::Table &t = tables::pointHistoryTable();
     Statement seek = db.prepare(QStringLiteral("SELECT 1 FROM ") + quoteId(t.name) +
@@ -517,13 +517,13 @@ void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
     if (k) {
         before = {true, k->total, k->life, k->firstVisit, k->name};
     } else if (run.st.firstImport) {
-        // New unless the run wrote it earlier and has let it go since.
-        const KnownCustomer added = bindCardColumns(run, tx, before, run.st.insert);
+        // New unless the run wrote it earlier. Most members of a first import
+        // come once: a member is kept in mind from their second record on,
+        // found then by the look-up the adding leaves to do.
+        bindCardColumns(run, tx, before, run.st.insert);
         run.st.insertCustomer.st.exec();
-        if (run.db.changes() > 0) {
-            run.known.insert(member, added);
+        if (run.db.changes() > 0)
             return;
-        }
     }
     if (!k) {
         Statement &seek = run.st.seekCustomer;
@@ -879,12 +879,16 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
         if (r.toLog) {
             // Not needed for the run itself: a run file that cannot be written
             // costs the log only if the program is killed before it is placed.
-            QStringList runLines;
+            // Written as it goes: a part of it, without its end line, names no run.
+            QByteArray bytes;
             for (const QString &key : addedKeys)
                 if (!key.isEmpty())
-                    runLines << key;
-            runLines << RunFileEnd;
-            textfile::writeLines(runFile, runLines);
+                    bytes += codec::toSjis(key) + "\r\n";
+            bytes += RunFileEnd;
+            bytes += "\r\n";
+            QFile f(runFile);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write(bytes);
         }
         tr.commit();
     } catch (const DbError &e) {
