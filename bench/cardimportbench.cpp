@@ -277,8 +277,10 @@ struct Case {
     int records, members;
 };
 
-// Runs the case, best of three alternating rounds; false when the sides'
-// tables differ or the memory grew with the records.
+// Runs the case, best of three alternating rounds, and of as many as make
+// ten seconds a side for a short case (a second or two a run is still much
+// the other work on the machine); fails when the sides' tables differ or the
+// memory grew with the records.
 void runCase(const Case &c, benchkit::Verdict &verdict)
 {
     QTemporaryDir dir;
@@ -302,7 +304,8 @@ void runCase(const Case &c, benchkit::Verdict &verdict)
             QFile::remove(bareDb);
             addedBare = 0;
             viaBare(bareDb, card, addedBare);
-        });
+        },
+        {}, 10);
     const long after = peakKb();
     const bool same = addedImport == addedBare && sameTables(bareDb, importDb);
     std::printf("%s: card import of %d records for %d members: added %d / %d, tables %s; peak memory %ld MB (%ld MB "

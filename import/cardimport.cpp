@@ -26,6 +26,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace cardimport {
 
@@ -552,7 +553,7 @@ void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
 // that is no real one, a rank or name longer than its column (cut to fit), a
 // byte that is no CP932 character. The record is imported as the terminal gave
 // it; its line in the result list says so, for the shop to look at.
-QStringList importWarnings(const CardTransaction &tx)
+QStringList importWarnings(int kind, const CardTransaction &tx)
 {
     QStringList w;
     auto number = [](const QString &digits, int from) {
@@ -574,8 +575,10 @@ QStringList importWarnings(const CardTransaction &tx)
     if (tx.slot(25).size() > nameWidth)
         w << QStringLiteral("氏名を%1文字に切り詰めました").arg(nameWidth);
     // The slots that carry text of the terminal's file (the others are
-    // numbers and hex dumps the decoder writes itself).
-    for (int n : {25, 2, 3, 4, 6, 10, 13, 15, 16, 19})
+    // numbers and hex dumps the decoder writes itself): of a kind-1 record
+    // only the name, the rest being numbers there too.
+    static const std::vector<int> kind1Text{25}, kind2Text{25, 2, 3, 4, 6, 10, 13, 15, 16, 19};
+    for (int n : kind == 1 ? kind1Text : kind2Text)
         if (tx.slot(n).contains(QChar(0xFFFD))) {
             w << QStringLiteral("読めない文字があります");
             break;
@@ -860,7 +863,7 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
             line.resize(0);
             appendResultLine(line, tx, imported, added);
             if (added) {
-                const QStringList warnings = importWarnings(tx);
+                const QStringList warnings = importWarnings(req.terminalKind, tx);
                 if (!warnings.isEmpty())
                     line += QStringLiteral("　【注意】") + warnings.join(QStringLiteral("、"));
             }

@@ -50,6 +50,16 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// A file large enough for its lines to go to the log: ten members from
+// firstMember, each on many days and hours.
+QByteArray largeCardFile(qint32 firstMember, const char *name)
+{
+    QByteArray file;
+    for (int i = 0; i < LargeFileRecords; ++i)
+        file += binRecord(firstMember + i % 10, 100, 1, 1, 1, 0, 1, 0, 1 + i % 28, 1 + i % 20, name);
+    return file;
+}
+
 struct CardInstallation : DataInstallation {
     QString card;
     CardInstallation()
@@ -434,9 +444,7 @@ TEST(CardImport, LargeFileGoesToLogAndExports)
 TEST(CardImport, LogAndWorkCopyAreReplacedOnlyByAWholeRun)
 {
     CardInstallation inst;
-    QByteArray file;
-    for (int i = 0; i < LargeFileRecords; ++i)
-        file += binRecord(100 + i % 10, 100, 1, 1, 1, 0, 1, 0, 1 + i % 28, 1 + i % 20, "A");
+    const QByteArray file = largeCardFile(100, "A");
     writeFile(inst.card + "000101.DAT", file);
     writeFile(inst.card + "000101.MNG", "");
     ASSERT_EQ(ImportTerminalFile(inst.db(), inst.request(1, "000101.DAT")).status, "OK");
@@ -509,11 +517,7 @@ TEST(CardImport, LastImportRecordAndResultExport)
 TEST(CardImport, KilledRunLeavesTheLastLogAndItsPartGoesAtTheNextRun)
 {
     CardInstallation inst;
-    QByteArray first, second;
-    for (int i = 0; i < LargeFileRecords; ++i) {
-        first += binRecord(100 + i % 10, 100, 1, 1, 1, 0, 1, 0, 1 + i % 28, 1 + i % 20, "A");
-        second += binRecord(200 + i % 10, 100, 1, 1, 1, 0, 1, 0, 1 + i % 28, 1 + i % 20, "B");
-    }
+    const QByteArray first = largeCardFile(100, "A"), second = largeCardFile(200, "B");
     writeFile(inst.card + "000101.DAT", first);
     writeFile(inst.card + "000101.MNG", "");
     ASSERT_EQ(ImportTerminalFile(inst.db(), inst.request(1, "000101.DAT")).status, "OK");
@@ -600,9 +604,7 @@ TEST(CardImport, KilledRunLeavesTheLastLogAndItsPartGoesAtTheNextRun)
 TEST(CardImport, RunKilledAfterItsCommitHasItsLogPutInPlaceByTheNextRun)
 {
     CardInstallation inst;
-    QByteArray file;
-    for (int i = 0; i < LargeFileRecords; ++i)
-        file += binRecord(100 + i % 10, 100, 1, 1, 1, 0, 1, 0, 1 + i % 28, 1 + i % 20, "A");
+    const QByteArray file = largeCardFile(100, "A");
     writeFile(inst.card + "000101.DAT", file);
     writeFile(inst.card + "000101.MNG", "");
     const QString logPath = inst.work + LogFileName;
