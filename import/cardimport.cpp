@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTime>
 #include <algorithm>
 #include <cstdio>
@@ -81,9 +82,10 @@ const char RunFileEnd[] = "end";
 
 // Whether the database holds the run a run file describes: its log was
 // written whole and the rows it names were committed (a rolled-back run's
-// rows were not there before it, so they are not there after it).
-bool runIsStored(Database &db, const QString &runFile)
-{
+// rows were not there before it, so they are not there after it). Nothing
+// when the database cannot say now (another program holds it).
+std::optional<bool> runIsStored(Database &db, const QString &runFile)
+try {
     const std::optional<QStringList> lines = textfile::readLines(runFile);
     if (!lines || lines->isEmpty() || lines->last() != QLatin1String(RunFileEnd))
         return false;
@@ -104,6 +106,8 @@ bool runIsStored(Database &db, const QString &runFile)
             return false;
     }
     return true;
+} catch (const DbError &) {
+    return std::nullopt;
 }
 
 // A run that was killed (the program ended from outside, the machine switched
@@ -116,9 +120,9 @@ void removeLeftParts(Database &db, const QString &folder)
 {
     static const QRegularExpression leftName(QStringLiteral("^(.+)\\.([0-9]{1,10})\\.(part|run)$"));
     QDir dir(folder);
-    std::vector<std::pair<QDateTime, QString>> stored; // logs to put in place, by when they were written
-    for (const QString &name : dir.entryList({QStringLiteral("*.part"), QStringLiteral("*.run")},
-                                             QDir::Files | QDir::Hidden)) {
+    std::vector<std::pair<QDateTime, QString>> logs; // to put in place, by when they were written
+    QSet<qint64> keep;                                 // runs whose run files are still needed
+    for (const QString &name : dir.entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden)) {
         const QRegularExpressionMatch m = leftName.match(name);
         if (!m.hasMatch() || !isImportFileName(m.captured(1)))
             continue;
@@ -126,22 +130,26 @@ void removeLeftParts(Database &db, const QString &folder)
         const QDateTime written = QFileInfo(dir.filePath(name)).lastModified();
         if (pid <= 0 || SP_ProcessMayHaveWritten(pid, written))
             continue;
-        if (m.captured(3) == QLatin1String("part") && m.captured(1) == LogFileName &&
-            runIsStored(db, runFilePath(folder, pid)))
-            stored.emplace_back(written, dir.filePath(name));
-        else if (m.captured(3) == QLatin1String("part"))
+        const std::optional<bool> stored =
+            m.captured(1) == LogFileName ? runIsStored(db, runFilePath(folder, pid)) : false;
+        if (!stored)
+            keep.insert(pid); // asked again at the next run
+        else if (*stored)
+            logs.emplace_back(written, dir.filePath(name));
+        else
             dir.remove(name);
     }
-    std::sort(stored.begin(), stored.end());
-    for (const auto &log : stored)
+    std::sort(logs.begin(), logs.end());
+    for (const auto &log : logs)
         if (std::rename(QFile::encodeName(log.second).constData(),
                         QFile::encodeName(folder + LogFileName).constData()) != 0)
             QFile::remove(log.second);
     // The run files go once their logs are dealt with.
     for (const QString &name : dir.entryList({LogFileName + QStringLiteral(".*.run")}, QDir::Files | QDir::Hidden)) {
         const QRegularExpressionMatch m = leftName.match(name);
-        if (m.hasMatch() && !SP_ProcessMayHaveWritten(m.captured(2).toLongLong(),
-                                                      QFileInfo(dir.filePath(name)).lastModified()))
+        const qint64 pid = m.hasMatch() ? m.captured(2).toLongLong() : 0;
+        if (pid > 0 && !keep.contains(pid) &&
+            !SP_ProcessMayHaveWritten(pid, QFileInfo(dir.filePath(name)).lastModified()))
             dir.remove(name);
     }
 }
