@@ -6,8 +6,8 @@
 // alternately, best of three each, on wall and processor time. Prints both,
 // the ratios and the peak memory; exits 1 when the import takes more than 1.5
 // times the bare program, its memory grows with the records, or the
-// databases differ.
-//   cardimportbench [records] [members]
+// databases differ. The cases: members coming back (ten visits each) and a
+// first import where every record brings a new member (see main).
 #include "bench/benchkit.h"
 #include "common/codec.h"
 #include "common/database.h"
@@ -17,15 +17,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
 #include <ctime>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -100,12 +103,35 @@ double viaImport(const QString &dbPath, const QString &card, const QString &work
 
 // The same fields the import stores, read straight from the record.
 struct Bare {
-    char member[16], ymd[16], hms[16], hour[8], yob[8], shop[8], rank[8], name[64];
+    char member[16], ymd[16], hms[16], hour[8], yob[8], shop[8], rank[8];
+    const char *name;
     int amount, issued, current, lifetime, visits;
     int op;
 };
 
-void decode(const unsigned char *r, Bare &b)
+// The names met, by their raw field: a member comes back on many records, and
+// converting the same sixteen bytes each time is work a careful program keeps
+// once, bounded as the import bounds its own.
+class NameCache {
+public:
+    const char *text(const char *raw)
+    {
+        const QByteArray key = QByteArray::fromRawData(raw, 16);
+        auto it = m_names.constFind(key);
+        if (it == m_names.constEnd()) {
+            if (m_names.size() >= (1 << 17))
+                m_names.clear();
+            const QByteArray owned(raw, 16);
+            it = m_names.insert(owned, textutil::toFullWidth(codec::fromSjis(owned).trimmed()).toUtf8());
+        }
+        return it->constData();
+    }
+
+private:
+    QHash<QByteArray, QByteArray> m_names;
+};
+
+void decode(const unsigned char *r, Bare &b, NameCache &names)
 {
     auto be32 = [&](int o) { return qFromBigEndian<qint32>(r + o); };
     auto be16 = [&](int o) { return qFromBigEndian<qint16>(r + o); };
@@ -123,10 +149,7 @@ void decode(const unsigned char *r, Bare &b)
     b.op = r[54];
     const QDate d(2000 + r[46], r[47], r[48]);
     std::snprintf(b.yob, sizeof b.yob, "%d", d.dayOfWeek() % 7 + 1);
-    const QByteArray name =
-        textutil::toFullWidth(codec::fromSjis(QByteArray(reinterpret_cast<const char *>(r) + 62, 16)).trimmed())
-            .toUtf8();
-    std::snprintf(b.name, sizeof b.name, "%s", name.constData());
+    b.name = names.text(reinterpret_cast<const char *>(r) + 62);
 }
 
 // The customer upsert of the bare program: a new customer gets every column,
@@ -175,8 +198,9 @@ double viaBare(const QString &dbPath, const QString &card, qint32 &added)
     std::FILE *in = std::fopen(QFile::encodeName(card + QStringLiteral("000701.DAT")).constData(), "rb");
     unsigned char r[CardRecordLength];
     Bare b;
+    NameCache names;
     while (std::fread(r, 1, sizeof r, in) == sizeof r) {
-        decode(r, b);
+        decode(r, b, names);
         sqlite3_bind_text(hist, 1, b.member, -1, SQLITE_STATIC);
         sqlite3_bind_text(hist, 2, b.name, -1, SQLITE_STATIC);
         sqlite3_bind_text(hist, 3, b.ymd, -1, SQLITE_STATIC);
@@ -246,29 +270,26 @@ long peakKb()
     return u.ru_maxrss;
 }
 
-} // namespace
+// One case: a card file of records for members, each member on records /
+// members of them.
+struct Case {
+    const char *name;
+    int records, members;
+};
 
-int main(int argc, char **argv)
+// Runs the case, best of three alternating rounds, and of as many as make
+// ten seconds a side for a short case (a second or two a run is still much
+// the other work on the machine); fails when the sides' tables differ or the
+// memory grew with the records.
+void runCase(const Case &c, benchkit::Verdict &verdict)
 {
-    QCoreApplication app(argc, argv);
-    const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const int members = argc > 2 ? std::atoi(argv[2]) : 100000;
     QTemporaryDir dir;
     dir.setAutoRemove(!qEnvironmentVariableIsSet("BENCH_KEEP")); // the databases for a look afterwards
     if (!dir.autoRemove())
         std::printf("files in %s\n", qPrintable(dir.path()));
     const QString card = dir.path() + QStringLiteral("/card/"), work = dir.path() + QStringLiteral("/work/");
     QDir().mkpath(work);
-    writeCard(card, records, members);
-    // A third argument "import" or "bare" runs that side once, for a profile.
-    if (argc > 3) {
-        qint32 added = 0;
-        const bool bare = std::strcmp(argv[3], "bare") == 0;
-        const double s = bare ? viaBare(dir.path() + QStringLiteral("/one.db"), card, added)
-                              : viaImport(dir.path() + QStringLiteral("/one.db"), card, work, added);
-        std::printf("%s: %.2f s, %d added\n", argv[3], s, added);
-        return 0;
-    }
+    writeCard(card, c.records, c.members);
     const long before = peakKb();
     qint32 addedBare = 0, addedImport = 0;
     const QString bareDb = dir.path() + QStringLiteral("/bare.db"), importDb = dir.path() + QStringLiteral("/import.db");
@@ -283,15 +304,66 @@ int main(int argc, char **argv)
             QFile::remove(bareDb);
             addedBare = 0;
             viaBare(bareDb, card, addedBare);
-        });
+        },
+        {}, 10);
     const long after = peakKb();
     const bool same = addedImport == addedBare && sameTables(bareDb, importDb);
-    std::printf("card import of %d records for %d members: added %d / %d, tables %s; peak memory %ld MB (%ld MB "
+    std::printf("%s: card import of %d records for %d members: added %d / %d, tables %s; peak memory %ld MB (%ld MB "
                 "before the runs)\n",
-                records, members, addedImport, addedBare, same ? "the same" : "DIFFER", after / 1024, before / 1024);
-    benchkit::show("card import / bare insert and upsert", p);
-    benchkit::Verdict verdict(1.5);
+                c.name, c.records, c.members, addedImport, addedBare, same ? "the same" : "DIFFER", after / 1024,
+                before / 1024);
+    const std::string what = std::string(c.name) + ": card import / bare insert and upsert";
+    benchkit::show(what.c_str(), p);
     // Memory: what the runs took beyond the card file held by neither side.
-    verdict.add(p, same && after - before < 200 * 1024);
+    verdict.add(c.name, p, same && after - before < 200 * 1024);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+// cardimportbench [case...]         the cases named (all by default): "visits"
+//                                   (1,000,000 records, ten for each of 100,000
+//                                   members), "new" (100,000 records, each a new
+//                                   member), "new1m" (1,000,000 new members)
+// cardimportbench records members [import|bare]
+//                                   a case of one's own; with a side, that side
+//                                   once, for a profile
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const Case cases[] = {{"visits", 1000000, 100000}, {"new", 100000, 100000}, {"new1m", 1000000, 1000000}};
+    std::vector<Case> chosen;
+    if (argc > 1 && std::atoi(argv[1]) > 0) {
+        const int records = std::atoi(argv[1]);
+        const int members = argc > 2 ? std::atoi(argv[2]) : std::max(1, records / 10);
+        if (argc > 3) {
+            QTemporaryDir dir;
+            const QString card = dir.path() + QStringLiteral("/card/"), work = dir.path() + QStringLiteral("/work/");
+            QDir().mkpath(work);
+            writeCard(card, records, members);
+            qint32 added = 0;
+            const bool bare = std::strcmp(argv[3], "bare") == 0;
+            const double s = bare ? viaBare(dir.path() + QStringLiteral("/one.db"), card, added)
+                                  : viaImport(dir.path() + QStringLiteral("/one.db"), card, work, added);
+            std::printf("%s: %.2f s, %d added\n", argv[3], s, added);
+            return 0;
+        }
+        chosen.push_back({"own", records, members});
+    } else {
+        for (int a = 1; a < argc; ++a) {
+            const Case *c = std::find_if(std::begin(cases), std::end(cases),
+                                         [&](const Case &k) { return std::strcmp(k.name, argv[a]) == 0; });
+            if (c == std::end(cases)) {
+                std::fprintf(stderr, "no case %s (visits, new, new1m)\n", argv[a]);
+                return 2;
+            }
+            chosen.push_back(*c);
+        }
+        if (chosen.empty())
+            chosen.assign(std::begin(cases), std::end(cases));
+    }
+    benchkit::Verdict verdict(1.5);
+    for (const Case &c : chosen)
+        runCase(c, verdict);
     return verdict.finish();
 }

@@ -5,15 +5,18 @@
 #include "common/trim.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <QtEndian>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <algorithm>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
 
 // ---- DbError ------------------------------------------------------------------
 
@@ -614,6 +617,56 @@ void removeDatabaseFiles(const QString &path)
         QFile::remove(path + QLatin1String(suffix));
 }
 
+// Whether a rollback journal still names the super-journal (the name SQLite
+// writes at the journal's end: the name, its length, a checksum and the
+// journal's magic number). One that cannot be read is taken as naming it.
+bool journalNames(const QString &journal, const QByteArray &superName)
+{
+    QFile f(journal);
+    if (!f.exists())
+        return false;
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    static const char magic[] = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7";
+    const qint64 size = f.size();
+    if (size < 16 || !f.seek(size - 16))
+        return false;
+    const QByteArray tail = f.read(16);
+    if (tail.size() != 16 || std::memcmp(tail.constData() + 8, magic, 8) != 0)
+        return false;
+    const quint32 len = qFromBigEndian<quint32>(tail.constData());
+    if (len == 0 || len > size - 16 || len > 65536 || !f.seek(size - 16 - len))
+        return false;
+    const QByteArray named = f.read(len);
+    return named.endsWith(superName) || named.endsWith(superName + '\0');
+}
+
+// A commit that writes the work database and the attached master goes through
+// a super-journal beside the work database ("-mj" and a random tail). A
+// program killed while making it leaves one that SQLite never removes. With
+// the work database held alone nobody is inside such a commit; a super-journal
+// that a journal still names stays (it is the pending rollback of that
+// database, which SQLite carries out at its next opening and then removes the
+// super-journal itself), any other goes.
+void removeStaleSuperJournals(const QString &databasePath)
+{
+    const QFileInfo db(databasePath);
+    QDir dir(db.absolutePath());
+    for (const QString &name : dir.entryList({db.fileName() + QStringLiteral("-mj*")}, QDir::Files | QDir::Hidden)) {
+        QFile super(dir.filePath(name));
+        if (!super.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray children = super.readAll();
+        super.close();
+        bool named = false;
+        for (const QByteArray &child : children.split('\0'))
+            if (!child.isEmpty() && journalNames(QFile::decodeName(child), QFile::encodeName(name)))
+                named = true;
+        if (!named)
+            QFile::remove(dir.filePath(name));
+    }
+}
+
 DbResult rebuildWorkDatabase(const QString &busyMessage)
 {
     const QString path = tav::ctx().paths.workDatabase;
@@ -623,6 +676,7 @@ DbResult rebuildWorkDatabase(const QString &busyMessage)
 
     if (SP_FileExists(path) == QLatin1String("ARI"))
         removeDatabaseFiles(path);
+    removeStaleSuperJournals(path);
     try {
         std::shared_ptr<Database> created = Database::open(path, true);
         created->exec(QStringLiteral("PRAGMA user_version = 0"));

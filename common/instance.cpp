@@ -13,6 +13,8 @@
 #include <limits>
 #include <memory>
 #include <signal.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +65,30 @@ bool SP_ProcessExists(qint64 pid)
 {
     // Another user's process answers "not permitted": it is there all the same.
     return pid > 0 && pid <= std::numeric_limits<pid_t>::max() && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+bool SP_ProcessMayHaveWritten(qint64 pid, const QDateTime &lastWritten)
+{
+    if (!SP_ProcessExists(pid))
+        return false;
+    // The process's start in clock ticks since boot: the 22nd field of its
+    // stat line, counted after the program name's closing parenthesis.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true; // cannot tell: taken as the writer
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+    bool ok = false;
+    const qint64 ticks = fields.size() > 19 ? fields.at(19).toLongLong(&ok) : 0;
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    timespec boot{};
+    if (!ok || perSecond <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0)
+        return true;
+    const qint64 startMs = ticks * 1000 / perSecond;
+    const qint64 nowBootMs = qint64(boot.tv_sec) * 1000 + boot.tv_nsec / 1000000;
+    const qint64 writtenBootMs = nowBootMs - lastWritten.msecsTo(QDateTime::currentDateTime());
+    // A second's slack for the clocks' steps: a writer starts well before it writes.
+    return startMs <= writtenBootMs + 1000;
 }
 
 bool SP_ProcessRunsProgram(qint64 pid, const QString &programName)

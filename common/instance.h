@@ -5,6 +5,7 @@
 // so another installation or anything else the user runs never blocks a start,
 // and a lock whose program is gone (killed, or a restore that ended the suite)
 // is taken over.
+#include <QDateTime>
 #include <QString>
 
 // True when another running process holds the lock of the program code. The first
@@ -27,3 +28,7 @@ bool SP_ProcessRunsProgram(qint64 pid, const QString &programName);
 // Whether a process of that id exists at all, whoever runs it (a file named
 // after a process that is gone can be removed).
 bool SP_ProcessExists(qint64 pid);
+// Whether the process of that id now running can be the one that wrote a file
+// named after it and last written at lastWritten: it exists and had started by
+// then. An id the system gave to a new process later answers false.
+bool SP_ProcessMayHaveWritten(qint64 pid, const QDateTime &lastWritten);

@@ -160,30 +160,40 @@ void BinaryRecordDecoder::decode(const char *bytes, qsizetype size, CardTransact
     std::memcpy(r, bytes, size_t(std::clamp<qsizetype>(size, 0, CardRecordLength)));
     auto be32 = [&](int off) { return qFromBigEndian<qint32>(r + off); };
     auto be16 = [&](int off) { return qFromBigEndian<qint16>(r + off); };
+    auto want = [&](int n) { return (m_wanted >> n) & 1u; };
     setPadded(t.slot(1), be32(0), 7);
     setDecimal(t.slot(2), be32(4));
     setDecimal(t.slot(3), be32(8));
     setDecimal(t.slot(4), be32(12));
     setDecimal(t.slot(5), be32(16));
     setDecimal(t.slot(6), be32(20));
-    setHex(t.slot(7), r + 24, 4);
-    setHex(t.slot(8), r + 28, 4);
+    if (want(7))
+        setHex(t.slot(7), r + 24, 4);
+    if (want(8))
+        setHex(t.slot(8), r + 28, 4);
     setPadded(t.slot(9), be16(32), 4);
     setDecimal(t.slot(10), be16(34));
-    setDecimal(t.slot(11), be16(36));
-    setHex(t.slot(12), r + 38, 2);
+    if (want(11))
+        setDecimal(t.slot(11), be16(36));
+    if (want(12))
+        setHex(t.slot(12), r + 38, 2);
     setDecimal(t.slot(13), be16(40));
-    setHex(t.slot(14), r + 42, 4);
+    if (want(14))
+        setHex(t.slot(14), r + 42, 4);
     setThreePairs(t.slot(15), r + 46);
     setThreePairs(t.slot(16), r + 49);
     setPadded(t.slot(17), r[52], 2);
     setDecimal(t.slot(18), r[53]);
     setDecimal(t.slot(19), r[54]);
-    setDecimal(t.slot(20), r[55]);
-    setHex(t.slot(21), r + 56, 2);
-    setDecimal(t.slot(22), be16(58));
+    if (want(20))
+        setDecimal(t.slot(20), r[55]);
+    if (want(21))
+        setHex(t.slot(21), r + 56, 2);
+    if (want(22))
+        setDecimal(t.slot(22), be16(58));
     setDecimal(t.slot(23), r[60]);
-    setHex(t.slot(24), r + 61, 1);
+    if (want(24))
+        setHex(t.slot(24), r + 61, 1);
     const QByteArray rawName = QByteArray::fromRawData(reinterpret_cast<const char *>(r) + 62, 16);
     auto name = m_names.constFind(rawName);
     if (name == m_names.constEnd()) {
@@ -193,8 +203,10 @@ void BinaryRecordDecoder::decode(const char *bytes, qsizetype size, CardTransact
         name = m_names.insert(key, textutil::toFullWidth(SP_TrimAll(codec::fromSjis(key))));
     }
     t.slot(25) = *name;
-    setHex(t.slot(26), r + 78, 48);
-    setHex(t.slot(27), r + 126, 2);
+    if (want(26))
+        setHex(t.slot(26), r + 78, 48);
+    if (want(27))
+        setHex(t.slot(27), r + 126, 2);
     const int day = (r[46] << 16) | (r[47] << 8) | r[48];
     if (day != m_day) {
         m_weekday = weekdayOf(r[46], r[47], r[48]).at(0).toLatin1();

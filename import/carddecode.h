@@ -44,10 +44,21 @@ CardTransaction decodeBinaryRecord(const QByteArray &record);
 // are remembered (a bounded number of names).
 class BinaryRecordDecoder {
 public:
+    // A bit per slot (1 << n): the slots the decoder writes; the others stay
+    // as they are (empty in a fresh CardTransaction).
+    using Slots = quint32;
+    static constexpr Slots AllSlots = ~Slots(1);
+    // What an import reads of a record: not the terminal's flag and hex-dump
+    // fields (slots 7, 8, 11, 12, 14, 20-22, 24, 26 and 27).
+    static constexpr Slots ImportSlots = AllSlots & ~((1u << 7) | (1u << 8) | (1u << 11) | (1u << 12) | (1u << 14) |
+                                                      (1u << 20) | (1u << 21) | (1u << 22) | (1u << 24) |
+                                                      (1u << 26) | (1u << 27));
+    explicit BinaryRecordDecoder(Slots wanted = AllSlots) : m_wanted(wanted) {}
     // size bytes of a record; those missing up to 128 read as NUL, more are ignored.
     void decode(const char *bytes, qsizetype size, CardTransaction &tx);
 
 private:
+    Slots m_wanted;
     QHash<QByteArray, QString> m_names; // raw name field -> its text
     int m_day = -1;                      // year, month and day of m_weekday
     char m_weekday = 0;

@@ -19,11 +19,15 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTime>
+#include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace cardimport {
 
@@ -66,19 +70,86 @@ bool isImportFileName(const QString &name)
     return false;
 }
 
-// A run that was killed (the program ended from outside, the machine switched
-// off) leaves its temporary files behind; the next run removes them. Those of
-// a program still running, an import going on in another window, stay its own.
-void removeLeftParts(const QString &folder)
+// The file beside a large run's temporary log that says the log is whole and
+// names the first and last history rows the run added (none when it added
+// nothing): a run killed after its commit left a log whose rows are stored.
+QString runFilePath(const QString &folder, qint64 pid)
 {
-    static const QRegularExpression partName(QStringLiteral("^(.+)\\.([0-9]{1,10})\\.part$"));
+    return folder + LogFileName + QStringLiteral(".%1.run").arg(pid);
+}
+
+const char RunFileEnd[] = "end";
+
+// Whether the database holds the run a run file describes: its log was
+// written whole and the rows it names were committed (a rolled-back run's
+// rows were not there before it, so they are not there after it). Nothing
+// when the database cannot say now (another program holds it).
+std::optional<bool> runIsStored(Database &db, const QString &runFile)
+try {
+    const std::optional<QStringList> lines = textfile::readLines(runFile);
+    if (!lines || lines->isEmpty() || lines->last() != QLatin1String(RunFileEnd))
+        return false;
+    const tables::Table &t = tables::pointHistoryTable();
+    Statement seek = db.prepare(QStringLiteral("SELECT 1 FROM ") + quoteId(t.name) +
+                                QStringLiteral(" WHERE M2CusCod = ? AND M2BuyYmd = ? AND M2BuyHks = ?"));
+    const int widths[] = {t.column(QStringLiteral("M2CusCod"))->width, t.column(QStringLiteral("M2BuyYmd"))->width,
+                          t.column(QStringLiteral("M2BuyHks"))->width};
+    for (qsizetype i = 0; i + 1 < lines->size(); ++i) {
+        const QStringList key = lines->at(i).split(QLatin1Char('\t'));
+        if (key.size() != 3)
+            return false;
+        for (int k = 0; k < 3; ++k)
+            seek.bind(k + 1, fitColumn(key.at(k), widths[k]));
+        const bool found = seek.next();
+        seek.reset();
+        if (!found)
+            return false;
+    }
+    return true;
+} catch (const DbError &) {
+    return std::nullopt;
+}
+
+// A run that was killed (the program ended from outside, the machine switched
+// off) leaves its temporary files behind; the next run removes them, except a
+// whole log of a run the database holds (killed between its commit and the
+// log's renaming), which is put in place. Those of a program still running,
+// an import going on in another window, stay its own; a file named after a
+// process id that a later process was given is a killed run's.
+void removeLeftParts(Database &db, const QString &folder)
+{
+    static const QRegularExpression leftName(QStringLiteral("^(.+)\\.([0-9]{1,10})\\.(part|run)$"));
     QDir dir(folder);
+    std::vector<std::pair<QDateTime, QString>> logs; // to put in place, by when they were written
+    QSet<qint64> keep;                                 // runs whose run files are still needed
     for (const QString &name : dir.entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden)) {
-        const QRegularExpressionMatch m = partName.match(name);
+        const QRegularExpressionMatch m = leftName.match(name);
         if (!m.hasMatch() || !isImportFileName(m.captured(1)))
             continue;
         const qint64 pid = m.captured(2).toLongLong();
-        if (pid > 0 && !SP_ProcessExists(pid))
+        const QDateTime written = QFileInfo(dir.filePath(name)).lastModified();
+        if (pid <= 0 || SP_ProcessMayHaveWritten(pid, written))
+            continue;
+        const std::optional<bool> stored =
+            m.captured(1) == LogFileName ? runIsStored(db, runFilePath(folder, pid)) : false;
+        if (!stored)
+            keep.insert(pid); // asked again at the next run
+        else if (*stored)
+            logs.emplace_back(written, dir.filePath(name));
+        else
+            dir.remove(name);
+    }
+    std::sort(logs.begin(), logs.end());
+    for (const auto &log : logs)
+        if (std::rename(QFile::encodeName(log.second).constData(),
+                        QFile::encodeName(folder + LogFileName).constData()) != 0)
+            QFile::remove(log.second);
+    // The run files go once their logs are dealt with.
+    for (const QString &name : dir.entryList({LogFileName + QStringLiteral(".*.run")}, QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch m = leftName.match(name);
+        const qint64 pid = m.hasMatch() ? m.captured(2).toLongLong() : 0;
+        if (pid > 0 && !keep.contains(pid) &&
+            !SP_ProcessMayHaveWritten(pid, QFileInfo(dir.filePath(name)).lastModified()))
             dir.remove(name);
     }
 }
@@ -118,7 +189,8 @@ const char *const CardColumns[] = {"M1Ct2YMD", "M1Ct2HMS", "M1KhSraB", "M1KhNamZ
 // Their places in CardColumns.
 enum CardColumn {
     UCt2YMD, UCt2HMS, UKhSraB, UKhNamZ, UMisBan, UKikBan, USakHby, USakHbh, USakRak, USakRik, USakPoG, USakPoL,
-    USakGak, USakRgk, USakPoZ, USakPoK, UKaiBan, CardColumnCount
+    USakGak, USakRgk, USakPoZ, USakPoK, UKaiBan, CardColumnCount,
+    UCtlYMD = CardColumnCount, UCtlHMS // a new customer's row only
 };
 static_assert(std::size(CardColumns) == CardColumnCount);
 // The history's columns, all of them.
@@ -226,23 +298,51 @@ QStringList historyColumns()
     return list;
 }
 
+// A new customer's row in one statement that leaves a member already there
+// alone (so the run can add first and seek only when the member was there),
+// where the customer table's key index allows it.
+struct CustomerInsert {
+    Statement st;
+    bool skipsKnown;
+};
+CustomerInsert prepareInsertCustomer(Database &db)
+{
+    const QString sql = tables::insertSql(tables::customerTable());
+    try {
+        return {db.prepare(sql + QStringLiteral(" ON CONFLICT (M1KaiBan) DO NOTHING")), true};
+    } catch (const DbError &) {
+        return {db.prepare(sql), false};
+    }
+}
+
 // The statements of a run, prepared once for all its records.
 struct RunStatements {
     Statement seekHistory, insertHistory;
     std::optional<Statement> addHistory;
-    Statement seekCustomer, updateCustomer, insertCustomer;
-    Binder history, update;
+    Statement seekCustomer, updateCustomer;
+    CustomerInsert insertCustomer;
+    Binder history, update, insert;
+    // The customer table was empty when the run began: a member the run has
+    // not written is new, and is added without a look-up first.
+    bool firstImport = false;
     explicit RunStatements(Database &db)
         : seekHistory(db.prepare(QStringLiteral("SELECT 1 FROM ") + quoteId(tables::pointHistoryTable().name) +
                                  QStringLiteral(" WHERE M2CusCod = ? AND M2BuyYmd = ? AND M2BuyHks = ?"))),
           insertHistory(db.prepare(tables::insertSql(tables::pointHistoryTable()))), addHistory(prepareAddHistory(db)),
           seekCustomer(db.prepare(QStringLiteral("SELECT M1SakRgk, M1SakPoL, M1KhSraB, M1KhNamZ FROM ") +
                                   quoteId(tables::customerTable().name) + QStringLiteral(" WHERE M1KaiBan = ?"))),
-          updateCustomer(db.prepare(cardColumnsUpdateSql())),
-          insertCustomer(db.prepare(tables::insertSql(tables::customerTable()))),
+          updateCustomer(db.prepare(cardColumnsUpdateSql())), insertCustomer(prepareInsertCustomer(db)),
           history(addHistory ? *addHistory : insertHistory, tables::pointHistoryTable(), historyColumns()),
-          update(updateCustomer, tables::customerTable(), names(CardColumns))
+          update(updateCustomer, tables::customerTable(), names(CardColumns)),
+          insert(insertCustomer.st, tables::customerTable(),
+                 names(CardColumns) << QStringLiteral("M1CtlYMD") << QStringLiteral("M1CtlHMS"))
     {
+        // A new row holds a cleared record but for what the card gives: the
+        // rest is bound once for the run (bindings outlive the resets).
+        SP_PutCustomerRecord(insertCustomer.st, SP_ClearCustomerRecord());
+        Statement any = db.prepare(QStringLiteral("SELECT 1 FROM ") + quoteId(tables::customerTable().name) +
+                                   QStringLiteral(" LIMIT 1"));
+        firstImport = insertCustomer.skipsKnown && !any.next();
     }
 };
 
@@ -360,109 +460,108 @@ bool InsertPointHistory(RunContext &run, const CardTransaction &tx)
     return !run.st.addHistory || run.db.changes() > 0;
 }
 
-void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
-{
-    CustomerRecord c = SP_ClearCustomerRecord();
+// What the customer's row held before the record: nothing for a new member.
+struct Before {
     bool found = false;
-    KnownCustomer *const k = run.known.find(tx.slot(1));
-    if (k) {
-        found = true;
-        c.M1KaiBan = tx.slot(1);
-        c.M1SakRgk = k->total;
-        c.M1SakPoL = k->life;
-        c.M1KhSraB = k->firstVisit;
-        c.M1KhNamZ = k->name;
-    } else {
-        Statement &seek = run.st.seekCustomer;
-        seek.bind(1, tx.slot(1));
-        found = seek.next();
-        if (found) {
-            c.M1KaiBan = tx.slot(1);
-            c.M1SakRgk = seek.isNull(0) ? 0 : qint32(seek.int64(0));
-            c.M1SakPoL = seek.isNull(1) ? 0 : qint32(seek.int64(1));
-            c.M1KhSraB = seek.isNull(2) ? QString() : seek.text(2);
-            c.M1KhNamZ = seek.isNull(3) ? QString() : seek.text(3);
-        }
-        seek.reset();
-    }
-    const QString &today = run.today;
-    const QString &nowHms = run.nowHms;
+    qint32 total = 0, life = 0;
+    QString firstVisit, name;
+};
+
+// Binds the card's columns of the customer's row for the record (those of the
+// update, and of a new row also its creation stamp) and gives what the run
+// then knows of the row.
+KnownCustomer bindCardColumns(RunContext &run, const CardTransaction &tx, const Before &before, Binder &b)
+{
     const QString &visit = run.visit;
-    qint64 prevTotal = 0, prevLife = 0;
-    if (!found) {
-        c.M1KaiBan = tx.slot(1);
-        c.M1CtlYMD = c.M1Ct2YMD = today;
-        c.M1CtlHMS = c.M1Ct2HMS = nowHms;
-        c.M1KhSraB = visit;
-        c.M1KhNamZ = tx.slot(25);
-    } else {
-        prevTotal = c.M1SakRgk;
-        prevLife = c.M1SakPoL;
-        if (SP_TrimAll(c.M1KhSraB).isEmpty())
-            c.M1KhSraB = visit;
-        if (SP_TrimAll(c.M1KhNamZ).isEmpty())
-            c.M1KhNamZ = tx.slot(25);
-        c.M1Ct2YMD = today;
-        c.M1Ct2HMS = nowHms;
-    }
-    c.M1MisBan = tx.slot(9);
-    c.M1KikBan = tx.slot(17);
-    c.M1SakHby = visit;
-    c.M1SakHbh = tx.slot(16);
-    c.M1SakRak = tx.slot(18);
-    c.M1SakRik = fit32(numericValue(tx.slot(13)), "利用回数");
-    c.M1SakPoG = fit32(numericValue(tx.slot(4)), "現在ポイント");
-    c.M1SakPoL = fit32(numericValue(tx.slot(5)), "累計ポイント");
+    const QString &firstVisit =
+        before.found && !SP_TrimAll(before.firstVisit).isEmpty() ? before.firstVisit : visit;
+    const QString &name = before.found && !SP_TrimAll(before.name).isEmpty() ? before.name : tx.slot(25);
+    // In this order, so a record with several values too large names the same one as ever.
+    const qint32 visits = fit32(numericValue(tx.slot(13)), "利用回数");
+    const qint32 current = fit32(numericValue(tx.slot(4)), "現在ポイント");
+    qint32 life = fit32(numericValue(tx.slot(5)), "累計ポイント");
     const Signs s = SignsForOperation(run.kind, tx);
-    c.M1SakGak = fit32(numericValue(tx.slot(2)) * s.amount, "購入金額");
-    c.M1SakRgk = fit32(std::max<qint64>(0, prevTotal + c.M1SakGak), "購入累計");
-    c.M1SakPoZ = fit32(numericValue(tx.slot(3)) * s.issued, "発行ポイント");
-    c.M1SakPoK = fit32(numericValue(tx.slot(6)) * s.used, "使用ポイント");
+    const qint32 amount = fit32(numericValue(tx.slot(2)) * s.amount, "購入金額");
+    const qint32 total = fit32(std::max<qint64>(0, qint64(before.total) + amount), "購入累計");
+    const qint32 issued = fit32(numericValue(tx.slot(3)) * s.issued, "発行ポイント");
+    const qint32 used = fit32(numericValue(tx.slot(6)) * s.used, "使用ポイント");
     if (run.kind == 2) {
         // The terminal keeps no lifetime points: they grow by what it issues.
-        c.M1SakPoL = fit32(qint64(c.M1SakPoZ) + prevLife, "累計ポイント");
-        if (c.M1SakPoL < c.M1SakPoG)
-            c.M1SakPoL = c.M1SakPoG;
+        life = fit32(qint64(issued) + before.life, "累計ポイント");
+        if (life < current)
+            life = current;
     }
-    if (found) {
-        Binder &b = run.st.update;
-        b.text(UCt2YMD, c.M1Ct2YMD);
-        b.text(UCt2HMS, c.M1Ct2HMS);
-        b.text(UKhSraB, c.M1KhSraB);
-        b.text(UKhNamZ, c.M1KhNamZ);
-        b.text(UMisBan, c.M1MisBan);
-        b.text(UKikBan, c.M1KikBan);
-        b.text(USakHby, c.M1SakHby);
-        b.text(USakHbh, c.M1SakHbh);
-        b.text(USakRak, c.M1SakRak);
-        b.number(USakRik, c.M1SakRik);
-        b.number(USakPoG, c.M1SakPoG);
-        b.number(USakPoL, c.M1SakPoL);
-        b.number(USakGak, c.M1SakGak);
-        b.number(USakRgk, c.M1SakRgk);
-        b.number(USakPoZ, c.M1SakPoZ);
-        b.number(USakPoK, c.M1SakPoK);
-        b.text(UKaiBan, c.M1KaiBan);
-        run.st.updateCustomer.exec();
-    } else {
-        SP_PutCustomerRecord(run.st.insertCustomer, c);
-        run.st.insertCustomer.exec();
+    b.text(UCt2YMD, run.today);
+    b.text(UCt2HMS, run.nowHms);
+    b.text(UKhSraB, firstVisit);
+    b.text(UKhNamZ, name);
+    b.text(UMisBan, tx.slot(9));
+    b.text(UKikBan, tx.slot(17));
+    b.text(USakHby, visit);
+    b.text(USakHbh, tx.slot(16));
+    b.text(USakRak, tx.slot(18));
+    b.number(USakRik, visits);
+    b.number(USakPoG, current);
+    b.number(USakPoL, life);
+    b.number(USakGak, amount);
+    b.number(USakRgk, total);
+    b.number(USakPoZ, issued);
+    b.number(USakPoK, used);
+    b.text(UKaiBan, tx.slot(1));
+    if (!before.found) {
+        b.text(UCtlYMD, run.today);
+        b.text(UCtlHMS, run.nowHms);
     }
     // As stored: the texts cut to their columns as the record routines cut them.
     static const int visitWidth = tables::customerTable().column(QStringLiteral("M1KhSraB"))->width;
     static const int nameWidth = tables::customerTable().column(QStringLiteral("M1KhNamZ"))->width;
+    return {total, life, fitColumn(firstVisit, visitWidth), fitColumn(name, nameWidth)};
+}
+
+void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
+{
+    const QString &member = tx.slot(1);
+    KnownCustomer *const k = run.known.find(member);
+    Before before;
+    if (k) {
+        before = {true, k->total, k->life, k->firstVisit, k->name};
+    } else if (run.st.firstImport) {
+        // New unless the run wrote it earlier. Most members of a first import
+        // come once: a member is kept in mind from their second record on,
+        // found then by the look-up the adding leaves to do.
+        bindCardColumns(run, tx, before, run.st.insert);
+        run.st.insertCustomer.st.exec();
+        if (run.db.changes() > 0)
+            return;
+    }
+    if (!k) {
+        Statement &seek = run.st.seekCustomer;
+        seek.bind(1, member);
+        if (seek.next())
+            before = {true, seek.isNull(0) ? 0 : qint32(seek.int64(0)), seek.isNull(1) ? 0 : qint32(seek.int64(1)),
+                      seek.isNull(2) ? QString() : seek.text(2), seek.isNull(3) ? QString() : seek.text(3)};
+        seek.reset();
+    }
+    Binder &b = before.found ? run.st.update : run.st.insert;
+    const KnownCustomer now = bindCardColumns(run, tx, before, b);
+    if (before.found) {
+        run.st.updateCustomer.exec();
+    } else {
+        run.st.insertCustomer.st.exec();
+        if (run.st.insertCustomer.skipsKnown && run.db.changes() == 0)
+            throw DbError(QStringLiteral("会員番号 %1 を追加できません").arg(member));
+    }
     if (k)
-        *k = {c.M1SakRgk, c.M1SakPoL, fitColumn(c.M1KhSraB, visitWidth), fitColumn(c.M1KhNamZ, nameWidth)};
+        *k = now;
     else
-        run.known.insert(c.M1KaiBan,
-                         {c.M1SakRgk, c.M1SakPoL, fitColumn(c.M1KhSraB, visitWidth), fitColumn(c.M1KhNamZ, nameWidth)});
+        run.known.insert(member, now);
 }
 
 // What of a record went in other than the terminal wrote it: a date or time
 // that is no real one, a rank or name longer than its column (cut to fit), a
 // byte that is no CP932 character. The record is imported as the terminal gave
 // it; its line in the result list says so, for the shop to look at.
-QStringList importWarnings(const CardTransaction &tx)
+QStringList importWarnings(int kind, const CardTransaction &tx)
 {
     QStringList w;
     auto number = [](const QString &digits, int from) {
@@ -484,8 +583,10 @@ QStringList importWarnings(const CardTransaction &tx)
     if (tx.slot(25).size() > nameWidth)
         w << QStringLiteral("氏名を%1文字に切り詰めました").arg(nameWidth);
     // The slots that carry text of the terminal's file (the others are
-    // numbers and hex dumps the decoder writes itself).
-    for (int n : {25, 2, 3, 4, 6, 10, 13, 15, 16, 19})
+    // numbers and hex dumps the decoder writes itself): of a kind-1 record
+    // only the name, the rest being numbers there too.
+    static const std::vector<int> kind1Text{25}, kind2Text{25, 2, 3, 4, 6, 10, 13, 15, 16, 19};
+    for (int n : kind == 1 ? kind1Text : kind2Text)
         if (tx.slot(n).contains(QChar(0xFFFD))) {
             w << QStringLiteral("読めない文字があります");
             break;
@@ -652,7 +753,7 @@ public:
 
 private:
     int m_kind, m_mode;
-    BinaryRecordDecoder m_decoder;
+    BinaryRecordDecoder m_decoder{BinaryRecordDecoder::ImportSlots};
     QFile m_file;
     QStringList m_lines;
 };
@@ -674,7 +775,7 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
     const QString local = req.workFolder + req.fileName;
     const QString localBase = local.left(local.size() - 3);
     const QString sourceCompanion = companionPath(req.sourceFolder, req.fileName, ext);
-    removeLeftParts(req.workFolder);
+    removeLeftParts(db, req.workFolder);
     if (req.fileName.size() < 3 || sourceCompanion.isEmpty() || !copyReplacing(source, local) ||
         !copyReplacing(sourceCompanion, localBase + ext))
         return fail(CopyError);
@@ -721,6 +822,14 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
             writeLog(l);
     }
 
+    // The run file goes with the run, whichever way it ends; only a kill leaves it.
+    const QString runFile = runFilePath(req.workFolder, QCoreApplication::applicationPid());
+    struct RunFileGuard {
+        const QString &path;
+        ~RunFileGuard() { QFile::remove(path); }
+    } runFileGuard{runFile};
+    QString addedKeys[2]; // the first and the last history row added, as the run file names them
+
     try {
         Transaction tr(db);
         RunContext run(db, req.terminalKind, req.now);
@@ -742,6 +851,15 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
                     if (added) {
                         ++r.added;
                         UpdateCustomerFromCard(run, tx);
+                        if (r.toLog) {
+                            QString &key = addedKeys[r.added == 1 ? 0 : 1];
+                            key.resize(0);
+                            key += tx.slot(1);
+                            key += QLatin1Char('\t');
+                            key += run.visit;
+                            key += QLatin1Char('\t');
+                            key += tx.slot(16);
+                        }
                     }
                 } catch (const DbError &e) {
                     return fail(ImportError + QStringLiteral("\r") + QStringLiteral("%1 件目 (%2): ")
@@ -753,7 +871,7 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
             line.resize(0);
             appendResultLine(line, tx, imported, added);
             if (added) {
-                const QStringList warnings = importWarnings(tx);
+                const QStringList warnings = importWarnings(req.terminalKind, tx);
                 if (!warnings.isEmpty())
                     line += QStringLiteral("　【注意】") + warnings.join(QStringLiteral("、"));
             }
@@ -769,6 +887,20 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
         }
         if (r.toLog && ((!pending.isEmpty() && log.write(pending) != pending.size()) || !log.finish()))
             return fail(OpenError);
+        if (r.toLog) {
+            // Not needed for the run itself: a run file that cannot be written
+            // costs the log only if the program is killed before it is placed.
+            // Written as it goes: a part of it, without its end line, names no run.
+            QByteArray bytes;
+            for (const QString &key : addedKeys)
+                if (!key.isEmpty())
+                    bytes += codec::toSjis(key) + "\r\n";
+            bytes += RunFileEnd;
+            bytes += "\r\n";
+            QFile f(runFile);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write(bytes);
+        }
         tr.commit();
     } catch (const DbError &e) {
         return fail(ImportError + QStringLiteral("\r") + e.message());

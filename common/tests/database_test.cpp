@@ -1,6 +1,7 @@
 #include "common/context.h"
 #include "common/database.h"
 #include "common/endprogram.h"
+#include "common/testsupport/testsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -283,6 +286,40 @@ TEST(RebuildWorkDatabase, CreatesAFreshWorkDatabaseReachingTheMasterTables)
     Statement s = m->prepare(QStringLiteral("SELECT v FROM \"M5_発番マスタ\""));
     ASSERT_TRUE(s.next());
     EXPECT_EQ(s.int64(0), 7);
+}
+
+// A program killed inside a commit over the work database and the master:
+// at the next start the master's half is rolled back and no super-journal of
+// the work database is left, whether the kill came while the super-journal
+// was being made (no journal names it yet) or at the commit's last step.
+TEST(RebuildWorkDatabase, AKillInsideACommitOverBothFilesLeavesNoSuperJournal)
+{
+    for (const tavtest::SqliteStep step : {tavtest::SqliteStep::AfterSync, tavtest::SqliteStep::BeforeDelete}) {
+        SCOPED_TRACE(int(step));
+        Installation inst;
+        ASSERT_EQ(SP_RebuildWorkDatabase().status, QStringLiteral("OK"));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            tavtest::exitAtSqliteStep(step, "-mj");
+            SP_OpenDatabases();
+            Transaction tx(SP_Db());
+            SP_Db().exec(QStringLiteral("INSERT INTO \"M5_発番マスタ\" VALUES ('00001', 7)"));
+            tx.commit();
+            _exit(3); // the commit went through: the step was never met
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const QDir work(inst.work);
+        ASSERT_FALSE(work.entryList({QStringLiteral("TAV_TRN.MDB-mj*")}, QDir::Files).isEmpty());
+
+        ASSERT_EQ(SP_RebuildWorkDatabase().status, QStringLiteral("OK"));
+        EXPECT_EQ(work.entryList({QStringLiteral("TAV_TRN.MDB-mj*")}, QDir::Files), QStringList());
+        Statement s = Database::open(inst.master)->prepare(QStringLiteral("SELECT COUNT(*) FROM \"M5_発番マスタ\""));
+        ASSERT_TRUE(s.next());
+        EXPECT_EQ(s.int64(0), 0) << "the killed commit's rows are rolled back";
+    }
 }
 
 TEST(RebuildWorkDatabase, AMissingMasterTableStopsTheStartUp)

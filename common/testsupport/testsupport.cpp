@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 
 #include <csignal>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace tavtest {
@@ -116,6 +117,71 @@ QStringList endProcessesWithEnvironment(const QByteArray &name, const QByteArray
             killed << QStringLiteral("%1 %2").arg(pid).arg(QString::fromLocal8Bit(program));
     }
     return killed;
+}
+
+namespace {
+
+struct SqliteExit {
+    sqlite3_vfs vfs{};
+    sqlite3_vfs *real = nullptr;
+    SqliteStep step = SqliteStep::AfterSync;
+    QByteArray part;
+    const sqlite3_io_methods *realMethods = nullptr;
+    sqlite3_io_methods methods{};
+};
+
+SqliteExit &sqliteExit()
+{
+    static SqliteExit e;
+    return e;
+}
+
+bool namedPart(const char *name) { return name && QByteArray(name).contains(sqliteExit().part); }
+
+int exitingSync(sqlite3_file *f, int flags)
+{
+    const int rc = sqliteExit().realMethods->xSync(f, flags);
+    _exit(0);
+    return rc;
+}
+
+int exitingOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int *outFlags)
+{
+    SqliteExit &e = sqliteExit();
+    const int rc = e.real->xOpen(e.real, name, f, flags, outFlags);
+    if (rc == SQLITE_OK && e.step == SqliteStep::AfterSync && namedPart(name) && f->pMethods) {
+        e.realMethods = f->pMethods;
+        e.methods = *f->pMethods;
+        e.methods.xSync = exitingSync;
+        f->pMethods = &e.methods;
+    }
+    return rc;
+}
+
+int exitingDelete(sqlite3_vfs *, const char *name, int syncDir)
+{
+    SqliteExit &e = sqliteExit();
+    if (e.step == SqliteStep::BeforeDelete && namedPart(name))
+        _exit(0);
+    const int rc = e.real->xDelete(e.real, name, syncDir);
+    if (e.step == SqliteStep::AfterDelete && namedPart(name))
+        _exit(0);
+    return rc;
+}
+
+} // namespace
+
+void exitAtSqliteStep(SqliteStep step, const QByteArray &part)
+{
+    SqliteExit &e = sqliteExit();
+    e.real = sqlite3_vfs_find(nullptr);
+    e.vfs = *e.real;
+    e.vfs.zName = "tavtest-exit";
+    e.vfs.xOpen = exitingOpen;
+    e.vfs.xDelete = exitingDelete;
+    e.step = step;
+    e.part = part;
+    sqlite3_vfs_register(&e.vfs, 1);
 }
 
 } // namespace tavtest

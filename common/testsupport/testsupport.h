@@ -50,6 +50,13 @@ private:
     QByteArray m_old;
 };
 
+// Makes SQLite end this process (as a kill would, nothing flushed) at one
+// step of its work on a file whose name contains part: after the file was
+// synced, just before it is deleted, or just after. For a forked child that
+// must die at a chosen point of a commit.
+enum class SqliteStep { AfterSync, BeforeDelete, AfterDelete };
+void exitAtSqliteStep(SqliteStep step, const QByteArray &part);
+
 // True where every peer the tests use must be there (CI=true, read when the
 // test runs): the set-up installs them all, so a missing one is its fault.
 bool peersRequired();

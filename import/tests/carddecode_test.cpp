@@ -122,13 +122,19 @@ TEST(CardDecode, OneDecoderForAWholeFileGivesWhatEachRecordAloneGives)
         records << b.bytes();
     }
     BinaryRecordDecoder decoder;
-    CardTransaction tx;
+    // The import's decoder writes the slots it reads alike and leaves the others.
+    BinaryRecordDecoder importing(BinaryRecordDecoder::ImportSlots);
+    CardTransaction tx, importTx;
     for (qsizetype n = 0; n < records.size(); ++n) {
         const QByteArray &r = records.at(n);
         decoder.decode(r.constData(), r.size(), tx);
+        importing.decode(r.constData(), r.size(), importTx);
         const CardTransaction alone = decodeBinaryRecord(r);
-        for (int s = 1; s <= 29; ++s)
+        for (int s = 1; s <= 29; ++s) {
             ASSERT_EQ(tx.slot(s), alone.slot(s)) << "record " << n << " slot " << s;
+            const bool read = BinaryRecordDecoder::ImportSlots & (1u << s);
+            ASSERT_EQ(importTx.slot(s), read ? alone.slot(s) : QString()) << "record " << n << " slot " << s;
+        }
         if (r.size() == CardRecordLength) {
             // A few slots against what they mean.
             EXPECT_EQ(tx.slot(2), QString::number(qFromBigEndian<qint32>(r.constData() + 4)));

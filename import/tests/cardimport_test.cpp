@@ -50,6 +50,16 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// A file large enough for its lines to go to the log: ten members from
+// firstMember, each on many days and hours.
+QByteArray largeCardFile(qint32 firstMember, const char *name)
+{
+    QByteArray file;
+    for (int i = 0; i < LargeFileRecords; ++i)
+        file += binRecord(firstMember + i % 10, 100, 1, 1, 1, 0, 1, 0, 1 + i % 28, 1 + i % 20, name);
+    return file;
+}
+
 struct CardInstallation : DataInstallation {
     QString card;
     CardInstallation()
@@ -249,16 +259,19 @@ TEST(CardImport, OneFileGivesTheCustomersThatItsRecordsOneByOneWould)
     for (int i = 0; i < 12; ++i)
         records << binRecord(1 + i % 3, 100 * (i + 1), i, 10 * i, 20 * i, i % 2, i % 4 == 3 ? 3 : 1, 0, 1 + i, 9,
                              i % 3 == 2 ? QStringLiteral("ｻﾄｳ") : QStringLiteral("ｽｽﾞｷ"), qint16(i + 1));
-    auto run = [&](bool oneFile) {
+    auto run = [&](bool oneFile, bool withKnown) {
         auto inst = std::make_unique<CardInstallation>();
-        // Member 3 is known already, without a name or first visit.
-        CustomerRecord known = SP_ClearCustomerRecord();
-        known.M1KaiBan = QStringLiteral("0000003");
-        known.M1SakRgk = 5000;
-        known.M1KhMemo = QStringLiteral("電話あり");
-        Statement ins = inst->db().prepare(tables::insertSql(tables::customerTable()));
-        SP_PutCustomerRecord(ins, known);
-        ins.exec();
+        // Member 3 is known already, without a name or first visit; without
+        // it the one file is a first import, which adds members unlooked-for.
+        if (withKnown) {
+            CustomerRecord known = SP_ClearCustomerRecord();
+            known.M1KaiBan = QStringLiteral("0000003");
+            known.M1SakRgk = 5000;
+            known.M1KhMemo = QStringLiteral("電話あり");
+            Statement ins = inst->db().prepare(tables::insertSql(tables::customerTable()));
+            SP_PutCustomerRecord(ins, known);
+            ins.exec();
+        }
         const int files = oneFile ? 1 : int(records.size());
         for (int f = 0; f < files; ++f) {
             QByteArray bytes;
@@ -279,10 +292,39 @@ TEST(CardImport, OneFileGivesTheCustomersThatItsRecordsOneByOneWould)
         }
         return rows;
     };
-    const QStringList together = run(true), apart = run(false);
+    const QStringList together = run(true, true), apart = run(false, true);
     ASSERT_EQ(together.size(), 3);
     EXPECT_EQ(together, apart);
     EXPECT_TRUE(together[2].contains(QStringLiteral("電話あり")));
+    const QStringList first = run(true, false);
+    ASSERT_EQ(first.size(), 3);
+    EXPECT_EQ(first, run(false, false));
+    EXPECT_FALSE(first[2].contains(QStringLiteral("電話あり")));
+}
+
+// A first import of more members than the run keeps in mind: a member met
+// again after the run let them go is found and updated, not added twice.
+TEST(CardImport, FirstImportMeetingAMemberAgainAfterTheRunLetThemGo)
+{
+    CardInstallation inst;
+    QByteArray file;
+    const int members = 200001;
+    file.reserve(qsizetype(members + 1) * CardRecordLength);
+    for (int m = 1; m <= members; ++m)
+        file += binRecord(m, 100, 1, 1, 1, 0, 1, 0, 1, 9, "A");
+    file += binRecord(1, 250, 2, 3, 4, 0, 1, 0, 2, 9, "A", 2);
+    writeFile(inst.card + "000701.DAT", file);
+    writeFile(inst.card + "000701.MNG", "");
+    const CardImportResult r = ImportTerminalFile(inst.db(), inst.request(1, "000701.DAT"));
+    ASSERT_EQ(r.status, "OK") << r.message.toStdString();
+    EXPECT_EQ(r.added, members + 1);
+    EXPECT_EQ(inst.count("SELECT COUNT(*) FROM \"M1_お客様マスタ\""), members);
+    const std::optional<CustomerRecord> c = inst.customer("0000001");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->M1SakRgk, 350);
+    EXPECT_EQ(c->M1SakRik, 2);
+    EXPECT_EQ(c->M1SakHby, "20240302");
+    EXPECT_EQ(c->M1KhSraB, "20240301");
 }
 
 TEST(CardImport, Kind2RunWithComposedMembersAndLifetimePoints)
@@ -402,9 +444,7 @@ TEST(CardImport, LargeFileGoesToLogAndExports)
 TEST(CardImport, LogAndWorkCopyAreReplacedOnlyByAWholeRun)
 {
     CardInstallation inst;
-    QByteArray file;
-    for (int i = 0; i < LargeFileRecords; ++i)
-        file += binRecord(100 + i % 10, 100, 1, 1, 1, 0, 1, 0, 1 + i % 28, 1 + i % 20, "A");
+    const QByteArray file = largeCardFile(100, "A");
     writeFile(inst.card + "000101.DAT", file);
     writeFile(inst.card + "000101.MNG", "");
     ASSERT_EQ(ImportTerminalFile(inst.db(), inst.request(1, "000101.DAT")).status, "OK");
@@ -477,11 +517,7 @@ TEST(CardImport, LastImportRecordAndResultExport)
 TEST(CardImport, KilledRunLeavesTheLastLogAndItsPartGoesAtTheNextRun)
 {
     CardInstallation inst;
-    QByteArray first, second;
-    for (int i = 0; i < LargeFileRecords; ++i) {
-        first += binRecord(100 + i % 10, 100, 1, 1, 1, 0, 1, 0, 1 + i % 28, 1 + i % 20, "A");
-        second += binRecord(200 + i % 10, 100, 1, 1, 1, 0, 1, 0, 1 + i % 28, 1 + i % 20, "B");
-    }
+    const QByteArray first = largeCardFile(100, "A"), second = largeCardFile(200, "B");
     writeFile(inst.card + "000101.DAT", first);
     writeFile(inst.card + "000101.MNG", "");
     ASSERT_EQ(ImportTerminalFile(inst.db(), inst.request(1, "000101.DAT")).status, "OK");
@@ -543,12 +579,60 @@ TEST(CardImport, KilledRunLeavesTheLastLogAndItsPartGoesAtTheNextRun)
     ASSERT_TRUE(live.waitForStarted());
     const QString livePart = logPath + QStringLiteral(".%1.part").arg(live.processId());
     writeFile(livePart, "writing");
+    // A part named after a process id that a later process was given.
+    const QString reusedPart = inst.work + QStringLiteral("000102.DAT.%1.part").arg(live.processId());
+    writeFile(reusedPart, "old");
+    {
+        QFile f(reusedPart);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
     writeFile(inst.card + "000103.DAT", binRecord(300, 100, 1, 1, 1, 0, 1, 0, 1, 1, "C"));
     writeFile(inst.card + "000103.MNG", "");
     EXPECT_EQ(ImportTerminalFile(inst.db(), inst.request(1, "000103.DAT")).status, "OK");
     EXPECT_FALSE(QFile::exists(killedPart));
     EXPECT_FALSE(QFile::exists(killedCopy));
     EXPECT_TRUE(QFile::exists(livePart));
+    EXPECT_FALSE(QFile::exists(reusedPart)) << "the part of a process that started after it was written";
     live.kill();
     live.waitForFinished();
+}
+
+// A large run killed just after its commit, before its log was put in place:
+// the rows are stored, so the next run puts that log in place rather than
+// removing it (a run killed before its commit is the case above).
+TEST(CardImport, RunKilledAfterItsCommitHasItsLogPutInPlaceByTheNextRun)
+{
+    CardInstallation inst;
+    const QByteArray file = largeCardFile(100, "A");
+    writeFile(inst.card + "000101.DAT", file);
+    writeFile(inst.card + "000101.MNG", "");
+    const QString logPath = inst.work + LogFileName;
+    writeFile(logPath, "the log of an earlier run");
+    const CardImportRequest req = inst.request(1, "000101.DAT");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The master's journal deleted is the commit done.
+        tavtest::exitAtSqliteStep(tavtest::SqliteStep::AfterDelete, "TAV_MST.MDB-journal");
+        auto db = Database::open(inst.master);
+        ImportTerminalFile(*db, req);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const QString history = QStringLiteral("SELECT COUNT(*) FROM \"M2_ポイント履歴\"");
+    const int stored = inst.count(history);
+    ASSERT_GT(stored, 0);
+    const QByteArray killedLog = tavtest::readAll(logPath + QStringLiteral(".%1.part").arg(child));
+    ASSERT_TRUE(killedLog.startsWith(codec::toSjis(logHeader(req.now)).constData()));
+    EXPECT_EQ(tavtest::readAll(logPath), "the log of an earlier run");
+
+    writeFile(inst.card + "000103.DAT", binRecord(300, 100, 1, 1, 1, 0, 1, 0, 1, 1, "C"));
+    writeFile(inst.card + "000103.MNG", "");
+    EXPECT_EQ(ImportTerminalFile(inst.db(), inst.request(1, "000103.DAT")).status, "OK");
+    EXPECT_TRUE(tavtest::readAll(logPath) == killedLog) << "the killed run's log is put in place";
+    EXPECT_EQ(inst.count(history), stored + 1);
+    EXPECT_EQ(QDir(inst.work).entryList({"*.part", "*.run"}, QDir::Files), QStringList());
 }
