@@ -117,6 +117,12 @@ public:
         m_cpuShown = std::max(m_cpuShown, p.cpuRatio());
     }
     void fail() { m_same = false; }
+    // A named comparison whose results differ, outside the timed cases.
+    void differs(const char *what)
+    {
+        name(m_differNames, what);
+        m_same = false;
+    }
     // Prints "ratio wall W cpu C (limit L)" and gives the exit code; a failure
     // says which cases failed where they were named.
     int finish() const
