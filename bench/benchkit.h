@@ -6,6 +6,8 @@
 // limit. The machine is shared: the best of several alternating rounds is the
 // figure least disturbed by the other work on it.
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -74,6 +76,20 @@ inline Pair alternate(int rounds, const std::function<void()> &ours, const std::
         }
     }
     return p;
+}
+
+// What a program outside the suite prints (pdftotext, python3), for reading
+// back what a side made after the timing; ok false when it could not run or
+// did not end with 0 (its errors are passed on to ours).
+inline QByteArray toolOutput(const QString &program, const QStringList &arguments, bool *ok)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, arguments);
+    const bool ran = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (ok)
+        *ok = ran;
+    return p.readAllStandardOutput();
 }
 
 // One line of figures for a case, in milliseconds.
