@@ -137,23 +137,25 @@ QString fitted(const Bare &bare, size_t row, const char *column, int width)
 }
 
 // The list lines the bare rows make: after "0001: <key>  ", the picker's
-// dates, sex, names and address, or the search's birth date, postal code,
-// telephone, sex, names and address.
+// dates, or the search's birth date, postal code and telephone, then the sex,
+// names and address of both.
+QString personRest(const Bare &b, size_t r)
+{
+    return pickers::sexText(b.text(r, "M1KhSeib")) + fitted(b, r, "M1KhNamZ", 14) + QLatin1Char(' ') +
+           fitted(b, r, "M1KhNamH", 14) + QLatin1Char(' ') + fitted(b, r, "M1KhADD1", 20) + QLatin1Char(' ');
+}
+
 QString pickerRest(const Bare &b, size_t r)
 {
     return listdates::slash(b.text(r, "M1KhSraB")) + QLatin1Char(' ') + listdates::slash(b.text(r, "M1SakHby")) +
-           QLatin1Char(' ') + pickers::sexText(b.text(r, "M1KhSeib")) + fitted(b, r, "M1KhNamZ", 14) +
-           QLatin1Char(' ') + fitted(b, r, "M1KhNamH", 14) + QLatin1Char(' ') + fitted(b, r, "M1KhADD1", 20) +
-           QLatin1Char(' ');
+           QLatin1Char(' ') + personRest(b, r);
 }
 
 QString searchRest(const Bare &b, size_t r)
 {
     const QString zip = b.text(r, "M1KhZIPC");
     return custsearch::birthDateText(b.text(r, "M1KhBart")) + QLatin1Char(' ') + zip.left(3) + QLatin1Char('-') +
-           zip.mid(3) + QLatin1Char(' ') + b.text(r, "M1KhTEL1") + QLatin1Char(' ') +
-           pickers::sexText(b.text(r, "M1KhSeib")) + fitted(b, r, "M1KhNamZ", 14) + QLatin1Char(' ') +
-           fitted(b, r, "M1KhNamH", 14) + QLatin1Char(' ') + fitted(b, r, "M1KhADD1", 20) + QLatin1Char(' ');
+           zip.mid(3) + QLatin1Char(' ') + b.text(r, "M1KhTEL1") + QLatin1Char(' ') + personRest(b, r);
 }
 
 // Page `page` of our side against the rows the bare query read for it (one
