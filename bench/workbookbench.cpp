@@ -501,8 +501,8 @@ for i in range(0, len(args), 3):
 sys.exit(1 if differ else 0)
 )";
     bool ok = false;
-    const QByteArray out =
-        benchkit::toolOutput(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + cases, &ok);
+    const QByteArray out = benchkit::toolOutput(
+        QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + cases, &ok);
     std::printf("%s", out.constData());
     return ok;
 }
@@ -529,7 +529,9 @@ int main(int argc, char **argv)
         // The books of the first runs of ours give the reference the sheets
         // our books have: the headings and the condition sheet of the
         // customer list, and the RFM writer's whole sheet.
-        auto saved = [&](const char *side, int c) { return dir.filePath(QStringLiteral("%1-%2.xls").arg(side).arg(c)); };
+        auto saved = [&](const char *side, int c) {
+            return dir.filePath(QStringLiteral("%1-%2.xls").arg(QLatin1String(side)).arg(c));
+        };
         BookCells listBook, rfmBook;
         customerListThroughTheWriter(shop, Small, saved("ours", 1), &listBook);
         rfmListThroughTheWriter(shop, Large, saved("ours", 3), &rfmBook);
