@@ -6,6 +6,8 @@
 // limit. The machine is shared: the best of several alternating rounds is the
 // figure least disturbed by the other work on it.
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -76,6 +78,20 @@ inline Pair alternate(int rounds, const std::function<void()> &ours, const std::
     return p;
 }
 
+// What a program outside the suite prints (pdftotext, python3), for reading
+// back what a side made after the timing; ok false when it could not run or
+// did not end with 0 (its errors are passed on to ours).
+inline QByteArray toolOutput(const QString &program, const QStringList &arguments, bool *ok)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, arguments);
+    const bool ran = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (ok)
+        *ok = ran;
+    return p.readAllStandardOutput();
+}
+
 // One line of figures for a case, in milliseconds.
 inline void show(const char *what, const Pair &p)
 {
@@ -117,6 +133,12 @@ public:
         m_cpuShown = std::max(m_cpuShown, p.cpuRatio());
     }
     void fail() { m_same = false; }
+    // A named comparison whose results differ, outside the timed cases.
+    void differs(const char *what)
+    {
+        name(m_differNames, what);
+        m_same = false;
+    }
     // Prints "ratio wall W cpu C (limit L)" and gives the exit code; a failure
     // says which cases failed where they were named.
     int finish() const

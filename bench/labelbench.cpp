@@ -6,8 +6,10 @@
 // character at its own pitch, are one item per character), and the frames.
 // Then the page preview stepping through 500 sheets against printing the same
 // sheets to a PDF. Both sides run alternately, best of three each, on wall and
-// processor time. Also prints the peak memory after 1,000 and 10,000 labels
-// and fails when memory grew with the pages (the pages must not all be held).
+// processor time. The text of every sheet of both PDFs, as poppler's
+// pdftotext reads it back after the timing, must be the same. Also prints the
+// peak memory after 1,000 and 10,000 labels and fails when memory grew with
+// the pages (the pages must not all be held).
 #include "bench/benchkit.h"
 #include "common/textutil.h"
 #include "directmail/addressprint.h"
@@ -261,6 +263,47 @@ int plainToPdf(const QString &pdf, const HagakiAddressTable &t)
     return w.finish();
 }
 
+// The text of each sheet of a PDF as pdftotext reads it, in reading order.
+QStringList sheetTexts(const QString &pdf)
+{
+    bool ok = false;
+    const QByteArray text = benchkit::toolOutput(
+        QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")}, &ok);
+    if (!ok) {
+        std::printf("pdftotext could not read %s\n", qPrintable(pdf));
+        return {};
+    }
+    QStringList sheets = QString::fromUtf8(text).split(QLatin1Char('\f'));
+    sheets.removeLast(); // after the form feed that ends the last sheet
+    return sheets;
+}
+
+// Every sheet of ours with the same text as the plain writer's, line by line;
+// the first difference is printed.
+bool sameLabels(const QString &oursPdf, const QString &plainPdf)
+{
+    const QStringList ours = sheetTexts(oursPdf), plain = sheetTexts(plainPdf);
+    if (ours.isEmpty() || ours.size() != plain.size()) {
+        std::printf("labels: %lld sheets of text, the plain writer %lld\n", static_cast<long long>(ours.size()),
+                    static_cast<long long>(plain.size()));
+        return false;
+    }
+    for (qsizetype s = 0; s < ours.size(); ++s) {
+        if (ours[s] == plain[s])
+            continue;
+        const QStringList a = ours[s].split(QLatin1Char('\n')), b = plain[s].split(QLatin1Char('\n'));
+        qsizetype l = 0;
+        while (l < a.size() && l < b.size() && a[l] == b[l])
+            ++l;
+        std::printf("labels, sheet %lld, line %lld: \"%s\", the plain writer \"%s\"\n", static_cast<long long>(s + 1),
+                    static_cast<long long>(l + 1), qPrintable(a.value(l)), qPrintable(b.value(l)));
+        return false;
+    }
+    std::printf("labels read back: %lld sheets, %lld characters of text, the same on both sides\n",
+                static_cast<long long>(ours.size()), static_cast<long long>(ours.join(QString()).size()));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -299,13 +342,14 @@ int main(int argc, char **argv)
         [&] { plainSheets = plainToPdf(dir.filePath("plain.pdf"), t10); });
     std::printf("plain writer: %d sheets, PDF %lld KB\n", plainSheets, QFileInfo(dir.filePath("plain.pdf")).size() / 1024);
     benchkit::show("10,000 labels to PDF, engine / plain writer", pdf);
-    verdict.add(pdf, plainSheets == 834);
+    verdict.add("labels to PDF", pdf,
+                plainSheets == 834 && sameLabels(dir.filePath("ours.pdf"), dir.filePath("plain.pdf")));
 
     const HagakiAddressTable t500 = addresses(500 * 12);
     int shown = 0;
     const benchkit::Pair preview = benchkit::alternate(
         Rounds, [&] { shown = oursInPreview(t500); }, [&] { oursToPdf(dir.filePath("500.pdf"), t500); });
     benchkit::show("500 sheets in the preview / to PDF", preview);
-    verdict.add(preview, shown == 500);
+    verdict.add("preview", preview, shown == 500);
     return verdict.finish();
 }

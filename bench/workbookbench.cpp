@@ -8,11 +8,18 @@
 //    the writer reading them from the database as it does in a run;
 //  - the customer list sheet of an RFM book of 50,000 customers (the sheet
 //    that grows with the customers), from a scored work table.
+// Each side saves the same book: the reference writes the sheets of our book
+// by their names (the customer rows read from the database on its own, the
+// headings and the condition sheet as a first run of ours left them). After
+// the timing both saved books of every case are read back with python3-xlrd:
+// the sheet names and every cell's value and type must be the same.
 // Wall and processor time (this process and the office's) are judged; the
 // ratios (ours / reference) are printed last, and the exit status is 1 when
 // one is above its limit: 1.5 for every case, and the customer list must
-// grow linearly (50,000 customers at most 1.25 times five times 10,000).
+// grow linearly (50,000 customers at most 1.25 times five times 10,000), or
+// when the saved books differ.
 // Run by hand: build/bench/workbookbench.
+#include "bench/benchkit.h"
 #include "excel/officeprocess.h"
 #include "excel/spreadsheet.h"
 #include "excel/templatebooks.h"
@@ -46,6 +53,7 @@
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
@@ -54,6 +62,7 @@
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
@@ -132,8 +141,16 @@ private:
 
 // ---- the minimal client -------------------------------------------------------------
 
-// Its own office, one new book, one setDataArray of the cells, one store.
-Cost minimalClient(const excel::Table &cells, const QString &target)
+// A sheet of a book: its name and its cells from A1.
+struct SheetCells {
+    QString name;
+    excel::Table cells;
+};
+using BookCells = QList<SheetCells>;
+
+// Its own office, one new book, its sheets named, one setDataArray of the
+// cells of each, one store.
+Cost minimalClient(const BookCells &book, const QString &target)
 {
     excel::OfficeProcess office;
     office.start();
@@ -157,23 +174,36 @@ Cost minimalClient(const excel::Table &cells, const QString &target)
     Reference<lang::XComponent> doc = loader->loadComponentFromURL("private:factory/scalc", "_blank", 0, Sequence<beans::PropertyValue>(&hidden, 1));
     Reference<sheet::XSpreadsheetDocument> sdoc(doc, UNO_QUERY_THROW);
     Reference<container::XIndexAccess> sheets(sdoc->getSheets(), UNO_QUERY_THROW);
-    Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(0), UNO_QUERY_THROW);
-    const int rows = int(cells.size()), cols = int(cells.first().size());
-    Sequence<Sequence<Any>> data(rows);
-    for (int r = 0; r < rows; ++r) {
-        Sequence<Any> row(cols);
-        for (int c = 0; c < cols; ++c) {
-            const QVariant &v = cells[r][c];
-            if (v.typeId() == QMetaType::QString)
-                row.getArray()[c] <<= ou(v.toString());
-            else if (v.isValid())
-                row.getArray()[c] <<= v.toDouble();
-            else
-                row.getArray()[c] <<= OUString();
+    for (int s = 0; s < int(book.size()); ++s) {
+        const excel::Table &cells = book[s].cells;
+        if (s == 0 && !book[s].name.isEmpty()) // else the new book's own name
+            Reference<container::XNamed>(sheets->getByIndex(0), UNO_QUERY_THROW)->setName(ou(book[s].name));
+        else if (s > 0)
+            sdoc->getSheets()->insertNewByName(ou(book[s].name), sal_Int16(s));
+        Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(s), UNO_QUERY_THROW);
+        const int rows = int(cells.size());
+        int cols = 0;
+        for (const QVariantList &r : cells)
+            cols = std::max(cols, int(r.size()));
+        if (rows == 0 || cols == 0)
+            continue;
+        Sequence<Sequence<Any>> data(rows);
+        for (int r = 0; r < rows; ++r) {
+            Sequence<Any> row(cols);
+            for (int c = 0; c < cols; ++c) {
+                const QVariant v = cells[r].value(c);
+                if (v.typeId() == QMetaType::QString)
+                    row.getArray()[c] <<= ou(v.toString());
+                else if (v.isValid())
+                    row.getArray()[c] <<= v.toDouble();
+                else
+                    row.getArray()[c] <<= OUString();
+            }
+            data.getArray()[r] = row;
         }
-        data.getArray()[r] = row;
+        Reference<sheet::XCellRangeData>(sheet->getCellRangeByPosition(0, 0, cols - 1, rows - 1), UNO_QUERY_THROW)
+            ->setDataArray(data);
     }
-    Reference<sheet::XCellRangeData>(sheet->getCellRangeByPosition(0, 0, cols - 1, rows - 1), UNO_QUERY_THROW)->setDataArray(data);
     beans::PropertyValue args[2];
     args[0].Name = "FilterName";
     args[0].Value <<= OUString("MS Excel 97");
@@ -218,6 +248,21 @@ Cost plainThroughTheLayer(const excel::Table &cells, const QString &target)
     const Cost cost = meter.done();
     app->quit();
     return cost;
+}
+
+// Every sheet of a book as it is now, its cells from A1 to the last used one.
+BookCells bookCells(excel::Workbook &book)
+{
+    BookCells out;
+    for (int i = 1; i <= book.sheetCount(); ++i) {
+        const std::shared_ptr<excel::Sheet> sheet = book.sheet(i);
+        const excel::CellRange used = sheet->usedRange();
+        excel::Table cells;
+        if (used.rows > 0 && used.cols > 0)
+            cells = sheet->values(excel::absoluteAddress({1, 1, used.lastRow(), used.lastCol()}));
+        out.append({sheet->name(), cells});
+    }
+    return out;
 }
 
 // ---- the customer list ------------------------------------------------------------
@@ -345,15 +390,11 @@ struct Shop {
         if (!f.open(QIODevice::WriteOnly) || f.write(selection::memberListBytes(members.mid(0, count))) < 0)
             throw excel::Error(QStringLiteral("会員リストを書けません"));
     }
-    // The cells the writer puts on the list sheet: the headings of the
-    // template's model sheet, then one row per customer.
+    // The rows the writer puts on the list sheet under its headings, one per
+    // customer.
     excel::Table cells(int count)
     {
         excel::Table t;
-        QVariantList heading;
-        for (int c = 1; c <= workbooks::CustomerListColumns; ++c)
-            heading << QStringLiteral("見出し%1").arg(c);
-        t << heading;
         Statement q = inst.db().prepare(
             QStringLiteral("SELECT * FROM %1 ORDER BY M1KaiBan LIMIT ?1").arg(quoteId(tables::customerTable().name)));
         q.bind(1, count);
@@ -363,7 +404,22 @@ struct Shop {
     }
 };
 
-Cost customerListThroughTheWriter(Shop &shop, int count, const QString &target)
+// The book of the customer list as the reference writes it: the sheets of
+// our book (its headings, its condition sheet) with the rows of the customers
+// under the headings.
+BookCells customerListBook(const BookCells &ours, const excel::Table &rows)
+{
+    BookCells book = ours;
+    for (SheetCells &sheet : book)
+        if (sheet.name == QStringLiteral("ポイント顧客一覧")) {
+            sheet.cells = sheet.cells.mid(0, 1) + rows;
+            return book;
+        }
+    throw excel::Error(QStringLiteral("顧客一覧のシートがありません"));
+}
+
+// keep, when given, gets our book's sheets as they were saved.
+Cost customerListThroughTheWriter(Shop &shop, int count, const QString &target, BookCells *keep = nullptr)
 {
     shop.select(count);
     auto app = excel::createOfficeApplication();
@@ -378,16 +434,13 @@ Cost customerListThroughTheWriter(Shop &shop, int count, const QString &target)
     workbooks::deleteDefaultSheets(w);
     w.output->saveAs(target, excel::FileFormat::Excel97);
     const Cost cost = meter.done();
+    if (keep)
+        *keep = bookCells(*w.output);
     app->quit();
     return cost;
 }
 
-struct RfmList {
-    Cost cost;
-    excel::Table cells;
-};
-
-RfmList rfmListThroughTheWriter(Shop &shop, int count, const QString &target, bool keepCells)
+Cost rfmListThroughTheWriter(Shop &shop, int count, const QString &target, BookCells *keep = nullptr)
 {
     auto app = excel::createOfficeApplication();
     const Meter meter;
@@ -400,13 +453,58 @@ RfmList rfmListThroughTheWriter(Shop &shop, int count, const QString &target, bo
     analysisbooks::writeCustomerListSheet(w, shop.inst.db(), QStringLiteral("WorkRfmBench"), o, count);
     analysisbooks::deleteDefaultSheets(*w.out);
     w.out->saveAs(target, excel::FileFormat::Excel97);
-    RfmList out{meter.done(), {}};
-    if (keepCells) {
-        auto list = w.out->sheet(QStringLiteral("RFM顧客一覧"));
-        out.cells = list->values(excel::absoluteAddress(list->usedRange()));
-    }
+    const Cost cost = meter.done();
+    if (keep)
+        *keep = bookCells(*w.out);
     app->quit();
-    return out;
+    return cost;
+}
+
+// Both saved books of each case (name, ours, the reference's) read back with
+// xlrd: the same sheet names, and in each sheet the same cells, each of the
+// same type (text, number, date, ...) and value. An empty text counts as an
+// empty cell. Prints one line per case; false when one differs.
+bool sameBooks(const QStringList &cases)
+{
+    static const char *const script = R"(
+import sys, xlrd
+kinds = {xlrd.XL_CELL_TEXT: 'text', xlrd.XL_CELL_NUMBER: 'number', xlrd.XL_CELL_DATE: 'date',
+         xlrd.XL_CELL_BOOLEAN: 'boolean', xlrd.XL_CELL_ERROR: 'error'}
+def read(path):
+    book = []
+    for sheet in xlrd.open_workbook(path).sheets():
+        cells = {}
+        for r in range(sheet.nrows):
+            for c in range(sheet.ncols):
+                cell = sheet.cell(r, c)
+                if cell.ctype in kinds and not (cell.ctype == xlrd.XL_CELL_TEXT and cell.value == ''):
+                    cells[(r, c)] = (kinds[cell.ctype], cell.value)
+        book.append((sheet.name, cells))
+    return book
+differ = 0
+args = sys.argv[1:]
+for i in range(0, len(args), 3):
+    what, ours, reference = args[i:i + 3]
+    a, b = read(ours), read(reference)
+    found = []
+    if [n for n, _ in a] != [n for n, _ in b]:
+        found.append('sheets %s, the reference %s' % ([n for n, _ in a], [n for n, _ in b]))
+    else:
+        for (name, x), (_, y) in zip(a, b):
+            found += ['%s!%s %r, the reference %r' % (name, xlrd.cellname(*k), x.get(k), y.get(k))
+                      for k in sorted(set(x) | set(y)) if x.get(k) != y.get(k)]
+    if found:
+        differ += 1
+        print('%s: the saved books differ in %d places: %s' % (what, len(found), '; '.join(found[:3])))
+    else:
+        print('%s: the saved books are the same, %d sheets, %d cells' % (what, len(a), sum(len(x) for _, x in a)))
+sys.exit(1 if differ else 0)
+)";
+    bool ok = false;
+    const QByteArray out = benchkit::toolOutput(
+        QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + cases, &ok);
+    std::printf("%s", out.constData());
+    return ok;
 }
 
 struct Result {
@@ -428,10 +526,18 @@ int main(int argc, char **argv)
     try {
         Shop shop(Large);
         const excel::Table plain = plainCells();
-        const excel::Table smallCells = shop.cells(Small), largeCells = shop.cells(Large);
-        // The reference writes the cells the RFM writer gave its sheet.
-        const QString ref = dir.filePath(QStringLiteral("reference.xls")), ours = dir.filePath(QStringLiteral("ours.xls"));
-        const excel::Table rfmCells = rfmListThroughTheWriter(shop, Large, ours, true).cells;
+        // The books of the first runs of ours give the reference the sheets
+        // our books have: the headings and the condition sheet of the
+        // customer list, and the RFM writer's whole sheet.
+        auto saved = [&](const char *side, int c) {
+            return dir.filePath(QStringLiteral("%1-%2.xls").arg(QLatin1String(side)).arg(c));
+        };
+        BookCells listBook, rfmBook;
+        customerListThroughTheWriter(shop, Small, saved("ours", 1), &listBook);
+        rfmListThroughTheWriter(shop, Large, saved("ours", 3), &rfmBook);
+        const BookCells plainBook{{QString(), plain}};
+        const BookCells smallBook = customerListBook(listBook, shop.cells(Small)),
+                        largeBook = customerListBook(listBook, shop.cells(Large));
         constexpr int Cases = 4;
         Result results[Cases] = {{QStringLiteral("10,000 x 10 cells")},
                                  {QStringLiteral("customer list, 10,000 customers")},
@@ -440,14 +546,14 @@ int main(int argc, char **argv)
         for (int round = 0; round < Rounds; ++round) {
             // The sides take turns, the reference first in even rounds.
             const std::function<void()> sides[2][Cases] = {
-                {[&] { results[0].reference.keepBest(minimalClient(plain, ref)); },
-                 [&] { results[1].reference.keepBest(minimalClient(smallCells, ref)); },
-                 [&] { results[2].reference.keepBest(minimalClient(largeCells, ref)); },
-                 [&] { results[3].reference.keepBest(minimalClient(rfmCells, ref)); }},
-                {[&] { results[0].ours.keepBest(plainThroughTheLayer(plain, ours)); },
-                 [&] { results[1].ours.keepBest(customerListThroughTheWriter(shop, Small, ours)); },
-                 [&] { results[2].ours.keepBest(customerListThroughTheWriter(shop, Large, ours)); },
-                 [&] { results[3].ours.keepBest(rfmListThroughTheWriter(shop, Large, ours, false).cost); }}};
+                {[&] { results[0].reference.keepBest(minimalClient(plainBook, saved("reference", 0))); },
+                 [&] { results[1].reference.keepBest(minimalClient(smallBook, saved("reference", 1))); },
+                 [&] { results[2].reference.keepBest(minimalClient(largeBook, saved("reference", 2))); },
+                 [&] { results[3].reference.keepBest(minimalClient(rfmBook, saved("reference", 3))); }},
+                {[&] { results[0].ours.keepBest(plainThroughTheLayer(plain, saved("ours", 0))); },
+                 [&] { results[1].ours.keepBest(customerListThroughTheWriter(shop, Small, saved("ours", 1))); },
+                 [&] { results[2].ours.keepBest(customerListThroughTheWriter(shop, Large, saved("ours", 2))); },
+                 [&] { results[3].ours.keepBest(rfmListThroughTheWriter(shop, Large, saved("ours", 3))); }}};
             for (int c = 0; c < Cases; ++c) {
                 const int first = (round + c) % 2;
                 sides[first][c]();
@@ -455,6 +561,10 @@ int main(int argc, char **argv)
             }
             std::fprintf(stderr, "round %d done\n", round + 1);
         }
+        QStringList cases;
+        for (int c = 0; c < Cases; ++c)
+            cases << results[c].name << saved("ours", c) << saved("reference", c);
+        const bool same = sameBooks(cases);
         bool within = true;
         for (const Result &r : results) {
             std::printf("%s: reference %lld ms / %.2f s cpu, ours %lld ms / %.2f s cpu\n", qPrintable(r.name),
@@ -468,7 +578,7 @@ int main(int argc, char **argv)
         for (const Result &r : results)
             std::printf("%s: wall ratio %.2f, cpu ratio %.2f (limit %.1f)\n", qPrintable(r.name), r.wallRatio(),
                         r.cpuRatio(), Limit);
-        return within ? 0 : 1;
+        return within && same ? 0 : 1;
     } catch (const excel::Error &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.text()));
         return 2;
