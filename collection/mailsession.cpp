@@ -868,11 +868,21 @@ void MailSession::processReceivedMails()
         ledger.save();
     // A mail answered or forwarded is marked on disk before its DELE is sent,
     // so that a deletion the server never carries out brings no second reply.
+    // One that made the collector send a mail is marked at once, so that a
+    // kill later in the run brings nobody a second one either; the others
+    // are marked together before the delete pass.
+    bool unsaved = false;
     const auto settle = [&](int i) {
-        if (!deletable(m_results[i]))
+        const MailResult &r = m_results[i];
+        if (!deletable(r))
             return;
-        ledger.setHandled(keyOf(m_results[i]), true);
-        ledger.save();
+        ledger.setHandled(keyOf(r), true);
+        if (r.SendFlag == OK || r.SendFlag == QLatin1String("TA")) {
+            ledger.save();
+            unsaved = false;
+        } else {
+            unsaved = true;
+        }
     };
     for (int i = 0; i < m_results.size(); ++i) {
         MailResult &r = m_results[i];
@@ -988,6 +998,8 @@ void MailSession::processReceivedMails()
             errors.SP_AddMailErrorEntry(QStringLiteral("AE"), QString(), QString(), a);
         errors.SP_SaveMailErrorList();
     }
+    if (unsaved)
+        ledger.save();
     // What was answered or forwarded leaves the mailbox even when the handling
     // stopped, so that nobody gets a second reply.
     openDeletePass();
