@@ -407,17 +407,21 @@ QString persistNameOf(const Reference<drawing::XShape> &shape)
 // the same shape object for a drawing object, and while it is busy it now and
 // then hands out one already cut off from its drawing object (an embedded
 // object without a persist name, no class id, no model); asking for the index
-// again gives a live one. Shapes are told apart by their persist names.
+// again gives a live one. Shapes are told apart by their persist names. On a
+// loaded computer the office can stay busy for seconds, so the asking goes on
+// for a while rather than for a number of times.
 Reference<drawing::XShape> shapeAt(const Reference<drawing::XDrawPage> &page, sal_Int32 i)
 {
     Reference<drawing::XShape> shape;
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
         shape.set(page->getByIndex(i), UNO_QUERY);
-        if (!shape.is() || shape->getShapeType() != "com.sun.star.drawing.OLE2Shape" || !persistNameOf(shape).isEmpty())
+        if (!shape.is() || shape->getShapeType() != "com.sun.star.drawing.OLE2Shape" || !persistNameOf(shape).isEmpty()
+            || waited.elapsed() > 5000)
             return shape;
         QThread::msleep(10);
     }
-    return shape;
 }
 
 QList<Reference<drawing::XShape>> chartShapes(const Reference<sheet::XSpreadsheet> &sheet)
