@@ -387,13 +387,18 @@ class OfficeChart;
 // the name it gave the chart; the 97-2003 format keeps no names of chart
 // objects, so a saved book carries them in defined names (see
 // OfficeBook::markChartNames) and gets them back when it is opened.
+QString clsidOf(const Reference<drawing::XShape> &shape)
+{
+    OUString clsid;
+    Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->getPropertyValue("CLSID") >>= clsid;
+    return qs(clsid);
+}
+
 bool isChartShape(const Reference<drawing::XShape> &shape)
 {
     if (!shape.is() || shape->getShapeType() != "com.sun.star.drawing.OLE2Shape")
         return false;
-    OUString clsid;
-    Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->getPropertyValue("CLSID") >>= clsid;
-    return qs(clsid).compare(QLatin1String("12DCAE26-281F-416F-a234-c3086127382e"), Qt::CaseInsensitive) == 0;
+    return clsidOf(shape).compare(QLatin1String("12DCAE26-281F-416F-a234-c3086127382e"), Qt::CaseInsensitive) == 0;
 }
 
 QString persistNameOf(const Reference<drawing::XShape> &shape)
@@ -417,8 +422,8 @@ Reference<drawing::XShape> shapeAt(const Reference<drawing::XDrawPage> &page, sa
     waited.start();
     for (;;) {
         shape.set(page->getByIndex(i), UNO_QUERY);
-        if (!shape.is() || shape->getShapeType() != "com.sun.star.drawing.OLE2Shape" || !persistNameOf(shape).isEmpty()
-            || waited.elapsed() > 5000)
+        if (!shape.is() || shape->getShapeType() != "com.sun.star.drawing.OLE2Shape"
+            || (!persistNameOf(shape).isEmpty() && !clsidOf(shape).isEmpty()) || waited.elapsed() > 5000)
             return shape;
         QThread::msleep(10);
     }
@@ -2281,15 +2286,22 @@ private:
 std::shared_ptr<Chart> OfficeSheet::chart(const QString &name)
 {
     return guarded(app, [&]() -> std::shared_ptr<Chart> {
-        for (const Reference<drawing::XShape> &shape : chartShapes(s)) {
-            if (chartNameOf(shape) != name)
-                continue;
-            Reference<frame::XModel> model;
-            Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->getPropertyValue("Model") >>= model;
-            if (!model.is())
-                throw Error(QStringLiteral("グラフを開けません: ") + name);
-            return std::make_shared<OfficeChart>(app, name, Reference<lang::XComponent>(model, UNO_QUERY_THROW));
-        }
+        // A busy office may hand out a chart's shape without its name for a
+        // moment: a chart not found is looked for again before it is missing.
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            for (const Reference<drawing::XShape> &shape : chartShapes(s)) {
+                if (chartNameOf(shape) != name)
+                    continue;
+                Reference<frame::XModel> model;
+                Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->getPropertyValue("Model") >>= model;
+                if (!model.is())
+                    throw Error(QStringLiteral("グラフを開けません: ") + name);
+                return std::make_shared<OfficeChart>(app, name, Reference<lang::XComponent>(model, UNO_QUERY_THROW));
+            }
+            QThread::msleep(50);
+        } while (waited.elapsed() < 1000);
         return nullptr;
     });
 }
