@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace {
@@ -107,6 +108,58 @@ double viaBareApi(const QString &path)
     return s;
 }
 
+// Every row of the point history of both databases, in the order they were
+// written: each column's type and value must be the same. Outside the timing.
+bool sameHistory(const QString &ours, const QString &reference)
+{
+    sqlite3 *a = nullptr, *b = nullptr;
+    const bool opened = sqlite3_open_v2(QFile::encodeName(ours).constData(), &a, SQLITE_OPEN_READONLY, nullptr) ==
+                            SQLITE_OK &&
+                        sqlite3_open_v2(QFile::encodeName(reference).constData(), &b, SQLITE_OPEN_READONLY, nullptr) ==
+                            SQLITE_OK;
+    const QByteArray sql =
+        QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(tables::pointHistoryTable().name).toUtf8();
+    sqlite3_stmt *sa = nullptr, *sb = nullptr;
+    bool same = opened && sqlite3_prepare_v2(a, sql.constData(), -1, &sa, nullptr) == SQLITE_OK &&
+                sqlite3_prepare_v2(b, sql.constData(), -1, &sb, nullptr) == SQLITE_OK;
+    long rows = 0;
+    while (same) {
+        const int ra = sqlite3_step(sa), rb = sqlite3_step(sb);
+        if (ra != rb || (ra != SQLITE_ROW && ra != SQLITE_DONE)) {
+            same = false;
+            break;
+        }
+        if (ra == SQLITE_DONE)
+            break;
+        ++rows;
+        const int n = sqlite3_column_count(sa);
+        same = n == sqlite3_column_count(sb);
+        for (int c = 0; same && c < n; ++c) {
+            const int ta = sqlite3_column_type(sa, c);
+            if (ta != sqlite3_column_type(sb, c)) {
+                same = false;
+            } else if (ta == SQLITE_INTEGER) {
+                same = sqlite3_column_int64(sa, c) == sqlite3_column_int64(sb, c);
+            } else if (ta != SQLITE_NULL) {
+                const int la = sqlite3_column_bytes(sa, c);
+                same = la == sqlite3_column_bytes(sb, c) &&
+                       std::memcmp(sqlite3_column_blob(sa, c), sqlite3_column_blob(sb, c), la) == 0;
+            }
+            if (!same)
+                std::printf("point history differs at row %ld, column %d\n", rows, c + 1);
+        }
+    }
+    sqlite3_finalize(sa);
+    sqlite3_finalize(sb);
+    sqlite3_close(a);
+    sqlite3_close(b);
+    if (same && rows != Rows) {
+        std::printf("point history holds %ld rows, %d written\n", rows, Rows);
+        same = false;
+    }
+    return same;
+}
+
 double readCustomers(const QString &path)
 {
     tables::createMasterDatabase(path);
@@ -148,9 +201,12 @@ int main(int argc, char **argv)
     // Alternating runs, best of each: the machine's other work and the flushing
     // of the previous run's file should not decide the ratio.
     int round = 0;
+    QString oursFile, referenceFile;
     const benchkit::Pair p = benchkit::alternate(
-        3, [&] { viaRecords(dir.path() + QStringLiteral("/records%1.MDB").arg(round)); },
-        [&] { viaBareApi(dir.path() + QStringLiteral("/bare%1.MDB").arg(round)); }, [&] { ++round; });
+        3, [&] { viaRecords(oursFile = dir.path() + QStringLiteral("/records%1.MDB").arg(round)); },
+        [&] { viaBareApi(referenceFile = dir.path() + QStringLiteral("/bare%1.MDB").arg(round)); }, [&] { ++round; });
+    // Both sides' last databases, row for row.
+    const bool same = sameHistory(oursFile, referenceFile);
     const double reads = readCustomers(dir.path() + QStringLiteral("/customers.MDB"));
     std::printf("customer by key, %d reads (SP_ReadCustomer): %8.3f s, %.1f us each\n", Reads, reads,
                 reads * 1e6 / Reads);
@@ -158,6 +214,6 @@ int main(int argc, char **argv)
     std::snprintf(what, sizeof what, "point history, %d rows: records / bare INSERT", Rows);
     benchkit::show(what, p);
     benchkit::Verdict verdict(1.5);
-    verdict.add(p);
+    verdict.add(what, p, same);
     return verdict.finish();
 }
