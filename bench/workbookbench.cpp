@@ -9,8 +9,10 @@
 //  - the customer list sheet of an RFM book of 50,000 customers (the sheet
 //    that grows with the customers), from a scored work table.
 // Each side saves the same book: the reference writes the sheets of our book
-// by their names (the customer rows read from the database on its own, the
-// headings and the condition sheet as a first run of ours left them). After
+// by their names (the customer rows and the RFM list's rows read from the
+// database and made on its own, the headings and the condition sheet as a
+// first run of ours left them), into a document without a frame, as ours
+// makes them. After
 // the timing both saved books of every case are read back with python3-xlrd:
 // the sheet names and every cell's value and type must be the same.
 // Wall and processor time (this process and the office's) are judged; the
@@ -25,6 +27,8 @@
 #include "excel/templatebooks.h"
 
 #include "analysis/workbooks/analysisbooks.h"
+#include "common/dates.h"
+#include "common/textutil.h"
 #include "data/records.h"
 #include "data/tables.h"
 #include "data/tests/fixture.h"
@@ -55,8 +59,9 @@
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
-#include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XLoadable.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
@@ -166,12 +171,11 @@ Cost minimalClient(const BookCells &book, const QString &target)
         }
     }
     Reference<frame::XDesktop2> desktop = frame::Desktop::create(ctx);
-    Reference<frame::XComponentLoader> loader(desktop, UNO_QUERY_THROW);
-    beans::PropertyValue hidden;
-    hidden.Name = "Hidden";
-    hidden.Value <<= true;
     const Meter meter;
-    Reference<lang::XComponent> doc = loader->loadComponentFromURL("private:factory/scalc", "_blank", 0, Sequence<beans::PropertyValue>(&hidden, 1));
+    // A document without a frame, view or controller, as ours makes them.
+    Reference<lang::XComponent> doc(
+        ctx->getServiceManager()->createInstanceWithContext("com.sun.star.sheet.SpreadsheetDocument", ctx), UNO_QUERY_THROW);
+    Reference<frame::XLoadable>(doc, UNO_QUERY_THROW)->initNew();
     Reference<sheet::XSpreadsheetDocument> sdoc(doc, UNO_QUERY_THROW);
     Reference<container::XIndexAccess> sheets(sdoc->getSheets(), UNO_QUERY_THROW);
     for (int s = 0; s < int(book.size()); ++s) {
@@ -418,6 +422,90 @@ BookCells customerListBook(const BookCells &ours, const excel::Table &rows)
     throw excel::Error(QStringLiteral("顧客一覧のシートがありません"));
 }
 
+// The rows of the RFM customer list as the reference makes them from the
+// scored work table on its own: in member order, each customer's shop,
+// terminal and member number, RFM code, group and days, totals and last
+// visit (the run asks for no detail columns), then the customer's catalogue
+// values as the shop sees them on the customer screen.
+excel::Table rfmRows(Shop &shop)
+{
+    auto classValue = [&](int item, const QString &code) {
+        const QString c = code.trimmed();
+        if (c.isEmpty() || c.toInt() == 0)
+            return QString();
+        const ClassificationRecord &r = shop.classes[size_t(item)];
+        for (size_t i = 0; i < r.itemCodes.size(); ++i)
+            if (!r.itemCodes[i].isEmpty() && r.itemCodes[i] == c)
+                return c + QLatin1Char(':') + r.itemNames[i];
+        return QString();
+    };
+    auto either = [](const QString &flag, const QString &one, const QString &two, const QString &other) {
+        return flag == QLatin1String("1") ? one : flag == QLatin1String("2") ? two : other;
+    };
+    const QString none3 = QStringLiteral("　　　");
+    excel::Table t;
+    Statement q = shop.inst.db().prepare(QStringLiteral("SELECT * FROM WorkRfmBench ORDER BY M1KaiBan"));
+    while (q.next()) {
+        const CustomerRecord c = SP_GetCustomerRecord(q);
+        t << QVariantList{c.M1MisBan,
+                          c.M1KikBan,
+                          c.M1KaiBan,
+                          q.text(QStringLiteral("RFM値")),
+                          q.text(QStringLiteral("グループ")),
+                          q.int64(QStringLiteral("日数")),
+                          c.M1SakRgk,
+                          c.M1SakRik,
+                          SP_FormatDateSlash(c.M1SakHby),
+                          SP_FormatTimeColon(c.M1SakHbh),
+                          c.M1SakGak,
+                          c.M1SakPoG,
+                          c.M1SakPoL,
+                          c.M1SakPoZ,
+                          c.M1SakPoK,
+                          c.M1SakRak,
+                          SP_FormatDateSlash(c.M1KhSraB),
+                          either(c.M1KhSeib, QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("　")),
+                          SP_FormatDateSlash(c.M1KhBart),
+                          c.M1KhNenS,
+                          SP_FormatRight(int(SP_AgeOf(c.M1KhBart, c.M1KhSraB, c.M1KhNenS)), QStringLiteral("#0")),
+                          c.M1KhNamH.trimmed(),
+                          c.M1KhNamZ.trimmed(),
+                          c.M1KhZIPC.trimmed(),
+                          c.M1KhADD1.trimmed(),
+                          c.M1KhADD2.trimmed(),
+                          c.M1KhADD3.trimmed(),
+                          c.M1KhTEL1.trimmed(),
+                          c.M1KhTEL2.trimmed(),
+                          c.M1KhMemo.trimmed(),
+                          either(c.M1DmmOsr, QStringLiteral("　する"), QStringLiteral("しない"), none3),
+                          SP_FormatRight(int(c.M1SakDmk), QStringLiteral("#,##0")),
+                          SP_FormatDateSlash(c.M1SakDmH),
+                          either(c.M1EmaOsr, QStringLiteral("　する"), QStringLiteral("しない"), none3),
+                          SP_FormatRight(int(c.M1SakEka), QStringLiteral("#,##0")),
+                          SP_FormatDateSlash(c.M1SakSfb),
+                          either(c.M1EmaSbt, QStringLiteral("PC"), QStringLiteral("携帯"), QString()),
+                          c.M1EmaAdr.trimmed(),
+                          classValue(0, c.M1BunJC1),
+                          classValue(1, c.M1BunJC2),
+                          classValue(2, c.M1BunJC3),
+                          classValue(3, c.M1BunJC4)};
+    }
+    return t;
+}
+
+// The RFM book as the reference writes it: our book's sheets (the list's
+// headings) with the reference's own rows under the headings.
+BookCells rfmListBook(const BookCells &ours, const excel::Table &rows)
+{
+    BookCells book = ours;
+    for (SheetCells &sheet : book)
+        if (sheet.name == QStringLiteral("RFM顧客一覧")) {
+            sheet.cells = sheet.cells.mid(0, 1) + rows;
+            return book;
+        }
+    throw excel::Error(QStringLiteral("RFM顧客一覧のシートがありません"));
+}
+
 // keep, when given, gets our book's sheets as they were saved.
 Cost customerListThroughTheWriter(Shop &shop, int count, const QString &target, BookCells *keep = nullptr)
 {
@@ -532,9 +620,10 @@ int main(int argc, char **argv)
         auto saved = [&](const char *side, int c) {
             return dir.filePath(QStringLiteral("%1-%2.xls").arg(QLatin1String(side)).arg(c));
         };
-        BookCells listBook, rfmBook;
+        BookCells listBook, rfmHeadings;
         customerListThroughTheWriter(shop, Small, saved("ours", 1), &listBook);
-        rfmListThroughTheWriter(shop, Large, saved("ours", 3), &rfmBook);
+        rfmListThroughTheWriter(shop, Large, saved("ours", 3), &rfmHeadings);
+        const BookCells rfmBook = rfmListBook(rfmHeadings, rfmRows(shop));
         const BookCells plainBook{{QString(), plain}};
         const BookCells smallBook = customerListBook(listBook, shop.cells(Small)),
                         largeBook = customerListBook(listBook, shop.cells(Large));
