@@ -72,6 +72,12 @@ LogOutcome SP_AppendSendLogSingleLine(const QString &text);
 // after: what a run that broke off before it wrote the campaign's totals had
 // already delivered.
 QSet<QString> membersLoggedAsSent(const QString &mailNumber, const QDateTime &after = QDateTime());
+// The members of the mail the logs of this month and the month before show
+// as sent ("ST-OK") and as unconfirmed ("ST-UK"), whenever.
+struct LoggedMembers {
+    QSet<QString> sent, unconfirmed;
+};
+LoggedMembers membersLogged(const QString &mailNumber);
 
 // The viewer's month in memory.
 struct SendLogLineTable {

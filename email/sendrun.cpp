@@ -294,6 +294,11 @@ struct Run {
                                                              customer.M1EmaAdr, customer.M1MisBan);
             if (!o.ok && hooks.notify)
                 hooks.notify(o.message);
+            // Stored values go into the message as one line each, as into the log.
+            QStringList named;
+            for (const QString &v : {customer.M1KaiBan, customer.M1KhNamZ, customer.M1EmaAdr})
+                named << SP_BlankControlCharacters(SP_TrimAll(v));
+            result.cutOff = named.join(QLatin1Char(' '));
         } else if (!r.logResult.isEmpty()) {
             // A test files the address it tried, not a customer's.
             const QString address = test ? testDestination(request) : customer.M1EmaAdr;
@@ -306,7 +311,8 @@ struct Run {
         if (!test && !lastUnconfirmed)
             mark->SP_ClearSendMark(r.status == QLatin1String("OK")); // the outcome is in the log now
         if (!r.messageText.isEmpty() && hooks.notify)
-            hooks.notify(r.messageText);
+            hooks.notify(lastUnconfirmed ? cutOffNotice(result.cutOff) + QLatin1Char('\r') + r.messageText
+                                         : r.messageText);
         if (r.status == QLatin1String("OK"))
             ++result.sent;
         return r.status;
@@ -375,7 +381,7 @@ struct Run {
         return status;
     }
 
-    bool open(QStringList &campaigns)
+    bool open(QStringList &campaigns, bool test)
     {
         if (hooks.step)
             hooks.step(QStringLiteral("Step １"));
@@ -391,6 +397,9 @@ struct Run {
             result.logFailure = o.message;
             return false;
         }
+        // What a run cut off left behind goes into a section of its own campaign first.
+        if (!test)
+            result.unconfirmed = SP_SettleUnconfirmedSends(db, log);
         log.SP_WriteSendLogHeader(request.mailText, request.conditionText, request.senderText);
         return true;
     }
@@ -403,10 +412,8 @@ struct Run {
             QStringLiteral("OK");
         result.state.testFlag = test ? QStringLiteral("1") : QString();
         QStringList campaigns;
-        if (!open(campaigns))
+        if (!open(campaigns, test))
             return;
-        if (!test)
-            result.unconfirmed = SP_SettleUnconfirmedSends(db, log);
         for (const QString &number : campaigns) {
             const CampaignMail mail = loadCampaignMail(db, number);
             if (mail.status != QLatin1String("OK")) {
@@ -449,6 +456,12 @@ QString unconfirmedNotice(qsizetype count)
            + QStringLiteral("件　前回の送信が途中で終わったため届いたか確認できません。送信ログの ST-UK のお客様をご確認ください");
 }
 
+QString cutOffNotice(const QString &mail)
+{
+    return QStringLiteral("1件　送信したメールが届いたか確認できません（") + mail
+           + QStringLiteral("）。送信ログの ST-UK のお客様をご確認ください");
+}
+
 QString sentMailsKeptNotice()
 {
     return QStringLiteral("送信を中断しました。それまでに送信したメールは送信済みとして記録されており、"
@@ -458,6 +471,9 @@ QString sentMailsKeptNotice()
 ClosingMessage runClosingMessage(const SendRunResult &r)
 {
     ClosingMessage m = closingWithoutDataErrors(r);
+    // The line broke after a whole mail: that mail first, the connection after it.
+    if (!r.cutOff.isEmpty() && !isNg(r.bodySubjectStatus))
+        m.text = cutOffNotice(r.cutOff) + QLatin1Char('\r') + m.text;
     if (!r.unconfirmed.isEmpty() && !isNg(r.bodySubjectStatus))
         m.text += QLatin1Char('\r') + unconfirmedNotice(r.unconfirmed.size());
     const qint32 dt = r.state.dataErrors;

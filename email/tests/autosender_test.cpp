@@ -346,6 +346,16 @@ TEST_F(AutoSend, AMailWhoseAcceptanceNeverCameIsNotSentAgain)
     EXPECT_EQ(historyOf("00001").size(), 9);
 }
 
+// The sender process of the kill tests: one batch of ten.
+TEST_F(AutoSend, DISABLED_SenderOfABatch)
+{
+    if (!actAsTheForkedSender())
+        return;
+    AutoSender s(db(), job(10));
+    if (s.prepare() == "OK")
+        s.tick();
+}
+
 // The auto-sender killed while the server holds its answer to a mail's RCPT
 // leaves that customer to the next run, which mails them once; killed after
 // the data's end went out, the customer is listed as unconfirmed and not
@@ -362,11 +372,7 @@ TEST_F(AutoSend, AKillBeforeTheDataLeavesTheCustomerToTheNextRunAndAfterItsEndLi
         Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
         st.bind(1, QString::number(peer.port));
         st.exec();
-        sender.start([this] {
-            AutoSender s(db(), job(10));
-            if (s.prepare() == "OK")
-                s.tick();
-        });
+        sender.start("DISABLED_SenderOfABatch", peer.port);
         ASSERT_TRUE(sender.finish());
 
         AutoSender again(db(), job(20));

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QProcess>
 #include <future>
 #include <thread>
 #include "email/tests/mailfixture.h"
@@ -31,18 +32,19 @@ protected:
     SendRunResult run(const QString &option, qint32 n = 0, qint32 from = 0, qint32 to = 0)
     {
         SendRunRequest r;
-        r.mailFrom = r.mailTo = "00001";
+        r.mailFrom = r.mailTo = campaign;
         r.option = option;
         r.n = n;
         r.from = from;
         r.to = to;
-        r.mailText = "00001 冬のご案内";
+        r.mailText = campaign + " 冬のご案内";
         r.conditionText = "未送信のもの全て";
         r.senderText = "0001 本店 shop@example.jp";
         r.settings = settings;
         r.state = state;
         return SP_RunMailSend(db(), r, {{}, progress, [this](const QString &t) { notices << t; }});
     }
+    QString campaign = "00001"; // the one run() sends
     MailSendRunState state;
     std::function<void(qint32 sequence, qint32 total)> progress; // once per recipient
     QStringList notices;
@@ -202,11 +204,59 @@ TEST_F(SendRun, AMarkLeftByAKilledSenderListsItsRecipientInsteadOfMailingAgain)
     EXPECT_FALSE(QFile::exists(sendMarkPath("TAVL020"))); // every send of the run cleared its own
 
     // a mark whose sender still runs is left alone
-    ASSERT_TRUE(writeSendMarkRecord(sendMarkPath("TAVL200"),
-                                     {"00001", "0000003", "0001", "x@example.com",
-                                      QString::number(QCoreApplication::applicationPid()) + " " + SP_OwnProgramName()}));
+    QProcess sender;
+    sender.start("sleep", {"60"});
+    ASSERT_TRUE(sender.waitForStarted());
+    ASSERT_TRUE(writeSendMarkRecord(sendMarkPath("TAVL200"), {"00001", "0000003", "0001", "x@example.com",
+                                                              QString::number(sender.processId()) + " sleep"}));
     EXPECT_TRUE(run("2").unconfirmed.isEmpty());
     EXPECT_TRUE(QFile::exists(sendMarkPath("TAVL200")));
+    sender.kill();
+    sender.waitForFinished();
+}
+
+// The process a mark names is its sender only while it runs the sender's
+// program and had started before the mark's last write: the id of a process
+// started since (an id given again after a restart of the computer) or of the
+// settling process itself leaves a mark whose sender is gone, settled at once.
+TEST_F(SendRun, AMarkIsLeftAloneOnlyWhileTheProcessThatWroteItRuns)
+{
+    QProcess other;
+    other.start("sleep", {"60"});
+    ASSERT_TRUE(other.waitForStarted());
+    const QString otherOwner = QString::number(other.processId()) + " sleep";
+    const QString self = QString::number(QCoreApplication::applicationPid()) + " " + SP_OwnProgramName();
+    const struct Case {
+        const char *what;
+        QString owner;
+        bool writtenBeforeItStarted;
+        bool settled;
+    } cases[] = {
+        {"a running sender", otherOwner, false, false},
+        {"an id given again since", otherOwner, true, true},
+        {"the settling process", self, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        resetCampaign("00001");
+        const QString path = sendMarkPath("TAVL200");
+        ASSERT_TRUE(writeSendMarkRecord(path, {"00001", "0000001", "0001", "taro@example.com", c.owner}));
+        if (c.writtenBeforeItStarted) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+        const int before = server.received();
+        const SendRunResult r = run("2");
+        EXPECT_EQ(r.unconfirmed, c.settled ? QStringList{"00001 0000001"} : QStringList());
+        EXPECT_EQ(QFile::exists(path), !c.settled);
+        // whoever runs, the customer the mark names is never mailed on top of it
+        if (c.settled)
+            EXPECT_FALSE(server.recipients().mid(before).contains("taro@example.com"));
+        QFile::remove(path);
+    }
+    other.kill();
+    other.waitForFinished();
 }
 
 // A sender killed while the server holds its answer to a mail's RCPT (nothing
@@ -224,7 +274,7 @@ TEST_F(SendRun, AKillBeforeTheDataLeavesTheCustomerToTheNextRunAndAfterItsEndLis
         sender.killAt(peer, 2, afterDataEnd);
         ASSERT_TRUE(peer.start());
         settings.port = peer.port;
-        sender.start([this] { run("2"); });
+        sender.start("DISABLED_SenderOfTheUnsent", peer.port);
         ASSERT_TRUE(sender.finish());
         EXPECT_TRUE(QFile::exists(sendMarkPath("TAVL020")));
 
@@ -252,7 +302,7 @@ TEST_F(SendRun, APowerCutInsideAHistoryGroupMailsNobodyTwice)
     sender.killAt(peer, 3, false);
     ASSERT_TRUE(peer.start());
     settings.port = peer.port;
-    sender.start([this] { run("2"); });
+    sender.start("DISABLED_SenderOfTheUnsent", peer.port);
     ASSERT_TRUE(sender.finish());
     EXPECT_TRUE(historyOf("00001").isEmpty()); // the group was not committed
     ASSERT_FALSE(logLines().isEmpty());
@@ -271,6 +321,108 @@ TEST_F(SendRun, APowerCutInsideAHistoryGroupMailsNobodyTwice)
     for (const char *member : {"0000001", "0000003", "0000005"})
         EXPECT_EQ(log.count(member), 1) << log.toStdString();
     EXPECT_FALSE(log.contains("ST-UK"));
+}
+
+// The sender process of the kill tests: a run of the unsent ones.
+TEST_F(SendRun, DISABLED_SenderOfTheUnsent)
+{
+    if (actAsTheForkedSender())
+        run("2");
+}
+
+// A run killed or cut off by a power cut leaves a mark naming the mails the
+// server accepted whose history rows were not committed. The next run, of
+// that campaign or another, whenever, settles them under their own
+// campaign only: that campaign's history rows and count, log lines under a
+// header of that campaign; the campaign the next run sends counts only the
+// mails it sent itself and mails everybody it has not mailed.
+TEST_F(SendRun, ALeftoverMarkSettlesUnderItsOwnCampaignOnly)
+{
+    enum Next { Same, Another, Deleted };
+    for (const bool lostLog : {false, true})
+        for (const int monthsLater : {0, 2})
+            for (const Next next : {Same, Another, Deleted}) {
+                SCOPED_TRACE(QString("%1, %2 months later, %3")
+                                 .arg(lostLog ? "log lost" : "killed")
+                                 .arg(monthsLater)
+                                 .arg(next == Same ? "same campaign" : next == Another ? "another" : "deleted")
+                                 .toStdString());
+                sendclock::setClock({});
+                for (const QString &mail : {"00001", "00002"}) {
+                    Statement del = db().prepare("DELETE FROM \"M6_メールマスタ\" WHERE M6EmlBan = ?");
+                    del.bind(1, mail);
+                    del.exec();
+                    resetCampaign(mail);
+                    addCampaign(mail, "★Ａ★様へ冬のご案内", {"★Ａ★ 様"}, {"0000001", "0000002", "0000003", "0000004", "0000005"});
+                }
+                smtppeer::Scripted peer;
+                ForkedSender sender;
+                sender.killAt(peer, 3, false); // taro and ichiro accepted, saburo's RCPT held
+                ASSERT_TRUE(peer.start());
+                settings.port = peer.port;
+                sender.start("DISABLED_SenderOfTheUnsent", peer.port);
+                ASSERT_TRUE(sender.finish());
+                ASSERT_TRUE(historyOf("00001").isEmpty()); // not committed
+                if (lostLog) {
+                    const QString logs = tav::ctx().paths.sendLogFolder;
+                    for (const QString &f : QDir(logs).entryList({"*.TXT"}))
+                        ASSERT_TRUE(QFile::remove(logs + f));
+                }
+                if (next == Deleted) {
+                    Statement del = db().prepare("DELETE FROM \"M6_メールマスタ\" WHERE M6EmlBan = '00001'");
+                    del.exec();
+                }
+                const QDateTime later = QDateTime::currentDateTime().addMonths(monthsLater).addSecs(5);
+                sendclock::setClock([later] { return later; });
+                campaign = next == Same ? "00001" : "00002";
+                const SendRunResult r = run("2");
+                campaign = "00001";
+                EXPECT_TRUE(r.unconfirmed.isEmpty());
+                const QStringList all{"0000001", "0000003", "0000005"};
+                const QStringList mailed = next == Same ? QStringList{"saburo@example.com"}
+                                                        : QStringList{"taro@example.com", "refuse.ichiro@example.com",
+                                                                      "saburo@example.com"};
+                EXPECT_EQ(peer.kept().mid(2), mailed);
+                EXPECT_EQ(r.sent, mailed.size());
+                const QString nextMail = next == Same ? "00001" : "00002";
+                EXPECT_EQ(historyOf(nextMail), all);
+                EXPECT_EQ(sentCount(nextMail), 3);
+                EXPECT_EQ(membersLoggedAsSent(nextMail), QSet<QString>(all.begin(), all.end()));
+                if (next == Another) {
+                    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000003"}));
+                    EXPECT_EQ(sentCount("00001"), 2);
+                }
+                if (next != Same) // the settled mails are told under their own campaign
+                    EXPECT_EQ(membersLoggedAsSent("00001"), (QSet<QString>{"0000001", "0000003"}));
+                EXPECT_FALSE(QFile::exists(sendMarkPath("TAVL020")));
+            }
+}
+
+// A settlement cut off after its "ST-UK" line and before the history row's
+// commit (a kill, or another program holding the master) leaves the line
+// and the mark: the next settlement records the row and tells the shop of
+// the mail once, without a second line.
+TEST_F(SendRun, AnUnconfirmedMailHasOneLineWhateverCutItsSettlementOff)
+{
+    for (const bool lineWritten : {false, true}) {
+        SCOPED_TRACE(lineWritten ? "line written before the cut" : "nothing written");
+        resetCampaign("00001");
+        if (lineWritten) {
+            SendLog log;
+            ASSERT_TRUE(log.SP_OpenSendLog().ok);
+            log.SP_WriteSendLogHeader("00001", "前回の送信（途中で終わったもの）の記録", "TAVL020");
+            log.SP_WriteRecipientResult("UK", "0000001", "taro@example.com", "0001");
+            log.SP_CloseSendLog();
+        }
+        ASSERT_TRUE(writeSendMarkRecord(sendMarkPath("TAVL020"),
+                                         {"00001", "0000001", "0001", "taro@example.com", "2147483000 TAVL020"}));
+        const SendRunResult r = run("2");
+        EXPECT_EQ(r.unconfirmed, QStringList{"00001 0000001"});
+        EXPECT_TRUE(r.message.contains(unconfirmedNotice(1))) << r.message.toStdString();
+        EXPECT_EQ(logLines().filter("ST-UK").size(), 1) << logLines().join('\n').toStdString();
+        EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
+        EXPECT_FALSE(server.recipients().contains("taro@example.com"));
+    }
 }
 
 TEST_F(SendRun, TestSendFilesTheAddressItTried)
@@ -386,9 +538,18 @@ TEST_F(SendRun, AMailWhoseAcceptanceNeverCameIsNotSentAgain)
     const int port = settings.port;
     settings.port = dropping.port;
     for (int attempt = 1; attempt <= 2; ++attempt) {
+        notices.clear();
         const SendRunResult r = run("2");
         EXPECT_EQ(r.status, "NG");
         EXPECT_EQ(r.sent, 0);
+        if (attempt == 1)
+            continue;
+        // the screen names the mail to check, then tells of the connection
+        const QString named = "1件　送信したメールが届いたか確認できません（0000001 山田 太郎 taro@example.com）。"
+                              "送信ログの ST-UK のお客様をご確認ください";
+        EXPECT_EQ(r.message, named + "\r接続エラーでメール送信出来ませんでした");
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices[0].startsWith(named + "\r")) << notices[0].toStdString();
     }
     EXPECT_EQ(dropping.kept(), QStringList{"taro@example.com"});
     const QStringList log = logLines();
