@@ -112,6 +112,7 @@ QString AutoSender::runBatch()
             return true;
         };
         transport.beforeDataEnd = [&mark] { mark.SP_MarkDataEndHandedOver(); };
+        transport.afterDataAccepted = [&mark] { mark.SP_MarkAccepted(); };
         const OneMailResult r =
             SP_SendOneMailUnattended(m_settings, m_state, c.M1EmaAdr, cm.body, cm.subject, transport);
         m_state = r.state;

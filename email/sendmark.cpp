@@ -355,7 +355,15 @@ void SendMark::SP_MarkDataEndHandedOver()
 {
     if (m_fd < 0 || !m_marked)
         return;
-    writeState(DataEndByte);
+    m_syncer->wait();
+    if (writeState(DataEndByte) && m_slotWritten)
+        ::fdatasync(m_fd);
+}
+
+void SendMark::SP_MarkAccepted()
+{
+    if (m_fd >= 0 && m_marked)
+        writeState(AcceptedByte);
 }
 
 void SendMark::SP_ClearSendMark(bool accepted)

@@ -281,6 +281,7 @@ struct Run {
                 return true;
             };
             transport.beforeDataEnd = [this] { mark->SP_MarkDataEndHandedOver(); };
+            transport.afterDataAccepted = [this] { mark->SP_MarkAccepted(); };
         }
         const OneMailResult r = SP_SendOneMail(request.programCode, request.settings, result.state,
                                                customer.M1EmaAdr, m.body, m.subject, transport);

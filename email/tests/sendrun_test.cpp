@@ -6,11 +6,39 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QProcess>
+#include <cstdio>
+#include <cstring>
+#include <sys/syscall.h>
 #include <future>
 #include <thread>
 #include "email/tests/mailfixture.h"
 
 using namespace email;
+
+namespace {
+
+// What a power cut would leave of TAVL020's send mark: its state as of its
+// last fdatasync, seen by taking the call over for this test program (every
+// call still syncs). -1: none synced yet.
+std::atomic<int> syncedMarkState{-1};
+
+} // namespace
+
+extern "C" int fdatasync(int fd)
+{
+    const int rc = int(::syscall(SYS_fdatasync, fd));
+    char link[64], target[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    if (n > 0) {
+        target[n] = '\0';
+        if (std::strstr(target, "/TAVL020.SND")) {
+            const std::optional<SendMarkRecord> m = readSendMark(QString::fromLocal8Bit(target));
+            syncedMarkState = m ? int(m->state) : -1;
+        }
+    }
+    return rc;
+}
 
 namespace {
 
@@ -423,6 +451,49 @@ TEST_F(SendRun, AnUnconfirmedMailHasOneLineWhateverCutItsSettlementOff)
         EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
         EXPECT_FALSE(server.recipients().contains("taro@example.com"));
     }
+}
+
+// Once the end of a mail's data goes out the server may keep the mail: the
+// mark says so on disk before it goes, so that a power cut from then on
+// lists the customer instead of mailing them again. The server's "250" to
+// the data's end is marked as soon as it is read, so a kill at the QUIT that
+// follows settles the mail as sent, not as unconfirmed.
+TEST_F(SendRun, TheDataEndIsOnDiskBeforeItGoesAndTheAcceptanceIsMarkedBeforeQuit)
+{
+    const QString path = sendMarkPath("TAVL020");
+    {
+        smtppeer::Scripted watching;
+        QStringList seen;
+        watching.onDataEnd = [&seen](int) { seen << QString::number(syncedMarkState.load()); };
+        watching.onQuit = [&seen, path](int) {
+            const auto m = readSendMark(path);
+            seen << (m && m->state == SendMarkState::Accepted ? "accepted" : "not accepted");
+        };
+        ASSERT_TRUE(watching.start());
+        settings.port = watching.port;
+        syncedMarkState = -1;
+        run("2");
+        const QString dataEnd = QString::number(int(SendMarkState::DataEndHandedOver));
+        EXPECT_EQ(seen, (QStringList{dataEnd, "accepted", dataEnd, "accepted", dataEnd, "accepted"}));
+    }
+    resetCampaign("00001");
+    smtppeer::Scripted peer;
+    ForkedSender sender;
+    peer.onQuit = [&sender](int n) {
+        if (n == 2)
+            sender.kill();
+    };
+    ASSERT_TRUE(peer.start());
+    settings.port = peer.port;
+    sender.start("DISABLED_SenderOfTheUnsent", peer.port);
+    ASSERT_TRUE(sender.finish());
+    const SendRunResult r = run("2");
+    EXPECT_TRUE(r.unconfirmed.isEmpty());
+    EXPECT_EQ(peer.kept(), (QStringList{"taro@example.com", "refuse.ichiro@example.com", "saburo@example.com"}));
+    EXPECT_FALSE(logLines().join('\n').contains("ST-UK")) << logLines().join('\n').toStdString();
+    EXPECT_EQ(logLines().filter("0000003").size(), 1);
+    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000003", "0000005"}));
+    EXPECT_EQ(sentCount("00001"), 3);
 }
 
 TEST_F(SendRun, TestSendFilesTheAddressItTried)
