@@ -199,16 +199,23 @@ namespace {
 // commit. A group whose row or commit failed (another program held the
 // data past the wait) is rolled back and its marks kept: the mails they name
 // went out without a row on disk, and the next run settles them from the mark.
+// The marks forget a group only once its commit is on disk: the master's
+// commit ends by deleting its journal, and without a sync of the folder
+// after that delete a power cut can bring the journal back and roll the group
+// back. The group's commit is made in the database's EXTRA mode, which syncs
+// the folder then: one folder sync per group, no more for anything else.
 class HistoryGroup {
 public:
     HistoryGroup(Database &db, std::function<void()> committed) : m_db(db), m_committed(std::move(committed)) {}
     ~HistoryGroup()
     {
         try {
-            if (m_failed)
+            if (m_failed) {
                 m_db.rollback(); // a second commit would only wait as long again
-            else
+                restoreSync();
+            } else {
                 commit();
+            }
         } catch (const DbError &) {
         }
     }
@@ -216,6 +223,7 @@ public:
     {
         try {
             if (!m_db.inTransaction()) {
+                extraSync();
                 m_db.beginDeferredTrans(); // its first statement writes the history
                 m_open = true;
                 m_started.start();
@@ -238,6 +246,7 @@ public:
                 m_failed = true;
                 throw;
             }
+            restoreSync();
             if (m_committed)
                 m_committed();
         }
@@ -246,6 +255,21 @@ public:
     }
 
 private:
+    static QString syncPragma() { return QStringLiteral("PRAGMA ") + quoteId(QLatin1String(MasterSchema)) + QStringLiteral(".synchronous"); }
+    void extraSync()
+    {
+        Statement st = m_db.prepare(syncPragma());
+        m_syncBefore = st.next() ? st.int64(0) : -1;
+        st.reset();
+        m_db.exec(syncPragma() + QStringLiteral(" = EXTRA"));
+    }
+    void restoreSync()
+    {
+        if (m_syncBefore >= 0)
+            m_db.exec(syncPragma() + QStringLiteral(" = ") + QString::number(m_syncBefore));
+        m_syncBefore = -1;
+    }
+    qint64 m_syncBefore = -1; // the master's mode outside the groups
     Database &m_db;
     std::function<void()> m_committed;
     bool m_open = false;

@@ -38,13 +38,15 @@ class ForkedSender {
 public:
     static constexpr const char *RoleVariable = "TAV_FORKED_SENDER";
 
-    // role: the role test's name within its fixture's test case.
-    void start(const QString &role, int port)
+    // role: the role test's name within its fixture's test case; extra: what
+    // else the role is to be told (given() after the port).
+    void start(const QString &role, int port, const QStringList &extra = {})
     {
         const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
         const auto &c = tav::ctx();
-        const QStringList where{c.settings.workFolder, c.settings.dataFolder, c.paths.settingsFolder,
-                                c.paths.masterDatabase, c.paths.workDatabase, QString::number(port)};
+        const QStringList where = QStringList{c.settings.workFolder, c.settings.dataFolder, c.paths.settingsFolder,
+                                              c.paths.masterDatabase, c.paths.workDatabase, QString::number(port)}
+                                  + extra;
         const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
         const QByteArray filter = "--gtest_filter=" + QByteArray(t->test_suite_name()) + "." + role.toUtf8();
         const QByteArray all = "--gtest_also_run_disabled_tests";
@@ -69,7 +71,7 @@ public:
     // In a role test: whether this process is the sender started for it.
     static bool isTheSender() { return qEnvironmentVariableIsSet(RoleVariable); }
     // What the test that started this sender gave it: the installation's
-    // folders and databases, then the peer's port.
+    // folders and databases, the peer's port, then the extra fields.
     static QStringList given() { return qEnvironmentVariable(RoleVariable).split(QLatin1Char('\n')); }
     // Has the peer kill this sender at its mail n: while it holds its answer
     // to the RCPT (nothing of the message sent), or once the data's end came.

@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <sqlite3.h>
 #include <cstdio>
 #include <cstring>
 #include <sys/syscall.h>
@@ -351,11 +353,90 @@ TEST_F(SendRun, APowerCutInsideAHistoryGroupMailsNobodyTwice)
     EXPECT_FALSE(log.contains("ST-UK"));
 }
 
+namespace {
+
+// A power cut keeps a deleted file whose folder was not synced after the
+// delete: a master journal deleted so is kept aside as "<journal>.kept",
+// for the test to put back; a delete with the folder's sync drops any such.
+sqlite3_vfs *realVfs = nullptr;
+sqlite3_vfs keepingVfs;
+
+int keepingDelete(sqlite3_vfs *, const char *name, int syncDir)
+{
+    const QByteArray journal(name);
+    if (journal.endsWith("TAV_MST.MDB-journal")) {
+        const QByteArray kept = journal + ".kept";
+        ::unlink(kept.constData());
+        if (!syncDir)
+            ::link(name, kept.constData());
+    }
+    return realVfs->xDelete(realVfs, name, syncDir);
+}
+
+void keepJournalsDeletedWithoutAFolderSync()
+{
+    realVfs = sqlite3_vfs_find(nullptr);
+    keepingVfs = *realVfs;
+    keepingVfs.zName = "tavtest-keeping";
+    keepingVfs.xDelete = keepingDelete;
+    sqlite3_vfs_register(&keepingVfs, 1);
+}
+
+} // namespace
+
 // The sender process of the kill tests: a run of the unsent ones.
 TEST_F(SendRun, DISABLED_SenderOfTheUnsent)
 {
-    if (actAsTheForkedSender())
-        run("2");
+    if (!ForkedSender::isTheSender())
+        return;
+    if (ForkedSender::given().value(6) == "keep journals")
+        keepJournalsDeletedWithoutAFolderSync();
+    actAsTheForkedSender();
+    run("2");
+}
+
+// A power cut just after a history group's commit: the commit's journal
+// deleted without a sync of its folder comes back and rolls the group back,
+// and the log's lines of the group are gone. The marks forget a group only
+// once its commit is on disk, so nobody is mailed twice. The group commits
+// when it is a second old, at the second mail's row (its RCPT held until
+// then); the cut comes while the third mail's RCPT is held.
+TEST_F(SendRun, APowerCutJustAfterAHistoryGroupsCommitMailsNobodyTwice)
+{
+    smtppeer::Scripted peer;
+    ForkedSender sender;
+    QElapsedTimer sinceFirst;
+    peer.onDataEnd = [&sinceFirst](int n) {
+        if (n == 1)
+            sinceFirst.start();
+    };
+    peer.onRcpt = [&](int n) {
+        if (n == 2)
+            while (sinceFirst.elapsed() < 1200)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (n == 3)
+            sender.kill();
+    };
+    ASSERT_TRUE(peer.start());
+    settings.port = peer.port;
+    sender.start("DISABLED_SenderOfTheUnsent", peer.port, {"keep journals"});
+    ASSERT_TRUE(sender.finish());
+    ASSERT_EQ(historyOf("00001"), (QStringList{"0000001", "0000003"})); // the group committed
+    // the cut: the journal back if its delete never reached the disk, the log gone
+    const QString journal = tav::ctx().paths.masterDatabase + "-journal";
+    if (QFile::exists(journal + ".kept")) {
+        SP_CloseDatabases();
+        ASSERT_TRUE(QFile::rename(journal + ".kept", journal));
+        SP_OpenDatabases();
+    }
+    const QString logs = tav::ctx().paths.sendLogFolder;
+    for (const QString &f : QDir(logs).entryList({"*.TXT"}))
+        ASSERT_TRUE(QFile::remove(logs + f));
+
+    run("2");
+    EXPECT_EQ(peer.kept(), (QStringList{"taro@example.com", "refuse.ichiro@example.com", "saburo@example.com"}));
+    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000003", "0000005"}));
+    EXPECT_EQ(sentCount("00001"), 3);
 }
 
 // A run killed or cut off by a power cut leaves a mark naming the mails the
