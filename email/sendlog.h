@@ -53,6 +53,9 @@ public:
     void SP_CloseSendLog();
 
     qint32 sequence() const { return m_sequence; }
+    // The next recipient line is numbered n + 1: a run's lines written
+    // through another opening of the log go on being counted.
+    void continueNumberingAfter(qint32 n) { m_sequence = n; }
     const QString &path() const { return m_path; }
 
 private:

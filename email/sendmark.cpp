@@ -399,7 +399,11 @@ namespace {
 // whose next run would then pass over customers it never mailed.
 class Settlement {
 public:
-    Settlement(Database &db, SendLog &log, const QString &program) : m_db(db), m_log(log), m_program(program) {}
+    Settlement(Database &db, SendLog &log, const QString &program,
+               const std::function<bool(const QString &)> &runHeader)
+        : m_db(db), m_log(log), m_program(program), m_runHeader(runHeader)
+    {
+    }
 
     // A mail a mark names as accepted: its history row, and its log line
     // when the log lost it. The row's transaction is the caller's.
@@ -456,13 +460,13 @@ private:
     void line(const QString &mail, const QString &result, const QString &member, const QString &address,
               const QString &shop)
     {
-        if (m_section != mail) {
+        if (m_section != mail && !(m_runHeader && m_runHeader(mail))) {
             const MailCampaignRow row = readMailCampaignRow(m_db, mail);
             const QString subject = SP_TrimAll(row.record.M6KihMem);
             m_log.SP_WriteSendLogHeader(subject.isEmpty() ? mail : mail + QLatin1Char(' ') + subject,
                                         QStringLiteral("前回の送信（途中で終わったもの）の記録"), m_program);
-            m_section = mail;
         }
+        m_section = mail;
         m_log.SP_WriteRecipientResult(result, member, address, shop);
         LoggedMembers &l = m_logged[mail];
         (result == QLatin1String("UK") ? l.unconfirmed : l.sent).insert(member);
@@ -471,6 +475,7 @@ private:
     Database &m_db;
     SendLog &m_log;
     QString m_program;
+    const std::function<bool(const QString &)> &m_runHeader;
     QString m_section; // the campaign of the last header written
     QHash<QString, bool> m_exists;
     QHash<QString, LoggedMembers> m_logged;
@@ -492,7 +497,8 @@ bool senderStillAtWork(const QString &owner, const QString &path)
 
 } // namespace
 
-QStringList SP_SettleUnconfirmedSends(Database &db, SendLog &log)
+QStringList SP_SettleUnconfirmedSends(Database &db, SendLog &log,
+                                      const std::function<bool(const QString &mail)> &runHeader)
 {
     QStringList settled;
     for (const QString &program : {QStringLiteral("TAVL020"), QStringLiteral("TAVL200")}) {
@@ -511,7 +517,7 @@ QStringList SP_SettleUnconfirmedSends(Database &db, SendLog &log)
         const bool uncertain = mark->state == SendMarkState::DataEndHandedOver;
         const bool accepted = mark->state == SendMarkState::Accepted;
         if (!mark->accepted.isEmpty() || accepted || uncertain) {
-            Settlement settle(db, log, program);
+            Settlement settle(db, log, program, runHeader);
             Transaction t(db);
             for (const QString &m : mark->accepted)
                 settle.asSent(mark->acceptedMail, m);

@@ -27,6 +27,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -123,6 +124,10 @@ private:
 // row gets the log line "ST-UK" (written to the open log) and a history row,
 // so that no run mails them again; the recipient of a mark that only started
 // stays unsent. The members settled as unconfirmed, as "mail number member".
-QStringList SP_SettleUnconfirmedSends(Database &db, SendLog &log);
+// runHeader: when given, asked before the first line of a campaign's
+// settlement; true when it wrote the header of a run of that campaign, under
+// which the lines then stand. Otherwise they get a header of their own.
+QStringList SP_SettleUnconfirmedSends(Database &db, SendLog &log,
+                                      const std::function<bool(const QString &mail)> &runHeader = {});
 
 } // namespace email
