@@ -67,6 +67,8 @@ struct Dialogue {
     int lastReply = 0;
     QByteArray lastReplyText; // the server's own words, for the shop
     bool quitting = false; // curl says QUIT after a failure; its reply is not the outcome
+    const Upload *upload = nullptr;
+    const std::function<void()> *accepted = nullptr; // told once, at the 250 to the data's end
 };
 
 int watchCommands(CURL *, curl_infotype type, char *data, size_t size, void *user)
@@ -83,6 +85,15 @@ int watchCommands(CURL *, curl_infotype type, char *data, size_t size, void *use
     } else if (type == CURLINFO_HEADER_IN && size >= 3) {
         d->lastReply = QByteArray(data, 3).toInt();
         d->lastReplyText = QByteArray(data, int(std::min<size_t>(size, 300))).trimmed();
+        // The server's reply lines come here as curl reads them, and the
+        // first "250" after the data's end went out is the acceptance:
+        // curl_easy_perform returns only later, and the connection's QUIT
+        // waits for the clean-up, either of which a kill can cut off.
+        if (d->accepted && d->lastReply == 250 && d->lastCommand == "DATA" && d->upload && d->upload->ended) {
+            if (*d->accepted)
+                (*d->accepted)();
+            d->accepted = nullptr;
+        }
     }
     return 0;
 }
@@ -211,6 +222,8 @@ Delivery deliver(const SmtpSenderSettings &settings, const mime::Message &messag
     char errorText[CURL_ERROR_SIZE] = {0};
     Upload upload{built.bytes, &transport.beforeData, &transport.beforeDataEnd, 0};
     Dialogue dialogue;
+    dialogue.upload = &upload;
+    dialogue.accepted = &transport.afterDataAccepted;
     const QByteArray mailFrom = "<" + SP_TrimAll(from).toUtf8() + ">";
     const QByteArray rcpt = "<" + SP_TrimAll(to).toUtf8() + ">";
     curl_slist *recipients = curl_slist_append(nullptr, rcpt.constData());

@@ -74,6 +74,9 @@ struct Transport {
     // Called once just before the end of the data is handed to the
     // connection (every byte of the message given to it already).
     std::function<void()> beforeDataEnd;
+    // Called once as soon as the server's "250" to the end of the data is
+    // read, before the connection is closed (QUIT and the clean-up follow).
+    std::function<void()> afterDataAccepted;
 };
 
 // The message for the shop: what failed and what to check, the server's own

@@ -35,9 +35,17 @@ QString AutoSender::prepare(const smtp::Transport &transport)
     if (m_mail.status != QLatin1String("OK"))
         return QStringLiteral("MAIL");
     {
+        // A mark of this campaign is settled under this run's header, its
+        // lines numbered before the first batch's.
         SendLog log;
         if (log.SP_OpenSendLog().ok) {
-            m_unconfirmed = SP_SettleUnconfirmedSends(m_db, log);
+            m_unconfirmed = SP_SettleUnconfirmedSends(m_db, log, [this, &log](const QString &mail) {
+                if (mail != m_job.mailNumber || m_headerWritten)
+                    return false;
+                writeLogHeader(log);
+                return true;
+            });
+            m_settledLines = m_headerWritten ? log.sequence() : 0;
             log.SP_CloseSendLog();
         }
     }
@@ -57,13 +65,21 @@ QString AutoSender::parameterText() const
 
 void AutoSender::writeLogHeader()
 {
+    if (m_headerWritten) // with the settlement of an earlier run's mark
+        return;
     SendLog log;
     if (!log.SP_OpenSendLog().ok)
         return;
+    writeLogHeader(log);
+    log.SP_CloseSendLog();
+}
+
+void AutoSender::writeLogHeader(SendLog &log)
+{
     log.SP_WriteSendLogHeader(m_job.mailNumber + QLatin1Char(' ') + m_job.subject,
                               QStringLiteral("自動送信  ") + parameterText(),
                               m_job.callerText + QLatin1Char(' ') + SP_TrimAll(m_settings.senderAddress));
-    log.SP_CloseSendLog();
+    m_headerWritten = true;
 }
 
 QString AutoSender::endText(const QString &state)
@@ -82,6 +98,8 @@ QString AutoSender::runBatch()
     m_state.connectionStatus = m_state.otherErrorStatus = QStringLiteral("OK");
     SendLog log;
     log.SP_OpenSendLog();
+    log.continueNumberingAfter(m_settledLines);
+    m_settledLines = 0;
     SendMark mark(QStringLiteral("TAVL200"));
     QString status;
     qint32 count = 0;
@@ -112,6 +130,7 @@ QString AutoSender::runBatch()
             return true;
         };
         transport.beforeDataEnd = [&mark] { mark.SP_MarkDataEndHandedOver(); };
+        transport.afterDataAccepted = [&mark] { mark.SP_MarkAccepted(); };
         const OneMailResult r =
             SP_SendOneMailUnattended(m_settings, m_state, c.M1EmaAdr, cm.body, cm.subject, transport);
         m_state = r.state;

@@ -68,6 +68,7 @@ private:
     // One batch: "ED" (nobody after the last member), "OV" (batch full),
     // "NG" (a connection or send error), "TYU" (running flag cleared).
     QString runBatch();
+    void writeLogHeader(SendLog &log);
 
     Database &m_db;
     AutoSendJob m_job;
@@ -81,6 +82,8 @@ private:
     qint32 m_failedBatches = 0;
     qint32 m_ticks = 9999;
     QStringList m_unconfirmed;
+    bool m_headerWritten = false; // this run's header is in the log
+    qint32 m_settledLines = 0;    // lines the settlement wrote under it, numbered first
     bool m_busy = false;
 };
 

@@ -136,9 +136,13 @@ LogOutcome SP_AppendSendLogSingleLine(const QString &text)
     return o;
 }
 
-QSet<QString> membersLoggedAsSent(const QString &mailNumber, const QDateTime &after)
+namespace {
+
+// The members under the run headers of the mail whose lines of a status
+// ("ST-OK", "ST-UK") come later than after, into the set of that status.
+void collectLogged(const QString &mailNumber, const QDateTime &after,
+                   const QList<std::pair<QString, QSet<QString> *>> &into)
 {
-    QSet<QString> sent;
     const QDate today = sendclock::now().date();
     const QString number = SP_TrimAll(mailNumber);
     const QString mailPrefix = QStringLiteral("　メール番号：");
@@ -155,17 +159,36 @@ QSet<QString> membersLoggedAsSent(const QString &mailNumber, const QDateTime &af
             if (!ours)
                 continue;
             const QStringList f = line.split(QLatin1Char(','));
-            if (f.size() >= 6 && f.at(2).startsWith(QLatin1String("ST-OK"))) {
+            if (f.size() < 6)
+                continue;
+            for (const auto &[status, set] : into) {
+                if (!f.at(2).startsWith(status))
+                    continue;
                 const QDateTime when = QDateTime::fromString(f.at(1).trimmed(), TimeFormat);
                 if (after.isValid() && when.isValid() && when <= after)
                     continue;
                 const QString member = f.at(3).trimmed();
                 if (!member.isEmpty())
-                    sent.insert(member);
+                    set->insert(member);
             }
         }
     }
+}
+
+} // namespace
+
+QSet<QString> membersLoggedAsSent(const QString &mailNumber, const QDateTime &after)
+{
+    QSet<QString> sent;
+    collectLogged(mailNumber, after, {{QStringLiteral("ST-OK"), &sent}});
     return sent;
+}
+
+LoggedMembers membersLogged(const QString &mailNumber)
+{
+    LoggedMembers l;
+    collectLogged(mailNumber, QDateTime(), {{QStringLiteral("ST-OK"), &l.sent}, {QStringLiteral("ST-UK"), &l.unconfirmed}});
+    return l;
 }
 
 LoadMonthResult SP_LoadSendLogMonth(SendLogLineTable &table, const QString &yyyymm)

@@ -53,6 +53,9 @@ public:
     void SP_CloseSendLog();
 
     qint32 sequence() const { return m_sequence; }
+    // The next recipient line is numbered n + 1: a run's lines written
+    // through another opening of the log go on being counted.
+    void continueNumberingAfter(qint32 n) { m_sequence = n; }
     const QString &path() const { return m_path; }
 
 private:
@@ -72,6 +75,12 @@ LogOutcome SP_AppendSendLogSingleLine(const QString &text);
 // after: what a run that broke off before it wrote the campaign's totals had
 // already delivered.
 QSet<QString> membersLoggedAsSent(const QString &mailNumber, const QDateTime &after = QDateTime());
+// The members of the mail the logs of this month and the month before show
+// as sent ("ST-OK") and as unconfirmed ("ST-UK"), whenever.
+struct LoggedMembers {
+    QSet<QString> sent, unconfirmed;
+};
+LoggedMembers membersLogged(const QString &mailNumber);
 
 // The viewer's month in memory.
 struct SendLogLineTable {

@@ -1,5 +1,6 @@
 #include "email/sendmark.h"
 #include "email/sendclock.h"
+#include "email/mailcampaign.h"
 #include "email/sendlog.h"
 #include "email/sendrun.h"
 #include "common/context.h"
@@ -12,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -353,7 +355,15 @@ void SendMark::SP_MarkDataEndHandedOver()
 {
     if (m_fd < 0 || !m_marked)
         return;
-    writeState(DataEndByte);
+    m_syncer->wait();
+    if (writeState(DataEndByte) && m_slotWritten)
+        ::fdatasync(m_fd);
+}
+
+void SendMark::SP_MarkAccepted()
+{
+    if (m_fd >= 0 && m_marked)
+        writeState(AcceptedByte);
 }
 
 void SendMark::SP_ClearSendMark(bool accepted)
@@ -383,23 +393,112 @@ void SendMark::SP_NoteHistoryCommitted()
 
 namespace {
 
-// A mail a mark names as accepted: its history row, and its log line when
-// the log lost it. The row's transaction is the caller's.
-void settleAsSent(Database &db, SendLog &log, const QString &mail, const QString &member, const QSet<QString> &logged)
-{
-    if (mail.isEmpty() || member.isEmpty() || hasSentHistory(db, mail, member))
-        return;
-    if (!logged.contains(member)) {
-        const ReadCustomerResult c = SP_ReadCustomer(db, member);
-        log.SP_WriteRecipientResult(QStringLiteral("OK"), member, SP_TrimAll(c.record.M1EmaAdr),
-                                    SP_TrimAll(c.record.M1MisBan));
+// The lines a settlement writes stand under a run header of their own,
+// naming the mark's campaign and the day of the settlement: under the header
+// of the run that settles them they would be taken for that run's campaign,
+// whose next run would then pass over customers it never mailed.
+class Settlement {
+public:
+    Settlement(Database &db, SendLog &log, const QString &program,
+               const std::function<bool(const QString &)> &runHeader)
+        : m_db(db), m_log(log), m_program(program), m_runHeader(runHeader)
+    {
     }
-    SP_RecordMailHistory(db, mail, member, sendclock::now());
+
+    // A mail a mark names as accepted: its history row, and its log line
+    // when the log lost it. The row's transaction is the caller's.
+    void asSent(const QString &mail, const QString &member)
+    {
+        if (mail.isEmpty() || member.isEmpty() || (exists(mail) && hasSentHistory(m_db, mail, member)))
+            return;
+        if (!logged(mail).sent.contains(member)) {
+            const ReadCustomerResult c = SP_ReadCustomer(m_db, member);
+            line(mail, QStringLiteral("OK"), member, SP_TrimAll(c.record.M1EmaAdr), SP_TrimAll(c.record.M1MisBan));
+        }
+        record(mail, member);
+    }
+    // A mail whose data end was handed over and whose answer never came: one
+    // "ST-UK" line (a settlement cut off after it leaves it standing) and its
+    // history row. True when the shop is to be told.
+    bool asUnconfirmed(const QString &mail, const QString &member, const QString &address, const QString &shop)
+    {
+        if (mail.isEmpty() || member.isEmpty() || (exists(mail) && hasSentHistory(m_db, mail, member)))
+            return false;
+        const LoggedMembers &l = logged(mail);
+        if (l.sent.contains(member)) {
+            record(mail, member);
+            return false;
+        }
+        if (!l.unconfirmed.contains(member))
+            line(mail, QStringLiteral("UK"), member, address, shop);
+        record(mail, member);
+        return true;
+    }
+
+private:
+    // The history rows of a campaign since deleted have nothing left to
+    // belong to: its mails are told in the log only.
+    bool exists(const QString &mail)
+    {
+        auto it = m_exists.find(mail);
+        if (it == m_exists.end())
+            it = m_exists.insert(mail, readMailCampaignRow(m_db, mail).status == QLatin1String("OK"));
+        return *it;
+    }
+    const LoggedMembers &logged(const QString &mail)
+    {
+        auto it = m_logged.find(mail);
+        if (it == m_logged.end())
+            it = m_logged.insert(mail, membersLogged(mail));
+        return *it;
+    }
+    void record(const QString &mail, const QString &member)
+    {
+        if (exists(mail))
+            SP_RecordMailHistory(m_db, mail, member, sendclock::now());
+    }
+    void line(const QString &mail, const QString &result, const QString &member, const QString &address,
+              const QString &shop)
+    {
+        if (m_section != mail && !(m_runHeader && m_runHeader(mail))) {
+            const MailCampaignRow row = readMailCampaignRow(m_db, mail);
+            const QString subject = SP_TrimAll(row.record.M6KihMem);
+            m_log.SP_WriteSendLogHeader(subject.isEmpty() ? mail : mail + QLatin1Char(' ') + subject,
+                                        QStringLiteral("前回の送信（途中で終わったもの）の記録"), m_program);
+        }
+        m_section = mail;
+        m_log.SP_WriteRecipientResult(result, member, address, shop);
+        LoggedMembers &l = m_logged[mail];
+        (result == QLatin1String("UK") ? l.unconfirmed : l.sent).insert(member);
+    }
+
+    Database &m_db;
+    SendLog &m_log;
+    QString m_program;
+    const std::function<bool(const QString &)> &m_runHeader;
+    QString m_section; // the campaign of the last header written
+    QHash<QString, bool> m_exists;
+    QHash<QString, LoggedMembers> m_logged;
+};
+
+// Whether the sender that left the mark may still be at work on it: its
+// process is alive, runs the sender's program and had started by the mark's
+// last write. A process given the same id later (after a restart of the
+// computer), or this very process, which settles before it sends, is not it.
+bool senderStillAtWork(const QString &owner, const QString &path)
+{
+    bool number = false;
+    const qint64 pid = owner.section(QLatin1Char(' '), 0, 0).toLongLong(&number);
+    if (!number || pid == QCoreApplication::applicationPid())
+        return false;
+    return SP_ProcessRunsProgram(pid, owner.section(QLatin1Char(' '), 1).trimmed())
+           && SP_ProcessMayHaveWritten(pid, QFileInfo(path).lastModified());
 }
 
 } // namespace
 
-QStringList SP_SettleUnconfirmedSends(Database &db, SendLog &log)
+QStringList SP_SettleUnconfirmedSends(Database &db, SendLog &log,
+                                      const std::function<bool(const QString &mail)> &runHeader)
 {
     QStringList settled;
     for (const QString &program : {QStringLiteral("TAVL020"), QStringLiteral("TAVL200")}) {
@@ -412,31 +511,20 @@ QStringList SP_SettleUnconfirmedSends(Database &db, SendLog &log)
         if (!mark)
             continue;
         const QStringList &fields = mark->fields;
-        const QString owner = fields.value(4);
-        bool number = false;
-        const qint64 pid = owner.section(QLatin1Char(' '), 0, 0).toLongLong(&number);
-        if (number && SP_ProcessRunsProgram(pid, owner.section(QLatin1Char(' '), 1).trimmed()))
-            continue; // its sender is still at work
+        if (senderStillAtWork(fields.value(4), path))
+            continue;
         const QString mail = fields.value(0), member = fields.value(1);
         const bool uncertain = mark->state == SendMarkState::DataEndHandedOver;
         const bool accepted = mark->state == SendMarkState::Accepted;
         if (!mark->accepted.isEmpty() || accepted || uncertain) {
-            // Logged as accepted: it went out, only its history row was cut off.
-            const QSet<QString> logged = membersLoggedAsSent(mail, QDateTime());
-            const QSet<QString> loggedAccepted =
-                mark->acceptedMail == mail ? logged : membersLoggedAsSent(mark->acceptedMail, QDateTime());
+            Settlement settle(db, log, program, runHeader);
             Transaction t(db);
             for (const QString &m : mark->accepted)
-                settleAsSent(db, log, mark->acceptedMail, m, loggedAccepted);
+                settle.asSent(mark->acceptedMail, m);
             if (accepted)
-                settleAsSent(db, log, mail, member, logged);
-            if (uncertain && !mail.isEmpty() && !member.isEmpty() && !hasSentHistory(db, mail, member)) {
-                if (!logged.contains(member)) {
-                    log.SP_WriteRecipientResult(QStringLiteral("UK"), member, fields.value(3), fields.value(2));
-                    settled << mail + QLatin1Char(' ') + member;
-                }
-                SP_RecordMailHistory(db, mail, member, sendclock::now());
-            }
+                settle.asSent(mail, member);
+            if (uncertain && settle.asUnconfirmed(mail, member, fields.value(3), fields.value(2)))
+                settled << mail + QLatin1Char(' ') + member;
             t.commit();
         }
         // A mark that only started: its data never went out, the customer stays unsent.

@@ -16,15 +16,18 @@
 // they were mailed.
 //
 // The mark file holds two fixed-size slots, written in turn, one write in
-// place and one disk sync per mail, the sync (done by the kernel) going on
+// place and two disk syncs per mail (the mark's and its data end's), the sync (done by the kernel) going on
 // while the message is made and the server greeted, and over before the
-// message's first byte. The state changes are one byte each in the same slot,
-// unsynced: a kill cannot lose them. A slot whose writing a power cut tore
-// fails its check sum; the other slot, synced before, still stands.
+// message's first byte. The state changes are one byte each in the same slot:
+// "data end handed over" is synced before the end goes out (a power cut
+// after it must not leave "started"), the others are not (a kill cannot lose
+// them). A slot whose writing a power cut tore fails its check sum; the
+// other slot, synced before, still stands.
 #include "data/records.h"
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -84,8 +87,13 @@ public:
     // only after it. False when the mark is not on disk (the send goes on, as
     // it always has when the work folder cannot take the mark).
     bool onDisk();
-    // Just before the end of the data goes to the connection.
+    // Just before the end of the data goes to the connection, synced: from
+    // then on the server may keep the mail, whatever cuts the run off.
     void SP_MarkDataEndHandedOver();
+    // The server answered the end of the data with its acceptance (not
+    // synced: a power cut before the next mark leaves "data end handed
+    // over", which lists the mail for the shop to check).
+    void SP_MarkAccepted();
     // The outcome is in the log; accepted: the server took the mail.
     void SP_ClearSendMark(bool accepted = false);
     // A mail of the marked campaign accepted whose history row is not
@@ -116,6 +124,10 @@ private:
 // row gets the log line "ST-UK" (written to the open log) and a history row,
 // so that no run mails them again; the recipient of a mark that only started
 // stays unsent. The members settled as unconfirmed, as "mail number member".
-QStringList SP_SettleUnconfirmedSends(Database &db, SendLog &log);
+// runHeader: when given, asked before the first line of a campaign's
+// settlement; true when it wrote the header of a run of that campaign, under
+// which the lines then stand. Otherwise they get a header of their own.
+QStringList SP_SettleUnconfirmedSends(Database &db, SendLog &log,
+                                      const std::function<bool(const QString &mail)> &runHeader = {});
 
 } // namespace email

@@ -199,16 +199,23 @@ namespace {
 // commit. A group whose row or commit failed (another program held the
 // data past the wait) is rolled back and its marks kept: the mails they name
 // went out without a row on disk, and the next run settles them from the mark.
+// The marks forget a group only once its commit is on disk: the master's
+// commit ends by deleting its journal, and without a sync of the folder
+// after that delete a power cut can bring the journal back and roll the group
+// back. The group's commit is made in the database's EXTRA mode, which syncs
+// the folder then: one folder sync per group, no more for anything else.
 class HistoryGroup {
 public:
     HistoryGroup(Database &db, std::function<void()> committed) : m_db(db), m_committed(std::move(committed)) {}
     ~HistoryGroup()
     {
         try {
-            if (m_failed)
+            if (m_failed) {
                 m_db.rollback(); // a second commit would only wait as long again
-            else
+                restoreSync();
+            } else {
                 commit();
+            }
         } catch (const DbError &) {
         }
     }
@@ -216,6 +223,7 @@ public:
     {
         try {
             if (!m_db.inTransaction()) {
+                extraSync();
                 m_db.beginDeferredTrans(); // its first statement writes the history
                 m_open = true;
                 m_started.start();
@@ -238,6 +246,7 @@ public:
                 m_failed = true;
                 throw;
             }
+            restoreSync();
             if (m_committed)
                 m_committed();
         }
@@ -246,6 +255,21 @@ public:
     }
 
 private:
+    static QString syncPragma() { return QStringLiteral("PRAGMA ") + quoteId(QLatin1String(MasterSchema)) + QStringLiteral(".synchronous"); }
+    void extraSync()
+    {
+        Statement st = m_db.prepare(syncPragma());
+        m_syncBefore = st.next() ? st.int64(0) : -1;
+        st.reset();
+        m_db.exec(syncPragma() + QStringLiteral(" = EXTRA"));
+    }
+    void restoreSync()
+    {
+        if (m_syncBefore >= 0)
+            m_db.exec(syncPragma() + QStringLiteral(" = ") + QString::number(m_syncBefore));
+        m_syncBefore = -1;
+    }
+    qint64 m_syncBefore = -1; // the master's mode outside the groups
     Database &m_db;
     std::function<void()> m_committed;
     bool m_open = false;
@@ -281,6 +305,7 @@ struct Run {
                 return true;
             };
             transport.beforeDataEnd = [this] { mark->SP_MarkDataEndHandedOver(); };
+            transport.afterDataAccepted = [this] { mark->SP_MarkAccepted(); };
         }
         const OneMailResult r = SP_SendOneMail(request.programCode, request.settings, result.state,
                                                customer.M1EmaAdr, m.body, m.subject, transport);
@@ -294,6 +319,11 @@ struct Run {
                                                              customer.M1EmaAdr, customer.M1MisBan);
             if (!o.ok && hooks.notify)
                 hooks.notify(o.message);
+            // Stored values go into the message as one line each, as into the log.
+            QStringList named;
+            for (const QString &v : {customer.M1KaiBan, customer.M1KhNamZ, customer.M1EmaAdr})
+                named << SP_BlankControlCharacters(SP_TrimAll(v));
+            result.cutOff = named.join(QLatin1Char(' '));
         } else if (!r.logResult.isEmpty()) {
             // A test files the address it tried, not a customer's.
             const QString address = test ? testDestination(request) : customer.M1EmaAdr;
@@ -306,7 +336,8 @@ struct Run {
         if (!test && !lastUnconfirmed)
             mark->SP_ClearSendMark(r.status == QLatin1String("OK")); // the outcome is in the log now
         if (!r.messageText.isEmpty() && hooks.notify)
-            hooks.notify(r.messageText);
+            hooks.notify(lastUnconfirmed ? cutOffNotice(result.cutOff) + QLatin1Char('\r') + r.messageText
+                                         : r.messageText);
         if (r.status == QLatin1String("OK"))
             ++result.sent;
         return r.status;
@@ -375,7 +406,7 @@ struct Run {
         return status;
     }
 
-    bool open(QStringList &campaigns)
+    bool open(QStringList &campaigns, bool test)
     {
         if (hooks.step)
             hooks.step(QStringLiteral("Step １"));
@@ -391,6 +422,9 @@ struct Run {
             result.logFailure = o.message;
             return false;
         }
+        // What a run cut off left behind goes into a section of its own campaign first.
+        if (!test)
+            result.unconfirmed = SP_SettleUnconfirmedSends(db, log);
         log.SP_WriteSendLogHeader(request.mailText, request.conditionText, request.senderText);
         return true;
     }
@@ -403,10 +437,8 @@ struct Run {
             QStringLiteral("OK");
         result.state.testFlag = test ? QStringLiteral("1") : QString();
         QStringList campaigns;
-        if (!open(campaigns))
+        if (!open(campaigns, test))
             return;
-        if (!test)
-            result.unconfirmed = SP_SettleUnconfirmedSends(db, log);
         for (const QString &number : campaigns) {
             const CampaignMail mail = loadCampaignMail(db, number);
             if (mail.status != QLatin1String("OK")) {
@@ -449,6 +481,12 @@ QString unconfirmedNotice(qsizetype count)
            + QStringLiteral("件　前回の送信が途中で終わったため届いたか確認できません。送信ログの ST-UK のお客様をご確認ください");
 }
 
+QString cutOffNotice(const QString &mail)
+{
+    return QStringLiteral("1件　送信したメールが届いたか確認できません（") + mail
+           + QStringLiteral("）。送信ログの ST-UK のお客様をご確認ください");
+}
+
 QString sentMailsKeptNotice()
 {
     return QStringLiteral("送信を中断しました。それまでに送信したメールは送信済みとして記録されており、"
@@ -458,6 +496,9 @@ QString sentMailsKeptNotice()
 ClosingMessage runClosingMessage(const SendRunResult &r)
 {
     ClosingMessage m = closingWithoutDataErrors(r);
+    // The line broke after a whole mail: that mail first, the connection after it.
+    if (!r.cutOff.isEmpty() && !isNg(r.bodySubjectStatus))
+        m.text = cutOffNotice(r.cutOff) + QLatin1Char('\r') + m.text;
     if (!r.unconfirmed.isEmpty() && !isNg(r.bodySubjectStatus))
         m.text += QLatin1Char('\r') + unconfirmedNotice(r.unconfirmed.size());
     const qint32 dt = r.state.dataErrors;

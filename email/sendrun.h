@@ -50,6 +50,9 @@ struct SendRunResult {
     qint32 newHistoryRows = 0;
     QString bodySubjectStatus = QStringLiteral("OK");
     QStringList unconfirmed; // "mail member" of sends a crash cut off, listed for the shop, not sent again
+    // The mail of this run that went out whole and whose acceptance never
+    // came ("member name address"): listed as "ST-UK" for the shop to check.
+    QString cutOff;
 };
 
 SendRunResult SP_RunMailSend(Database &db, const SendRunRequest &request, const SendRunHooks &hooks = {});
@@ -64,6 +67,8 @@ struct ClosingMessage {
 ClosingMessage runClosingMessage(const SendRunResult &r);
 // The line that tells the shop how many recipients of a cut-off send to check.
 QString unconfirmedNotice(qsizetype count);
+// The line that names the one mail of a run whose acceptance never came.
+QString cutOffNotice(const QString &mail);
 // What a send run ended by another program's hold on the database has kept,
 // told instead of "nothing saved": every mail the server accepted is in the
 // send log (and the send mark) before its history row, so the next run

@@ -188,6 +188,9 @@ public:
     // Called (on the server's thread) once the whole data of mail n, its end
     // included, has arrived, before any answer to it.
     std::function<void(int mail)> onDataEnd;
+    // Called (on the server's thread) when the QUIT command of mail n
+    // arrives, its answer held until the call returns.
+    std::function<void(int mail)> onQuit;
 
     bool start()
     {
@@ -296,6 +299,8 @@ private:
                     break;
                 sendText(fd, "250 kept\r\n");
             } else if (verb == "QUIT") {
+                if (onQuit)
+                    onQuit(m_mails);
                 sendText(fd, "221 bye\r\n");
                 break;
             } else {

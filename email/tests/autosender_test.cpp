@@ -346,6 +346,40 @@ TEST_F(AutoSend, AMailWhoseAcceptanceNeverCameIsNotSentAgain)
     EXPECT_EQ(historyOf("00001").size(), 9);
 }
 
+// The sender process of the kill tests: one batch of ten.
+TEST_F(AutoSend, DISABLED_SenderOfABatch)
+{
+    if (!actAsTheForkedSender())
+        return;
+    AutoSender s(db(), job(10));
+    if (s.prepare() == "OK")
+        s.tick();
+}
+
+// A mark the auto-sender left for this campaign is settled under this run's
+// header in the log, its line numbered before the first mail of the run.
+TEST_F(AutoSend, ALeftoverMarkIsSettledUnderTheRunsHeaderWithANumberOfItsOwn)
+{
+    ASSERT_TRUE(writeSendMarkRecord(sendMarkPath("TAVL200"),
+                                     {"00001", "0000002", "0001", "c2@example.com", "2147483000 TAVL200"}));
+    AutoSender s(db(), job(20));
+    ASSERT_EQ(s.prepare(), "OK");
+    EXPECT_EQ(s.unconfirmed(), QStringList{"00001 0000002"});
+    s.writeLogHeader();
+    EXPECT_EQ(runToEnd(s).last(), "END");
+    const QString path = tav::ctx().paths.sendLogFolder + "ELG" + sendclock::now().toString("yyyyMM") + ".TXT";
+    const QStringList all = textfile::readLines(path).value_or(QStringList());
+    const QStringList headers = all.filter("　メール番号：");
+    EXPECT_EQ(headers, QStringList{"　メール番号：00001 冬"});
+    const qsizetype header = all.indexOf(headers.value(0));
+    QStringList numbers;
+    for (const QString &l : all.mid(header))
+        if (l.count(',') == 5)
+            numbers << l.left(5) + (l.contains("ST-UK") ? " UK" : "");
+    ASSERT_GE(numbers.size(), 2) << all.join('\n').toStdString();
+    EXPECT_EQ(numbers.mid(0, 2), (QStringList{"00001 UK", "00002"})) << all.join('\n').toStdString();
+}
+
 // The auto-sender killed while the server holds its answer to a mail's RCPT
 // leaves that customer to the next run, which mails them once; killed after
 // the data's end went out, the customer is listed as unconfirmed and not
@@ -362,11 +396,7 @@ TEST_F(AutoSend, AKillBeforeTheDataLeavesTheCustomerToTheNextRunAndAfterItsEndLi
         Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
         st.bind(1, QString::number(peer.port));
         st.exec();
-        sender.start([this] {
-            AutoSender s(db(), job(10));
-            if (s.prepare() == "OK")
-                s.tick();
-        });
+        sender.start("DISABLED_SenderOfABatch", peer.port);
         ASSERT_TRUE(sender.finish());
 
         AutoSender again(db(), job(20));

@@ -14,28 +14,65 @@
 #include "data/tests/smtppeer.h"
 #include "selection/memberlist.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <atomic>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <vector>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-// A sender run in a forked process, for a kill at a chosen point of its
-// dialogue (the scripted peer's hooks call kill() on its thread). The child
-// shares the installation's files; it never returns into the test.
+// A sender run in a process of its own, for a kill at a chosen point of its
+// dialogue (the scripted peer's hooks call kill() on its thread). The process
+// is this test program started afresh on one role test (named DISABLED_..., so
+// the suite never runs it alone), which finds this installation and the
+// peer's port in its environment and does the send. A forked copy of the test
+// would carry the peer thread's locks (the allocator's, a sanitizer's) in the
+// state that thread held them and could wait on one of them for ever.
 class ForkedSender {
 public:
-    void start(const std::function<void()> &send)
+    static constexpr const char *RoleVariable = "TAV_FORKED_SENDER";
+
+    // role: the role test's name within its fixture's test case; extra: what
+    // else the role is to be told (given() after the port).
+    void start(const QString &role, int port, const QStringList &extra = {})
     {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            send();
-            ::_exit(0);
-        }
+        const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
+        const auto &c = tav::ctx();
+        const QStringList where = QStringList{c.settings.workFolder, c.settings.dataFolder, c.paths.settingsFolder,
+                                              c.paths.masterDatabase, c.paths.workDatabase, QString::number(port)}
+                                  + extra;
+        const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
+        const QByteArray filter = "--gtest_filter=" + QByteArray(t->test_suite_name()) + "." + role.toUtf8();
+        const QByteArray all = "--gtest_also_run_disabled_tests";
+        const QByteArray role_ = QByteArray(RoleVariable) + "=" + where.join(QLatin1Char('\n')).toUtf8();
+        std::vector<char *> argv{const_cast<char *>(program.constData()), const_cast<char *>(filter.constData()),
+                                 const_cast<char *>(all.constData()), nullptr};
+        std::vector<char *> env;
+        for (char **e = environ; *e; ++e)
+            if (std::strncmp(*e, RoleVariable, std::strlen(RoleVariable)) != 0)
+                env.push_back(*e);
+        env.push_back(const_cast<char *>(role_.constData()));
+        env.push_back(nullptr);
+        posix_spawn_file_actions_t quiet; // its test report would mix with ours
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        const int rc = ::posix_spawn(&child, program.constData(), &quiet, nullptr, argv.data(), env.data());
+        posix_spawn_file_actions_destroy(&quiet);
+        ASSERT_EQ(rc, 0) << "the sender process did not start";
         m_pid = child;
     }
+    // In a role test: whether this process is the sender started for it.
+    static bool isTheSender() { return qEnvironmentVariableIsSet(RoleVariable); }
+    // What the test that started this sender gave it: the installation's
+    // folders and databases, the peer's port, then the extra fields.
+    static QStringList given() { return qEnvironmentVariable(RoleVariable).split(QLatin1Char('\n')); }
     // Has the peer kill this sender at its mail n: while it holds its answer
     // to the RCPT (nothing of the message sent), or once the data's end came.
     void killAt(smtppeer::Scripted &peer, int mail, bool afterDataEnd)
@@ -48,7 +85,7 @@ public:
     // SIGKILL, then waits for the process to be gone (finish() reaps it).
     void kill()
     {
-        while (m_pid.load() == 0) // the peer may hear the child before fork returns here
+        while (m_pid.load() == 0) // the peer may hear the child before start returns here
             ::usleep(1000);
         const pid_t child = m_pid.load();
         m_killed = true;
@@ -59,7 +96,8 @@ public:
     // Waits for the child's end; true when it was killed.
     bool finish()
     {
-        ::waitpid(m_pid.load(), nullptr, 0);
+        if (m_pid.load() > 0)
+            ::waitpid(m_pid.load(), nullptr, 0);
         return m_killed;
     }
 
@@ -72,14 +110,7 @@ class MailSending : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto &p = tav::ctx().paths;
-        p.mailBodyFolder = inst.data + "ELHB/";
-        p.mailTargetFolder = inst.data + "ELDT/";
-        p.mailConditionFolder = inst.data + "ELFR/";
-        p.sendLogFolder = inst.data + "ELOG/";
-        p.sendSchedule = inst.data + "DATA/MJIKANSOU.SYS";
-        for (const QString &f : {p.mailBodyFolder, p.mailTargetFolder, p.mailConditionFolder})
-            QDir().mkpath(f);
+        useFoldersOf(inst.data);
         server.shortPort = true;
         if (!server.start())
             TAV_SKIP_FOR_MISSING_PEER("SMTP test peer did not start: " << server.why.toStdString());
@@ -89,6 +120,37 @@ protected:
         settings.authMode = "0";
     }
     void TearDown() override { sendclock::setClock({}); }
+    void useFoldersOf(const QString &data)
+    {
+        auto &p = tav::ctx().paths;
+        p.mailBodyFolder = data + "ELHB/";
+        p.mailTargetFolder = data + "ELDT/";
+        p.mailConditionFolder = data + "ELFR/";
+        p.sendLogFolder = data + "ELOG/";
+        p.sendSchedule = data + "DATA/MJIKANSOU.SYS";
+        for (const QString &f : {p.mailBodyFolder, p.mailTargetFolder, p.mailConditionFolder})
+            QDir().mkpath(f);
+    }
+    // In a role test: false when this is not the sender process of a
+    // ForkedSender; else the installation of the test that started it is put
+    // in place of this one's, and the peer's port in the settings.
+    bool actAsTheForkedSender()
+    {
+        if (!ForkedSender::isTheSender())
+            return false;
+        const QStringList g = ForkedSender::given();
+        SP_CloseDatabases();
+        auto &c = tav::ctx();
+        c.settings.workFolder = g.value(0);
+        c.settings.dataFolder = g.value(1);
+        c.paths.settingsFolder = g.value(2);
+        c.paths.masterDatabase = g.value(3);
+        c.paths.workDatabase = g.value(4);
+        useFoldersOf(g.value(1));
+        SP_OpenDatabases();
+        settings.port = g.value(5).toInt();
+        return true;
+    }
 
     Database &db() { return inst.db(); }
     void addCustomer(const QString &number, const QString &name, const QString &address, const QString &shop = "0001")

@@ -5,11 +5,42 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <sqlite3.h>
+#include <cstdio>
+#include <cstring>
+#include <sys/syscall.h>
 #include <future>
 #include <thread>
 #include "email/tests/mailfixture.h"
 
 using namespace email;
+
+namespace {
+
+// What a power cut would leave of TAVL020's send mark: its state as of its
+// last fdatasync, seen by taking the call over for this test program (every
+// call still syncs). -1: none synced yet.
+std::atomic<int> syncedMarkState{-1};
+
+} // namespace
+
+extern "C" int fdatasync(int fd)
+{
+    const int rc = int(::syscall(SYS_fdatasync, fd));
+    char link[64], target[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    if (n > 0) {
+        target[n] = '\0';
+        if (std::strstr(target, "/TAVL020.SND")) {
+            const std::optional<SendMarkRecord> m = readSendMark(QString::fromLocal8Bit(target));
+            syncedMarkState = m ? int(m->state) : -1;
+        }
+    }
+    return rc;
+}
 
 namespace {
 
@@ -31,18 +62,19 @@ protected:
     SendRunResult run(const QString &option, qint32 n = 0, qint32 from = 0, qint32 to = 0)
     {
         SendRunRequest r;
-        r.mailFrom = r.mailTo = "00001";
+        r.mailFrom = r.mailTo = campaign;
         r.option = option;
         r.n = n;
         r.from = from;
         r.to = to;
-        r.mailText = "00001 冬のご案内";
+        r.mailText = campaign + " 冬のご案内";
         r.conditionText = "未送信のもの全て";
         r.senderText = "0001 本店 shop@example.jp";
         r.settings = settings;
         r.state = state;
         return SP_RunMailSend(db(), r, {{}, progress, [this](const QString &t) { notices << t; }});
     }
+    QString campaign = "00001"; // the one run() sends
     MailSendRunState state;
     std::function<void(qint32 sequence, qint32 total)> progress; // once per recipient
     QStringList notices;
@@ -202,11 +234,59 @@ TEST_F(SendRun, AMarkLeftByAKilledSenderListsItsRecipientInsteadOfMailingAgain)
     EXPECT_FALSE(QFile::exists(sendMarkPath("TAVL020"))); // every send of the run cleared its own
 
     // a mark whose sender still runs is left alone
-    ASSERT_TRUE(writeSendMarkRecord(sendMarkPath("TAVL200"),
-                                     {"00001", "0000003", "0001", "x@example.com",
-                                      QString::number(QCoreApplication::applicationPid()) + " " + SP_OwnProgramName()}));
+    QProcess sender;
+    sender.start("sleep", {"60"});
+    ASSERT_TRUE(sender.waitForStarted());
+    ASSERT_TRUE(writeSendMarkRecord(sendMarkPath("TAVL200"), {"00001", "0000003", "0001", "x@example.com",
+                                                              QString::number(sender.processId()) + " sleep"}));
     EXPECT_TRUE(run("2").unconfirmed.isEmpty());
     EXPECT_TRUE(QFile::exists(sendMarkPath("TAVL200")));
+    sender.kill();
+    sender.waitForFinished();
+}
+
+// The process a mark names is its sender only while it runs the sender's
+// program and had started before the mark's last write: the id of a process
+// started since (an id given again after a restart of the computer) or of the
+// settling process itself leaves a mark whose sender is gone, settled at once.
+TEST_F(SendRun, AMarkIsLeftAloneOnlyWhileTheProcessThatWroteItRuns)
+{
+    QProcess other;
+    other.start("sleep", {"60"});
+    ASSERT_TRUE(other.waitForStarted());
+    const QString otherOwner = QString::number(other.processId()) + " sleep";
+    const QString self = QString::number(QCoreApplication::applicationPid()) + " " + SP_OwnProgramName();
+    const struct Case {
+        const char *what;
+        QString owner;
+        bool writtenBeforeItStarted;
+        bool settled;
+    } cases[] = {
+        {"a running sender", otherOwner, false, false},
+        {"an id given again since", otherOwner, true, true},
+        {"the settling process", self, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        resetCampaign("00001");
+        const QString path = sendMarkPath("TAVL200");
+        ASSERT_TRUE(writeSendMarkRecord(path, {"00001", "0000001", "0001", "taro@example.com", c.owner}));
+        if (c.writtenBeforeItStarted) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+        const int before = server.received();
+        const SendRunResult r = run("2");
+        EXPECT_EQ(r.unconfirmed, c.settled ? QStringList{"00001 0000001"} : QStringList());
+        EXPECT_EQ(QFile::exists(path), !c.settled);
+        // whoever runs, the customer the mark names is never mailed on top of it
+        if (c.settled)
+            EXPECT_FALSE(server.recipients().mid(before).contains("taro@example.com"));
+        QFile::remove(path);
+    }
+    other.kill();
+    other.waitForFinished();
 }
 
 // A sender killed while the server holds its answer to a mail's RCPT (nothing
@@ -224,7 +304,7 @@ TEST_F(SendRun, AKillBeforeTheDataLeavesTheCustomerToTheNextRunAndAfterItsEndLis
         sender.killAt(peer, 2, afterDataEnd);
         ASSERT_TRUE(peer.start());
         settings.port = peer.port;
-        sender.start([this] { run("2"); });
+        sender.start("DISABLED_SenderOfTheUnsent", peer.port);
         ASSERT_TRUE(sender.finish());
         EXPECT_TRUE(QFile::exists(sendMarkPath("TAVL020")));
 
@@ -252,7 +332,7 @@ TEST_F(SendRun, APowerCutInsideAHistoryGroupMailsNobodyTwice)
     sender.killAt(peer, 3, false);
     ASSERT_TRUE(peer.start());
     settings.port = peer.port;
-    sender.start([this] { run("2"); });
+    sender.start("DISABLED_SenderOfTheUnsent", peer.port);
     ASSERT_TRUE(sender.finish());
     EXPECT_TRUE(historyOf("00001").isEmpty()); // the group was not committed
     ASSERT_FALSE(logLines().isEmpty());
@@ -271,6 +351,230 @@ TEST_F(SendRun, APowerCutInsideAHistoryGroupMailsNobodyTwice)
     for (const char *member : {"0000001", "0000003", "0000005"})
         EXPECT_EQ(log.count(member), 1) << log.toStdString();
     EXPECT_FALSE(log.contains("ST-UK"));
+}
+
+namespace {
+
+// A power cut keeps a deleted file whose folder was not synced after the
+// delete: a master journal deleted so is kept aside as "<journal>.kept",
+// for the test to put back; a delete with the folder's sync drops any such.
+sqlite3_vfs *realVfs = nullptr;
+sqlite3_vfs keepingVfs;
+
+int keepingDelete(sqlite3_vfs *, const char *name, int syncDir)
+{
+    const QByteArray journal(name);
+    if (journal.endsWith("TAV_MST.MDB-journal")) {
+        const QByteArray kept = journal + ".kept";
+        ::unlink(kept.constData());
+        if (!syncDir)
+            ::link(name, kept.constData());
+    }
+    return realVfs->xDelete(realVfs, name, syncDir);
+}
+
+void keepJournalsDeletedWithoutAFolderSync()
+{
+    realVfs = sqlite3_vfs_find(nullptr);
+    keepingVfs = *realVfs;
+    keepingVfs.zName = "tavtest-keeping";
+    keepingVfs.xDelete = keepingDelete;
+    sqlite3_vfs_register(&keepingVfs, 1);
+}
+
+} // namespace
+
+// The sender process of the kill tests: a run of the unsent ones.
+TEST_F(SendRun, DISABLED_SenderOfTheUnsent)
+{
+    if (!ForkedSender::isTheSender())
+        return;
+    if (ForkedSender::given().value(6) == "keep journals")
+        keepJournalsDeletedWithoutAFolderSync();
+    actAsTheForkedSender();
+    run("2");
+}
+
+// A power cut just after a history group's commit: the commit's journal
+// deleted without a sync of its folder comes back and rolls the group back,
+// and the log's lines of the group are gone. The marks forget a group only
+// once its commit is on disk, so nobody is mailed twice. The group commits
+// when it is a second old, at the second mail's row (its RCPT held until
+// then); the cut comes while the third mail's RCPT is held.
+TEST_F(SendRun, APowerCutJustAfterAHistoryGroupsCommitMailsNobodyTwice)
+{
+    smtppeer::Scripted peer;
+    ForkedSender sender;
+    QElapsedTimer sinceFirst;
+    peer.onDataEnd = [&sinceFirst](int n) {
+        if (n == 1)
+            sinceFirst.start();
+    };
+    peer.onRcpt = [&](int n) {
+        if (n == 2)
+            while (sinceFirst.elapsed() < 1200)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (n == 3)
+            sender.kill();
+    };
+    ASSERT_TRUE(peer.start());
+    settings.port = peer.port;
+    sender.start("DISABLED_SenderOfTheUnsent", peer.port, {"keep journals"});
+    ASSERT_TRUE(sender.finish());
+    ASSERT_EQ(historyOf("00001"), (QStringList{"0000001", "0000003"})); // the group committed
+    // the cut: the journal back if its delete never reached the disk, the log gone
+    const QString journal = tav::ctx().paths.masterDatabase + "-journal";
+    if (QFile::exists(journal + ".kept")) {
+        SP_CloseDatabases();
+        ASSERT_TRUE(QFile::rename(journal + ".kept", journal));
+        SP_OpenDatabases();
+    }
+    const QString logs = tav::ctx().paths.sendLogFolder;
+    for (const QString &f : QDir(logs).entryList({"*.TXT"}))
+        ASSERT_TRUE(QFile::remove(logs + f));
+
+    run("2");
+    EXPECT_EQ(peer.kept(), (QStringList{"taro@example.com", "refuse.ichiro@example.com", "saburo@example.com"}));
+    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000003", "0000005"}));
+    EXPECT_EQ(sentCount("00001"), 3);
+}
+
+// A run killed or cut off by a power cut leaves a mark naming the mails the
+// server accepted whose history rows were not committed. The next run, of
+// that campaign or another, whenever, settles them under their own
+// campaign only: that campaign's history rows and count, log lines under a
+// header of that campaign; the campaign the next run sends counts only the
+// mails it sent itself and mails everybody it has not mailed.
+TEST_F(SendRun, ALeftoverMarkSettlesUnderItsOwnCampaignOnly)
+{
+    enum Next { Same, Another, Deleted };
+    for (const bool lostLog : {false, true})
+        for (const int monthsLater : {0, 2})
+            for (const Next next : {Same, Another, Deleted}) {
+                SCOPED_TRACE(QString("%1, %2 months later, %3")
+                                 .arg(lostLog ? "log lost" : "killed")
+                                 .arg(monthsLater)
+                                 .arg(next == Same ? "same campaign" : next == Another ? "another" : "deleted")
+                                 .toStdString());
+                sendclock::setClock({});
+                for (const QString &mail : {"00001", "00002"}) {
+                    Statement del = db().prepare("DELETE FROM \"M6_メールマスタ\" WHERE M6EmlBan = ?");
+                    del.bind(1, mail);
+                    del.exec();
+                    resetCampaign(mail);
+                    addCampaign(mail, "★Ａ★様へ冬のご案内", {"★Ａ★ 様"}, {"0000001", "0000002", "0000003", "0000004", "0000005"});
+                }
+                smtppeer::Scripted peer;
+                ForkedSender sender;
+                sender.killAt(peer, 3, false); // taro and ichiro accepted, saburo's RCPT held
+                ASSERT_TRUE(peer.start());
+                settings.port = peer.port;
+                sender.start("DISABLED_SenderOfTheUnsent", peer.port);
+                ASSERT_TRUE(sender.finish());
+                ASSERT_TRUE(historyOf("00001").isEmpty()); // not committed
+                if (lostLog) {
+                    const QString logs = tav::ctx().paths.sendLogFolder;
+                    for (const QString &f : QDir(logs).entryList({"*.TXT"}))
+                        ASSERT_TRUE(QFile::remove(logs + f));
+                }
+                if (next == Deleted) {
+                    Statement del = db().prepare("DELETE FROM \"M6_メールマスタ\" WHERE M6EmlBan = '00001'");
+                    del.exec();
+                }
+                const QDateTime later = QDateTime::currentDateTime().addMonths(monthsLater).addSecs(5);
+                sendclock::setClock([later] { return later; });
+                campaign = next == Same ? "00001" : "00002";
+                const SendRunResult r = run("2");
+                campaign = "00001";
+                EXPECT_TRUE(r.unconfirmed.isEmpty());
+                const QStringList all{"0000001", "0000003", "0000005"};
+                const QStringList mailed = next == Same ? QStringList{"saburo@example.com"}
+                                                        : QStringList{"taro@example.com", "refuse.ichiro@example.com",
+                                                                      "saburo@example.com"};
+                EXPECT_EQ(peer.kept().mid(2), mailed);
+                EXPECT_EQ(r.sent, mailed.size());
+                const QString nextMail = next == Same ? "00001" : "00002";
+                EXPECT_EQ(historyOf(nextMail), all);
+                EXPECT_EQ(sentCount(nextMail), 3);
+                EXPECT_EQ(membersLoggedAsSent(nextMail), QSet<QString>(all.begin(), all.end()));
+                if (next == Another) {
+                    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000003"}));
+                    EXPECT_EQ(sentCount("00001"), 2);
+                }
+                if (next != Same) // the settled mails are told under their own campaign
+                    EXPECT_EQ(membersLoggedAsSent("00001"), (QSet<QString>{"0000001", "0000003"}));
+                EXPECT_FALSE(QFile::exists(sendMarkPath("TAVL020")));
+            }
+}
+
+// A settlement cut off after its "ST-UK" line and before the history row's
+// commit (a kill, or another program holding the master) leaves the line
+// and the mark: the next settlement records the row and tells the shop of
+// the mail once, without a second line.
+TEST_F(SendRun, AnUnconfirmedMailHasOneLineWhateverCutItsSettlementOff)
+{
+    for (const bool lineWritten : {false, true}) {
+        SCOPED_TRACE(lineWritten ? "line written before the cut" : "nothing written");
+        resetCampaign("00001");
+        if (lineWritten) {
+            SendLog log;
+            ASSERT_TRUE(log.SP_OpenSendLog().ok);
+            log.SP_WriteSendLogHeader("00001", "前回の送信（途中で終わったもの）の記録", "TAVL020");
+            log.SP_WriteRecipientResult("UK", "0000001", "taro@example.com", "0001");
+            log.SP_CloseSendLog();
+        }
+        ASSERT_TRUE(writeSendMarkRecord(sendMarkPath("TAVL020"),
+                                         {"00001", "0000001", "0001", "taro@example.com", "2147483000 TAVL020"}));
+        const SendRunResult r = run("2");
+        EXPECT_EQ(r.unconfirmed, QStringList{"00001 0000001"});
+        EXPECT_TRUE(r.message.contains(unconfirmedNotice(1))) << r.message.toStdString();
+        EXPECT_EQ(logLines().filter("ST-UK").size(), 1) << logLines().join('\n').toStdString();
+        EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
+        EXPECT_FALSE(server.recipients().contains("taro@example.com"));
+    }
+}
+
+// Once the end of a mail's data goes out the server may keep the mail: the
+// mark says so on disk before it goes, so that a power cut from then on
+// lists the customer instead of mailing them again. The server's "250" to
+// the data's end is marked as soon as it is read, so a kill at the QUIT that
+// follows settles the mail as sent, not as unconfirmed.
+TEST_F(SendRun, TheDataEndIsOnDiskBeforeItGoesAndTheAcceptanceIsMarkedBeforeQuit)
+{
+    const QString path = sendMarkPath("TAVL020");
+    {
+        smtppeer::Scripted watching;
+        QStringList seen;
+        watching.onDataEnd = [&seen](int) { seen << QString::number(syncedMarkState.load()); };
+        watching.onQuit = [&seen, path](int) {
+            const auto m = readSendMark(path);
+            seen << (m && m->state == SendMarkState::Accepted ? "accepted" : "not accepted");
+        };
+        ASSERT_TRUE(watching.start());
+        settings.port = watching.port;
+        syncedMarkState = -1;
+        run("2");
+        const QString dataEnd = QString::number(int(SendMarkState::DataEndHandedOver));
+        EXPECT_EQ(seen, (QStringList{dataEnd, "accepted", dataEnd, "accepted", dataEnd, "accepted"}));
+    }
+    resetCampaign("00001");
+    smtppeer::Scripted peer;
+    ForkedSender sender;
+    peer.onQuit = [&sender](int n) {
+        if (n == 2)
+            sender.kill();
+    };
+    ASSERT_TRUE(peer.start());
+    settings.port = peer.port;
+    sender.start("DISABLED_SenderOfTheUnsent", peer.port);
+    ASSERT_TRUE(sender.finish());
+    const SendRunResult r = run("2");
+    EXPECT_TRUE(r.unconfirmed.isEmpty());
+    EXPECT_EQ(peer.kept(), (QStringList{"taro@example.com", "refuse.ichiro@example.com", "saburo@example.com"}));
+    EXPECT_FALSE(logLines().join('\n').contains("ST-UK")) << logLines().join('\n').toStdString();
+    EXPECT_EQ(logLines().filter("0000003").size(), 1);
+    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000003", "0000005"}));
+    EXPECT_EQ(sentCount("00001"), 3);
 }
 
 TEST_F(SendRun, TestSendFilesTheAddressItTried)
@@ -386,9 +690,18 @@ TEST_F(SendRun, AMailWhoseAcceptanceNeverCameIsNotSentAgain)
     const int port = settings.port;
     settings.port = dropping.port;
     for (int attempt = 1; attempt <= 2; ++attempt) {
+        notices.clear();
         const SendRunResult r = run("2");
         EXPECT_EQ(r.status, "NG");
         EXPECT_EQ(r.sent, 0);
+        if (attempt == 1)
+            continue;
+        // the screen names the mail to check, then tells of the connection
+        const QString named = "1件　送信したメールが届いたか確認できません（0000001 山田 太郎 taro@example.com）。"
+                              "送信ログの ST-UK のお客様をご確認ください";
+        EXPECT_EQ(r.message, named + "\r接続エラーでメール送信出来ませんでした");
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices[0].startsWith(named + "\r")) << notices[0].toStdString();
     }
     EXPECT_EQ(dropping.kept(), QStringList{"taro@example.com"});
     const QStringList log = logLines();
