@@ -101,6 +101,7 @@ struct BookData {
     int active = 0;
     QMap<QString, Workbook::NamedRange> names;
     bool open = true;
+    bool excel97 = false; // read from a 97-2003 book, or last saved as one
 };
 
 Error noSheet() { return Error(QStringLiteral("シートがありません")); }
@@ -274,9 +275,27 @@ QVariant fromJson(const QJsonValue &v)
     return v.toVariant();
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A book file of this backend carries the format it was saved in (one
+// without it was written as a 97-2003 book); another file is judged by its
+// content as the office does.
+bool fileHoldsExcel97Book(const QByteArray &bytes)
+{
+    const QJsonObject o = QJsonDocument::fromJson(bytes).object();
+    if (o.contains(QLatin1String("memorybook")))
+        return o.value(QLatin1String("format")).toInt(int(FileFormat::Excel97)) == int(FileFormat::Excel97);
+    return holdsExcel97Book(bytes);
+}
+
 std::shared_ptr<BookData> bookFromJson(const QJsonObject &o)
 {
     auto b = std::make_shared<BookData>();
+    b->excel97 = o.value(QLatin1String("format")).toInt(int(FileFormat::Excel97)) == int(FileFormat::Excel97);
     for (const QJsonValue &sv : o["sheets"].toArray()) {
         const QJsonObject so = sv.toObject();
         auto s = newSheet(*b, so["name"].toString());
@@ -671,6 +690,7 @@ public:
         d->names.insert(name, NamedRange{sheetName, *r});
     }
     QStringList definedNames() const override { return d->names.keys(); }
+    bool isExcel97Book() const override { return d->excel97; }
     std::optional<NamedRange> namedRange(const QString &name) const override
     {
         auto it = d->names.find(name);
@@ -693,11 +713,18 @@ public:
     std::shared_ptr<Workbook> open(const QString &path, bool readOnly) override
     {
         live();
-        QFile f(path);
+        // A link is followed to the book it leads to, as the office's book does.
+        const QString full = bookFileOf(path);
+        QFile f(full);
         if (!f.open(QIODevice::ReadOnly))
             throw Error(QStringLiteral("ブックを開けません: ") + path);
-        if (!readOnly && bookHeldByAnotherOffice(path))
-            throw Error(QStringLiteral("ブックを開けません: ") + path + QLatin1Char('\r') + bookInUse());
+        if (!readOnly) {
+            removeLeftoversBeside(full);
+            if (const QString reason = bookRefusalReason(full); !reason.isEmpty())
+                throw BookRefused(QStringLiteral("ブックを開けません: ") + path, reason);
+            if (bookHeldByAnotherOffice(full))
+                throw Error(QStringLiteral("ブックを開けません: ") + path + QLatin1Char('\r') + bookInUse());
+        }
         const QByteArray bytes = f.readAll();
         std::shared_ptr<BookData> b;
         if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
@@ -721,7 +748,7 @@ public:
             if (b->sheets.isEmpty())
                 throw Error(QStringLiteral("ブックを開けません: ") + path);
         }
-        b->path = QFileInfo(path).absoluteFilePath();
+        b->path = full;
         b->name = QFileInfo(path).fileName();
         books.append(b);
         active = b;
@@ -790,12 +817,21 @@ Error cannotSave(const QString &path)
                  saveFailureReason(path, QString()));
 }
 
-void MemBook::saveAs(const QString &path, FileFormat format)
+void MemBook::saveAs(const QString &asked, FileFormat format)
 {
     app->live();
+    const QString cannot = QStringLiteral("ブックを保存できません: ") + QFileInfo(asked).absoluteFilePath();
+    const QString path = bookFileOf(asked);
+    removeLeftoversBeside(path);
+    if (QFileInfo(path).isFile()) {
+        if (const QString reason = bookRefusalReason(path); !reason.isEmpty())
+            throw BookRefused(cannot, reason);
+        if (format == FileFormat::Excel97 && QFileInfo(path).size() > 0 &&
+            !(path == d->path ? d->excel97 : fileHoldsExcel97Book(fileBytes(path))))
+            throw BookRefused(cannot, notExcel97Book());
+    }
     if (bookHeldByAnotherOffice(path))
-        throw Error(QStringLiteral("ブックを保存できません: ") + QFileInfo(path).absoluteFilePath() + QLatin1Char('\r') +
-                    bookInUse());
+        throw Error(cannot + QLatin1Char('\r') + bookInUse());
     if (format == FileFormat::Csv) {
         const auto &s = d->sheets.value(d->active);
         if (!s)
@@ -816,13 +852,16 @@ void MemBook::saveAs(const QString &path, FileFormat format)
             bytes += codec::toSjis(l) + "\r\n";
         }
         if (!textfile::writeFileAtomic(path, bytes))
-            throw cannotSave(path);
+            throw cannotSave(asked);
         return;
     }
-    if (!textfile::writeFileAtomic(path, QJsonDocument(bookToJson(*d)).toJson(QJsonDocument::Compact)))
-        throw cannotSave(path);
-    d->path = QFileInfo(path).absoluteFilePath();
-    d->name = QFileInfo(path).fileName();
+    QJsonObject o = bookToJson(*d);
+    o.insert(QLatin1String("format"), int(format));
+    if (!textfile::writeFileAtomic(path, QJsonDocument(o).toJson(QJsonDocument::Compact)))
+        throw cannotSave(asked);
+    d->path = path;
+    d->name = QFileInfo(asked).fileName();
+    d->excel97 = format == FileFormat::Excel97;
 }
 
 QString headerText(QString code, const QString &file, const QString &sheet, int page, int pages)
