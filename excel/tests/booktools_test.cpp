@@ -32,6 +32,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QCoreApplication>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -642,6 +645,41 @@ TEST(ToolsOnTheOffice, ABookReachedThroughALinkIsSetUpWhereItIs)
         inst.app->quit();
         EXPECT_EQ(centreHeaderOf(link), QStringLiteral("&A"));
     }
+}
+
+// A book its user may not write is not written: the page-setup tool says it
+// could not open it and leaves it as it is. Root may write any file, so a
+// test run as root runs again as nobody for this.
+TEST(ToolsOnTheOffice, ABookItsUserMayNotWriteIsLeftAlone)
+{
+    if (::geteuid() == 0) {
+        const struct passwd *nobody = ::getpwnam("nobody");
+        if (!nobody)
+            GTEST_SKIP() << "no user without rights to run as";
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), QDir::tempPath());
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=%1").arg(nobody->pw_uid), QStringLiteral("--regid=%1").arg(nobody->pw_gid),
+                                            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                                            QStringLiteral("--gtest_filter=ToolsOnTheOffice.ABookItsUserMayNotWriteIsLeftAlone")});
+        ASSERT_TRUE(p.waitForFinished(600000));
+        const QByteArray out = p.readAll();
+        EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        return;
+    }
+    ToolInstallation inst(true);
+    const QString book = inst.book(QStringLiteral("読むだけ.xls"), {QStringLiteral("一")});
+    ASSERT_TRUE(QFile::setPermissions(book, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray before = tavtest::readAll(book);
+    msgbox::Recorder box;
+    setCentreHeaders(*inst.app, {book});
+    EXPECT_EQ(shownTexts(box), (QStringList{openFailedMessage(), QStringLiteral("ページ設定は完了しました")}));
+    EXPECT_EQ(tavtest::readAll(book), before);
+    EXPECT_EQ(QFileInfo(book).permissions() & 0x7777, QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther);
 }
 
 // A suite program killed while it saves a big book leaves its half-written
