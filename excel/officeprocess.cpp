@@ -243,6 +243,9 @@ enum class LockState { None, Unreadable, Own, EndedSuite, RunningSuite, Outside 
 struct LockInfo {
     LockState state = LockState::None;
     bool here = false;
+    // A suite office whose program is known to have ended (its registration
+    // says so, or its instance folder is gone): not one that cannot be looked at.
+    bool provablyEnded = false;
     QString profile;
 };
 
@@ -289,6 +292,7 @@ LockInfo lockInfo(const QString &lockPath, const QString &ownProfile)
     if (!instance.isEmpty()) {
         const auto r = registration(instance);
         info.state = r && ownerRunning(*r) ? LockState::RunningSuite : LockState::EndedSuite;
+        info.provablyEnded = r ? !ownerRunning(*r) : !QFileInfo::exists(instance);
         return info;
     }
     info.state = LockState::Outside;
@@ -340,22 +344,27 @@ bool bookHeldByAnotherOffice(const QString &bookPath, const QString &ownProfile)
 
 QString saveFolderBeside(const QString &bookPath)
 {
-    return QFileInfo(bookPath).absolutePath() +
-           QStringLiteral("/.~tavsave-%1-%2").arg(::getpid()).arg(processStat(::getpid()).start);
+    return QFileInfo(bookPath).absolutePath() + QStringLiteral("/.~tavsave-%1-%2-%3")
+                                                    .arg(QSysInfo::machineHostName())
+                                                    .arg(::getpid())
+                                                    .arg(processStat(::getpid()).start);
 }
 
 void removeLeftoversBeside(const QString &bookPath)
 {
     QDir folder(QFileInfo(bookPath).absolutePath());
-    static const QRegularExpression saveFolder(QStringLiteral("^\\.~tavsave-(\\d+)-(\\d+)$"));
+    // A folder of another computer's program (a folder shared by the shop's
+    // computers) cannot be looked at here, and stays.
+    static const QRegularExpression saveFolder(QStringLiteral("^\\.~tavsave-(.+)-(\\d+)-(\\d+)$"));
     for (const QString &name : folder.entryList({QStringLiteral(".~tavsave-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const auto m = saveFolder.match(name);
-        if (m.hasMatch() && !processRuns(pid_t(m.captured(1).toInt()), m.captured(2).toULongLong()) &&
+        if (m.hasMatch() && m.captured(1) == QSysInfo::machineHostName() &&
+            !processRuns(pid_t(m.captured(2).toInt()), m.captured(3).toULongLong()) &&
             !QFileInfo(folder.filePath(name)).isSymLink())
             QDir(folder.filePath(name)).removeRecursively();
     }
     for (const QString &name : folder.entryList({QStringLiteral(".~lock.*#")}, QDir::Files | QDir::Hidden))
-        if (const LockInfo lock = lockInfo(folder.filePath(name), QString()); lock.state == LockState::EndedSuite && lock.here)
+        if (const LockInfo lock = lockInfo(folder.filePath(name), QString()); lock.state == LockState::EndedSuite && lock.here && lock.provablyEnded)
             QFile::remove(folder.filePath(name));
 }
 
