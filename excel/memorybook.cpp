@@ -284,18 +284,20 @@ QByteArray fileBytes(const QString &path)
 // A book file of this backend carries the format it was saved in (one
 // without it was written as a 97-2003 book); another file is judged by its
 // content as the office does.
+bool savedAsExcel97(const QJsonObject &book)
+{
+    return book.value(QLatin1String("format")).toInt(int(FileFormat::Excel97)) == int(FileFormat::Excel97);
+}
 bool fileHoldsExcel97Book(const QByteArray &bytes)
 {
     const QJsonObject o = QJsonDocument::fromJson(bytes).object();
-    if (o.contains(QLatin1String("memorybook")))
-        return o.value(QLatin1String("format")).toInt(int(FileFormat::Excel97)) == int(FileFormat::Excel97);
-    return holdsExcel97Book(bytes);
+    return o.contains(QLatin1String("memorybook")) ? savedAsExcel97(o) : holdsExcel97Book(bytes);
 }
 
 std::shared_ptr<BookData> bookFromJson(const QJsonObject &o)
 {
     auto b = std::make_shared<BookData>();
-    b->excel97 = o.value(QLatin1String("format")).toInt(int(FileFormat::Excel97)) == int(FileFormat::Excel97);
+    b->excel97 = savedAsExcel97(o);
     for (const QJsonValue &sv : o["sheets"].toArray()) {
         const QJsonObject so = sv.toObject();
         auto s = newSheet(*b, so["name"].toString());
