@@ -282,16 +282,19 @@ QByteArray fileBytes(const QString &path)
 }
 
 // A book file of this backend carries the format it was saved in (one
-// without it was written as a 97-2003 book); another file is judged by its
-// content as the office does.
+// without it was written as a 97-2003 book).
 bool savedAsExcel97(const QJsonObject &book)
 {
     return book.value(QLatin1String("format")).toInt(int(FileFormat::Excel97)) == int(FileFormat::Excel97);
 }
-bool fileHoldsExcel97Book(const QByteArray &bytes)
+// Whether the file is a book of another kind than a 97-2003 book, judged by
+// its content: one of this backend saved in another format, or a zipped book
+// (.xlsx, .ods) as the office writes them. A file that is no book at all is
+// not one.
+bool fileHoldsAnotherKindOfBook(const QByteArray &bytes)
 {
     const QJsonObject o = QJsonDocument::fromJson(bytes).object();
-    return o.contains(QLatin1String("memorybook")) ? savedAsExcel97(o) : holdsExcel97Book(bytes);
+    return o.contains(QLatin1String("memorybook")) ? !savedAsExcel97(o) : bytes.startsWith("PK\x03\x04");
 }
 
 std::shared_ptr<BookData> bookFromJson(const QJsonObject &o)
@@ -828,8 +831,8 @@ void MemBook::saveAs(const QString &asked, FileFormat format)
     if (QFileInfo(path).isFile()) {
         if (const QString reason = bookRefusalReason(path); !reason.isEmpty())
             throw BookRefused(cannot, reason);
-        if (format == FileFormat::Excel97 && QFileInfo(path).size() > 0 &&
-            !(path == d->path ? d->excel97 : fileHoldsExcel97Book(fileBytes(path))))
+        if (format == FileFormat::Excel97 &&
+            (path == d->path ? !d->excel97 : fileHoldsAnotherKindOfBook(fileBytes(path))))
             throw BookRefused(cannot, notExcel97Book());
     }
     if (bookHeldByAnotherOffice(path))

@@ -787,10 +787,11 @@ public:
         if (QFileInfo(full).isFile()) {
             if (const QString reason = bookRefusalReason(full); !reason.isEmpty())
                 throw BookRefused(cannot, reason);
-            // A 97-2003 save over a file of another kind would convert it
-            // under its old name, cut to what the older format holds.
-            if (format == FileFormat::Excel97 && QFileInfo(full).size() > 0 &&
-                !(full == path ? isExcel97Book() : isExcel97Filter(guarded(app, [&] { return qs(app->detectedFilter(ou(fileUrl(full)))); }))))
+            // A 97-2003 save over a book of another kind would convert it
+            // under its old name, cut to what the older format holds. A file
+            // that is no book (the office reads anything else as text) is
+            // replaced as before.
+            if (format == FileFormat::Excel97 && (full == path ? !isExcel97Book() : holdsAnotherKindOfBook(full)))
                 throw BookRefused(cannot, notExcel97Book());
         }
         if (bookHeldByAnotherOffice(full, app->m_process.profileFolder()))
@@ -898,6 +899,11 @@ public:
         }
     }
     bool isExcel97Book() const override { return isExcel97Filter(readFilter); }
+    bool holdsAnotherKindOfBook(const QString &file)
+    {
+        const QString filter = guarded(app, [&] { return qs(app->detectedFilter(ou(fileUrl(file)))); });
+        return !filter.isEmpty() && !isExcel97Filter(filter) && filter != QLatin1String("Text - txt - csv (StarCalc)");
+    }
     static bool isExcel97Filter(const QString &filter)
     {
         return filter == QLatin1String("MS Excel 97") || filter == QLatin1String("MS Excel 97 Vorlage/Template");

@@ -486,10 +486,4 @@ QString bookFileOf(const QString &path)
     return f.absoluteFilePath();
 }
 
-bool holdsExcel97Book(const QByteArray &file)
-{
-    CompoundFile cf(file);
-    return cf.blocks(QStringLiteral("Workbook")).has_value();
-}
-
 } // namespace excel

@@ -68,8 +68,5 @@ bool diskNearlyFull(const QString &folder);
 // it leads to (the link stays and the book is saved where it is); the
 // absolute path otherwise.
 QString bookFileOf(const QString &path);
-// Whether the file holds a 97-2003 book (a compound file with a workbook
-// stream), judged by its content, not its name.
-bool holdsExcel97Book(const QByteArray &file);
 
 } // namespace excel

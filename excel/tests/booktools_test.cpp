@@ -557,6 +557,11 @@ TEST(ToolsOnTheOffice, BooksOfAnotherKindWhateverTheirNameAreLeftAsTheyAre)
             }
             EXPECT_EQ(tavtest::readAll(o), before.value(o)) << o.toStdString();
         }
+        // A file that is no book at all is replaced, as before.
+        const QString noBook = inst.dir.filePath(QStringLiteral("古い.xls"));
+        tavtest::writeAll(noBook, "old");
+        EXPECT_NO_THROW(writer->saveAs(noBook, FileFormat::Excel97));
+        EXPECT_NE(tavtest::readAll(noBook), QByteArray("old"));
         writer->close();
         inst.app->quit();
         EXPECT_EQ(centreHeaderOf(real), QStringLiteral("&A"));
