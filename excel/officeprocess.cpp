@@ -91,8 +91,6 @@ struct Registered {
     qulonglong ownerStart = 0; // 0 in a registration without it
 };
 
-// A suite program still at work owns its office: no other program counts it
-// or ends it, whatever it is doing in its book.
 // The process of that id and start time runs (start 0: any process of that id).
 bool processRuns(pid_t pid, qulonglong start)
 {
@@ -100,6 +98,8 @@ bool processRuns(pid_t pid, qulonglong start)
     return st.start != 0 && st.state != 'Z' && st.state != 'X' && (start == 0 || st.start == start);
 }
 
+// A suite program still at work owns its office: no other program counts it
+// or ends it, whatever it is doing in its book.
 bool ownerRunning(const Registered &r) { return r.owner == ::getpid() || processRuns(r.owner, r.ownerStart); }
 
 // The registration of the instance whose folder that is; nullopt when it has none.
@@ -364,7 +364,8 @@ void removeLeftoversBeside(const QString &bookPath)
             QDir(folder.filePath(name)).removeRecursively();
     }
     for (const QString &name : folder.entryList({QStringLiteral(".~lock.*#")}, QDir::Files | QDir::Hidden))
-        if (const LockInfo lock = lockInfo(folder.filePath(name), QString()); lock.state == LockState::EndedSuite && lock.here && lock.provablyEnded)
+        if (const LockInfo lock = lockInfo(folder.filePath(name), QString());
+            lock.state == LockState::EndedSuite && lock.here && lock.provablyEnded)
             QFile::remove(folder.filePath(name));
 }
 

@@ -33,6 +33,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QCoreApplication>
 #include <QProgressBar>
 #include <QPushButton>
@@ -659,7 +660,7 @@ TEST(ToolsOnTheOffice, ABookItsUserMayNotWriteIsLeftAlone)
 {
     if (::geteuid() == 0) {
         const struct passwd *nobody = ::getpwnam("nobody");
-        if (!nobody)
+        if (!nobody || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
             GTEST_SKIP() << "no user without rights to run as";
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
@@ -672,6 +673,8 @@ TEST(ToolsOnTheOffice, ABookItsUserMayNotWriteIsLeftAlone)
                                             QStringLiteral("--gtest_filter=ToolsOnTheOffice.ABookItsUserMayNotWriteIsLeftAlone")});
         ASSERT_TRUE(p.waitForFinished(600000));
         const QByteArray out = p.readAll();
+        if (!out.contains("[ RUN      ]"))
+            GTEST_SKIP() << "the tests cannot run as nobody here (their folder is closed to it): " << out.toStdString();
         EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
         EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
         return;
