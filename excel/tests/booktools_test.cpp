@@ -500,6 +500,18 @@ void setCentreHeaders(Application &app, const QStringList &books)
               RunEnd::Done);
 }
 
+// A writer's save over the book is refused for that reason, and the book stays as it was.
+void expectSaveRefused(Workbook &writer, const QString &book, const QString &reason, const QByteArray &before)
+{
+    try {
+        writer.saveAs(book, FileFormat::Excel97);
+        ADD_FAILURE() << "a writer's save replaced " << book.toStdString();
+    } catch (const Error &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("ブックを保存できません: ") + book + QLatin1Char('\r') + reason);
+    }
+    EXPECT_EQ(tavtest::readAll(book), before) << book.toStdString();
+}
+
 QString centreHeaderOf(const QString &book)
 {
     auto app = QFileInfo(book).size() > 0 && tavtest::readAll(book).startsWith("{") ? createMemoryApplication()
@@ -549,15 +561,8 @@ TEST(ToolsOnTheOffice, BooksOfAnotherKindWhateverTheirNameAreLeftAsTheyAre)
             EXPECT_EQ(AddSheetIndex(*inst.app, o).end, RunEnd::BookNotOpened);
         EXPECT_EQ(shownTexts(box), expected);
         auto writer = inst.app->add();
-        for (const QString &o : others) {
-            try {
-                writer->saveAs(o, FileFormat::Excel97);
-                ADD_FAILURE() << "a writer replaced a book of another kind: " << o.toStdString();
-            } catch (const Error &e) {
-                EXPECT_EQ(e.text(), QStringLiteral("ブックを保存できません: ") + o + QLatin1Char('\r') + notExcel97Book());
-            }
-            EXPECT_EQ(tavtest::readAll(o), before.value(o)) << o.toStdString();
-        }
+        for (const QString &o : others)
+            expectSaveRefused(*writer, o, notExcel97Book(), before.value(o));
         // A file that is no book at all is replaced, as before.
         const QString noBook = inst.dir.filePath(QStringLiteral("古い.xls"));
         tavtest::writeAll(noBook, "old");
@@ -595,15 +600,8 @@ TEST(ToolsOnTheOffice, ABookWhoseLockNamesNoOfficeIsSaidInUseAndLeftAlone)
         EXPECT_EQ(AddSheetIndex(*inst.app, books.first()).end, RunEnd::BookNotOpened);
         EXPECT_EQ(shownTexts(box), expected.mid(0, 1));
         auto writer = inst.app->add();
-        for (const QString &b : books) {
-            try {
-                writer->saveAs(b, FileFormat::Excel97);
-                ADD_FAILURE() << "saved over a book whose lock names no office: " << b.toStdString();
-            } catch (const Error &e) {
-                EXPECT_EQ(e.text(), QStringLiteral("ブックを保存できません: ") + b + QLatin1Char('\r') + bookInUseByLock(bookLockFile(b)));
-            }
-            EXPECT_EQ(tavtest::readAll(b), before.value(b)) << b.toStdString();
-        }
+        for (const QString &b : books)
+            expectSaveRefused(*writer, b, bookInUseByLock(bookLockFile(b)), before.value(b));
         writer->close();
     }
 }
