@@ -9,6 +9,7 @@
 #include "common/trim.h"
 #include "excel/cells.h"
 #include "excel/progress.h"
+#include "excel/savedbook.h"
 #include "excel/spreadsheet.h"
 #include "excel/templatebooks.h"
 
@@ -197,6 +198,31 @@ bool showOpenFailure(Application &app)
     return false;
 }
 
+// Opens a book that the tool saves in place in the 97-2003 format under its
+// own name; nullptr, with the user told why, when it cannot be opened or is
+// another kind of book whatever its name says (it would be converted and cut
+// to what the older format holds), which is then left as it is.
+std::shared_ptr<Workbook> openForSaveInPlace(Application &app, const QString &path)
+{
+    std::shared_ptr<Workbook> book;
+    try {
+        book = app.open(path);
+    } catch (const BookRefused &e) {
+        app.setVisible(false);
+        msgbox::show(refusedBookMessage(path, e.reason()));
+        return nullptr;
+    } catch (const Error &) {
+        showOpenFailure(app);
+        return nullptr;
+    }
+    if (!book->isExcel97Book()) {
+        book->close();
+        msgbox::show(notExcel97BookMessage(path));
+        return nullptr;
+    }
+    return book;
+}
+
 } // namespace
 
 QString toolSettingsPath(const QString &program)
@@ -211,9 +237,11 @@ QString openFailedMessage()
     return QStringLiteral("パスワードがキャンセルされました。\nこのブックは処理しません。\n");
 }
 
-QString notExcel97BookMessage(const QString &bookPath)
+QString notExcel97BookMessage(const QString &bookPath) { return refusedBookMessage(bookPath, notExcel97Book()); }
+
+QString refusedBookMessage(const QString &bookPath, const QString &reason)
 {
-    return QFileInfo(bookPath).fileName() + QStringLiteral("\nExcel 97-2003 形式のブック(.xls)ではありません。\nこのブックは処理しません。\n");
+    return QFileInfo(bookPath).fileName() + QLatin1Char('\n') + reason + QStringLiteral("。\nこのブックは処理しません。\n");
 }
 
 QString templateMissingMessage(const QString &templatePath)
@@ -634,11 +662,8 @@ IndexResult AddSheetIndex(Application &app, const QString &bookPath)
     w->lblKen1->show();
     w->proBAR->show();
     RunCancelFlag().clear();
-    std::shared_ptr<Workbook> book;
-    try {
-        book = app.open(bookPath);
-    } catch (const Error &) {
-        showOpenFailure(app);
+    std::shared_ptr<Workbook> book = openForSaveInPlace(app, bookPath);
+    if (!book) {
         result.end = RunEnd::BookNotOpened;
         return result;
     }
@@ -743,19 +768,9 @@ PageSetupResult ApplyPageSetupToBooks(Application &app, const PageSetupRun &run,
         SP_ShowProgressCount(b + 1, n, 1);
         if (RunCancelFlag() == QLatin1String("CAN"))
             break;
-        // The book is saved in the 97-2003 format under its own name: another
-        // kind of book would be one in name only, so it is left as it is.
-        if (QFileInfo(run.books[b]).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) != 0) {
-            msgbox::show(notExcel97BookMessage(run.books[b]));
+        std::shared_ptr<Workbook> book = openForSaveInPlace(app, run.books[b]);
+        if (!book)
             continue;
-        }
-        std::shared_ptr<Workbook> book;
-        try {
-            book = app.open(run.books[b]);
-        } catch (const Error &) {
-            showOpenFailure(app);
-            continue;
-        }
         w->lblKey1->setText(book->name());
         for (int s = 1; s <= book->sheetCount(); ++s) {
             auto ws = book->sheet(s);

@@ -125,7 +125,10 @@ PageSetupResult ApplyPageSetupToBooks(Application &app, const PageSetupRun &run,
 // The messages of the runs.
 QString openFailedMessage();     // "パスワードがキャンセルされました。" ...
 QString templateMissingMessage(const QString &templatePath);
-// A listed book that is no 97-2003 book (.xlsx, .ods): named, and not set up.
+// A listed book that is no 97-2003 book (.xlsx, .ods, whatever its name
+// says): named, and not set up.
 QString notExcel97BookMessage(const QString &bookPath);
+// A book the spreadsheet refuses to write (BookRefused): named, with why.
+QString refusedBookMessage(const QString &bookPath, const QString &reason);
 
 } // namespace excel

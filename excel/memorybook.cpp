@@ -101,6 +101,7 @@ struct BookData {
     int active = 0;
     QMap<QString, Workbook::NamedRange> names;
     bool open = true;
+    bool excel97 = false; // read from a 97-2003 book, or last saved as one
 };
 
 Error noSheet() { return Error(QStringLiteral("シートがありません")); }
@@ -274,9 +275,32 @@ QVariant fromJson(const QJsonValue &v)
     return v.toVariant();
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A book file of this backend carries the format it was saved in (one
+// without it was written as a 97-2003 book).
+bool savedAsExcel97(const QJsonObject &book)
+{
+    return book.value(QLatin1String("format")).toInt(int(FileFormat::Excel97)) == int(FileFormat::Excel97);
+}
+// Whether the file is a book of another kind than a 97-2003 book, judged by
+// its content: one of this backend saved in another format, or a zipped book
+// (.xlsx, .ods) as the office writes them. A file that is no book at all is
+// not one.
+bool fileHoldsAnotherKindOfBook(const QByteArray &bytes)
+{
+    const QJsonObject o = QJsonDocument::fromJson(bytes).object();
+    return o.contains(QLatin1String("memorybook")) ? !savedAsExcel97(o) : bytes.startsWith("PK\x03\x04");
+}
+
 std::shared_ptr<BookData> bookFromJson(const QJsonObject &o)
 {
     auto b = std::make_shared<BookData>();
+    b->excel97 = savedAsExcel97(o);
     for (const QJsonValue &sv : o["sheets"].toArray()) {
         const QJsonObject so = sv.toObject();
         auto s = newSheet(*b, so["name"].toString());
@@ -671,6 +695,7 @@ public:
         d->names.insert(name, NamedRange{sheetName, *r});
     }
     QStringList definedNames() const override { return d->names.keys(); }
+    bool isExcel97Book() const override { return d->excel97; }
     std::optional<NamedRange> namedRange(const QString &name) const override
     {
         auto it = d->names.find(name);
@@ -693,11 +718,18 @@ public:
     std::shared_ptr<Workbook> open(const QString &path, bool readOnly) override
     {
         live();
-        QFile f(path);
+        // A link is followed to the book it leads to, as the office's book does.
+        const QString full = bookFileOf(path);
+        QFile f(full);
         if (!f.open(QIODevice::ReadOnly))
             throw Error(QStringLiteral("ブックを開けません: ") + path);
-        if (!readOnly && bookHeldByAnotherOffice(path))
-            throw Error(QStringLiteral("ブックを開けません: ") + path + QLatin1Char('\r') + bookInUse());
+        if (!readOnly) {
+            removeLeftoversBeside(full);
+            if (const QString reason = bookRefusalReason(full); !reason.isEmpty())
+                throw BookRefused(QStringLiteral("ブックを開けません: ") + path, reason);
+            if (bookHeldByAnotherOffice(full))
+                throw Error(QStringLiteral("ブックを開けません: ") + path + QLatin1Char('\r') + bookInUse());
+        }
         const QByteArray bytes = f.readAll();
         std::shared_ptr<BookData> b;
         if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
@@ -721,7 +753,7 @@ public:
             if (b->sheets.isEmpty())
                 throw Error(QStringLiteral("ブックを開けません: ") + path);
         }
-        b->path = QFileInfo(path).absoluteFilePath();
+        b->path = full;
         b->name = QFileInfo(path).fileName();
         books.append(b);
         active = b;
@@ -790,12 +822,21 @@ Error cannotSave(const QString &path)
                  saveFailureReason(path, QString()));
 }
 
-void MemBook::saveAs(const QString &path, FileFormat format)
+void MemBook::saveAs(const QString &asked, FileFormat format)
 {
     app->live();
+    const QString cannot = QStringLiteral("ブックを保存できません: ") + QFileInfo(asked).absoluteFilePath();
+    const QString path = bookFileOf(asked);
+    removeLeftoversBeside(path);
+    if (QFileInfo(path).isFile()) {
+        if (const QString reason = bookRefusalReason(path); !reason.isEmpty())
+            throw BookRefused(cannot, reason);
+        if (format == FileFormat::Excel97 &&
+            (path == d->path ? !d->excel97 : fileHoldsAnotherKindOfBook(fileBytes(path))))
+            throw BookRefused(cannot, notExcel97Book());
+    }
     if (bookHeldByAnotherOffice(path))
-        throw Error(QStringLiteral("ブックを保存できません: ") + QFileInfo(path).absoluteFilePath() + QLatin1Char('\r') +
-                    bookInUse());
+        throw Error(cannot + QLatin1Char('\r') + bookInUse());
     if (format == FileFormat::Csv) {
         const auto &s = d->sheets.value(d->active);
         if (!s)
@@ -816,13 +857,16 @@ void MemBook::saveAs(const QString &path, FileFormat format)
             bytes += codec::toSjis(l) + "\r\n";
         }
         if (!textfile::writeFileAtomic(path, bytes))
-            throw cannotSave(path);
+            throw cannotSave(asked);
         return;
     }
-    if (!textfile::writeFileAtomic(path, QJsonDocument(bookToJson(*d)).toJson(QJsonDocument::Compact)))
-        throw cannotSave(path);
-    d->path = QFileInfo(path).absoluteFilePath();
-    d->name = QFileInfo(path).fileName();
+    QJsonObject o = bookToJson(*d);
+    o.insert(QLatin1String("format"), int(format));
+    if (!textfile::writeFileAtomic(path, QJsonDocument(o).toJson(QJsonDocument::Compact)))
+        throw cannotSave(asked);
+    d->path = path;
+    d->name = QFileInfo(asked).fileName();
+    d->excel97 = format == FileFormat::Excel97;
 }
 
 QString headerText(QString code, const QString &file, const QString &sheet, int page, int pages)

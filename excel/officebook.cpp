@@ -356,6 +356,9 @@ public:
     // would be lost.
     std::unique_ptr<QTemporaryDir> m_blankDir;
     QString blankBook();
+    // The filter of the office that reads the file at url, as it detects it
+    // by the file's content; empty when it takes it for nothing it reads.
+    OUString detectedFilter(const OUString &url);
     bool m_ended = false;
     OfficeProcess m_process;
     // The temporary folder the office was started with (it writes books there first).
@@ -762,7 +765,11 @@ public:
     }
     void saveAs(const QString &target, FileFormat format) override
     {
-        const QString full = QFileInfo(target).absoluteFilePath();
+        // A link is followed to the book it leads to, which is saved where it
+        // is; the link stays. The book is named as it was asked for.
+        const QString named = QFileInfo(target).absoluteFilePath();
+        const QString full = bookFileOf(target);
+        const QString cannot = QStringLiteral("ブックを保存できません: ") + named;
         bool hasData = true;
         if (format == FileFormat::Csv) {
             // The office would put "?" for what CP932 cannot hold; refuse instead.
@@ -776,11 +783,31 @@ public:
                             codec::fromSjis(codec::toSjis(v.toString())) != v.toString())
                             throw Error(QStringLiteral("CP932で表せない文字があります: ") + v.toString());
         }
+        removeLeftoversBeside(full);
+        if (QFileInfo(full).isFile()) {
+            if (const QString reason = bookRefusalReason(full); !reason.isEmpty())
+                throw BookRefused(cannot, reason);
+            // A 97-2003 save over a book of another kind would convert it
+            // under its old name, cut to what the older format holds. A file
+            // that is no book (the office reads anything else as text) is
+            // replaced as before.
+            if (format == FileFormat::Excel97 && (full == path ? !isExcel97Book() : holdsAnotherKindOfBook(full)))
+                throw BookRefused(cannot, notExcel97Book());
+        }
         if (bookHeldByAnotherOffice(full, app->m_process.profileFolder()))
-            throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') + bookInUse());
-        // Written beside the target and renamed, so a reader never sees half a book.
-        const QString temp = QFileInfo(full).absolutePath() + QStringLiteral("/.~") + QFileInfo(full).fileName() +
-                             QStringLiteral(".tmp");
+            throw Error(cannot + QLatin1Char('\r') + bookInUse());
+        // Written in a folder of this program's beside the target and renamed
+        // from there, so a reader never sees half a book; the office's own
+        // temporary files go there too, and a save cut off by a kill leaves
+        // nothing but that folder, which the next save takes away.
+        const QString folder = saveFolderBeside(full);
+        if (const int error = makeSaveFolder(folder))
+            throw Error(cannot + QLatin1Char('\r') + saveFailureReason(full, QString(), error));
+        const struct FolderGone {
+            QString folder;
+            ~FolderGone() { QDir(folder).removeRecursively(); }
+        } gone{folder};
+        const QString temp = folder + QLatin1Char('/') + QFileInfo(full).fileName();
         guarded(app, [&] {
             Reference<frame::XStorable> st(doc, UNO_QUERY_THROW);
             const OUString url = ou(fileUrl(temp));
@@ -804,10 +831,9 @@ public:
                 st->storeToURL(url, args);
             } catch (const io::IOException &e) {
                 unmarkChartNames(marks);
-                discardWritten(temp);
                 // The shop is told why in its words; the office's own text
                 // (in English, naming the temporary file) helps no one there.
-                throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') +
+                throw Error(cannot + QLatin1Char('\r') +
                             saveFailureReason(full, qs(e.Message), 0, trialSize(args, format)));
             } catch (...) {
                 unmarkChartNames(marks);
@@ -818,8 +844,7 @@ public:
         if (format == FileFormat::Excel97) {
             const QString fault = putSheetPrintSettings(temp, guarded(app, [&] { return printSettingsBySheet(); }));
             if (!fault.isEmpty()) {
-                discardWritten(temp);
-                throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') + fault);
+                throw Error(cannot + QLatin1Char('\r') + fault);
             }
         }
         QString written = temp;
@@ -836,40 +861,65 @@ public:
         // cut short: the file is read back before it replaces an older book.
         const QString fault = savedBookFault(written, format, format == FileFormat::Csv ? -1 : sheetCount(), hasData);
         if (!fault.isEmpty()) {
-            discardWritten(written);
             // A book cut short mostly means a disk ran full: the target's, or
             // the one of the office's temporary folder.
             const QString reason = diskNearlyFull(QFileInfo(full).absolutePath()) ? saveFailureReason(full, QString())
                                    : diskNearlyFull(app->m_officeTemp)
                                        ? QStringLiteral("一時フォルダのディスクに空きがありません")
                                        : fault;
-            throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') + reason);
+            throw Error(cannot + QLatin1Char('\r') + reason);
         }
-        // A book saved in place keeps the file mode it had: the office makes
-        // its files with a mode of its own.
+        // A book saved in place keeps the file mode and group it had (the
+        // owner too where this user may give it): the office makes its files
+        // as its own.
         struct stat older;
-        if (::stat(QFile::encodeName(full).constData(), &older) == 0)
-            ::chmod(QFile::encodeName(written).constData(), older.st_mode & 07777);
+        if (::stat(QFile::encodeName(full).constData(), &older) == 0) {
+            const QByteArray file = QFile::encodeName(written);
+            if (::chown(file.constData(), older.st_uid, older.st_gid) != 0 &&
+                ::chown(file.constData(), uid_t(-1), older.st_gid) != 0) {
+                // a group this user is no member of: the book gets the user's
+            }
+            ::chmod(file.constData(), older.st_mode & 07777);
+        }
+        // Another office may have opened the book while this one was writing
+        // (a big book takes seconds): it is looked at again just before the
+        // replace, and the book is then left to it.
+        if (bookHeldByAnotherOffice(full, app->m_process.profileFolder()))
+            throw Error(cannot + QLatin1Char('\r') + bookInUse());
         if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(full).constData()) != 0) {
             const int error = errno;
-            discardWritten(written);
-            throw Error(QStringLiteral("ブックを保存できません: ") + full + QLatin1Char('\r') +
-                        saveFailureReason(full, QString(), error));
+            throw Error(cannot + QLatin1Char('\r') + saveFailureReason(full, QString(), error));
         }
         if (format != FileFormat::Csv) {
             path = full;
-            bookName = QFileInfo(full).fileName();
+            bookName = QFileInfo(named).fileName();
+            readFilter = QString::fromLatin1(format == FileFormat::Xlsx ? "Calc MS Excel 2007 XML"
+                                             : format == FileFormat::Ods ? "calc8"
+                                                                         : "MS Excel 97");
         }
     }
-    // A file the save made that is not to stay, with the lock file the office
-    // made beside it while writing it (left behind when the write failed).
-    void discardWritten(const QString &file)
+    bool isExcel97Book() const override { return isExcel97Filter(readFilter); }
+    bool holdsAnotherKindOfBook(const QString &file)
     {
-        QFile::remove(file);
-        const QFileInfo f(file);
-        const QString lock = f.absolutePath() + QStringLiteral("/.~lock.") + f.fileName() + QLatin1Char('#');
-        if (QFileInfo::exists(lock) && !bookHeldByAnotherOffice(file, app->m_process.profileFolder()))
-            QFile::remove(lock);
+        const QString filter = guarded(app, [&] { return qs(app->detectedFilter(ou(fileUrl(file)))); });
+        return !filter.isEmpty() && !isExcel97Filter(filter) && filter != QLatin1String("Text - txt - csv (StarCalc)");
+    }
+    static bool isExcel97Filter(const QString &filter)
+    {
+        return filter == QLatin1String("MS Excel 97") || filter == QLatin1String("MS Excel 97 Vorlage/Template");
+    }
+    // Makes the folder of a save afresh; the error number when it cannot be made.
+    static int makeSaveFolder(const QString &folder)
+    {
+        const QByteArray f = QFile::encodeName(folder);
+        if (::mkdir(f.constData(), 0700) == 0)
+            return 0;
+        // One of this program's earlier saves that failed before its end.
+        struct stat st;
+        if (errno == EEXIST && ::lstat(f.constData(), &st) == 0 && S_ISDIR(st.st_mode) && QDir(folder).removeRecursively() &&
+            ::mkdir(f.constData(), 0700) == 0)
+            return 0;
+        return errno ? errno : EEXIST;
     }
     // The room the book takes, found by saving it once more where the office
     // keeps its own files; 0 when that fails too or comes out cut short.
@@ -1029,6 +1079,8 @@ public:
     Reference<sheet::XSpreadsheetDocument> sdoc;
     QString bookName;
     QString path;
+    // The office's filter the book was read with or last saved in; empty for a new book.
+    QString readFilter;
     int activeIndex = 0;
     // Print quality, draft and black-and-white by page style: the office's
     // page styles have no place for them, the saved 97-2003 book does.
@@ -1103,33 +1155,29 @@ std::shared_ptr<Workbook> OfficeApplication::open(const QString &path, bool read
 {
     if (!QFileInfo(path).isFile())
         throw Error(QStringLiteral("ブックを開けません: ") + path);
+    // A link is followed: the book it leads to is opened, its lock looked at
+    // and the book saved there, and the link stays.
+    const QString full = bookFileOf(path);
     // A book already open is not loaded a second time: the open gives it again.
-    const QString full = QFileInfo(path).absoluteFilePath();
     for (const auto &b : m_books)
         if (b->path == full) {
             m_active = b;
             return b;
         }
-    // A book another office holds open would be replaced under it, and that
-    // office would later save its older copy over ours.
-    if (!readOnly && bookHeldByAnotherOffice(full, m_process.profileFolder()))
-        throw Error(QStringLiteral("ブックを開けません: ") + path + QLatin1Char('\r') + bookInUse());
+    if (!readOnly) {
+        removeLeftoversBeside(full);
+        if (const QString reason = bookRefusalReason(full); !reason.isEmpty())
+            throw BookRefused(QStringLiteral("ブックを開けません: ") + path, reason);
+        // A book another office holds open would be replaced under it, and that
+        // office would later save its older copy over ours.
+        if (bookHeldByAnotherOffice(full, m_process.profileFolder()))
+            throw Error(QStringLiteral("ブックを開けません: ") + path + QLatin1Char('\r') + bookInUse());
+    }
     return guarded(this, [&]() -> std::shared_ptr<Workbook> {
         // The book is loaded as a model without any view: nothing of it is
         // ever painted, and painting hidden views is where the office is frail.
-        const OUString url = ou(fileUrl(path));
-        Reference<document::XTypeDetection> detection(
-            m_ctx->getServiceManager()->createInstanceWithContext("com.sun.star.document.TypeDetection", m_ctx), UNO_QUERY_THROW);
-        Sequence<beans::PropertyValue> descriptor = seq<beans::PropertyValue>({prop("URL", Any(url))});
-        const OUString type = detection->queryTypeByDescriptor(descriptor, true);
-        OUString filter;
-        if (!type.isEmpty()) {
-            Sequence<beans::PropertyValue> typeProps;
-            Reference<container::XNameAccess>(detection, UNO_QUERY_THROW)->getByName(type) >>= typeProps;
-            for (const beans::PropertyValue &pv : typeProps)
-                if (pv.Name == "PreferredFilter")
-                    pv.Value >>= filter;
-        }
+        const OUString url = ou(fileUrl(full));
+        const OUString filter = detectedFilter(url);
         if (filter.isEmpty())
             throw Error(QStringLiteral("ブックを開けません: ") + path);
         Reference<lang::XComponent> doc(
@@ -1148,11 +1196,12 @@ std::shared_ptr<Workbook> OfficeApplication::open(const QString &path, bool read
                 doc->dispose();
             throw Error(QStringLiteral("ブックを開けません: ") + path);
         }
-        auto b = std::make_shared<OfficeBook>(this, doc, QFileInfo(path).fileName(), QFileInfo(path).absoluteFilePath());
+        auto b = std::make_shared<OfficeBook>(this, doc, QFileInfo(path).fileName(), full);
+        b->readFilter = qs(filter);
         b->restoreChartNames();
         // What the book's sheets print with beyond the office's page styles
         // stays with them, and goes into the book again when it is saved.
-        if (filter == "MS Excel 97")
+        if (b->isExcel97Book())
             if (const auto kept = sheetPrintSettings(full)) {
                 Reference<container::XIndexAccess> ia(b->sdoc->getSheets(), UNO_QUERY_THROW);
                 for (sal_Int32 i = 0; i < std::min<sal_Int32>(ia->getCount(), sal_Int32(kept->size())); ++i) {
@@ -1165,6 +1214,23 @@ std::shared_ptr<Workbook> OfficeApplication::open(const QString &path, bool read
         m_active = b;
         return b;
     });
+}
+
+OUString OfficeApplication::detectedFilter(const OUString &url)
+{
+    Reference<document::XTypeDetection> detection(
+        m_ctx->getServiceManager()->createInstanceWithContext("com.sun.star.document.TypeDetection", m_ctx), UNO_QUERY_THROW);
+    Sequence<beans::PropertyValue> descriptor = seq<beans::PropertyValue>({prop("URL", Any(url))});
+    const OUString type = detection->queryTypeByDescriptor(descriptor, true);
+    OUString filter;
+    if (!type.isEmpty()) {
+        Sequence<beans::PropertyValue> typeProps;
+        Reference<container::XNameAccess>(detection, UNO_QUERY_THROW)->getByName(type) >>= typeProps;
+        for (const beans::PropertyValue &pv : typeProps)
+            if (pv.Name == "PreferredFilter")
+                pv.Value >>= filter;
+    }
+    return filter;
 }
 
 QString OfficeApplication::blankBook()

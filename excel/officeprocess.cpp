@@ -3,6 +3,7 @@
 #include "common/context.h"
 #include "common/officewindow.h"
 #include "common/outside.h"
+#include "excel/savedbook.h"
 #include "excel/spreadsheet.h"
 
 #include <QDateTime>
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -89,17 +91,16 @@ struct Registered {
     qulonglong ownerStart = 0; // 0 in a registration without it
 };
 
+// The process of that id and start time runs (start 0: any process of that id).
+bool processRuns(pid_t pid, qulonglong start)
+{
+    const ProcessStat st = processStat(pid);
+    return st.start != 0 && st.state != 'Z' && st.state != 'X' && (start == 0 || st.start == start);
+}
+
 // A suite program still at work owns its office: no other program counts it
 // or ends it, whatever it is doing in its book.
-bool ownerRunning(const Registered &r)
-{
-    if (r.owner == ::getpid())
-        return true;
-    const ProcessStat st = processStat(r.owner);
-    if (st.start == 0 || st.state == 'Z' || st.state == 'X')
-        return false;
-    return r.ownerStart == 0 || r.ownerStart == st.start;
-}
+bool ownerRunning(const Registered &r) { return r.owner == ::getpid() || processRuns(r.owner, r.ownerStart); }
 
 // The registration of the instance whose folder that is; nullopt when it has none.
 std::optional<Registered> registration(const QString &folder)
@@ -235,39 +236,137 @@ bool quitOneRunningInstance()
     return false;
 }
 
-bool bookHeldByAnotherOffice(const QString &bookPath, const QString &ownProfile)
+namespace {
+
+// What a lock file says of the office that wrote it, and of which computer.
+enum class LockState { None, Unreadable, Own, EndedSuite, RunningSuite, Outside };
+struct LockInfo {
+    LockState state = LockState::None;
+    bool here = false;
+    // A suite office whose program is known to have ended (its registration
+    // says so, or its instance folder is gone): not one that cannot be looked at.
+    bool provablyEnded = false;
+    QString profile;
+};
+
+// A suite office has its profile in an instance folder of its own:
+// <instances>/<pid>_<serial>_<time>/profile, registered with its program.
+// The instance folder when the profile is one; empty otherwise.
+QString suiteInstanceOf(const QString &profile)
 {
-    const QFileInfo book(bookPath);
-    QFile f(book.absolutePath() + QStringLiteral("/.~lock.") + book.fileName() + QLatin1Char('#'));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QStringList fields = lockFields(QString::fromUtf8(f.read(64 * 1024)));
-    // An empty lock is what an office leaves that could not write it (a full disk).
-    if (fields.size() < 5)
-        return false;
-    const QString profile = QDir::cleanPath(QUrl(fields[4]).toLocalFile());
-    if (profile.isEmpty())
-        return true;
-    if (!ownProfile.isEmpty()) {
-        const QString own = QDir::cleanPath(ownProfile);
-        if (profile == own || profile.startsWith(own + QLatin1Char('/')))
-            return false;
-    }
-    // A suite office has its profile in an instance folder of its own:
-    // <instances>/<pid>_<serial>_<time>/profile, registered with its program.
     const QFileInfo profileInfo(profile);
     const QString instance = profileInfo.absolutePath();
     const QString instances = QFileInfo(instance).absolutePath();
     static const QRegularExpression tag(QStringLiteral("^\\d+_\\d+_\\d+$"));
     if (profileInfo.fileName() == QLatin1String("profile") && tag.match(QFileInfo(instance).fileName()).hasMatch() &&
         (QFileInfo(instances).fileName() == QLatin1String("TAVOFFICE") ||
-         QFileInfo(instances).fileName().startsWith(QLatin1String("tav-office-")))) {
-        const auto r = registration(instance);
-        return r && ownerRunning(*r);
+         QFileInfo(instances).fileName().startsWith(QLatin1String("tav-office-"))))
+        return instance;
+    return QString();
+}
+
+LockInfo lockInfo(const QString &lockPath, const QString &ownProfile)
+{
+    LockInfo info;
+    QFile f(lockPath);
+    if (!f.open(QIODevice::ReadOnly)) {
+        info.state = QFileInfo::exists(lockPath) ? LockState::Unreadable : LockState::None;
+        return info;
     }
-    if (fields[2] != QSysInfo::machineHostName())
+    const QStringList fields = lockFields(QString::fromUtf8(f.read(64 * 1024)));
+    info.state = LockState::Unreadable;
+    if (fields.size() < 5)
+        return info;
+    info.profile = QDir::cleanPath(QUrl(fields[4]).toLocalFile());
+    info.here = fields[2] == QSysInfo::machineHostName();
+    if (info.profile.isEmpty() || info.profile == QLatin1String("."))
+        return info;
+    if (!ownProfile.isEmpty()) {
+        const QString own = QDir::cleanPath(ownProfile);
+        if (info.profile == own || info.profile.startsWith(own + QLatin1Char('/'))) {
+            info.state = LockState::Own;
+            return info;
+        }
+    }
+    const QString instance = suiteInstanceOf(info.profile);
+    if (!instance.isEmpty()) {
+        const auto r = registration(instance);
+        info.state = r && ownerRunning(*r) ? LockState::RunningSuite : LockState::EndedSuite;
+        info.provablyEnded = r ? !ownerRunning(*r) : !QFileInfo::exists(instance);
+        return info;
+    }
+    info.state = LockState::Outside;
+    return info;
+}
+
+} // namespace
+
+QString bookLockFile(const QString &bookPath)
+{
+    const QFileInfo book(bookPath);
+    return book.absolutePath() + QStringLiteral("/.~lock.") + book.fileName() + QLatin1Char('#');
+}
+
+QString lockNamingNoOffice(const QString &bookPath)
+{
+    const QString lock = bookLockFile(bookPath);
+    return lockInfo(lock, QString()).state == LockState::Unreadable ? lock : QString();
+}
+
+QString bookRefusalReason(const QString &bookFile)
+{
+    if (const QString lock = lockNamingNoOffice(bookFile); !lock.isEmpty())
+        return bookInUseByLock(lock);
+    struct stat st;
+    if (::stat(QFile::encodeName(bookFile).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1)
+        return bookHasOtherNames();
+    return QString();
+}
+
+bool bookHeldByAnotherOffice(const QString &bookPath, const QString &ownProfile)
+{
+    const LockInfo lock = lockInfo(bookLockFile(bookPath), ownProfile);
+    switch (lock.state) {
+    case LockState::None:
+    case LockState::Own:
+    case LockState::EndedSuite:
+        return false;
+    case LockState::Unreadable:
+    case LockState::RunningSuite:
+        return true;
+    case LockState::Outside:
+        break;
+    }
+    if (!lock.here)
         return true; // another computer's office cannot be looked at
-    return officeRunsWithProfile(profile);
+    return officeRunsWithProfile(lock.profile);
+}
+
+QString saveFolderBeside(const QString &bookPath)
+{
+    return QFileInfo(bookPath).absolutePath() + QStringLiteral("/.~tavsave-%1-%2-%3")
+                                                    .arg(QSysInfo::machineHostName())
+                                                    .arg(::getpid())
+                                                    .arg(processStat(::getpid()).start);
+}
+
+void removeLeftoversBeside(const QString &bookPath)
+{
+    QDir folder(QFileInfo(bookPath).absolutePath());
+    // A folder of another computer's program (a folder shared by the shop's
+    // computers) cannot be looked at here, and stays.
+    static const QRegularExpression saveFolder(QStringLiteral("^\\.~tavsave-(.+)-(\\d+)-(\\d+)$"));
+    for (const QString &name : folder.entryList({QStringLiteral(".~tavsave-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const auto m = saveFolder.match(name);
+        if (m.hasMatch() && m.captured(1) == QSysInfo::machineHostName() &&
+            !processRuns(pid_t(m.captured(2).toInt()), m.captured(3).toULongLong()) &&
+            !QFileInfo(folder.filePath(name)).isSymLink())
+            QDir(folder.filePath(name)).removeRecursively();
+    }
+    for (const QString &name : folder.entryList({QStringLiteral(".~lock.*#")}, QDir::Files | QDir::Hidden))
+        if (const LockInfo lock = lockInfo(folder.filePath(name), QString());
+            lock.state == LockState::EndedSuite && lock.here && lock.provablyEnded)
+            QFile::remove(folder.filePath(name));
 }
 
 QString officeBootstrapUrl()

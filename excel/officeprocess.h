@@ -61,7 +61,29 @@ QString officeInstanceFolder();
 // may be the one (an outside lock of this computer that no running office can
 // have written is left over). A lock of an ended suite office, and one of
 // ownProfile (the caller's own office, profileFolder()), hold nothing.
+// A lock that names no office (empty, cut short, not an office's) holds the
+// book as well: who wrote it cannot be told, and the office itself takes the
+// book for in use then.
 bool bookHeldByAnotherOffice(const QString &bookPath, const QString &ownProfile = QString());
+// Why the book at that path (a file, not a link) is not to be written, for
+// the user to see to; empty when nothing speaks against it. A lock that names
+// no office, and other names of the book (hard links), which a saved book put
+// in its place would leave with the older one.
+QString bookRefusalReason(const QString &bookFile);
+// The lock file of a book: ".~lock.<name>#" beside it.
+QString bookLockFile(const QString &bookPath);
+// The book's lock file when it is there and names no office; empty otherwise.
+QString lockNamingNoOffice(const QString &bookPath);
+
+// The folder beside a book in which this program's save writes the book
+// before it is put in place (with the office's own temporary files and
+// locks): its name tells the program, so that what a save cut off by a
+// kill leaves is known for ours.
+QString saveFolderBeside(const QString &bookPath);
+// Removes what suite programs that have ended left in the book's folder: the
+// folders of their saves, and the locks of their offices on this computer.
+// Nothing else there is touched: not another program's, nor a user's file.
+void removeLeftoversBeside(const QString &bookPath);
 
 // The bootstrap file of the office found on PATH: the fundamentalrc of its
 // program folder, found as the office's own start script finds that folder

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <optional>
@@ -17,6 +19,15 @@ namespace {
 
 // Free room below which a disk counts as full when the book's own size is not known.
 constexpr qint64 NearlyFull = 1024 * 1024;
+
+// A disk whose files are all used up takes no new file, however many bytes it
+// has left: the save's temporary book is one.
+bool noFileLeft(const QString &folder)
+{
+    struct statvfs fs;
+    return ::statvfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_files > 0 && fs.f_favail == 0 &&
+           !(fs.f_flag & ST_RDONLY);
+}
 
 const QString Cut = QStringLiteral("保存されたファイルが途中で切れています");
 const QString NotABook = QStringLiteral("保存されたファイルがブックの形式になっていません");
@@ -433,6 +444,8 @@ QString saveFailureReason(const QString &path, const QString &diagnostic, int er
     const qint64 room = disk.isValid() && !disk.isReadOnly() ? disk.bytesAvailable() : -1;
     if (room >= 0 && (bookBytes > 0 ? bookBytes >= room : room < NearlyFull))
         return full;
+    if (noFileLeft(folder))
+        return full;
     // The office names the class of its error: "0x909(Error Area:Io Class:Space Code:9)".
     const QString kind = QRegularExpression(QStringLiteral("Class:(\\w+)")).match(diagnostic).captured(1);
     if (kind == QLatin1String("Space") || error == ENOSPC || error == EDQUOT)
@@ -447,10 +460,30 @@ QString saveFailureReason(const QString &path, const QString &diagnostic, int er
 
 QString bookInUse() { return QStringLiteral("ファイルが他のプログラムで使用中です"); }
 
+QString bookInUseByLock(const QString &lockPath)
+{
+    return bookInUse() + QStringLiteral("(ロックファイル: ") + lockPath + QLatin1Char(')');
+}
+
+QString notExcel97Book() { return QStringLiteral("Excel 97-2003 形式のブック(.xls)ではありません"); }
+
+QString bookHasOtherNames() { return QStringLiteral("このブックには別の名前(ハードリンク)があります"); }
+
 bool diskNearlyFull(const QString &folder)
 {
     QStorageInfo disk(folder);
-    return disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < NearlyFull;
+    return (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < NearlyFull) || noFileLeft(folder);
+}
+
+QString bookFileOf(const QString &path)
+{
+    const QFileInfo f(path);
+    if (f.isSymLink()) {
+        const QString target = f.canonicalFilePath();
+        if (!target.isEmpty())
+            return target;
+    }
+    return f.absoluteFilePath();
 }
 
 } // namespace excel

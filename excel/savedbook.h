@@ -52,7 +52,21 @@ QString putSheetPrintSettings(const QString &path, const QList<SheetPrintSetting
 QString saveFailureReason(const QString &path, const QString &diagnostic, int error = 0, qint64 bookBytes = 0);
 // The reason of a book that another program holds open.
 QString bookInUse();
-// True when the disk of folder has too little room left for any book (1 MiB).
+// The reason of a book held by a lock file that names no office (empty,
+// cut, or not an office's): the lock is named, for the user to look at.
+QString bookInUseByLock(const QString &lockPath);
+// The reason of a file that is no 97-2003 book, whatever its name says.
+QString notExcel97Book();
+// The reason of a book that has other names (hard links), which a saved
+// book put in its place would leave with the older one.
+QString bookHasOtherNames();
+// True when the disk of folder has too little room left for any book (1 MiB),
+// or no room for one more file.
 bool diskNearlyFull(const QString &folder);
+
+// The file a book's path stands for: a symbolic link is followed to the book
+// it leads to (the link stays and the book is saved where it is); the
+// absolute path otherwise.
+QString bookFileOf(const QString &path);
 
 } // namespace excel

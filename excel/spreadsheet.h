@@ -29,6 +29,18 @@ private:
     QString m_text;
 };
 
+// A book that is not to be written, for a reason its user can see to: it is
+// not the kind of book its name says, its lock names no office, it has other
+// names. The text names the book and the reason; reason() is the reason alone.
+class BookRefused : public Error {
+public:
+    BookRefused(const QString &text, const QString &reason) : Error(text + QLatin1Char('\r') + reason), m_reason(reason) {}
+    QString reason() const { return m_reason; }
+
+private:
+    QString m_reason;
+};
+
 // One rectangular block of cells.
 struct CellRange {
     int row = 1, col = 1, rows = 1, cols = 1;
@@ -213,8 +225,14 @@ public:
     };
     virtual std::optional<NamedRange> namedRange(const QString &name) const = 0;
 
+    // Whether the book was read from a 97-2003 book, as its content shows
+    // (whatever its name says); false for a new book. A book saved since is
+    // of the format it was saved in.
+    virtual bool isExcel97Book() const = 0;
+
     // Saves under path in the format; a file there is replaced. CSV saves the
     // active sheet as CP932 text. The book then carries the new name (not for CSV).
+    // A 97-2003 save does not replace a file of another kind (BookRefused).
     virtual void saveAs(const QString &path, FileFormat format) = 0;
     // Prints the whole book on the printer (empty: the default printer); a
     // printer name ending in ".pdf" prints into that PDF file.

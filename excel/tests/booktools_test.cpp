@@ -2,8 +2,10 @@
 // and their work on real books (in memory, and a few on the office).
 #include "excel/booktools.h"
 #include "excel/cells.h"
+#include "excel/officeprocess.h"
 #include "excel/presence.h"
 #include "excel/progress.h"
+#include "excel/savedbook.h"
 #include "excel/spreadsheet.h"
 #include "excel/templatebooks.h"
 #include "excel/toolscreens.h"
@@ -30,6 +32,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QCoreApplication>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -42,6 +47,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace excel;
 
@@ -465,6 +473,265 @@ TEST(PageSetupTool, ABookAnotherOfficeHoldsOpenIsSkippedAndLeftAlone)
     EXPECT_NO_THROW(inst.app->open(outside)->close());
     workingProgram.kill();
     workingProgram.waitForFinished();
+}
+
+namespace {
+
+QStringList shownTexts(const msgbox::Recorder &box)
+{
+    QStringList texts;
+    for (const auto &s : box.shown)
+        texts << s.text;
+    return texts;
+}
+
+// The page-setup tool over the books with "&A" as the centre header.
+void setCentreHeaders(Application &app, const QStringList &books)
+{
+    PageSetupRun run;
+    run.books = books;
+    run.groups = {false, false, true, false};
+    ASSERT_EQ(ApplyPageSetupToBooks(app, run,
+                                    [](QList<QVariant> &v) {
+                                        v[int(pageSetupProperties().indexOf(QStringLiteral("CenterHeader")))] = QStringLiteral("&A");
+                                        return true;
+                                    })
+                  .end,
+              RunEnd::Done);
+}
+
+// A writer's save over the book is refused for that reason, and the book stays as it was.
+void expectSaveRefused(Workbook &writer, const QString &book, const QString &reason, const QByteArray &before)
+{
+    try {
+        writer.saveAs(book, FileFormat::Excel97);
+        ADD_FAILURE() << "a writer's save replaced " << book.toStdString();
+    } catch (const Error &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("ブックを保存できません: ") + book + QLatin1Char('\r') + reason);
+    }
+    EXPECT_EQ(tavtest::readAll(book), before) << book.toStdString();
+}
+
+QString centreHeaderOf(const QString &book)
+{
+    auto app = QFileInfo(book).size() > 0 && tavtest::readAll(book).startsWith("{") ? createMemoryApplication()
+                                                                                     : createOfficeApplication();
+    auto b = app->open(book, true);
+    const QString header = b->sheet(1)->pageSetup(QStringLiteral("CenterHeader")).toString();
+    app->quit();
+    return header;
+}
+
+} // namespace
+
+// What kind of book a file is comes from what it holds, not from its name: a
+// newer book under a .xls name (and one under its own name) is neither set up
+// nor given an index nor replaced by a writer's 97-2003 book, on either
+// backend; each is named and left byte for byte.
+TEST(ToolsOnTheOffice, BooksOfAnotherKindWhateverTheirNameAreLeftAsTheyAre)
+{
+    for (const bool office : {false, true}) {
+        SCOPED_TRACE(office ? "office" : "memory");
+        ToolInstallation inst(office);
+        auto make = [&](const QString &name, FileFormat format) {
+            auto b = inst.app->add();
+            b->activeSheet()->setValues(QStringLiteral("A1:A3"), {{1}, {2}, {3}});
+            const QString saved = inst.dir.filePath(format == FileFormat::Ods ? QStringLiteral("s.ods") : QStringLiteral("s.xlsx"));
+            b->saveAs(saved, format);
+            b->close();
+            const QString path = inst.dir.filePath(name);
+            EXPECT_TRUE(QFile::rename(saved, path));
+            return path;
+        };
+        const QStringList others = {make(QStringLiteral("big_as.xls"), FileFormat::Xlsx),
+                                    make(QStringLiteral("表.xls"), FileFormat::Ods),
+                                    make(QStringLiteral("新.xlsx"), FileFormat::Xlsx)};
+        const QString real = inst.book(QStringLiteral("本物.xls"), {QStringLiteral("一")});
+        QHash<QString, QByteArray> before;
+        for (const QString &o : others)
+            before.insert(o, tavtest::readAll(o));
+        msgbox::Recorder box;
+        setCentreHeaders(*inst.app, QStringList(others) << real);
+        QStringList expected;
+        for (const QString &o : others)
+            expected << notExcel97BookMessage(o);
+        EXPECT_EQ(shownTexts(box), QStringList(expected) << QStringLiteral("ページ設定は完了しました"));
+        box.shown.clear();
+        for (const QString &o : others)
+            EXPECT_EQ(AddSheetIndex(*inst.app, o).end, RunEnd::BookNotOpened);
+        EXPECT_EQ(shownTexts(box), expected);
+        auto writer = inst.app->add();
+        for (const QString &o : others)
+            expectSaveRefused(*writer, o, notExcel97Book(), before.value(o));
+        // A file that is no book at all is replaced, as before.
+        const QString noBook = inst.dir.filePath(QStringLiteral("古い.xls"));
+        tavtest::writeAll(noBook, "old");
+        EXPECT_NO_THROW(writer->saveAs(noBook, FileFormat::Excel97));
+        EXPECT_NE(tavtest::readAll(noBook), QByteArray("old"));
+        writer->close();
+        inst.app->quit();
+        EXPECT_EQ(centreHeaderOf(real), QStringLiteral("&A"));
+    }
+}
+
+// A lock file that names no office (empty, garbage, NUL bytes, too few
+// fields) cannot say who holds the book: the book is said to be in use, with
+// the lock named, and left alone by the tools and by any save over it.
+TEST(ToolsOnTheOffice, ABookWhoseLockNamesNoOfficeIsSaidInUseAndLeftAlone)
+{
+    for (const bool office : {false, true}) {
+        SCOPED_TRACE(office ? "office" : "memory");
+        ToolInstallation inst(office);
+        const QList<QByteArray> locks = {QByteArray(), QByteArray("\x8e\x97\xff garbage\n"), QByteArray(200, '\0'),
+                                         QByteArray(",root,machine,28.12.2026 09:00;")};
+        QStringList books, expected;
+        QHash<QString, QByteArray> before;
+        for (int i = 0; i < locks.size(); ++i) {
+            const QString b = inst.book(QStringLiteral("鍵%1.xls").arg(i), {QStringLiteral("一")});
+            tavtest::writeAll(bookLockFile(b), locks[i]);
+            books << b;
+            before.insert(b, tavtest::readAll(b));
+            expected << refusedBookMessage(b, bookInUseByLock(bookLockFile(b)));
+        }
+        msgbox::Recorder box;
+        setCentreHeaders(*inst.app, books);
+        EXPECT_EQ(shownTexts(box), QStringList(expected) << QStringLiteral("ページ設定は完了しました"));
+        box.shown.clear();
+        EXPECT_EQ(AddSheetIndex(*inst.app, books.first()).end, RunEnd::BookNotOpened);
+        EXPECT_EQ(shownTexts(box), expected.mid(0, 1));
+        auto writer = inst.app->add();
+        for (const QString &b : books)
+            expectSaveRefused(*writer, b, bookInUseByLock(bookLockFile(b)), before.value(b));
+        writer->close();
+    }
+}
+
+// A book reached through a symbolic link is set up where it is: the link
+// stays a link, no lock is left beside the book, and an office holding the
+// book (its lock beside the book, not the link) is seen. A book with other
+// names (hard links) is refused and named, as a new book in its place would
+// leave them with the older one.
+TEST(ToolsOnTheOffice, ABookReachedThroughALinkIsSetUpWhereItIs)
+{
+    for (const bool office : {false, true}) {
+        SCOPED_TRACE(office ? "office" : "memory");
+        ToolInstallation inst(office);
+        QDir().mkpath(inst.dir.filePath(QStringLiteral("shared")));
+        const QString real = inst.book(QStringLiteral("shared/real.xls"), {QStringLiteral("一")});
+        const QString link = inst.dir.filePath(QStringLiteral("link.xls"));
+        ASSERT_TRUE(QFile::link(QStringLiteral("shared/real.xls"), link));
+        const QString hard = inst.book(QStringLiteral("hard.xls"), {QStringLiteral("一")});
+        const QString otherName = inst.dir.filePath(QStringLiteral("shared/hard_too.xls"));
+        ASSERT_EQ(::link(QFile::encodeName(hard).constData(), QFile::encodeName(otherName).constData()), 0);
+        const QByteArray hardBefore = tavtest::readAll(hard);
+
+        msgbox::Recorder box;
+        setCentreHeaders(*inst.app, {link, hard});
+        EXPECT_EQ(shownTexts(box), (QStringList{refusedBookMessage(hard, bookHasOtherNames()), QStringLiteral("ページ設定は完了しました")}));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
+        EXPECT_EQ(QDir(inst.dir.filePath(QStringLiteral("shared"))).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("hard_too.xls"), QStringLiteral("real.xls")}));
+        EXPECT_EQ(tavtest::readAll(hard), hardBefore);
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(hard).constData(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 2u);
+
+        // Another computer's office holds the book: seen through the link.
+        tavtest::writeAll(bookLockFile(real), ",店長,レジ横のPC,28.12.2026 09:00,file:///C:/Users/tencho/AppData/Roaming/LibreOffice/4;");
+        const QByteArray realBefore = tavtest::readAll(real);
+        box.shown.clear();
+        setCentreHeaders(*inst.app, {link});
+        EXPECT_EQ(shownTexts(box), (QStringList{openFailedMessage(), QStringLiteral("ページ設定は完了しました")}));
+        EXPECT_EQ(tavtest::readAll(real), realBefore);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        QFile::remove(bookLockFile(real));
+        inst.app->quit();
+        EXPECT_EQ(centreHeaderOf(link), QStringLiteral("&A"));
+    }
+}
+
+// A book its user may not write is not written: the page-setup tool says it
+// could not open it and leaves it as it is. Root may write any file, so a
+// test run as root runs again as nobody for this.
+TEST(ToolsOnTheOffice, ABookItsUserMayNotWriteIsLeftAlone)
+{
+    if (::geteuid() == 0) {
+        const struct passwd *nobody = ::getpwnam("nobody");
+        if (!nobody || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            GTEST_SKIP() << "no user without rights to run as";
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), QDir::tempPath());
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=%1").arg(nobody->pw_uid), QStringLiteral("--regid=%1").arg(nobody->pw_gid),
+                                            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                                            QStringLiteral("--gtest_filter=ToolsOnTheOffice.ABookItsUserMayNotWriteIsLeftAlone")});
+        ASSERT_TRUE(p.waitForFinished(600000));
+        const QByteArray out = p.readAll();
+        if (!out.contains("[ RUN      ]"))
+            GTEST_SKIP() << "the tests cannot run as nobody here (their folder is closed to it): " << out.toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        return;
+    }
+    ToolInstallation inst(true);
+    const QString book = inst.book(QStringLiteral("読むだけ.xls"), {QStringLiteral("一")});
+    ASSERT_TRUE(QFile::setPermissions(book, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray before = tavtest::readAll(book);
+    msgbox::Recorder box;
+    setCentreHeaders(*inst.app, {book});
+    EXPECT_EQ(shownTexts(box), (QStringList{openFailedMessage(), QStringLiteral("ページ設定は完了しました")}));
+    EXPECT_EQ(tavtest::readAll(book), before);
+    EXPECT_EQ(QFileInfo(book).permissions() & 0x7777, QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther);
+}
+
+// A suite program killed while it saves a big book leaves its half-written
+// book, the office's temporary file and its office's lock: the next save of
+// any program into that folder takes them away, and nothing else there.
+TEST(ToolsOnTheOffice, WhatAProgramKilledWhileSavingLeftIsTakenAwayByTheNextSave)
+{
+    ToolInstallation inst(true);
+    const QString book = inst.book(QStringLiteral("売上.xls"), {QStringLiteral("一")});
+    const QString folder = QFileInfo(book).absolutePath();
+    const QByteArray before = tavtest::readAll(book);
+    // What is not ours: a user's file, and the lock of another computer's office.
+    tavtest::writeAll(inst.dir.filePath(QStringLiteral("lu12345.tmp")), "user's own");
+    const QString held = inst.book(QStringLiteral("他の機械.xls"), {QStringLiteral("一")});
+    tavtest::writeAll(bookLockFile(held), ",店長,レジ横のPC,28.12.2026 09:00,file:///C:/Users/tencho/AppData/Roaming/LibreOffice/4;");
+    const QStringList ours = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    QProcess saver;
+    saver.start(QStringLiteral(TAV_BUILD_BIN_DIR "/tavexcel_holder"), {QStringLiteral("--save"), book});
+    ASSERT_TRUE(saver.waitForReadyRead(120000));
+    ASSERT_EQ(saver.readLine().trimmed(), QByteArray("saving"));
+    // Killed once the office has begun to write the book.
+    QStringList left;
+    for (int i = 0; i < 12000; ++i) {
+        left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString &o : ours)
+            left.removeAll(o);
+        left.removeAll(QFileInfo(bookLockFile(book)).fileName());
+        if (!left.isEmpty() || saver.state() != QProcess::Running)
+            break;
+        QThread::msleep(10);
+    }
+    ASSERT_FALSE(left.isEmpty()) << "the save ended before it could be killed";
+    saver.kill();
+    saver.waitForFinished();
+    ASSERT_TRUE(QFileInfo::exists(bookLockFile(book)));
+
+    auto writer = inst.app->add();
+    writer->saveAs(inst.dir.filePath(QStringLiteral("新しい.xls")), FileFormat::Excel97);
+    writer->close();
+    QStringList after = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList expected = QStringList(ours) << QStringLiteral("新しい.xls");
+    after.sort();
+    expected.sort();
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(tavtest::readAll(book), before);
 }
 
 TEST(PageSetupTool, PrintQualityDraftAndBlackAndWhiteReachRealBooks)

@@ -1,6 +1,7 @@
 // Every save is read back: a book the office cut short (a full temporary
 // folder or target disk) is refused with a clear error, and an older book of
 // that name stays whole.
+#include "excel/officeprocess.h"
 #include "excel/savedbook.h"
 #include "excel/spreadsheet.h"
 
@@ -16,6 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <grp.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace excel;
 
@@ -32,13 +39,17 @@ void fill(Workbook &book, int rows)
 // A small file system of its own (we are root in the test machines); skipped where mounting is refused.
 class TinyDisk {
 public:
-    explicit TinyDisk(const QString &size)
+    // files: how many files and folders it takes (0: as many as tmpfs gives).
+    explicit TinyDisk(const QString &size, int files = 0)
     {
         path = dir.filePath(QStringLiteral("tiny"));
         QDir().mkpath(path);
         QProcess p;
-        p.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                           QStringLiteral("size=") + size, QStringLiteral("tmpfs"), path});
+        QString options = QStringLiteral("size=") + size;
+        if (files > 0)
+            options += QStringLiteral(",nr_inodes=%1").arg(files);
+        p.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
+                                           QStringLiteral("tmpfs"), path});
         mounted = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
     ~TinyDisk()
@@ -62,10 +73,21 @@ public:
             disk.refresh();
         }
     }
+    // Makes empty files until the disk takes no more.
+    void useUpFiles()
+    {
+        for (int i = 0;; ++i) {
+            QFile f(path + QStringLiteral("/f%1").arg(i, 4, 10, QLatin1Char('0')));
+            if (!f.open(QIODevice::WriteOnly))
+                return;
+        }
+    }
     QTemporaryDir dir;
     QString path;
     bool mounted = false;
 };
+
+const QByteArray OtherComputersLock = ",店長,レジ横のPC,28.12.2026 09:00,file:///C:/Users/tencho/AppData/Roaming/LibreOffice/4;";
 
 } // namespace
 
@@ -253,5 +275,104 @@ TEST(SavedBook, AFailedSaveSaysWhyInWordsTheShopCanActOn)
     } catch (const Error &e) {
         EXPECT_EQ(e.text(), QStringLiteral("ブックを保存できません: ") + there + QLatin1Char('\r') + denied) << e.what();
     }
+    app->quit();
+}
+
+// A disk with bytes left but no room for one more file takes no save: it is
+// said to be full, and the older book stays.
+TEST(SavedBook, ADiskWithNoFileLeftSaysItIsFull)
+{
+    TinyDisk disk(QStringLiteral("16m"), 64);
+    if (!disk.mounted)
+        TAV_SKIP_FOR_MISSING_PEER("no small file system can be mounted here");
+    QTemporaryDir work;
+    const QString keptWork = tav::ctx().settings.workFolder;
+    tav::ctx().settings.workFolder = work.path() + QLatin1Char('/');
+    auto app = createOfficeApplication();
+    auto older = app->add();
+    older->activeSheet()->setValue(1, 1, QStringLiteral("前回のブック"));
+    const QString book = disk.path + QStringLiteral("/売上.xls");
+    older->saveAs(book, FileFormat::Excel97);
+    const QByteArray before = tavtest::readAll(book);
+    disk.useUpFiles();
+    ASSERT_GT(QStorageInfo(disk.path).bytesAvailable(), 8 * 1024 * 1024);
+    const QStringList files = QDir(disk.path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &target : {book, disk.path + QStringLiteral("/新しい.xls")}) {
+        try {
+            older->saveAs(target, FileFormat::Excel97);
+            ADD_FAILURE() << "a book was saved on a disk without room for a file";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.text(), QStringLiteral("ブックを保存できません: ") + target + QStringLiteral("\r保存先のディスクに空きがありません"))
+                << e.what();
+        }
+        EXPECT_EQ(QDir(disk.path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
+    }
+    EXPECT_EQ(tavtest::readAll(book), before);
+    app->quit();
+    tav::ctx().settings.workFolder = keptWork;
+}
+
+// Another office that opens the book while a big book is being written (that
+// takes seconds) is seen just before the replace: the book stays as it was,
+// for that office.
+TEST(SavedBook, AnOfficeThatOpensTheBookDuringTheSaveKeepsItsBook)
+{
+    QTemporaryDir dir;
+    auto app = createOfficeApplication();
+    auto older = app->add();
+    older->activeSheet()->setValue(1, 1, QStringLiteral("前回のブック"));
+    const QString book = dir.filePath(QStringLiteral("売上.xls"));
+    older->saveAs(book, FileFormat::Excel97);
+    const QByteArray before = tavtest::readAll(book);
+    auto big = app->add();
+    fill(*big, 30000);
+    // The other office's lock comes as soon as the save makes its first file
+    // beside the book, once the lock has been looked at before the save.
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_CREATE), 0);
+    std::thread outside([&] {
+        struct pollfd p = {watch, POLLIN, 0};
+        char event[4096];
+        if (::poll(&p, 1, 300000) > 0 && ::read(watch, event, sizeof event) > 0)
+            tavtest::writeAll(bookLockFile(book), OtherComputersLock);
+    });
+    try {
+        big->saveAs(book, FileFormat::Excel97);
+        ADD_FAILURE() << "the book was replaced under the office that opened it";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("ブックを保存できません: ") + book + QStringLiteral("\rファイルが他のプログラムで使用中です"));
+    }
+    outside.join();
+    ::close(watch);
+    EXPECT_EQ(tavtest::readAll(book), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral(".~lock.売上.xls#"), QStringLiteral("売上.xls")}));
+    app->quit();
+}
+
+// A book saved in place keeps its group with its mode, as the shop set them
+// for the people who share it.
+TEST(SavedBook, ASaveInPlaceKeepsTheGroupOfTheBook)
+{
+    const struct group *daemon = ::getgrnam("daemon");
+    if (::geteuid() != 0 || !daemon)
+        GTEST_SKIP() << "only root may give a book a group it is no member of";
+    QTemporaryDir dir;
+    auto app = createOfficeApplication();
+    auto b = app->add();
+    b->activeSheet()->setValue(1, 1, QStringLiteral("顧客"));
+    const QString book = dir.filePath(QStringLiteral("売上.xls"));
+    b->saveAs(book, FileFormat::Excel97);
+    const QByteArray file = QFile::encodeName(book);
+    ASSERT_EQ(::chown(file.constData(), 0, daemon->gr_gid), 0);
+    ASSERT_EQ(::chmod(file.constData(), 0640), 0);
+    b->activeSheet()->setValue(1, 1, QStringLiteral("顧客2"));
+    b->saveAs(book, FileFormat::Excel97);
+    struct stat st;
+    ASSERT_EQ(::stat(file.constData(), &st), 0);
+    EXPECT_EQ(st.st_gid, daemon->gr_gid);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
     app->quit();
 }
