@@ -562,6 +562,21 @@ public:
             values[p] = v.toBool();
             return;
         }
+        // The papers and the zoom the office takes, and no others.
+        if (p == QLatin1String("PaperSize")) {
+            const PaperSize *paper = paperSizeOf(v);
+            if (!paper)
+                throw Error(QStringLiteral("この用紙は扱えません"));
+            values[p] = paper->code;
+            return;
+        }
+        if (p == QLatin1String("Zoom")) {
+            const auto zoom = zoomOf(v);
+            if (!zoom)
+                throw Error(QStringLiteral("拡大率が正しくありません"));
+            values[p] = *zoom;
+            return;
+        }
         values[p] = v;
     }
 

@@ -237,13 +237,6 @@ constexpr const char *ChartMarkPrefix = "TAVCHART";
 
 constexpr double HundredthMmPerPoint = 2540.0 / 72.0;
 
-struct Paper {
-    int code;
-    int width, height; // 1/100 mm, portrait
-};
-const Paper papers[] = {{9, 21000, 29700},  {8, 29700, 42000},  {11, 14800, 21000}, {12, 25700, 36400},
-                        {13, 18200, 25700}, {1, 21590, 27940},  {5, 21590, 35560},  {43, 10000, 14800}};
-
 lang::Locale japanese() { return lang::Locale("ja", "JP", ""); }
 
 class OfficeApplication;
@@ -1740,7 +1733,7 @@ QVariant OfficeSheet::pageSetup(const QString &p) const
             st->getPropertyValue("Width") >>= w;
             st->getPropertyValue("Height") >>= h;
             const int sw = std::min(w, h), sh = std::max(w, h);
-            for (const Paper &pp : papers)
+            for (const PaperSize &pp : paperSizes())
                 if (std::abs(pp.width - sw) < 100 && std::abs(pp.height - sh) < 100)
                     return pp.code;
             return 256; // a size of its own
@@ -1854,15 +1847,14 @@ void OfficeSheet::setPageSetup(const QString &p, const QVariant &v)
             return;
         }
         if (p == QLatin1String("PaperSize")) {
-            for (const Paper &pp : papers)
-                if (pp.code == v.toInt()) {
-                    bool land = false;
-                    st->getPropertyValue("IsLandscape") >>= land;
-                    st->setPropertyValue("Width", Any(sal_Int32(land ? pp.height : pp.width)));
-                    st->setPropertyValue("Height", Any(sal_Int32(land ? pp.width : pp.height)));
-                    return;
-                }
-            throw Error(QStringLiteral("この用紙は扱えません"));
+            const PaperSize *pp = paperSizeOf(v);
+            if (!pp)
+                throw Error(QStringLiteral("この用紙は扱えません"));
+            bool land = false;
+            st->getPropertyValue("IsLandscape") >>= land;
+            st->setPropertyValue("Width", Any(sal_Int32(land ? pp->height : pp->width)));
+            st->setPropertyValue("Height", Any(sal_Int32(land ? pp->width : pp->height)));
+            return;
         }
         if (p == QLatin1String("FirstPageNumber")) {
             const int n = v.toInt();
@@ -1874,11 +1866,10 @@ void OfficeSheet::setPageSetup(const QString &p, const QVariant &v)
             return;
         }
         if (p == QLatin1String("Zoom")) {
-            bool ok = false;
-            const int z = v.toInt(&ok);
-            if (!ok || z < 10 || z > 400)
+            const auto z = zoomOf(v);
+            if (!z)
                 throw Error(QStringLiteral("拡大率が正しくありません"));
-            st->setPropertyValue("PageScale", Any(sal_Int16(z)));
+            st->setPropertyValue("PageScale", Any(sal_Int16(*z)));
             return;
         }
         if (p == QLatin1String("FitToPagesWide") || p == QLatin1String("FitToPagesTall")) {

@@ -5,6 +5,7 @@
 
 #include "common/codec.h"
 #include "common/testsupport/testsupport.h"
+#include "common/testsupport/xlsreadback.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -257,4 +258,84 @@ TEST(PageSetupSharing, BothBackendsShareThePageSetupOfTheSheetsOfABook)
     auto office = createOfficeApplication();
     EXPECT_EQ(observe(*office, dir.filePath(QStringLiteral("表計算.xls"))), shared);
     office->quit();
+}
+
+// Both backends take every paper of the page setup screen's list and the
+// zooms a 97-2003 book holds, and refuse the same others, so that a book
+// gets the same page setup whichever backend the program runs on. A paper
+// stays what it was in the saved book, read back by the office and by an
+// independent reader.
+TEST(PageSetupValues, BothBackendsTakeAndRefuseTheSamePapersAndZooms)
+{
+    QTemporaryDir dir;
+    const QList<QVariant> refusedPapers = {256, 0, 2, 999, -1, QVariant(), QStringLiteral("A4"), true};
+    const QList<QVariant> takenZooms = {10, 55, 400, QStringLiteral("120")};
+    const QList<QVariant> refusedZooms = {1, 5, 9, 0, 401, 55.5, false, QVariant(), QStringLiteral("百")};
+    auto observe = [&](Application &app, const QString &kind) {
+        QStringList seen;
+        auto book = app.add();
+        auto sheet = book->sheet(1);
+        for (const PaperSize &p : paperSizes()) {
+            sheet->setPageSetup(QStringLiteral("PaperSize"), p.code);
+            seen << QStringLiteral("%1=%2").arg(p.code).arg(sheet->pageSetup(QStringLiteral("PaperSize")).toInt());
+        }
+        for (const QVariant &bad : refusedPapers) {
+            try {
+                sheet->setPageSetup(QStringLiteral("PaperSize"), bad);
+                seen << QStringLiteral("paper %1 taken").arg(bad.toString());
+            } catch (const Error &e) {
+                seen << e.text();
+            }
+        }
+        for (const QVariant &zoom : takenZooms) {
+            sheet->setPageSetup(QStringLiteral("Zoom"), zoom);
+            seen << sheet->pageSetup(QStringLiteral("Zoom")).toString();
+        }
+        for (const QVariant &bad : refusedZooms) {
+            try {
+                sheet->setPageSetup(QStringLiteral("Zoom"), bad);
+                seen << QStringLiteral("zoom %1 taken").arg(bad.toString());
+            } catch (const Error &e) {
+                seen << e.text();
+            }
+        }
+        seen << sheet->pageSetup(QStringLiteral("PaperSize")).toString() << sheet->pageSetup(QStringLiteral("Zoom")).toString();
+        book->close();
+        // Each paper through a saved book and back.
+        for (const PaperSize &p : paperSizes()) {
+            const QString path = dir.filePath(QStringLiteral("%1-%2.xls").arg(kind).arg(p.code));
+            book = app.add();
+            book->sheet(1)->setPageSetup(QStringLiteral("PaperSize"), p.code);
+            book->saveAs(path, FileFormat::Excel97);
+            book->close();
+            book = app.open(path);
+            seen << QStringLiteral("saved %1=%2").arg(p.code).arg(book->sheet(1)->pageSetup(QStringLiteral("PaperSize")).toInt());
+            book->close();
+        }
+        return seen;
+    };
+    QStringList want;
+    for (const PaperSize &p : paperSizes())
+        want << QStringLiteral("%1=%1").arg(p.code);
+    for (int i = 0; i < refusedPapers.size(); ++i)
+        want << QStringLiteral("この用紙は扱えません");
+    want << QStringLiteral("10") << QStringLiteral("55") << QStringLiteral("400") << QStringLiteral("120");
+    for (int i = 0; i < refusedZooms.size(); ++i)
+        want << QStringLiteral("拡大率が正しくありません");
+    want << QString::number(paperSizes().last().code) << QStringLiteral("120");
+    for (const PaperSize &p : paperSizes())
+        want << QStringLiteral("saved %1=%1").arg(p.code);
+
+    auto memory = createMemoryApplication();
+    const std::string wanted = want.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(observe(*memory, QStringLiteral("memory")).join(QLatin1Char('\n')).toStdString(), wanted);
+    auto office = createOfficeApplication();
+    EXPECT_EQ(observe(*office, QStringLiteral("office")).join(QLatin1Char('\n')).toStdString(), wanted);
+    office->quit();
+    // The office's books carry the paper's own code.
+    for (const PaperSize &p : paperSizes()) {
+        const QJsonArray setups = tavtest::readXlsPrintSetups(dir.filePath(QStringLiteral("office-%1.xls").arg(p.code)));
+        ASSERT_EQ(setups.size(), 1);
+        EXPECT_EQ(setups[0].toObject().value(QStringLiteral("paper")).toInt(), p.code) << p.name;
+    }
 }
