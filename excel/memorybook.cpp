@@ -10,6 +10,8 @@
 #include "common/csv.h"
 #include "common/textfile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -840,13 +842,25 @@ void MemBook::saveAs(const QString &path, FileFormat format)
     d->name = QFileInfo(path).fileName();
 }
 
-QString headerText(QString code, const QString &file, const QString &sheet, int page, int pages)
+// A header's codes as the page prints them; the looks are not drawn.
+QString headerText(const QString &codes, const QString &path, const QString &sheet, int page, int pages)
 {
-    code.replace(QLatin1String("&F"), file);
-    code.replace(QLatin1String("&A"), sheet);
-    code.replace(QLatin1String("&P"), QString::number(page));
-    code.replace(QLatin1String("&N"), QString::number(pages));
-    return code;
+    const QDateTime now = QDateTime::currentDateTime();
+    QString out;
+    for (const HeaderPiece &piece : headerPieces(codes)) {
+        switch (piece.code) {
+        case 0: out += piece.text; break;
+        case 'F': out += QFileInfo(path).fileName(); break;
+        case 'Z': out += QDir::toNativeSeparators(QFileInfo(path).absolutePath()) + QDir::separator(); break;
+        case 'A': out += sheet; break;
+        case 'P': out += QString::number(page); break;
+        case 'N': out += QString::number(pages); break;
+        case 'D': out += now.toString(QStringLiteral("yyyy/MM/dd")); break;
+        case 'T': out += now.toString(QStringLiteral("H:mm")); break;
+        default: break;
+        }
+    }
+    return out;
 }
 
 void MemBook::printOut(const QString &printer, int copies, bool collate)
@@ -868,9 +882,10 @@ void MemBook::printOut(const QString &printer, int copies, bool collate)
             const QVariantMap ps = s->allPageSetup();
             auto band = [&](const char *l, const char *c, const char *r, int y) {
                 const QRect line(40, y, 515, 14);
-                p.drawText(line, Qt::AlignLeft, headerText(ps.value(QLatin1String(l)).toString(), d->name, s->name, page, pages));
-                p.drawText(line, Qt::AlignHCenter, headerText(ps.value(QLatin1String(c)).toString(), d->name, s->name, page, pages));
-                p.drawText(line, Qt::AlignRight, headerText(ps.value(QLatin1String(r)).toString(), d->name, s->name, page, pages));
+                const QString path = d->path.isEmpty() ? d->name : d->path;
+                p.drawText(line, Qt::AlignLeft, headerText(ps.value(QLatin1String(l)).toString(), path, s->name, page, pages));
+                p.drawText(line, Qt::AlignHCenter, headerText(ps.value(QLatin1String(c)).toString(), path, s->name, page, pages));
+                p.drawText(line, Qt::AlignRight, headerText(ps.value(QLatin1String(r)).toString(), path, s->name, page, pages));
             };
             band("LeftHeader", "CenterHeader", "RightHeader", 20);
             int y = 60;

@@ -201,6 +201,58 @@ const PaperSize *paperSizeOf(const QVariant &code)
     return nullptr;
 }
 
+QList<HeaderPiece> headerPieces(const QString &codes)
+{
+    QList<HeaderPiece> out;
+    auto text = [&](const QString &t) {
+        if (out.isEmpty() || out.last().code != 0)
+            out.append(HeaderPiece{0, QString()});
+        out.last().text += t;
+    };
+    static const QString codeLetters = QStringLiteral("FZAPNDTBIUESXY");
+    for (int i = 0; i < codes.size(); ++i) {
+        if (codes[i] != QLatin1Char('&') || i + 1 == codes.size()) {
+            text(codes[i]);
+            continue;
+        }
+        const QChar next = codes[i + 1];
+        if (next == QLatin1Char('&')) {
+            text(QStringLiteral("&"));
+            ++i;
+        } else if (codeLetters.contains(next.toUpper())) {
+            out.append(HeaderPiece{char(next.toUpper().unicode()), QString()});
+            ++i;
+        } else if (next == QLatin1Char('"')) {
+            const int end = int(codes.indexOf(QLatin1Char('"'), i + 2));
+            if (end < 0) {
+                text(codes.mid(i));
+                break;
+            }
+            out.append(HeaderPiece{'"', codes.mid(i + 2, end - i - 2)});
+            i = end;
+        } else if (next.isDigit() && next.unicode() < 128) {
+            int end = i + 1;
+            while (end < codes.size() && codes[end].isDigit() && codes[end].unicode() < 128)
+                ++end;
+            out.append(HeaderPiece{'#', codes.mid(i + 1, end - i - 1)});
+            i = end - 1;
+        } else {
+            text(codes[i]);
+        }
+    }
+    return out;
+}
+
+QString headerCode(const HeaderPiece &piece)
+{
+    switch (piece.code) {
+    case 0: return QString(piece.text).replace(QLatin1Char('&'), QLatin1String("&&"));
+    case '"': return QStringLiteral("&\"") + piece.text + QLatin1Char('"');
+    case '#': return QLatin1Char('&') + piece.text;
+    default: return QStringLiteral("&") + QLatin1Char(piece.code);
+    }
+}
+
 std::optional<int> zoomOf(const QVariant &value)
 {
     bool ok = value.typeId() != QMetaType::Bool;
