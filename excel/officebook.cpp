@@ -555,7 +555,10 @@ public:
     }
     void setFontName(const QString &range, const QString &family) override
     {
+        // The suite's books are written in Japanese faces: with their
+        // character set, as a Japanese book's font records have it.
         setProps(range, {"CharFontName", "CharFontNameAsian"}, Any(ou(family)));
+        setProps(range, {"CharFontCharSet", "CharFontCharSetAsian"}, Any(sal_Int16(RTL_TEXTENCODING_MS_932)));
     }
     double fontSize(const QString &cell) const override
     {
@@ -1223,6 +1226,11 @@ std::shared_ptr<Workbook> OfficeApplication::add()
             m_ctx->getServiceManager()->createInstanceWithContext("com.sun.star.sheet.SpreadsheetDocument", m_ctx), UNO_QUERY_THROW);
         Reference<frame::XLoadable>(doc, UNO_QUERY_THROW)
             ->load(seq<beans::PropertyValue>({prop("URL", Any(ou(fileUrl(blank)))), prop("FilterName", Any(OUString("calc8")))}));
+        // The office's own format keeps no character set of a font: the
+        // cells' is given again.
+        Reference<container::XNameAccess> cellStyles(
+            Reference<style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies()->getByName("CellStyles"), UNO_QUERY_THROW);
+        setShopFace(Reference<beans::XPropertySet>(cellStyles->getByName("Default"), UNO_QUERY_THROW));
         auto b = std::make_shared<OfficeBook>(this, doc, QStringLiteral("Book") + QString::number(++m_untitled), QString());
         // A new book has one sheet, as the writers expect.
         Reference<container::XIndexAccess> ia(b->sdoc->getSheets(), UNO_QUERY_THROW);

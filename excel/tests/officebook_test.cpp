@@ -858,6 +858,8 @@ TEST(OfficeBook, CellsChartsAndHeadersAreInTheShopsFace)
     s->setValues(QStringLiteral("A1:C3"), {{QString(), QStringLiteral("男性"), QStringLiteral("女性")},
                                            {QStringLiteral("デシル1"), 3, 4},
                                            {QStringLiteral("デシル2"), 5, 6}});
+    s->setFontName(QStringLiteral("A1:C1"), QStringLiteral("IPAPGothic"));
+    s->setFontBold(QStringLiteral("A1:C1"), true);
     auto column = s->addChart(QStringLiteral("グラフ 1"), QStringLiteral("F2:K12"), QStringLiteral("A1:C3"), chart_type::ColumnClustered);
     column->setTitle(QStringLiteral("男性・女性"));
     column->setHasLegend(true);
@@ -873,15 +875,16 @@ TEST(OfficeBook, CellsChartsAndHeadersAreInTheShopsFace)
 import json, sys, xlrd
 b = xlrd.open_workbook(sys.argv[1], formatting_info=True)
 s = b.sheet_by_index(0)
-used = set([0] + [b.xf_list[s.cell_xf_index(r, c)].font_index for r in range(s.nrows) for c in range(s.ncols)])
-used |= set(range(5, len(b.font_list)))
-print(json.dumps(sorted(set(b.font_list[i].name for i in used))))
+cells = set([0] + [b.xf_list[s.cell_xf_index(r, c)].font_index for r in range(s.nrows) for c in range(s.ncols)])
+print(json.dumps([sorted(set("%s %d" % (b.font_list[i].name, b.font_list[i].character_set) for i in cells)),
+                  sorted(set(b.font_list[i].name for i in range(5, len(b.font_list))))]))
 )";
-    // The records the book's cells use, and the charts' from the fifth on
-    // (the first five are the format's own: the book's font, three copies the
-    // office names Arial, and one no one uses).
+    // The records the book's cells use, with the Japanese character set; the
+    // charts' from the fifth on (the first five are the format's own: the
+    // book's font, three copies the office names Arial, and one no one uses),
+    // to which the office gives no character set.
     const QJsonArray fonts = tavtest::runReader(script, xls).array();
-    EXPECT_EQ(QJsonDocument(fonts).toJson(QJsonDocument::Compact).toStdString(), R"(["IPAPGothic"])");
+    EXPECT_EQ(QJsonDocument(fonts).toJson(QJsonDocument::Compact).toStdString(), R"([["IPAPGothic 128"],["IPAPGothic"]])");
     EXPECT_EQ(tavtest::readXlsPrintSetups(xls)[0].toObject().value(QStringLiteral("headerText")).toString().toStdString(),
               "&C売上 &P/&N");
     QProcess unzip;
