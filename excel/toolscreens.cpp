@@ -676,7 +676,7 @@ FRM_TAVYS042::FRM_TAVYS042(QWidget *parent) : QDialog(parent)
 
     auto *hf = new QWidget;
     const char *spots[3] = {"左", "中央", "右"};
-    kit::label(hf, QStringLiteral("lblCodes"), QStringLiteral("&F:ファイル名 &A:シート名 &P:ページ &N:総ページ数"), QRect(10, 8, 470, 22));
+    kit::label(hf, QStringLiteral("lblCodes"), QStringLiteral("&F:ファイル名 &A:シート名 &P:ページ &N:総ページ数 &D:日付 &T:時刻"), QRect(10, 8, 470, 22));
     for (int i = 0; i < 3; ++i) {
         kit::label(hf, QStringLiteral("lblHeader_%1").arg(i), QStringLiteral("ヘッダー") + QString::fromUtf8(spots[i]),
                    QRect(10, 40 + i * 34, 130, 22));
