@@ -280,26 +280,22 @@ TEST(PageSetupValues, BothBackendsTakeAndRefuseTheSamePapersAndZooms)
             sheet->setPageSetup(QStringLiteral("PaperSize"), p.code);
             seen << QStringLiteral("%1=%2").arg(p.code).arg(sheet->pageSetup(QStringLiteral("PaperSize")).toInt());
         }
-        for (const QVariant &bad : refusedPapers) {
-            try {
-                sheet->setPageSetup(QStringLiteral("PaperSize"), bad);
-                seen << QStringLiteral("paper %1 taken").arg(bad.toString());
-            } catch (const Error &e) {
-                seen << e.text();
+        auto refuse = [&](const QString &property, const QList<QVariant> &values) {
+            for (const QVariant &bad : values) {
+                try {
+                    sheet->setPageSetup(property, bad);
+                    seen << property + QStringLiteral(" taken: ") + bad.toString();
+                } catch (const Error &e) {
+                    seen << e.text();
+                }
             }
-        }
+        };
+        refuse(QStringLiteral("PaperSize"), refusedPapers);
         for (const QVariant &zoom : takenZooms) {
             sheet->setPageSetup(QStringLiteral("Zoom"), zoom);
             seen << sheet->pageSetup(QStringLiteral("Zoom")).toString();
         }
-        for (const QVariant &bad : refusedZooms) {
-            try {
-                sheet->setPageSetup(QStringLiteral("Zoom"), bad);
-                seen << QStringLiteral("zoom %1 taken").arg(bad.toString());
-            } catch (const Error &e) {
-                seen << e.text();
-            }
-        }
+        refuse(QStringLiteral("Zoom"), refusedZooms);
         seen << sheet->pageSetup(QStringLiteral("PaperSize")).toString() << sheet->pageSetup(QStringLiteral("Zoom")).toString();
         book->close();
         // Each paper through a saved book and back.
