@@ -1543,11 +1543,28 @@ struct HeaderLook {
     bool on[7] = {}; // B I U E S X Y
     QString font;    // empty: the header's own
     int size = 0;    // points; 0: the header's own
-    bool operator==(const HeaderLook &) const = default;
 };
 constexpr char HeaderLookCodes[] = "BIUESXY";
-// The size the office prints a header's text in unless told.
-constexpr float HeaderOwnSize = 10;
+
+// What a header's text is in where its codes name no font or size: the
+// book's own font, as in the application, so the saved book's header names
+// neither.
+struct HeaderOwn {
+    QString face;
+    float size = 10;
+};
+HeaderOwn headerOwn(const Reference<lang::XComponent> &doc)
+{
+    Reference<container::XNameAccess> cellStyles(
+        Reference<style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies()->getByName("CellStyles"), UNO_QUERY_THROW);
+    Reference<beans::XPropertySet> standard(cellStyles->getByName("Default"), UNO_QUERY_THROW);
+    HeaderOwn own;
+    OUString face;
+    standard->getPropertyValue("CharFontNameAsian") >>= face;
+    standard->getPropertyValue("CharHeightAsian") >>= own.size;
+    own.face = face.isEmpty() ? shopFace() : qs(face);
+    return own;
+}
 
 // The fields of a header: the code, the office's service and, for the file
 // name, the form it shows.
@@ -1563,9 +1580,9 @@ constexpr HeaderField headerFields[] = {
     {'T', "com.sun.star.text.TextField.DateTime", -1},
 };
 
-void setHeaderLook(const Reference<beans::XPropertySet> &range, const HeaderLook &look, const QString &face)
+void setHeaderLook(const Reference<beans::XPropertySet> &range, const HeaderLook &look, const HeaderOwn &own)
 {
-    setShopFace(range, look.font.isEmpty() ? face : look.font);
+    setShopFace(range, look.font.isEmpty() ? own.face : look.font);
     const Any weight(float(look.on[0] ? awt::FontWeight::BOLD : awt::FontWeight::NORMAL));
     const Any posture(look.on[1] ? awt::FontSlant_ITALIC : awt::FontSlant_NONE);
     for (const char *n : {"CharWeight", "CharWeightAsian"})
@@ -1578,15 +1595,14 @@ void setHeaderLook(const Reference<beans::XPropertySet> &range, const HeaderLook
     range->setPropertyValue("CharStrikeout", Any(sal_Int16(look.on[4] ? awt::FontStrikeout::SINGLE : awt::FontStrikeout::NONE)));
     range->setPropertyValue("CharEscapement", Any(sal_Int16(look.on[5] ? 33 : look.on[6] ? -33 : 0)));
     range->setPropertyValue("CharEscapementHeight", Any(sal_Int8(look.on[5] || look.on[6] ? 58 : 100)));
-    if (look.size > 0)
-        for (const char *n : {"CharHeight", "CharHeightAsian"})
-            range->setPropertyValue(OUString::createFromAscii(n), Any(float(look.size)));
+    for (const char *n : {"CharHeight", "CharHeightAsian"})
+        range->setPropertyValue(OUString::createFromAscii(n), Any(look.size > 0 ? float(look.size) : own.size));
 }
 
 // Header and footer texts carry the codes of a 97-2003 header: the office
 // holds the fields as fields and the looks as the text's own.
 void putHeaderText(const Reference<lang::XMultiServiceFactory> &factory, const Reference<text::XText> &text,
-                   const QString &codes, const QString &face)
+                   const QString &codes, const HeaderOwn &own)
 {
     text->setString(OUString());
     Reference<text::XTextCursor> cursor = text->createTextCursor();
@@ -1601,7 +1617,7 @@ void putHeaderText(const Reference<lang::XMultiServiceFactory> &factory, const R
         c->gotoStart(false);
         c->goRight(sal_Int16(from), false);
         c->gotoEnd(true);
-        setHeaderLook(Reference<beans::XPropertySet>(c, UNO_QUERY_THROW), look, face);
+        setHeaderLook(Reference<beans::XPropertySet>(c, UNO_QUERY_THROW), look, own);
     };
     for (const HeaderPiece &piece : headerPieces(codes)) {
         const sal_Int32 from = length;
@@ -1678,7 +1694,7 @@ QString headerFieldCodes(const Reference<beans::XPropertySet> &portion)
 
 // The look of a stretch of header text; the face and size only where they
 // are not the header's own.
-HeaderLook headerLookOf(const Reference<beans::XPropertySet> &portion, const QString &face)
+HeaderLook headerLookOf(const Reference<beans::XPropertySet> &portion, const HeaderOwn &own)
 {
     HeaderLook look;
     float weight = 0, height = 0;
@@ -1699,19 +1715,19 @@ HeaderLook headerLookOf(const Reference<beans::XPropertySet> &portion, const QSt
     look.on[4] = strike != awt::FontStrikeout::NONE;
     look.on[5] = escapement > 0;
     look.on[6] = escapement < 0;
-    if (qs(font) != face)
+    if (qs(font) != own.face)
         look.font = qs(font);
-    if (std::abs(height - HeaderOwnSize) > 0.01f)
+    if (std::abs(height - own.size) > 0.01f)
         look.size = int(std::lround(height));
     return look;
 }
 
 // The codes that turn one look into the next.
-QString headerLookCodes(HeaderLook &was, const HeaderLook &now, const QString &face)
+QString headerLookCodes(HeaderLook &was, const HeaderLook &now, const HeaderOwn &own)
 {
     QString out;
     if (now.font != was.font) {
-        out += headerCode(HeaderPiece{'"', (now.font.isEmpty() ? face : now.font) + QStringLiteral(",標準")});
+        out += headerCode(HeaderPiece{'"', (now.font.isEmpty() ? own.face : now.font) + QStringLiteral(",標準")});
         was.on[0] = was.on[1] = false;
     }
     if (now.size != was.size && now.size > 0)
@@ -1723,7 +1739,7 @@ QString headerLookCodes(HeaderLook &was, const HeaderLook &now, const QString &f
     return out;
 }
 
-QString headerCodes(const Reference<text::XText> &text, const QString &face)
+QString headerCodes(const Reference<text::XText> &text, const HeaderOwn &own)
 {
     QString out;
     Reference<container::XEnumerationAccess> paras(text, UNO_QUERY);
@@ -1749,7 +1765,7 @@ QString headerCodes(const Reference<text::XText> &text, const QString &face)
             const QString plain = range.is() && field.isEmpty() ? qs(range->getString()) : QString();
             if (field.isEmpty() && plain.isEmpty())
                 continue;
-            out += headerLookCodes(was, headerLookOf(portion, face), face);
+            out += headerLookCodes(was, headerLookOf(portion, own), own);
             out += field.isEmpty() ? headerCode(HeaderPiece{0, plain}) : field;
         }
     }
@@ -1866,7 +1882,7 @@ QVariant OfficeSheet::pageSetup(const QString &p) const
             Reference<sheet::XHeaderFooterContent> c(st->getPropertyValue(OUString::createFromAscii(spot.content)), UNO_QUERY_THROW);
             bool on = false;
             st->getPropertyValue(OUString::createFromAscii(spot.onFlag)) >>= on;
-            return on ? headerCodes(partText(c, spot.part), shopFace()) : QString();
+            return on ? headerCodes(partText(c, spot.part), headerOwn(book->doc)) : QString();
         }
         if (p == QLatin1String("LeftMargin")) return margin("LeftMargin");
         if (p == QLatin1String("RightMargin")) return margin("RightMargin");
@@ -1977,7 +1993,7 @@ void OfficeSheet::setPageSetup(const QString &p, const QVariant &v)
                 for (int part = 0; part < 3; ++part)
                     partText(c, part)->setString(OUString());
             putHeaderText(Reference<lang::XMultiServiceFactory>(book->doc, UNO_QUERY_THROW), partText(c, spot.part),
-                          v.toString(), shopFace());
+                          v.toString(), headerOwn(book->doc));
             // A header (footer) whose three parts are all empty is none at all,
             // as the application keeps it; the office would still print its room.
             const bool any = !qs(c->getLeftText()->getString()).isEmpty() ||
