@@ -1,5 +1,6 @@
 #include "common/files.h"
 #include "common/context.h"
+#include "common/frame.h"
 #include "common/msgbox.h"
 #include "common/trim.h"
 
@@ -10,10 +11,18 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHash>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QListView>
 #include <QListWidget>
 #include <QLocale>
+#include <QMimeDatabase>
 #include <QRegularExpression>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTreeView>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cerrno>
@@ -174,24 +183,88 @@ QString caseless(const QString &pattern)
     return out;
 }
 
-// The dialog's file list with its dates in Japanese as the rest of the screen,
-// whatever language the system runs in: the file model writes them in the
-// system's.
-class JapaneseDatesModel : public QIdentityProxyModel {
+// What the file types are called on a Japanese desktop: the description the
+// system's type database has in Japanese, else "<EXT> ファイル" as a Japanese
+// desktop names a type it does not know.
+QString japaneseTypeName(const QFileInfo &info)
+{
+    static QHash<QString, QString> known;
+    if (info.isDir())
+        return QStringLiteral("ファイル フォルダー");
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+    auto it = known.find(type.name());
+    if (it == known.end()) {
+        QString comment;
+        QFile xml(QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("mime/") + type.name() + QStringLiteral(".xml")));
+        if (type.isValid() && !type.isDefault() && xml.open(QIODevice::ReadOnly)) {
+            QXmlStreamReader r(&xml);
+            if (r.readNextStartElement() && r.name() == QLatin1String("mime-type"))
+                while (comment.isEmpty() && r.readNextStartElement()) {
+                    if (r.name() == QLatin1String("comment") && r.attributes().value(QLatin1String("xml:lang")) == QLatin1String("ja"))
+                        comment = r.readElementText().trimmed();
+                    else
+                        r.skipCurrentElement();
+                }
+        }
+        it = known.insert(type.name(), comment);
+    }
+    if (!it->isEmpty())
+        return *it;
+    const QString ext = info.suffix().toUpper();
+    return ext.isEmpty() ? QStringLiteral("ファイル") : ext + QStringLiteral(" ファイル");
+}
+
+// The dialog's file list in Japanese as the rest of the screen, whatever
+// language the system runs in (the file model writes its sizes, types and
+// dates in the system's): sizes in KB as a Japanese desktop shows them, the
+// types' Japanese names, Japanese dates.
+class JapaneseFileListModel : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
-    static constexpr int DateColumn = 3;
+    static constexpr int SizeColumn = 1, TypeColumn = 2, DateColumn = 3;
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role == Qt::DisplayRole && index.column() == DateColumn)
-            if (const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel())) {
-                const QDateTime changed = files->lastModified(mapToSource(index));
-                return changed.isValid() ? QLocale(QLocale::Japanese, QLocale::Japan).toString(changed, QLocale::ShortFormat)
-                                         : QString();
-            }
-        return QIdentityProxyModel::data(index, role);
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() < SizeColumn || index.column() > DateColumn)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+        if (index.column() == SizeColumn) {
+            if (files->isDir(source))
+                return QString();
+            return japanese.toString((files->size(source) + 1023) / 1024) + QStringLiteral(" KB");
+        }
+        if (index.column() == TypeColumn)
+            return japaneseTypeName(files->fileInfo(source));
+        const QDateTime changed = files->lastModified(source);
+        return changed.isValid() ? japanese.toString(changed, QLocale::ShortFormat) : QString();
     }
 };
+
+// The side bar and the list's columns as wide as their texts: the dialog's
+// own widths cut Japanese names ("コンピュ…").
+void widenToTheTexts(QFileDialog &dlg)
+{
+    if (auto *side = dlg.findChild<QListView *>(QStringLiteral("sidebar")))
+        if (auto *split = dlg.findChild<QSplitter *>(QStringLiteral("splitter")); split && split->count() == 2) {
+            int wide = 0;
+            for (int i = 0; i < side->model()->rowCount(); ++i)
+                wide = std::max(wide, side->fontMetrics().horizontalAdvance(side->model()->index(i, 0).data().toString()));
+            wide += side->iconSize().width() + 40;
+            const QList<int> sizes = split->sizes();
+            const int all = std::max(sizes.value(0) + sizes.value(1), wide * 3);
+            split->setSizes({wide, all - wide});
+        }
+    if (auto *tree = dlg.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = tree->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int c = JapaneseFileListModel::SizeColumn; c <= JapaneseFileListModel::DateColumn; ++c)
+            header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
+    // Room for a name beside them.
+    dlg.resize(std::max(dlg.width(), 860), std::max(dlg.height(), 480));
+}
 
 // "desc|pat;pat|desc|pat" as Qt name filters "desc (pat pat)".
 QStringList qtFilters(const QString &filter)
@@ -224,7 +297,8 @@ std::optional<QString> runQtDialog(const Request &r)
     QFileDialog dlg(r.parent, r.title, r.initDir);
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
-    dlg.setProxyModel(new JapaneseDatesModel(&dlg));
+    tav::loadJapaneseQtTranslation(); // its buttons and labels
+    dlg.setProxyModel(new JapaneseFileListModel(&dlg));
     dlg.setOption(QFileDialog::HideNameFilterDetails, true);
     const QStringList filters = qtFilters(r.filter);
     if (!filters.isEmpty())
@@ -249,6 +323,7 @@ std::optional<QString> runQtDialog(const Request &r)
     }
     if (!r.fileName.isEmpty())
         dlg.selectFile(r.fileName);
+    widenToTheTexts(dlg);
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = dlg.selectedFiles();

@@ -10,6 +10,8 @@
 #include "common/csv.h"
 #include "common/textfile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -586,6 +588,21 @@ public:
             values[p] = v.toBool();
             return;
         }
+        // The papers and the zoom the office takes, and no others.
+        if (p == QLatin1String("PaperSize")) {
+            const PaperSize *paper = paperSizeOf(v);
+            if (!paper)
+                throw Error(QStringLiteral("この用紙は扱えません"));
+            values[p] = paper->code;
+            return;
+        }
+        if (p == QLatin1String("Zoom")) {
+            const auto zoom = zoomOf(v);
+            if (!zoom)
+                throw Error(QStringLiteral("拡大率が正しくありません"));
+            values[p] = *zoom;
+            return;
+        }
         values[p] = v;
     }
 
@@ -869,13 +886,25 @@ void MemBook::saveAs(const QString &asked, FileFormat format)
     d->excel97 = format == FileFormat::Excel97;
 }
 
-QString headerText(QString code, const QString &file, const QString &sheet, int page, int pages)
+// A header's codes as the page prints them; the looks are not drawn.
+QString headerText(const QString &codes, const QString &path, const QString &sheet, int page, int pages)
 {
-    code.replace(QLatin1String("&F"), file);
-    code.replace(QLatin1String("&A"), sheet);
-    code.replace(QLatin1String("&P"), QString::number(page));
-    code.replace(QLatin1String("&N"), QString::number(pages));
-    return code;
+    const QDateTime now = QDateTime::currentDateTime();
+    QString out;
+    for (const HeaderPiece &piece : headerPieces(codes)) {
+        switch (piece.code) {
+        case 0: out += piece.text; break;
+        case 'F': out += QFileInfo(path).fileName(); break;
+        case 'Z': out += QDir::toNativeSeparators(QFileInfo(path).absolutePath()) + QDir::separator(); break;
+        case 'A': out += sheet; break;
+        case 'P': out += QString::number(page); break;
+        case 'N': out += QString::number(pages); break;
+        case 'D': out += now.toString(QStringLiteral("yyyy/MM/dd")); break;
+        case 'T': out += now.toString(QStringLiteral("H:mm")); break;
+        default: break;
+        }
+    }
+    return out;
 }
 
 void MemBook::printOut(const QString &printer, int copies, bool collate)
@@ -897,9 +926,10 @@ void MemBook::printOut(const QString &printer, int copies, bool collate)
             const QVariantMap ps = s->allPageSetup();
             auto band = [&](const char *l, const char *c, const char *r, int y) {
                 const QRect line(40, y, 515, 14);
-                p.drawText(line, Qt::AlignLeft, headerText(ps.value(QLatin1String(l)).toString(), d->name, s->name, page, pages));
-                p.drawText(line, Qt::AlignHCenter, headerText(ps.value(QLatin1String(c)).toString(), d->name, s->name, page, pages));
-                p.drawText(line, Qt::AlignRight, headerText(ps.value(QLatin1String(r)).toString(), d->name, s->name, page, pages));
+                const QString path = d->path.isEmpty() ? d->name : d->path;
+                p.drawText(line, Qt::AlignLeft, headerText(ps.value(QLatin1String(l)).toString(), path, s->name, page, pages));
+                p.drawText(line, Qt::AlignHCenter, headerText(ps.value(QLatin1String(c)).toString(), path, s->name, page, pages));
+                p.drawText(line, Qt::AlignRight, headerText(ps.value(QLatin1String(r)).toString(), path, s->name, page, pages));
             };
             band("LeftHeader", "CenterHeader", "RightHeader", 20);
             int y = 60;

@@ -11,6 +11,7 @@
 #include "common/widgets.h"
 
 #include <csignal>
+#include <cstring>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,8 +25,12 @@
 #include <QUrl>
 
 #include <cppuhelper/bootstrap.hxx>
+#include <rtl/textenc.h>
 #include <rtl/ustrbuf.hxx>
 
+#include <com/sun/star/awt/FontSlant.hpp>
+#include <com/sun/star/awt/FontStrikeout.hpp>
+#include <com/sun/star/awt/FontUnderline.hpp>
 #include <com/sun/star/awt/FontWeight.hpp>
 #include <com/sun/star/awt/Rectangle.hpp>
 #include <com/sun/star/beans/Property.hpp>
@@ -35,6 +40,8 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/chart/XAxisXSupplier.hpp>
+#include <com/sun/star/chart/XAxisYSupplier.hpp>
 #include <com/sun/star/chart/XChartDocument.hpp>
 #include <com/sun/star/chart/XDiagram.hpp>
 #include <com/sun/star/chart2/ScaleData.hpp>
@@ -237,14 +244,22 @@ constexpr const char *ChartMarkPrefix = "TAVCHART";
 
 constexpr double HundredthMmPerPoint = 2540.0 / 72.0;
 
-struct Paper {
-    int code;
-    int width, height; // 1/100 mm, portrait
-};
-const Paper papers[] = {{9, 21000, 29700},  {8, 29700, 42000},  {11, 14800, 21000}, {12, 25700, 36400},
-                        {13, 18200, 25700}, {1, 21590, 27940},  {5, 21590, 35560},  {43, 10000, 14800}};
-
 lang::Locale japanese() { return lang::Locale("ja", "JP", ""); }
+
+// The face of a Japanese shop's books ("ＭＳ Ｐゴシック" as this system has
+// it): their cells, headers and charts.
+QString shopFace() { return widgets::screenFont(QStringLiteral("ＭＳ Ｐゴシック"), 11).family(); }
+
+// Text in that face (or the one given) with the Japanese character set, both
+// as the Western and the Asian font: a saved 97-2003 book names the face
+// with character set 128 in its font records, and no Western face is left.
+void setShopFace(const Reference<beans::XPropertySet> &text, const QString &face = shopFace())
+{
+    for (const char *n : {"CharFontName", "CharFontNameAsian"})
+        text->setPropertyValue(OUString::createFromAscii(n), Any(ou(face)));
+    for (const char *n : {"CharFontCharSet", "CharFontCharSetAsian"})
+        text->setPropertyValue(OUString::createFromAscii(n), Any(sal_Int16(RTL_TEXTENCODING_MS_932)));
+}
 
 class OfficeApplication;
 
@@ -543,7 +558,10 @@ public:
     }
     void setFontName(const QString &range, const QString &family) override
     {
+        // The suite's books are written in Japanese faces: with their
+        // character set, as a Japanese book's font records have it.
         setProps(range, {"CharFontName", "CharFontNameAsian"}, Any(ou(family)));
+        setProps(range, {"CharFontCharSet", "CharFontCharSetAsian"}, Any(sal_Int16(RTL_TEXTENCODING_MS_932)));
     }
     double fontSize(const QString &cell) const override
     {
@@ -1253,12 +1271,10 @@ QString OfficeApplication::blankBook()
     }
     // A Japanese shop's books: cells in its usual font (as this system has
     // it) and Japanese as the language, not the office's Western defaults.
-    const OUString cellFont = ou(widgets::screenFont(QStringLiteral("ＭＳ Ｐゴシック"), 11).family());
     Reference<container::XNameAccess> cellStyles(
         Reference<style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies()->getByName("CellStyles"), UNO_QUERY_THROW);
     Reference<beans::XPropertySet> cells(cellStyles->getByName("Default"), UNO_QUERY_THROW);
-    cells->setPropertyValue("CharFontName", Any(cellFont));
-    cells->setPropertyValue("CharFontNameAsian", Any(cellFont));
+    setShopFace(cells);
     Reference<beans::XPropertySet> docProps(doc, UNO_QUERY_THROW);
     docProps->setPropertyValue("CharLocale", Any(japanese()));
     docProps->setPropertyValue("CharLocaleAsian", Any(japanese()));
@@ -1276,6 +1292,11 @@ std::shared_ptr<Workbook> OfficeApplication::add()
             m_ctx->getServiceManager()->createInstanceWithContext("com.sun.star.sheet.SpreadsheetDocument", m_ctx), UNO_QUERY_THROW);
         Reference<frame::XLoadable>(doc, UNO_QUERY_THROW)
             ->load(seq<beans::PropertyValue>({prop("URL", Any(ou(fileUrl(blank)))), prop("FilterName", Any(OUString("calc8")))}));
+        // The office's own format keeps no character set of a font: the
+        // cells' is given again.
+        Reference<container::XNameAccess> cellStyles(
+            Reference<style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies()->getByName("CellStyles"), UNO_QUERY_THROW);
+        setShopFace(Reference<beans::XPropertySet>(cellStyles->getByName("Default"), UNO_QUERY_THROW));
         auto b = std::make_shared<OfficeBook>(this, doc, QStringLiteral("Book") + QString::number(++m_untitled), QString());
         // A new book has one sheet, as the writers expect.
         Reference<container::XIndexAccess> ia(b->sdoc->getSheets(), UNO_QUERY_THROW);
@@ -1583,59 +1604,216 @@ Reference<beans::XPropertySet> OfficeSheet::pageStyle() const
     return Reference<beans::XPropertySet>(pages->getByName(ou(pageStyleName())), UNO_QUERY_THROW);
 }
 
-// Header and footer texts carry the codes &F (file), &A (sheet), &P (page) and
-// &N (pages); the office holds them as fields.
+// The look of a stretch of header text, as the codes of a 97-2003 header set it.
+struct HeaderLook {
+    bool on[7] = {}; // B I U E S X Y
+    QString font;    // empty: the header's own
+    int size = 0;    // points; 0: the header's own
+};
+constexpr char HeaderLookCodes[] = "BIUESXY";
+
+// What a header's text is in where its codes name no font or size: the
+// book's own font, as in the application, so the saved book's header names
+// neither.
+struct HeaderOwn {
+    QString face;
+    float size = 10;
+};
+HeaderOwn headerOwn(const Reference<lang::XComponent> &doc)
+{
+    Reference<container::XNameAccess> cellStyles(
+        Reference<style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies()->getByName("CellStyles"), UNO_QUERY_THROW);
+    Reference<beans::XPropertySet> standard(cellStyles->getByName("Default"), UNO_QUERY_THROW);
+    HeaderOwn own;
+    OUString face;
+    standard->getPropertyValue("CharFontNameAsian") >>= face;
+    standard->getPropertyValue("CharHeightAsian") >>= own.size;
+    own.face = face.isEmpty() ? shopFace() : qs(face);
+    return own;
+}
+
+// The fields of a header: the code, the office's service and, for the file
+// name, the form it shows.
+struct HeaderField {
+    char code;
+    const char *service;
+    sal_Int16 fileFormat; // -1: not a file name; 1 folder, 2 name
+};
+constexpr HeaderField headerFields[] = {
+    {'F', "com.sun.star.text.TextField.FileName", 2}, {'Z', "com.sun.star.text.TextField.FileName", 1},
+    {'A', "com.sun.star.text.TextField.SheetName", -1}, {'P', "com.sun.star.text.TextField.PageNumber", -1},
+    {'N', "com.sun.star.text.TextField.PageCount", -1}, {'D', "com.sun.star.text.TextField.DateTime", -1},
+    {'T', "com.sun.star.text.TextField.DateTime", -1},
+};
+
+void setHeaderLook(const Reference<beans::XPropertySet> &range, const HeaderLook &look, const HeaderOwn &own)
+{
+    setShopFace(range, look.font.isEmpty() ? own.face : look.font);
+    const Any weight(float(look.on[0] ? awt::FontWeight::BOLD : awt::FontWeight::NORMAL));
+    const Any posture(look.on[1] ? awt::FontSlant_ITALIC : awt::FontSlant_NONE);
+    for (const char *n : {"CharWeight", "CharWeightAsian"})
+        range->setPropertyValue(OUString::createFromAscii(n), weight);
+    for (const char *n : {"CharPosture", "CharPostureAsian"})
+        range->setPropertyValue(OUString::createFromAscii(n), posture);
+    range->setPropertyValue("CharUnderline", Any(sal_Int16(look.on[3] ? awt::FontUnderline::DOUBLE
+                                                          : look.on[2] ? awt::FontUnderline::SINGLE
+                                                                       : awt::FontUnderline::NONE)));
+    range->setPropertyValue("CharStrikeout", Any(sal_Int16(look.on[4] ? awt::FontStrikeout::SINGLE : awt::FontStrikeout::NONE)));
+    range->setPropertyValue("CharEscapement", Any(sal_Int16(look.on[5] ? 33 : look.on[6] ? -33 : 0)));
+    range->setPropertyValue("CharEscapementHeight", Any(sal_Int8(look.on[5] || look.on[6] ? 58 : 100)));
+    for (const char *n : {"CharHeight", "CharHeightAsian"})
+        range->setPropertyValue(OUString::createFromAscii(n), Any(look.size > 0 ? float(look.size) : own.size));
+}
+
+// Header and footer texts carry the codes of a 97-2003 header: the office
+// holds the fields as fields and the looks as the text's own.
 void putHeaderText(const Reference<lang::XMultiServiceFactory> &factory, const Reference<text::XText> &text,
-                   const QString &codes)
+                   const QString &codes, const HeaderOwn &own)
 {
     text->setString(OUString());
     Reference<text::XTextCursor> cursor = text->createTextCursor();
     Reference<text::XTextRange> at(cursor, UNO_QUERY_THROW);
-    QString plain;
-    auto flush = [&] {
-        cursor->gotoEnd(false);
-        if (!plain.isEmpty())
-            text->insertString(at, ou(plain), false);
-        plain.clear();
+    HeaderLook look;
+    sal_Int32 length = 0;
+    // What was put last takes the look in force.
+    auto looked = [&](sal_Int32 from) {
+        if (length == from)
+            return;
+        Reference<text::XTextCursor> c = text->createTextCursor();
+        c->gotoStart(false);
+        c->goRight(sal_Int16(from), false);
+        c->gotoEnd(true);
+        setHeaderLook(Reference<beans::XPropertySet>(c, UNO_QUERY_THROW), look, own);
     };
-    for (int i = 0; i < codes.size(); ++i) {
-        const QChar c = codes[i];
-        const char *service = nullptr;
-        if (c == QLatin1Char('&') && i + 1 < codes.size()) {
-            switch (codes[i + 1].toUpper().unicode()) {
-            case 'F': service = "com.sun.star.text.TextField.FileName"; break;
-            case 'A': service = "com.sun.star.text.TextField.SheetName"; break;
-            case 'P': service = "com.sun.star.text.TextField.PageNumber"; break;
-            case 'N': service = "com.sun.star.text.TextField.PageCount"; break;
-            case '&': plain += QLatin1Char('&'); ++i; continue;
-            }
-        }
-        if (!service) {
-            plain += c;
+    for (const HeaderPiece &piece : headerPieces(codes)) {
+        const sal_Int32 from = length;
+        if (piece.code == 0) {
+            cursor->gotoEnd(false);
+            text->insertString(at, ou(piece.text), false);
+            length += sal_Int32(piece.text.size());
+            looked(from);
             continue;
         }
-        flush();
-        Reference<text::XTextContent> field(factory->createInstance(OUString::createFromAscii(service)), UNO_QUERY_THROW);
-        if (codes[i + 1].toUpper() == QLatin1Char('F')) {
-            Reference<beans::XPropertySet> fp(field, UNO_QUERY);
-            if (fp.is())
-                fp->setPropertyValue("FileFormat", Any(sal_Int16(2))); // name and extension
+        if (const char *l = std::strchr(HeaderLookCodes, piece.code)) {
+            look.on[l - HeaderLookCodes] = !look.on[l - HeaderLookCodes];
+            if (piece.code == 'U' || piece.code == 'E')
+                look.on[piece.code == 'U' ? 3 : 2] = false;
+            if (piece.code == 'X' || piece.code == 'Y')
+                look.on[piece.code == 'X' ? 6 : 5] = false;
+            continue;
         }
-        cursor->gotoEnd(false);
-        text->insertTextContent(at, field, false);
-        ++i;
+        if (piece.code == '"') {
+            // "name,style": the style's words in either language.
+            const QString name = piece.text.section(QLatin1Char(','), 0, 0).trimmed();
+            const QString style = piece.text.section(QLatin1Char(','), 1).trimmed();
+            if (!name.isEmpty() && name != QLatin1String("-"))
+                look.font = name;
+            look.on[0] = style.contains(QLatin1String("Bold"), Qt::CaseInsensitive) || style.contains(QStringLiteral("太字"));
+            look.on[1] = style.contains(QLatin1String("Italic"), Qt::CaseInsensitive) || style.contains(QStringLiteral("斜体"));
+            continue;
+        }
+        if (piece.code == '#') {
+            look.size = std::clamp(piece.text.toInt(), 1, 409);
+            continue;
+        }
+        for (const HeaderField &f : headerFields) {
+            if (f.code != piece.code)
+                continue;
+            Reference<text::XTextContent> field(factory->createInstance(OUString::createFromAscii(f.service)), UNO_QUERY_THROW);
+            Reference<beans::XPropertySet> fp(field, UNO_QUERY);
+            if (fp.is() && f.fileFormat >= 0)
+                fp->setPropertyValue("FileFormat", Any(f.fileFormat));
+            if (fp.is() && (f.code == 'D' || f.code == 'T'))
+                fp->setPropertyValue("IsDate", Any(f.code == 'D'));
+            cursor->gotoEnd(false);
+            text->insertTextContent(at, field, false);
+            ++length;
+            looked(from);
+        }
     }
-    flush();
 }
 
-QString headerCodes(const Reference<text::XText> &text)
+// The codes of a field of a header; empty for a field a 97-2003 header has no code for.
+QString headerFieldCodes(const Reference<beans::XPropertySet> &portion)
+{
+    Reference<lang::XServiceInfo> f(portion->getPropertyValue("TextField"), UNO_QUERY);
+    if (!f.is())
+        return QString();
+    Reference<beans::XPropertySet> fp(f, UNO_QUERY);
+    if (f->supportsService("com.sun.star.text.TextField.FileName")) {
+        sal_Int16 form = 2;
+        if (fp.is())
+            fp->getPropertyValue("FileFormat") >>= form;
+        return form == 0 ? QStringLiteral("&Z&F") : form == 1 ? QStringLiteral("&Z") : QStringLiteral("&F");
+    }
+    if (f->supportsService("com.sun.star.text.TextField.DateTime")) {
+        bool date = true;
+        if (fp.is())
+            fp->getPropertyValue("IsDate") >>= date;
+        return date ? QStringLiteral("&D") : QStringLiteral("&T");
+    }
+    for (const HeaderField &h : headerFields)
+        if (h.fileFormat < 0 && h.code != 'D' && h.code != 'T' && f->supportsService(OUString::createFromAscii(h.service)))
+            return headerCode(HeaderPiece{h.code, QString()});
+    return QString();
+}
+
+// The look of a stretch of header text; the face and size only where they
+// are not the header's own.
+HeaderLook headerLookOf(const Reference<beans::XPropertySet> &portion, const HeaderOwn &own)
+{
+    HeaderLook look;
+    float weight = 0, height = 0;
+    awt::FontSlant slant = awt::FontSlant_NONE;
+    sal_Int16 underline = 0, strike = 0, escapement = 0;
+    OUString font;
+    portion->getPropertyValue("CharWeightAsian") >>= weight;
+    portion->getPropertyValue("CharPostureAsian") >>= slant;
+    portion->getPropertyValue("CharUnderline") >>= underline;
+    portion->getPropertyValue("CharStrikeout") >>= strike;
+    portion->getPropertyValue("CharEscapement") >>= escapement;
+    portion->getPropertyValue("CharFontNameAsian") >>= font;
+    portion->getPropertyValue("CharHeightAsian") >>= height;
+    look.on[0] = weight > awt::FontWeight::NORMAL;
+    look.on[1] = slant != awt::FontSlant_NONE;
+    look.on[2] = underline != awt::FontUnderline::NONE && underline != awt::FontUnderline::DOUBLE;
+    look.on[3] = underline == awt::FontUnderline::DOUBLE;
+    look.on[4] = strike != awt::FontStrikeout::NONE;
+    look.on[5] = escapement > 0;
+    look.on[6] = escapement < 0;
+    if (qs(font) != own.face)
+        look.font = qs(font);
+    if (std::abs(height - own.size) > 0.01f)
+        look.size = int(std::lround(height));
+    return look;
+}
+
+// The codes that turn one look into the next.
+QString headerLookCodes(HeaderLook &was, const HeaderLook &now, const HeaderOwn &own)
+{
+    QString out;
+    if (now.font != was.font) {
+        out += headerCode(HeaderPiece{'"', (now.font.isEmpty() ? own.face : now.font) + QStringLiteral(",標準")});
+        was.on[0] = was.on[1] = false;
+    }
+    if (now.size != was.size && now.size > 0)
+        out += headerCode(HeaderPiece{'#', QString::number(now.size)});
+    for (int i = 0; i < 7; ++i)
+        if (now.on[i] != was.on[i])
+            out += headerCode(HeaderPiece{HeaderLookCodes[i], QString()});
+    was = now;
+    return out;
+}
+
+QString headerCodes(const Reference<text::XText> &text, const HeaderOwn &own)
 {
     QString out;
     Reference<container::XEnumerationAccess> paras(text, UNO_QUERY);
     if (!paras.is())
-        return qs(text->getString());
+        return headerCode(HeaderPiece{0, qs(text->getString())});
     Reference<container::XEnumeration> pe = paras->createEnumeration();
     bool firstPara = true;
+    HeaderLook was;
     while (pe->hasMoreElements()) {
         Reference<container::XEnumerationAccess> para(pe->nextElement(), UNO_QUERY);
         if (!para.is())
@@ -1649,21 +1827,12 @@ QString headerCodes(const Reference<text::XText> &text)
             Reference<text::XTextRange> range(portion, UNO_QUERY);
             OUString kind;
             portion->getPropertyValue("TextPortionType") >>= kind;
-            if (kind == "TextField") {
-                Reference<lang::XServiceInfo> f(portion->getPropertyValue("TextField"), UNO_QUERY);
-                if (f.is() && f->supportsService("com.sun.star.text.TextField.FileName"))
-                    out += QLatin1String("&F");
-                else if (f.is() && f->supportsService("com.sun.star.text.TextField.SheetName"))
-                    out += QLatin1String("&A");
-                else if (f.is() && f->supportsService("com.sun.star.text.TextField.PageNumber"))
-                    out += QLatin1String("&P");
-                else if (f.is() && f->supportsService("com.sun.star.text.TextField.PageCount"))
-                    out += QLatin1String("&N");
-                else if (range.is())
-                    out += qs(range->getString());
-            } else if (range.is()) {
-                out += qs(range->getString()).replace(QLatin1Char('&'), QLatin1String("&&"));
-            }
+            const QString field = kind == "TextField" ? headerFieldCodes(portion) : QString();
+            const QString plain = range.is() && field.isEmpty() ? qs(range->getString()) : QString();
+            if (field.isEmpty() && plain.isEmpty())
+                continue;
+            out += headerLookCodes(was, headerLookOf(portion, own), own);
+            out += field.isEmpty() ? headerCode(HeaderPiece{0, plain}) : field;
         }
     }
     return out;
@@ -1779,7 +1948,7 @@ QVariant OfficeSheet::pageSetup(const QString &p) const
             Reference<sheet::XHeaderFooterContent> c(st->getPropertyValue(OUString::createFromAscii(spot.content)), UNO_QUERY_THROW);
             bool on = false;
             st->getPropertyValue(OUString::createFromAscii(spot.onFlag)) >>= on;
-            return on ? headerCodes(partText(c, spot.part)) : QString();
+            return on ? headerCodes(partText(c, spot.part), headerOwn(book->doc)) : QString();
         }
         if (p == QLatin1String("LeftMargin")) return margin("LeftMargin");
         if (p == QLatin1String("RightMargin")) return margin("RightMargin");
@@ -1806,7 +1975,7 @@ QVariant OfficeSheet::pageSetup(const QString &p) const
             st->getPropertyValue("Width") >>= w;
             st->getPropertyValue("Height") >>= h;
             const int sw = std::min(w, h), sh = std::max(w, h);
-            for (const Paper &pp : papers)
+            for (const PaperSize &pp : paperSizes())
                 if (std::abs(pp.width - sw) < 100 && std::abs(pp.height - sh) < 100)
                     return pp.code;
             return 256; // a size of its own
@@ -1881,8 +2050,16 @@ void OfficeSheet::setPageSetup(const QString &p, const QVariant &v)
             const HeaderSpot spot = headerSpots().value(p);
             const OUString contentName = OUString::createFromAscii(spot.content);
             Reference<sheet::XHeaderFooterContent> c(st->getPropertyValue(contentName), UNO_QUERY_THROW);
+            // A header (footer) that is off has nothing in it, as the
+            // application has it: the office's own hidden texts ("Page 1")
+            // would come back with the first part the shop sets.
+            bool wasOn = false;
+            st->getPropertyValue(OUString::createFromAscii(spot.onFlag)) >>= wasOn;
+            if (!wasOn)
+                for (int part = 0; part < 3; ++part)
+                    partText(c, part)->setString(OUString());
             putHeaderText(Reference<lang::XMultiServiceFactory>(book->doc, UNO_QUERY_THROW), partText(c, spot.part),
-                          v.toString());
+                          v.toString(), headerOwn(book->doc));
             // A header (footer) whose three parts are all empty is none at all,
             // as the application keeps it; the office would still print its room.
             const bool any = !qs(c->getLeftText()->getString()).isEmpty() ||
@@ -1920,15 +2097,14 @@ void OfficeSheet::setPageSetup(const QString &p, const QVariant &v)
             return;
         }
         if (p == QLatin1String("PaperSize")) {
-            for (const Paper &pp : papers)
-                if (pp.code == v.toInt()) {
-                    bool land = false;
-                    st->getPropertyValue("IsLandscape") >>= land;
-                    st->setPropertyValue("Width", Any(sal_Int32(land ? pp.height : pp.width)));
-                    st->setPropertyValue("Height", Any(sal_Int32(land ? pp.width : pp.height)));
-                    return;
-                }
-            throw Error(QStringLiteral("この用紙は扱えません"));
+            const PaperSize *pp = paperSizeOf(v);
+            if (!pp)
+                throw Error(QStringLiteral("この用紙は扱えません"));
+            bool land = false;
+            st->getPropertyValue("IsLandscape") >>= land;
+            st->setPropertyValue("Width", Any(sal_Int32(land ? pp->height : pp->width)));
+            st->setPropertyValue("Height", Any(sal_Int32(land ? pp->width : pp->height)));
+            return;
         }
         if (p == QLatin1String("FirstPageNumber")) {
             const int n = v.toInt();
@@ -1940,11 +2116,10 @@ void OfficeSheet::setPageSetup(const QString &p, const QVariant &v)
             return;
         }
         if (p == QLatin1String("Zoom")) {
-            bool ok = false;
-            const int z = v.toInt(&ok);
-            if (!ok || z < 10 || z > 400)
+            const auto z = zoomOf(v);
+            if (!z)
                 throw Error(QStringLiteral("拡大率が正しくありません"));
-            st->setPropertyValue("PageScale", Any(sal_Int16(z)));
+            st->setPropertyValue("PageScale", Any(sal_Int16(*z)));
             return;
         }
         if (p == QLatin1String("FitToPagesWide") || p == QLatin1String("FitToPagesTall")) {
@@ -2099,6 +2274,7 @@ public:
                 setMajorGridlines(CategoryAxis, gx);
                 setMajorGridlines(ValueAxis, gy);
             }
+            useShopFace();
         });
     }
     int seriesCount() const override
@@ -2247,7 +2423,38 @@ public:
             Reference<beans::XPropertySet>(c1, UNO_QUERY_THROW)->setPropertyValue("HasMainTitle", Any(!text.isEmpty()));
             if (!text.isEmpty())
                 Reference<beans::XPropertySet>(c1->getTitle(), UNO_QUERY_THROW)->setPropertyValue("String", Any(ou(text)));
+            useShopFace();
         });
+    }
+    // The chart's texts (title, legend, axes, data labels) in the shop's face; the office
+    // gives a new chart its Western one.
+    void useShopFace()
+    {
+        Reference<beans::XPropertySet> chart(c1, UNO_QUERY_THROW);
+        auto has = [&](const char *n) {
+            bool on = false;
+            chart->getPropertyValue(OUString::createFromAscii(n)) >>= on;
+            return on;
+        };
+        if (has("HasMainTitle"))
+            setShopFace(Reference<beans::XPropertySet>(c1->getTitle(), UNO_QUERY_THROW));
+        if (has("HasLegend"))
+            setShopFace(Reference<beans::XPropertySet>(c1->getLegend(), UNO_QUERY_THROW));
+        Reference<chart::XAxisXSupplier> x(c1->getDiagram(), UNO_QUERY);
+        Reference<chart::XAxisYSupplier> y(c1->getDiagram(), UNO_QUERY);
+        Reference<beans::XPropertySet> diagram(c1->getDiagram(), UNO_QUERY);
+        auto diagramHas = [&](const char *n) {
+            bool on = false;
+            if (diagram.is() && diagram->getPropertySetInfo()->hasPropertyByName(OUString::createFromAscii(n)))
+                diagram->getPropertyValue(OUString::createFromAscii(n)) >>= on;
+            return on;
+        };
+        if (x.is() && diagramHas("HasXAxis") && x->getXAxis().is())
+            setShopFace(x->getXAxis());
+        if (y.is() && diagramHas("HasYAxis") && y->getYAxis().is())
+            setShopFace(y->getYAxis());
+        for (const Reference<chart2::XDataSeries> &ds : seriesContainer()->getDataSeries())
+            setShopFace(Reference<beans::XPropertySet>(ds, UNO_QUERY_THROW)); // its data labels
     }
     QString title() const override
     {
@@ -2262,7 +2469,10 @@ public:
     }
     void setHasLegend(bool on) override
     {
-        guarded(app, [&] { Reference<beans::XPropertySet>(c1, UNO_QUERY_THROW)->setPropertyValue("HasLegend", Any(on)); });
+        guarded(app, [&] {
+            Reference<beans::XPropertySet>(c1, UNO_QUERY_THROW)->setPropertyValue("HasLegend", Any(on));
+            useShopFace();
+        });
     }
     bool hasLegend() const override
     {
@@ -2329,6 +2539,7 @@ private:
                 app->m_ctx->getServiceManager()->createInstanceWithContext("com.sun.star.chart2.DataSeries", app->m_ctx),
                 UNO_QUERY_THROW);
             sc->addDataSeries(ds);
+            setShopFace(Reference<beans::XPropertySet>(ds, UNO_QUERY_THROW));
         }
         const auto all = sc->getDataSeries();
         return series <= all.getLength() ? all[series - 1] : Reference<chart2::XDataSeries>();

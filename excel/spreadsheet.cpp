@@ -169,6 +169,99 @@ std::optional<std::pair<int, int>> printQualityOf(const QVariant &value)
     return std::pair<int, int>(dpi[0], dpi[1]);
 }
 
+const QList<PaperSize> &paperSizes()
+{
+    // The screen's first eight as it always listed them, then the smaller
+    // papers a shop prints on. Envelopes and the return postcard are not
+    // here: the office cannot keep their codes in a 97-2003 book.
+    static const QList<PaperSize> papers = {
+        {9, 21000, 29700, "A4"},
+        {8, 29700, 42000, "A3"},
+        {11, 14800, 21000, "A5"},
+        {12, 25700, 36400, "B4 (JIS)"},
+        {13, 18200, 25700, "B5 (JIS)"},
+        {1, 21590, 27940, "レター"},
+        {5, 21590, 35560, "リーガル"},
+        {43, 10000, 14800, "はがき"},
+        {70, 10500, 14800, "A6"},
+        {88, 12800, 18200, "B6 (JIS)"},
+    };
+    return papers;
+}
+
+const PaperSize *paperSizeOf(const QVariant &code)
+{
+    bool ok = code.typeId() != QMetaType::Bool;
+    const double d = code.toDouble(ok ? &ok : nullptr);
+    if (!ok)
+        return nullptr;
+    for (const PaperSize &p : paperSizes())
+        if (p.code == d)
+            return &p;
+    return nullptr;
+}
+
+QList<HeaderPiece> headerPieces(const QString &codes)
+{
+    QList<HeaderPiece> out;
+    auto text = [&](const QString &t) {
+        if (out.isEmpty() || out.last().code != 0)
+            out.append(HeaderPiece{0, QString()});
+        out.last().text += t;
+    };
+    static const QString codeLetters = QStringLiteral("FZAPNDTBIUESXY");
+    for (int i = 0; i < codes.size(); ++i) {
+        if (codes[i] != QLatin1Char('&') || i + 1 == codes.size()) {
+            text(codes[i]);
+            continue;
+        }
+        const QChar next = codes[i + 1];
+        if (next == QLatin1Char('&')) {
+            text(QStringLiteral("&"));
+            ++i;
+        } else if (codeLetters.contains(next.toUpper())) {
+            out.append(HeaderPiece{char(next.toUpper().unicode()), QString()});
+            ++i;
+        } else if (next == QLatin1Char('"')) {
+            const int end = int(codes.indexOf(QLatin1Char('"'), i + 2));
+            if (end < 0) {
+                text(codes.mid(i));
+                break;
+            }
+            out.append(HeaderPiece{'"', codes.mid(i + 2, end - i - 2)});
+            i = end;
+        } else if (next.isDigit() && next.unicode() < 128) {
+            int end = i + 1;
+            while (end < codes.size() && codes[end].isDigit() && codes[end].unicode() < 128)
+                ++end;
+            out.append(HeaderPiece{'#', codes.mid(i + 1, end - i - 1)});
+            i = end - 1;
+        } else {
+            text(codes[i]);
+        }
+    }
+    return out;
+}
+
+QString headerCode(const HeaderPiece &piece)
+{
+    switch (piece.code) {
+    case 0: return QString(piece.text).replace(QLatin1Char('&'), QLatin1String("&&"));
+    case '"': return QStringLiteral("&\"") + piece.text + QLatin1Char('"');
+    case '#': return QLatin1Char('&') + piece.text;
+    default: return QStringLiteral("&") + QLatin1Char(piece.code);
+    }
+}
+
+std::optional<int> zoomOf(const QVariant &value)
+{
+    bool ok = value.typeId() != QMetaType::Bool;
+    const double d = value.toDouble(ok ? &ok : nullptr);
+    if (!ok || d != std::floor(d) || d < 10 || d > 400)
+        return std::nullopt;
+    return int(d);
+}
+
 Backend currentBackend()
 {
     return qEnvironmentVariable("TAV_SPREADSHEET").compare(QLatin1String("memory"), Qt::CaseInsensitive) == 0

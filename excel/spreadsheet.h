@@ -275,6 +275,34 @@ std::optional<std::pair<int, int>> printQualityOf(const QVariant &value);
 // What a sheet prints with until its print quality is set.
 inline constexpr int DefaultPrintQuality = 300;
 
+// A paper a sheet can print on: its PaperSize code (the one the 97-2003 book
+// stores), its size upright in 1/100 mm and its name on the page setup screen.
+// Every backend takes exactly these codes and refuses any other.
+struct PaperSize {
+    int code;
+    int width, height;
+    const char *name;
+};
+const QList<PaperSize> &paperSizes();
+// The paper of a PaperSize value; nullptr when no sheet can print on it.
+const PaperSize *paperSizeOf(const QVariant &code);
+// A header or footer text in the codes a 97-2003 book keeps, in pieces: plain
+// text (code 0); a field (F file name, Z its folder, A sheet, P page, N pages,
+// D date, T time); a look turned on or off (B bold, I italic, U underline, E
+// double underline, S strike-through, X superscript, Y subscript); a font
+// ('"', text "name,style") or a size in points ('#', text the number). "&&" is
+// an "&" of the text; an "&" before anything else is text.
+struct HeaderPiece {
+    char code = 0;
+    QString text;
+};
+QList<HeaderPiece> headerPieces(const QString &codes);
+// The piece back in codes.
+QString headerCode(const HeaderPiece &piece);
+// The Zoom a sheet takes: a whole percentage from 10 to 400, the range the
+// 97-2003 book holds; nullopt for anything else.
+std::optional<int> zoomOf(const QVariant &value);
+
 // ---- Backends -----------------------------------------------------------------
 
 enum class Backend { Office, Memory };

@@ -604,12 +604,6 @@ void FRM_TAVYS041::run()
 // ---- The page setup screen -------------------------------------------------------------------
 
 namespace {
-struct PaperChoice {
-    int code;
-    const char *name;
-};
-const PaperChoice paperChoices[] = {{9, "A4"}, {8, "A3"}, {11, "A5"}, {12, "B4 (JIS)"}, {13, "B5 (JIS)"},
-                                    {1, "レター"}, {5, "リーガル"}, {43, "はがき"}};
 constexpr double PointsPerCm = 72.0 / 2.54;
 constexpr int qualityChoices[] = {600, 300, 150};
 const char *const marginNames[6] = {"LeftMargin", "RightMargin", "TopMargin", "BottomMargin", "HeaderMargin", "FooterMargin"};
@@ -642,7 +636,7 @@ FRM_TAVYS042::FRM_TAVYS042(QWidget *parent) : QDialog(parent)
     cmbPaper = new QComboBox(page);
     cmbPaper->setObjectName(QStringLiteral("cmbPaper"));
     cmbPaper->setGeometry(140, 80, 180, 26);
-    for (const PaperChoice &p : paperChoices)
+    for (const PaperSize &p : paperSizes())
         cmbPaper->addItem(QString::fromUtf8(p.name), p.code);
     kit::label(page, QStringLiteral("lblQuality"), QStringLiteral("印刷品質"), QRect(10, 118, 120, 22));
     cmbQuality = new QComboBox(page);
@@ -682,7 +676,7 @@ FRM_TAVYS042::FRM_TAVYS042(QWidget *parent) : QDialog(parent)
 
     auto *hf = new QWidget;
     const char *spots[3] = {"左", "中央", "右"};
-    kit::label(hf, QStringLiteral("lblCodes"), QStringLiteral("&F:ファイル名 &A:シート名 &P:ページ &N:総ページ数"), QRect(10, 8, 470, 22));
+    kit::label(hf, QStringLiteral("lblCodes"), QStringLiteral("&F:ファイル名 &A:シート名 &P:ページ &N:総ページ数 &D:日付 &T:時刻"), QRect(10, 8, 470, 22));
     for (int i = 0; i < 3; ++i) {
         kit::label(hf, QStringLiteral("lblHeader_%1").arg(i), QStringLiteral("ヘッダー") + QString::fromUtf8(spots[i]),
                    QRect(10, 40 + i * 34, 130, 22));
@@ -740,7 +734,7 @@ void FRM_TAVYS042::setValues(const QList<QVariant> &values)
     zoomGiven = zoomGiven && zoom >= 1 && zoom <= 400;
     spnZoom->setMinimum(zoomGiven ? std::min(zoom, 10) : 10);
     spnZoom->setValue(zoomGiven ? zoom : 100);
-    while (cmbPaper->count() > int(std::size(paperChoices)))
+    while (cmbPaper->count() > int(paperSizes().size()))
         cmbPaper->removeItem(cmbPaper->count() - 1);
     bool paperGiven = false;
     const int paperCode = v("PaperSize").toInt(&paperGiven);

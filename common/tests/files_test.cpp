@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QListView>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -292,6 +293,66 @@ TEST(Files, RealDialogShowsTheDatesOfItsFilesInJapanese)
     });
     SP_ShowOpenDialog(nullptr, dir.path(), "", "*.PRN", "PRN");
     EXPECT_EQ(shown.toStdString(), "2026/12/28 9:05");
+}
+
+// The real dialog reads Japanese throughout at its real size: a folder's and
+// a book's type, a size in KB, and no text of the list's columns or the side
+// bar cut short.
+TEST(Files, RealDialogIsJapaneseThroughoutAndShowsEveryTextWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("分析")));
+    const QString book = dir.filePath(QStringLiteral("顧客一覧.xls"));
+    QFile f(book);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // A 97-2003 book's signature, then room up to 357 KB.
+    f.write(QByteArray::fromHex("d0cf11e0a1b11ae1"));
+    f.write(QByteArray(357 * 1024 - 8 - 100, '\0'));
+    f.close();
+    QStringList rows, cut;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        auto *view = d->findChild<QTreeView *>(QStringLiteral("treeView"));
+        auto *side = d->findChild<QListView *>(QStringLiteral("sidebar"));
+        if (view && side) {
+            const QAbstractItemModel *m = view->model();
+            QTest::qWaitFor([&] {
+                int filled = 0;
+                for (int i = 0; i < m->rowCount(view->rootIndex()); ++i)
+                    filled += !m->index(i, 3, view->rootIndex()).data().toString().isEmpty();
+                return filled == 2;
+            }, 5000);
+            QTest::qWait(0);
+            for (int i = 0; i < m->rowCount(view->rootIndex()); ++i) {
+                QStringList row;
+                for (int c = 0; c < 3; ++c) {
+                    const QModelIndex at = m->index(i, c, view->rootIndex());
+                    row << at.data().toString();
+                    // The item's text margins, and the name's icon.
+                    const int room = view->visualRect(at).width() - (c == 0 ? view->iconSize().width() + 6 : 0);
+                    if (view->fontMetrics().horizontalAdvance(at.data().toString()) + 6 > room)
+                        cut << at.data().toString();
+                }
+                rows << row.join(QLatin1Char('|'));
+            }
+            for (int i = 0; i < side->model()->rowCount(); ++i) {
+                const QModelIndex at = side->model()->index(i, 0);
+                if (side->fontMetrics().horizontalAdvance(at.data().toString()) + side->iconSize().width() + 12 >
+                    side->visualRect(at).width())
+                    cut << at.data().toString();
+            }
+            if (!qEnvironmentVariableIsEmpty("TAV_DIALOG_PNG"))
+                d->grab().save(qEnvironmentVariable("TAV_DIALOG_PNG"));
+        }
+        d->reject();
+    });
+    SP_ShowOpenDialog(nullptr, dir.path(), "", "*.*", "");
+    rows.sort();
+    EXPECT_EQ(rows.join(QLatin1Char('\n')).toStdString(),
+              "分析||ファイル フォルダー\n顧客一覧.xls|357 KB|Microsoft Excel ワークシート");
+    EXPECT_EQ(cut.join(QLatin1Char('\n')).toStdString(), "");
 }
 
 TEST(Files, CampaignPathsAreBuiltFromTheDataFolders)

@@ -41,7 +41,8 @@ print(json.dumps(out))
 // "quality": [horizontal, vertical], "record": the record's bytes in hex},
 // with the sheet's margins in inches ("left", "right", "top", "bottom", absent
 // when the sheet has no such record; "header", "footer" from the setup record)
-// and whether it has a header or footer text ("hasHeader", "hasFooter"); the
+// and whether it has a header or footer text ("hasHeader", "hasFooter") and
+// its codes ("headerText", "footerText"); the
 // paper's code and the zoom ("paper", "zoom").
 inline QJsonArray readXlsPrintSetups(const QString &path)
 {
@@ -75,6 +76,11 @@ for at in sheets:
             sheet[margins[kind]] = struct.unpack_from("<d", body)[0]
         elif kind in (0x0014, 0x0015) and depth == 1:
             sheet["hasHeader" if kind == 0x0014 else "hasFooter"] = len(body) >= 2 and struct.unpack_from("<H", body)[0] > 0
+            text = ""
+            if len(body) >= 3:
+                n, wide = struct.unpack_from("<HB", body)
+                text = body[3:3 + 2 * n].decode("utf-16-le") if wide & 1 else body[3:3 + n].decode("latin-1")
+            sheet["headerText" if kind == 0x0014 else "footerText"] = text
         elif kind == 0x000A:
             depth -= 1
             if depth == 0:

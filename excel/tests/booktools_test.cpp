@@ -1171,7 +1171,8 @@ TEST(ToolScreens, PageSetupScreenLeavesWhatTheUserDidNotEdit)
         const char *paperShown;
         int zoomShown;
     } cases[] = {
-        {"a paper of its own number", 70, 5, "その他の用紙 (70)", 5},
+        {"a paper of its own number", 90, 5, "その他の用紙 (90)", 5},
+        {"a small paper of the list", 70, 9, "A6", 9},
         {"a size of its own", 256, 400, "ユーザー設定のサイズ", 400},
         {"a listed paper, zoom not set", 8, QVariant(), "A3", 100},
     };
@@ -1183,7 +1184,7 @@ TEST(ToolScreens, PageSetupScreenLeavesWhatTheUserDidNotEdit)
         d.setValues(v);
         d.setValues(v); // shown again: no second extra entry
         EXPECT_EQ(d.cmbPaper->currentText().toStdString(), c.paperShown);
-        EXPECT_EQ(d.cmbPaper->count(), c.paper == 8 ? 8 : 9);
+        EXPECT_EQ(d.cmbPaper->count(), paperSizes().size() + (paperSizeOf(c.paper) ? 0 : 1));
         EXPECT_EQ(d.spnZoom->value(), c.zoomShown);
         EXPECT_EQ(d.values(), v);
     }
@@ -1202,6 +1203,8 @@ TEST(ToolScreens, PageSetupScreenLeavesWhatTheUserDidNotEdit)
     EXPECT_EQ(d.values(), want);
 
     // Through the tool on the books: the stored page setup, confirmed as shown.
+    // A zoom no book can hold is refused there, as on the office, and the
+    // books keep their own.
     ToolInstallation inst;
     const QString a = inst.book(QStringLiteral("A.xls"), {QStringLiteral("一"), QStringLiteral("二")});
     msgbox::Recorder box;
@@ -1210,7 +1213,8 @@ TEST(ToolScreens, PageSetupScreenLeavesWhatTheUserDidNotEdit)
     for (int i = 1; i <= book->sheetCount(); ++i)
         for (const char *n : {"PaperSize", "Zoom", "LeftMargin", "RightMargin", "TopMargin", "BottomMargin", "HeaderMargin",
                               "FooterMargin"})
-            EXPECT_EQ(book->sheet(i)->pageSetup(QLatin1String(n)), v[at(n)]) << n;
+            EXPECT_EQ(book->sheet(i)->pageSetup(QLatin1String(n)), QLatin1String(n) == QLatin1String("Zoom") ? QVariant(100) : v[at(n)])
+                << n;
     EXPECT_EQ(SP_ReadPageSetupToolSettings()->PageSetupValues.value(at("RightMargin")), QVariant(21.6));
 }
 

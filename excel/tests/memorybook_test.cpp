@@ -5,7 +5,9 @@
 
 #include "common/codec.h"
 #include "common/testsupport/testsupport.h"
+#include "common/testsupport/xlsreadback.h"
 
+#include <QDateTime>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -257,4 +259,157 @@ TEST(PageSetupSharing, BothBackendsShareThePageSetupOfTheSheetsOfABook)
     auto office = createOfficeApplication();
     EXPECT_EQ(observe(*office, dir.filePath(QStringLiteral("表計算.xls"))), shared);
     office->quit();
+}
+
+// Both backends take every paper of the page setup screen's list and the
+// zooms a 97-2003 book holds, and refuse the same others, so that a book
+// gets the same page setup whichever backend the program runs on. A paper
+// stays what it was in the saved book, read back by the office and by an
+// independent reader.
+TEST(PageSetupValues, BothBackendsTakeAndRefuseTheSamePapersAndZooms)
+{
+    QTemporaryDir dir;
+    const QList<QVariant> refusedPapers = {256, 0, 2, 999, -1, QVariant(), QStringLiteral("A4"), true};
+    const QList<QVariant> takenZooms = {10, 55, 400, QStringLiteral("120")};
+    const QList<QVariant> refusedZooms = {1, 5, 9, 0, 401, 55.5, false, QVariant(), QStringLiteral("百")};
+    auto observe = [&](Application &app, const QString &kind) {
+        QStringList seen;
+        auto book = app.add();
+        auto sheet = book->sheet(1);
+        for (const PaperSize &p : paperSizes()) {
+            sheet->setPageSetup(QStringLiteral("PaperSize"), p.code);
+            seen << QStringLiteral("%1=%2").arg(p.code).arg(sheet->pageSetup(QStringLiteral("PaperSize")).toInt());
+        }
+        auto refuse = [&](const QString &property, const QList<QVariant> &values) {
+            for (const QVariant &bad : values) {
+                try {
+                    sheet->setPageSetup(property, bad);
+                    seen << property + QStringLiteral(" taken: ") + bad.toString();
+                } catch (const Error &e) {
+                    seen << e.text();
+                }
+            }
+        };
+        refuse(QStringLiteral("PaperSize"), refusedPapers);
+        for (const QVariant &zoom : takenZooms) {
+            sheet->setPageSetup(QStringLiteral("Zoom"), zoom);
+            seen << sheet->pageSetup(QStringLiteral("Zoom")).toString();
+        }
+        refuse(QStringLiteral("Zoom"), refusedZooms);
+        seen << sheet->pageSetup(QStringLiteral("PaperSize")).toString() << sheet->pageSetup(QStringLiteral("Zoom")).toString();
+        book->close();
+        // Each paper through a saved book and back.
+        for (const PaperSize &p : paperSizes()) {
+            const QString path = dir.filePath(QStringLiteral("%1-%2.xls").arg(kind).arg(p.code));
+            book = app.add();
+            book->sheet(1)->setPageSetup(QStringLiteral("PaperSize"), p.code);
+            book->saveAs(path, FileFormat::Excel97);
+            book->close();
+            book = app.open(path);
+            seen << QStringLiteral("saved %1=%2").arg(p.code).arg(book->sheet(1)->pageSetup(QStringLiteral("PaperSize")).toInt());
+            book->close();
+        }
+        return seen;
+    };
+    QStringList want;
+    for (const PaperSize &p : paperSizes())
+        want << QStringLiteral("%1=%1").arg(p.code);
+    for (int i = 0; i < refusedPapers.size(); ++i)
+        want << QStringLiteral("この用紙は扱えません");
+    want << QStringLiteral("10") << QStringLiteral("55") << QStringLiteral("400") << QStringLiteral("120");
+    for (int i = 0; i < refusedZooms.size(); ++i)
+        want << QStringLiteral("拡大率が正しくありません");
+    want << QString::number(paperSizes().last().code) << QStringLiteral("120");
+    for (const PaperSize &p : paperSizes())
+        want << QStringLiteral("saved %1=%1").arg(p.code);
+
+    auto memory = createMemoryApplication();
+    const std::string wanted = want.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(observe(*memory, QStringLiteral("memory")).join(QLatin1Char('\n')).toStdString(), wanted);
+    auto office = createOfficeApplication();
+    EXPECT_EQ(observe(*office, QStringLiteral("office")).join(QLatin1Char('\n')).toStdString(), wanted);
+    office->quit();
+    // The office's books carry the paper's own code.
+    for (const PaperSize &p : paperSizes()) {
+        const QJsonArray setups = tavtest::readXlsPrintSetups(dir.filePath(QStringLiteral("office-%1.xls").arg(p.code)));
+        ASSERT_EQ(setups.size(), 1);
+        EXPECT_EQ(setups[0].toObject().value(QStringLiteral("paper")).toInt(), p.code) << p.name;
+    }
+}
+
+// Every code a 97-2003 header holds stays a code on both backends: the date
+// and time, the folder, the looks, a font and a size, besides the file,
+// sheet and page numbers; "&&" stays an "&" of the text. The office's saved
+// book holds them as its header codes, in the shop's face.
+TEST(PageSetupValues, HeaderCodesStayCodesOnBothBackends)
+{
+    QTemporaryDir dir;
+    struct Case {
+        QString codes;
+        QString saved; // as the office writes them (a look as a font's style)
+    };
+    const QList<Case> table = {
+        {QStringLiteral("&P/&N &D &T &F &A"), QString()},
+        {QStringLiteral("&Z&F"), QString()},
+        {QStringLiteral("&B太字&B &I斜体&I &U下線&U &E二重&E &S取消&S &X上&X &Y下&Y。"),
+         QStringLiteral("&\"IPAPGothic,Bold\"太字&\"IPAPGothic,Regular\" &\"IPAPGothic,Italic\"斜体&\"IPAPGothic,Regular\" "
+                        "&U下線&U &E二重&E &S取消&S &X上&X &Y下&Y。")},
+        {QStringLiteral("&14見出し"), QString()},
+        {QStringLiteral("&\"IPAMincho,標準\"明朝"), QStringLiteral("&\"IPAMincho,Regular\"明朝")},
+        {QStringLiteral("100&&円 &&D"), QString()},
+    };
+    QStringList cases;
+    for (const Case &c : table)
+        cases << c.codes;
+    auto observe = [&](Application &app, const QString &kind) {
+        QStringList seen;
+        for (int i = 0; i < cases.size(); ++i) {
+            auto book = app.add();
+            book->sheet(1)->setPageSetup(QStringLiteral("CenterHeader"), cases[i]);
+            book->sheet(1)->setPageSetup(QStringLiteral("LeftFooter"), cases[i]);
+            seen << book->sheet(1)->pageSetup(QStringLiteral("CenterHeader")).toString()
+                 << book->sheet(1)->pageSetup(QStringLiteral("LeftFooter")).toString();
+            const QString path = dir.filePath(QStringLiteral("%1-%2.xls").arg(kind).arg(i));
+            book->saveAs(path, FileFormat::Excel97);
+            book->close();
+            book = app.open(path);
+            seen << book->sheet(1)->pageSetup(QStringLiteral("CenterHeader")).toString();
+            book->close();
+        }
+        return seen.join(QLatin1Char('\n')).toStdString();
+    };
+    QStringList want;
+    for (const QString &c : cases)
+        want << c << c << c;
+    auto memory = createMemoryApplication();
+    EXPECT_EQ(observe(*memory, QStringLiteral("memory")), want.join(QLatin1Char('\n')).toStdString());
+    auto office = createOfficeApplication();
+    EXPECT_EQ(observe(*office, QStringLiteral("office")), want.join(QLatin1Char('\n')).toStdString());
+    office->quit();
+    for (int i = 0; i < cases.size(); ++i) {
+        const QJsonArray setups = tavtest::readXlsPrintSetups(dir.filePath(QStringLiteral("office-%1.xls").arg(i)));
+        ASSERT_EQ(setups.size(), 1);
+        const QString saved = table[i].saved.isEmpty() ? cases[i] : table[i].saved;
+        EXPECT_EQ(setups[0].toObject().value(QStringLiteral("headerText")).toString().toStdString(),
+                  (QStringLiteral("&C") + saved).toStdString());
+        EXPECT_EQ(setups[0].toObject().value(QStringLiteral("footerText")).toString().toStdString(),
+                  (QStringLiteral("&L") + saved).toStdString());
+    }
+
+    // Printed, the date and time are today's and the folder is the book's.
+    auto book = memory->add();
+    book->sheet(1)->setPageSetup(QStringLiteral("CenterHeader"), QStringLiteral("&D &T &Z 100&&円"));
+    book->saveAs(dir.filePath(QStringLiteral("日付.xls")), FileFormat::Excel97);
+    const QString pdf = dir.filePath(QStringLiteral("日付.pdf"));
+    const QDateTime before = QDateTime::currentDateTime();
+    book->printOut(pdf);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(before.toString(QStringLiteral("yyyy/MM/dd"))) || text.contains(QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd"))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(dir.path() + QLatin1Char('/'))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("100&円"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("&D"))) << text.toStdString();
 }

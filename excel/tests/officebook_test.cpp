@@ -843,3 +843,56 @@ print(json.dumps({"default": b.font_list[0].name, "cells": cells}))
             EXPECT_EQ(cell.toString(), font) << path.toStdString();
     }
 }
+
+// Every text the suite writes is in the shop's face: the cells' font
+// records, the chart titles, legends, axes and data labels (font records of
+// their own in a 97-2003 book, the chart's own XML in a newer one) and the
+// header texts, which name no Western face.
+TEST(OfficeBook, CellsChartsAndHeadersAreInTheShopsFace)
+{
+    QTemporaryDir dir;
+    const QString xls = dir.filePath(QStringLiteral("デシル.xls")), xlsx = dir.filePath(QStringLiteral("デシル.xlsx"));
+    auto app = createOfficeApplication();
+    auto book = app->add();
+    auto s = book->activeSheet();
+    s->setValues(QStringLiteral("A1:C3"), {{QString(), QStringLiteral("男性"), QStringLiteral("女性")},
+                                           {QStringLiteral("デシル1"), 3, 4},
+                                           {QStringLiteral("デシル2"), 5, 6}});
+    s->setFontName(QStringLiteral("A1:C1"), QStringLiteral("IPAPGothic"));
+    s->setFontBold(QStringLiteral("A1:C1"), true);
+    auto column = s->addChart(QStringLiteral("グラフ 1"), QStringLiteral("F2:K12"), QStringLiteral("A1:C3"), chart_type::ColumnClustered);
+    column->setTitle(QStringLiteral("男性・女性"));
+    column->setHasLegend(true);
+    auto pie = s->addChart(QStringLiteral("グラフ 2"), QStringLiteral("F14:K24"), QStringLiteral("A1:B3"), chart_type::Pie);
+    pie->setTitle(QStringLiteral("男性"));
+    pie->setHasLegend(true);
+    s->setPageSetup(QStringLiteral("CenterHeader"), QStringLiteral("売上 &P/&N"));
+    book->saveAs(xls, FileFormat::Excel97);
+    book->saveAs(xlsx, FileFormat::Xlsx);
+    book->close();
+    app->quit();
+    const char *script = R"(
+import json, sys, xlrd
+b = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+s = b.sheet_by_index(0)
+cells = set([0] + [b.xf_list[s.cell_xf_index(r, c)].font_index for r in range(s.nrows) for c in range(s.ncols)])
+print(json.dumps([sorted(set("%s %d" % (b.font_list[i].name, b.font_list[i].character_set) for i in cells)),
+                  sorted(set(b.font_list[i].name for i in range(5, len(b.font_list))))]))
+)";
+    // The records the book's cells use, with the Japanese character set; the
+    // charts' from the fifth on (the first five are the format's own: the
+    // book's font, three copies the office names Arial, and one no one uses),
+    // to which the office gives no character set.
+    const QJsonArray fonts = tavtest::runReader(script, xls).array();
+    EXPECT_EQ(QJsonDocument(fonts).toJson(QJsonDocument::Compact).toStdString(), R"([["IPAPGothic 128"],["IPAPGothic"]])");
+    EXPECT_EQ(tavtest::readXlsPrintSetups(xls)[0].toObject().value(QStringLiteral("headerText")).toString().toStdString(),
+              "&C売上 &P/&N");
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/charts/*.xml")});
+    ASSERT_TRUE(unzip.waitForFinished(20000));
+    const QByteArray charts = unzip.readAllStandardOutput();
+    ASSERT_FALSE(charts.isEmpty());
+    EXPECT_EQ(charts.count("typeface=\"DejaVu Sans\""), 0);
+    EXPECT_GT(charts.count("<a:latin typeface=\"IPAPGothic\""), 0);
+    EXPECT_GT(charts.count("<a:ea typeface=\"IPAPGothic\""), 0);
+}
