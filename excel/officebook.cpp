@@ -11,6 +11,7 @@
 #include "common/widgets.h"
 
 #include <csignal>
+#include <mutex>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -149,13 +150,26 @@ template <class T> Sequence<T> seq(std::initializer_list<T> items)
 
 QString fileUrl(const QString &path) { return QString::fromUtf8(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded()); }
 
-// The one local UNO context of the process.
+// The one local UNO context of the process, made from the bootstrap of the
+// office that is there; a start that cannot make it says the office cannot be
+// used, and is tried again at the next start.
 Reference<uno::XComponentContext> localContext()
 {
-    static Reference<uno::XComponentContext> ctx = [] {
-        useOfficeBootstrap();
-        return cppu::defaultBootstrap_InitialComponentContext();
-    }();
+    static std::mutex made;
+    const std::lock_guard<std::mutex> lock(made);
+    static Reference<uno::XComponentContext> ctx;
+    if (officeProgramFolder().isEmpty())
+        throw Error(QStringLiteral("表計算ソフトがインストールされていません"));
+    if (ctx.is())
+        return ctx;
+    useOfficeBootstrap();
+    try {
+        ctx = cppu::defaultBootstrap_InitialComponentContext();
+    } catch (const cppu::BootstrapException &e) {
+        throw Error(QStringLiteral("表計算ソフトを起動できません: ") + qs(e.getMessage()));
+    } catch (const uno::Exception &e) {
+        throw Error(QStringLiteral("表計算ソフトを起動できません: ") + qs(e.Message));
+    }
     return ctx;
 }
 
@@ -265,8 +279,8 @@ public:
         // quit while a last release is on its way): the bridge must see an
         // error there instead of this program being ended by the signal.
         ::signal(SIGPIPE, SIG_IGN);
-        m_process.start();
         Reference<uno::XComponentContext> local = localContext();
+        m_process.start();
         Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
         QElapsedTimer t;
         t.start();
