@@ -75,6 +75,15 @@ TEST(Installer, RefusesToOverwriteAnInstallation)
     EXPECT_FALSE(same.message.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(inst.dir.path() + "/bin2/場所TAV.INI"));
 
+    // A whole installation whose run ended before it took away its mark of an
+    // unfinished one.
+    ASSERT_TRUE(textfile::writeLines(inst.layout.settingsFolder + installer::UnfinishedFileName,
+                                     {inst.layout.programFolder, "1"}));
+    installer::Result marked = installer::createInstallation(inst.layout.root, inst.dir.path() + "/bin2");
+    EXPECT_FALSE(marked.ok);
+    EXPECT_EQ(marked.message, "既にインストールされています: " + inst.layout.locationFile);
+    EXPECT_FALSE(QFileInfo::exists(inst.dir.path() + "/bin2/場所TAV.INI"));
+
     EXPECT_EQ(readAll(inst.settingsFile()), before);
     EXPECT_EQ(readAll(inst.layout.settingsFolder + secrets::KeyFileName), keyBefore);
 }
