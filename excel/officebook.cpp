@@ -422,6 +422,9 @@ QString persistNameOf(const Reference<drawing::XShape> &shape)
     return qs(name);
 }
 
+// How long a busy office is given to hand out a live chart shape.
+constexpr qint64 BusyShapeWaitMs = 5000;
+
 // The shape at an index of a draw page. The office does not always hand out
 // the same shape object for a drawing object, and while it is busy it now and
 // then hands out one already cut off from its drawing object (an embedded
@@ -437,7 +440,7 @@ Reference<drawing::XShape> shapeAt(const Reference<drawing::XDrawPage> &page, sa
     for (;;) {
         shape.set(page->getByIndex(i), UNO_QUERY);
         if (!shape.is() || shape->getShapeType() != "com.sun.star.drawing.OLE2Shape"
-            || (!persistNameOf(shape).isEmpty() && !clsidOf(shape).isEmpty()) || waited.elapsed() > 5000)
+            || (!persistNameOf(shape).isEmpty() && !clsidOf(shape).isEmpty()) || waited.elapsed() > BusyShapeWaitMs)
             return shape;
         QThread::msleep(10);
     }
@@ -2301,22 +2304,30 @@ std::shared_ptr<Chart> OfficeSheet::chart(const QString &name)
 {
     return guarded(app, [&]() -> std::shared_ptr<Chart> {
         // A busy office may hand out a chart's shape without its name for a
-        // moment: a chart not found is looked for again before it is missing.
+        // moment, or the named shape before its chart model is set: a chart
+        // not found is looked for again for a second before it is missing,
+        // and one found without its model is asked for again for as long as
+        // a shape cut off from its object is.
         QElapsedTimer waited;
         waited.start();
-        do {
+        for (;;) {
+            bool named = false;
             for (const Reference<drawing::XShape> &shape : chartShapes(s)) {
                 if (chartNameOf(shape) != name)
                     continue;
+                named = true;
                 Reference<frame::XModel> model;
                 Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->getPropertyValue("Model") >>= model;
-                if (!model.is())
+                if (model.is())
+                    return std::make_shared<OfficeChart>(app, name, Reference<lang::XComponent>(model, UNO_QUERY_THROW));
+            }
+            if (waited.elapsed() > (named ? BusyShapeWaitMs : 1000)) {
+                if (named)
                     throw Error(QStringLiteral("グラフを開けません: ") + name);
-                return std::make_shared<OfficeChart>(app, name, Reference<lang::XComponent>(model, UNO_QUERY_THROW));
+                return nullptr;
             }
             QThread::msleep(50);
-        } while (waited.elapsed() < 1000);
-        return nullptr;
+        }
     });
 }
 
