@@ -2356,14 +2356,14 @@ std::shared_ptr<Chart> OfficeSheet::addChart(const QString &name, const QString 
         QString object = name;
         for (int i = 2; Reference<container::XNameAccess>(charts(), UNO_QUERY_THROW)->hasByName(ou(object)); ++i)
             object = name + QLatin1Char('_') + QString::number(i);
-        // The new chart is the object of a persist name not there before.
-        QSet<QString> before;
-        for (const Reference<drawing::XShape> &shape : chartShapes(s))
-            before << persistNameOf(shape);
+        // The new chart's shape is the one whose persist name is the object's
+        // name. (Told apart from the shapes there before, a chart the busy
+        // office had handed out cut off from its object then was taken for
+        // the new one and given its name.)
         charts()->addNewByName(ou(object), rect, seq<table::CellRangeAddress>({a}), false, true);
         for (int attempt = 0; attempt < 10; ++attempt) {
             for (const Reference<drawing::XShape> &shape : chartShapes(s))
-                if (!before.contains(persistNameOf(shape)))
+                if (persistNameOf(shape) == object)
                     Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->setPropertyValue("Name", Any(ou(name)));
             if (std::shared_ptr<Chart> made = chart(name))
                 return made;

@@ -97,8 +97,9 @@ TEST(Installer, TavsetupProgramInstallsAndRefusesASecondTime)
     ASSERT_TRUE(QFileInfo(setup).isExecutable()) << setup.toStdString();
     QProcess p;
     p.start(setup, {dir.path() + "/店舗", prog});
-    // Writing every template book with the office takes a few seconds.
-    ASSERT_TRUE(p.waitForFinished(60000));
+    // Writing every template book with the office takes a few seconds, and
+    // a minute and more on a loaded computer.
+    ASSERT_TRUE(p.waitForFinished(240000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo(dir.path() + "/店舗/INI/F0SysCmTAV.QXS").isFile());
     EXPECT_TRUE(QFileInfo(dir.path() + "/店舗/DATA/TAV_MST.MDB").size() > 0);
