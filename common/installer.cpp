@@ -7,6 +7,7 @@
 #include "common/textfile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace installer {
@@ -42,10 +43,12 @@ Layout layoutFor(const QString &root, const QString &programFolder)
 
 Result createInstallation(const QString &root, const QString &programFolder,
                           const MasterDatabaseCreator &createMasterDatabase,
-                          const TemplateBookWriter &writeTemplateBooks)
+                          const TemplateBookWriter &writeTemplateBooks, const InstallationFinisher &finish)
 {
     const Layout l = layoutFor(root, programFolder);
     const QString settingsFile = l.settingsFolder + QLatin1String(tav::SystemSettingsFileName);
+    const QString keyFile = l.settingsFolder + QLatin1String(secrets::KeyFileName);
+    const QString unfinishedFile = l.settingsFolder + QLatin1String(UnfinishedFileName);
 
     if (!QFileInfo(l.programFolder).isDir())
         return refused(l, QStringLiteral("プログラムフォルダがありません: ") + l.programFolder);
@@ -53,10 +56,22 @@ Result createInstallation(const QString &root, const QString &programFolder,
         if (QFileInfo::exists(l.programFolder + QString::fromUtf8(name)))
             return refused(l, QStringLiteral("既にインストールされています: ") + l.programFolder +
                                   QString::fromUtf8(name));
-    for (const QString &p : {settingsFile, l.settingsFolder + QLatin1String(secrets::KeyFileName),
-                             l.workFolder, l.dataFolder + QStringLiteral("DATA/")})
-        if (QFileInfo::exists(p))
-            return refused(l, QStringLiteral("既にインストールされています: ") + p);
+    // The mark of an earlier run broken off: its program folder, and whether
+    // that run made the root folder.
+    const std::optional<QStringList> unfinished = textfile::readLines(unfinishedFile);
+    if (unfinished) {
+        // A run that ended between its location file and the mark's removal
+        // made a whole installation.
+        const QString earlier = asFolder(unfinished->value(0));
+        const QStringList location = textfile::readLines(earlier + QString::fromUtf8(tav::LocationFileIni)).value_or(QStringList());
+        if (!unfinished->value(0).isEmpty() && asFolder(location.value(2)) == l.settingsFolder)
+            return refused(l, QStringLiteral("既にインストールされています: ") + earlier +
+                                  QString::fromUtf8(tav::LocationFileIni));
+    } else {
+        for (const QString &p : {settingsFile, keyFile, l.workFolder, l.dataFolder + QStringLiteral("DATA/")})
+            if (QFileInfo::exists(p))
+                return refused(l, QStringLiteral("既にインストールされています: ") + p);
+    }
 
     if (codec::byteWidth(l.workFolder) > tav::sysrec::WorkFolderW)
         return refused(l, QStringLiteral("フォルダ名が長すぎます: ") + l.root);
@@ -80,14 +95,28 @@ Result createInstallation(const QString &root, const QString &programFolder,
                                  d.sendLogFolder,
                                  d.collectorLogFolder,
                                  QFileInfo(d.terminalSettingsFile).absolutePath()};
-    const bool newRoot = !QFileInfo::exists(l.root);
+    const bool newRoot = unfinished ? unfinished->value(1) == QLatin1String("1") : !QFileInfo::exists(l.root);
+    if (!QDir().mkpath(l.settingsFolder))
+        return refused(l, QStringLiteral("フォルダを作成できません: ") + l.settingsFolder);
+    if (!textfile::writeLines(unfinishedFile, {l.programFolder, newRoot ? QStringLiteral("1") : QStringLiteral("0")}))
+        return refused(l, QStringLiteral("ファイルを作成できません: ") + unfinishedFile);
     for (const QString &f : folders)
         if (!QDir().mkpath(f))
             return refused(l, QStringLiteral("フォルダを作成できません: ") + f);
 
-    if (!secrets::createKeyFile(l.settingsFolder + QLatin1String(secrets::KeyFileName)))
-        return refused(l, QStringLiteral("鍵ファイルを作成できません: ") + l.settingsFolder +
-                              QLatin1String(secrets::KeyFileName));
+    // What an unfinished run made is made again: nothing has used its key or
+    // its master database yet.
+    if (unfinished) {
+        QStringList made = {keyFile};
+        for (const char *end : {"", "-journal", "-wal", "-shm"})
+            made << d.masterDatabase + QLatin1String(end);
+        for (const QString &f : made)
+            if (QFileInfo::exists(f) && !QFile::remove(f))
+                return refused(l, QStringLiteral("ファイルを削除できません: ") + f);
+    }
+
+    if (!secrets::createKeyFile(keyFile))
+        return refused(l, QStringLiteral("鍵ファイルを作成できません: ") + keyFile);
 
     // The system settings record: reserved fields spaces, printing on the
     // printer, ratio bars drawn.
@@ -128,11 +157,16 @@ Result createInstallation(const QString &root, const QString &programFolder,
         if (newRoot || QDir::cleanPath(f) != QDir::cleanPath(l.root))
             makePrivate(f);
 
+    QString finishError;
+    if (finish && !finish(l, &finishError))
+        return refused(l, finishError);
+
     // Last: the location file beside the programs, so an installation broken
     // off half-way is never found by the programs.
     if (!textfile::writeLines(l.locationFile, {QStringLiteral("[TAV]"), QStringLiteral("設定フォルダ"),
                                                l.settingsFolder}))
         return refused(l, QStringLiteral("ファイルを作成できません: ") + l.locationFile);
+    QFile::remove(unfinishedFile);
 
     Result r;
     r.ok = true;

@@ -35,13 +35,26 @@ using MasterDatabaseCreator = std::function<bool(const QString &path, QString *e
 // supplies it (TAVSETUP passes excel::writeTemplateBooks).
 using TemplateBookWriter = std::function<bool(const QString &programFolder, QString *error)>;
 
+// Writes what the installing program adds to the new installation (its
+// print formats, login files) while no program can find it yet; false with a
+// reason when it could not.
+using InstallationFinisher = std::function<bool(const Layout &layout, QString *error)>;
+
 // Creates the installation. Refuses (ok = false, nothing changed) when the
 // program folder already has a location file, or the root already holds
 // settings or data of an installation. Without a creator the installation has
 // no master database yet (tests of the frame alone).
+// The installation is whole or not there for the programs: the location file
+// is written last, after the finisher. An installation broken off before it
+// (a failed step, a kill) is marked unfinished in its settings folder; a
+// later run for the same root makes it again and finishes it.
 Result createInstallation(const QString &root, const QString &programFolder,
                           const MasterDatabaseCreator &createMasterDatabase = {},
-                          const TemplateBookWriter &writeTemplateBooks = {});
+                          const TemplateBookWriter &writeTemplateBooks = {},
+                          const InstallationFinisher &finish = {});
+
+// The mark of an installation not finished yet, in its settings folder.
+inline constexpr const char *UnfinishedFileName = "SETUP.PART";
 
 // The support page of the maker that the start-up screen links to: one line
 // in the settings folder. The address is kept without ".htm"; the screen adds it.

@@ -24,6 +24,11 @@ Answer firstButton(Buttons b)
 }
 } // namespace
 
+QString asLines(const QString &text)
+{
+    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
 void setHandler(Handler h) { handler() = std::move(h); }
 
 Answer show(const QString &text, Icon icon, Buttons buttons, const QString &title, QWidget *parent)
@@ -32,9 +37,7 @@ Answer show(const QString &text, Icon icon, Buttons buttons, const QString &titl
         return handler()(Shown{text, title, icon, buttons});
 
     QMessageBox box(parent);
-    QString shownText = text;
-    shownText.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    box.setText(shownText);
+    box.setText(asLines(text));
     box.setWindowTitle(title.isEmpty() ? QApplication::applicationName() : title);
     switch (icon) {
     case Icon::Critical: box.setIcon(QMessageBox::Critical); break;

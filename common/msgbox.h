@@ -20,6 +20,10 @@ struct Shown {
     Buttons buttons;
 };
 
+// A message's text with its line breaks ("\r", as the boxes take them) as
+// plain text shows them: on a console, in a text field.
+QString asLines(const QString &text);
+
 // Shows a box and returns the button chosen.
 Answer show(const QString &text, Icon icon = Icon::None, Buttons buttons = Buttons::Ok,
             const QString &title = QString(), QWidget *parent = nullptr);

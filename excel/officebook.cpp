@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -156,13 +157,26 @@ template <class T> Sequence<T> seq(std::initializer_list<T> items)
 
 QString fileUrl(const QString &path) { return QString::fromUtf8(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded()); }
 
-// The one local UNO context of the process.
+// The one local UNO context of the process, made from the bootstrap of the
+// office that is there; a start that cannot make it says the office cannot be
+// used, and is tried again at the next start.
 Reference<uno::XComponentContext> localContext()
 {
-    static Reference<uno::XComponentContext> ctx = [] {
-        useOfficeBootstrap();
-        return cppu::defaultBootstrap_InitialComponentContext();
-    }();
+    static std::mutex made;
+    const std::lock_guard<std::mutex> lock(made);
+    static Reference<uno::XComponentContext> ctx;
+    if (officeProgramFolder().isEmpty())
+        throw Error(QStringLiteral("表計算ソフトがインストールされていません"));
+    if (ctx.is())
+        return ctx;
+    useOfficeBootstrap();
+    try {
+        ctx = cppu::defaultBootstrap_InitialComponentContext();
+    } catch (const cppu::BootstrapException &e) {
+        throw Error(QStringLiteral("表計算ソフトを起動できません: ") + qs(e.getMessage()));
+    } catch (const uno::Exception &e) {
+        throw Error(QStringLiteral("表計算ソフトを起動できません: ") + qs(e.Message));
+    }
     return ctx;
 }
 
@@ -280,8 +294,8 @@ public:
         // quit while a last release is on its way): the bridge must see an
         // error there instead of this program being ended by the signal.
         ::signal(SIGPIPE, SIG_IGN);
-        m_process.start();
         Reference<uno::XComponentContext> local = localContext();
+        m_process.start();
         Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
         QElapsedTimer t;
         t.start();
@@ -426,6 +440,9 @@ QString persistNameOf(const Reference<drawing::XShape> &shape)
     return qs(name);
 }
 
+// How long a busy office is given to hand out a live chart shape.
+constexpr qint64 BusyShapeWaitMs = 5000;
+
 // The shape at an index of a draw page. The office does not always hand out
 // the same shape object for a drawing object, and while it is busy it now and
 // then hands out one already cut off from its drawing object (an embedded
@@ -441,7 +458,7 @@ Reference<drawing::XShape> shapeAt(const Reference<drawing::XDrawPage> &page, sa
     for (;;) {
         shape.set(page->getByIndex(i), UNO_QUERY);
         if (!shape.is() || shape->getShapeType() != "com.sun.star.drawing.OLE2Shape"
-            || (!persistNameOf(shape).isEmpty() && !clsidOf(shape).isEmpty()) || waited.elapsed() > 5000)
+            || (!persistNameOf(shape).isEmpty() && !clsidOf(shape).isEmpty()) || waited.elapsed() > BusyShapeWaitMs)
             return shape;
         QThread::msleep(10);
     }
@@ -2564,22 +2581,30 @@ std::shared_ptr<Chart> OfficeSheet::chart(const QString &name)
 {
     return guarded(app, [&]() -> std::shared_ptr<Chart> {
         // A busy office may hand out a chart's shape without its name for a
-        // moment: a chart not found is looked for again before it is missing.
+        // moment, or the named shape before its chart model is set: a chart
+        // not found is looked for again for a second before it is missing,
+        // and one found without its model is asked for again for as long as
+        // a shape cut off from its object is.
         QElapsedTimer waited;
         waited.start();
-        do {
+        for (;;) {
+            bool named = false;
             for (const Reference<drawing::XShape> &shape : chartShapes(s)) {
                 if (chartNameOf(shape) != name)
                     continue;
+                named = true;
                 Reference<frame::XModel> model;
                 Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->getPropertyValue("Model") >>= model;
-                if (!model.is())
+                if (model.is())
+                    return std::make_shared<OfficeChart>(app, name, Reference<lang::XComponent>(model, UNO_QUERY_THROW));
+            }
+            if (waited.elapsed() > (named ? BusyShapeWaitMs : 1000)) {
+                if (named)
                     throw Error(QStringLiteral("グラフを開けません: ") + name);
-                return std::make_shared<OfficeChart>(app, name, Reference<lang::XComponent>(model, UNO_QUERY_THROW));
+                return nullptr;
             }
             QThread::msleep(50);
-        } while (waited.elapsed() < 1000);
-        return nullptr;
+        }
     });
 }
 
@@ -2608,14 +2633,14 @@ std::shared_ptr<Chart> OfficeSheet::addChart(const QString &name, const QString 
         QString object = name;
         for (int i = 2; Reference<container::XNameAccess>(charts(), UNO_QUERY_THROW)->hasByName(ou(object)); ++i)
             object = name + QLatin1Char('_') + QString::number(i);
-        // The new chart is the object of a persist name not there before.
-        QSet<QString> before;
-        for (const Reference<drawing::XShape> &shape : chartShapes(s))
-            before << persistNameOf(shape);
+        // The new chart's shape is the one whose persist name is the object's
+        // name. (Told apart from the shapes there before, a chart the busy
+        // office had handed out cut off from its object then was taken for
+        // the new one and given its name.)
         charts()->addNewByName(ou(object), rect, seq<table::CellRangeAddress>({a}), false, true);
         for (int attempt = 0; attempt < 10; ++attempt) {
             for (const Reference<drawing::XShape> &shape : chartShapes(s))
-                if (!before.contains(persistNameOf(shape)))
+                if (persistNameOf(shape) == object)
                     Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->setPropertyValue("Name", Any(ou(name)));
             if (std::shared_ptr<Chart> made = chart(name))
                 return made;

@@ -6,6 +6,7 @@
 #include "excel/savedbook.h"
 #include "excel/spreadsheet.h"
 
+#include <QCollator>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <csignal>
@@ -369,20 +371,102 @@ void removeLeftoversBeside(const QString &bookPath)
             QFile::remove(folder.filePath(name));
 }
 
-QString officeBootstrapUrl()
+namespace {
+
+std::optional<QStringList> &installFoldersGiven()
+{
+    static std::optional<QStringList> given;
+    return given;
+}
+
+// Where the office's own packages and the distributions install it, newest
+// version first among the makers' packages in /opt.
+QStringList usualInstallFolders()
+{
+    QStringList folders = {QStringLiteral("/usr/lib/libreoffice/program"), QStringLiteral("/usr/lib64/libreoffice/program"),
+                           QStringLiteral("/usr/local/lib/libreoffice/program")};
+    QStringList opt = QDir(QStringLiteral("/opt")).entryList({QStringLiteral("libreoffice*")}, QDir::Dirs);
+    QCollator numeric;
+    numeric.setNumericMode(true);
+    std::sort(opt.begin(), opt.end(), [&](const QString &a, const QString &b) { return numeric.compare(a, b) > 0; });
+    for (const QString &o : opt)
+        folders << QStringLiteral("/opt/") + o + QStringLiteral("/program");
+    return folders;
+}
+
+bool isOfficeProgramFolder(const QString &folder)
+{
+    return !folder.isEmpty() && QFileInfo(folder + QStringLiteral("/fundamentalrc")).isFile() &&
+           QFileInfo(folder + QStringLiteral("/soffice.bin")).isFile();
+}
+
+// The program folder behind an office command: where the command really
+// lies (through its links), or, for a start script of a package or a shop,
+// behind the office paths the script names. A script is read, never run.
+QString programFolderBehind(const QString &command, int depth)
+{
+    const QFileInfo real(QFileInfo(command).canonicalFilePath());
+    if (!real.isFile())
+        return QString();
+    if (isOfficeProgramFolder(real.absolutePath()))
+        return real.absolutePath();
+    QFile script(real.absoluteFilePath());
+    if (depth >= 4 || real.size() > 256 * 1024 || !script.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray text = script.readAll();
+    if (!text.startsWith("#!"))
+        return QString();
+    static const QRegularExpression path(QStringLiteral("/[^\\s\"'`;|&<>()$=:]+"));
+    static const QRegularExpression officeCommand(QStringLiteral("^(soffice|oosplash|libreoffice)"));
+    for (const QRegularExpressionMatch &m : path.globalMatch(QString::fromLocal8Bit(text))) {
+        const QString named = QDir::cleanPath(m.captured());
+        const QFileInfo it(named);
+        if (it.isDir()) {
+            for (const QString &folder : {named, named + QStringLiteral("/program")})
+                if (isOfficeProgramFolder(QFileInfo(folder).canonicalFilePath()))
+                    return QFileInfo(folder).canonicalFilePath();
+        } else if (it.isFile() && officeCommand.match(it.fileName()).hasMatch()) {
+            const QString behind = programFolderBehind(named, depth + 1);
+            if (!behind.isEmpty())
+                return behind;
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+QString officeProgramFolder()
 {
     const QString soffice = ExcelAppPath(QStringLiteral("EXCEL.EXE"));
     if (soffice.isEmpty())
         return QString();
-    const QString program = QFileInfo(QFileInfo(soffice).canonicalFilePath()).absolutePath();
+    const QString behind = programFolderBehind(soffice, 0);
+    if (!behind.isEmpty())
+        return behind;
+    for (const QString &folder : installFoldersGiven().value_or(usualInstallFolders()))
+        if (isOfficeProgramFolder(folder))
+            return QFileInfo(folder).canonicalFilePath();
+    return QString();
+}
+
+void setOfficeInstallFolders(const std::optional<QStringList> &folders) { installFoldersGiven() = folders; }
+
+QString officeBootstrapUrl()
+{
+    const QString program = officeProgramFolder();
+    if (program.isEmpty())
+        return QString();
     return QStringLiteral("vnd.sun.star.pathname:") + program + QStringLiteral("/fundamentalrc");
 }
 
-void useOfficeBootstrap()
+bool useOfficeBootstrap()
 {
     const QString url = officeBootstrapUrl();
-    if (!url.isEmpty())
-        ::setenv("URE_BOOTSTRAP", QFile::encodeName(url).constData(), 1);
+    if (url.isEmpty())
+        return false;
+    ::setenv("URE_BOOTSTRAP", QFile::encodeName(url).constData(), 1);
+    return true;
 }
 
 OfficeProcess::~OfficeProcess() { end(); }

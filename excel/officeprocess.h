@@ -7,6 +7,8 @@
 // the suite can find an office left behind by a program that has ended, and
 // leaves the office of a program still at work alone.
 #include <QString>
+#include <QStringList>
+#include <optional>
 #include <sys/types.h>
 
 namespace excel {
@@ -85,12 +87,22 @@ QString saveFolderBeside(const QString &bookPath);
 // Nothing else there is touched: not another program's, nor a user's file.
 void removeLeftoversBeside(const QString &bookPath);
 
-// The bootstrap file of the office found on PATH: the fundamentalrc of its
-// program folder, found as the office's own start script finds that folder
-// (through the links to the program), as the URL the local UNO context takes.
+// The office's program folder, the one that holds its bootstrap file
+// (fundamentalrc) and soffice.bin: behind the office command found on PATH
+// (through its links, or the paths a start script of a package or a shop
+// names), else the first of the usual install folders that holds an office;
+// empty when there is none or no command.
+QString officeProgramFolder();
+// For tests: the install folders looked at when the command leads to no
+// program folder; without a value, the usual ones.
+void setOfficeInstallFolders(const std::optional<QStringList> &folders);
+
+// The bootstrap file of that office, as the URL the local UNO context takes;
+// empty when there is no office.
 QString officeBootstrapUrl();
 // Gives this process that bootstrap (URE_BOOTSTRAP) before its local UNO
-// context is made; the office started never gets it.
-void useOfficeBootstrap();
+// context is made; the office started never gets it. False when there is no
+// office to take it from.
+bool useOfficeBootstrap();
 
 } // namespace excel

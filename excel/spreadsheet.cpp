@@ -2,6 +2,7 @@
 
 #include "common/outside.h"
 #include "excel/cells.h"
+#include "excel/officeprocess.h"
 
 #include <QRegularExpression>
 
@@ -273,7 +274,8 @@ bool isInstalled()
 {
     if (currentBackend() == Backend::Memory)
         return true;
-    return !ExcelAppPath(QStringLiteral("EXCEL.EXE")).isEmpty();
+    // An office command whose office cannot be found is no office to work with.
+    return !officeProgramFolder().isEmpty();
 }
 
 std::unique_ptr<Application> createApplication()

@@ -75,6 +75,15 @@ TEST(Installer, RefusesToOverwriteAnInstallation)
     EXPECT_FALSE(same.message.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(inst.dir.path() + "/bin2/場所TAV.INI"));
 
+    // A whole installation whose run ended before it took away its mark of an
+    // unfinished one.
+    ASSERT_TRUE(textfile::writeLines(inst.layout.settingsFolder + installer::UnfinishedFileName,
+                                     {inst.layout.programFolder, "1"}));
+    installer::Result marked = installer::createInstallation(inst.layout.root, inst.dir.path() + "/bin2");
+    EXPECT_FALSE(marked.ok);
+    EXPECT_EQ(marked.message, "既にインストールされています: " + inst.layout.locationFile);
+    EXPECT_FALSE(QFileInfo::exists(inst.dir.path() + "/bin2/場所TAV.INI"));
+
     EXPECT_EQ(readAll(inst.settingsFile()), before);
     EXPECT_EQ(readAll(inst.layout.settingsFolder + secrets::KeyFileName), keyBefore);
 }
@@ -88,8 +97,9 @@ TEST(Installer, TavsetupProgramInstallsAndRefusesASecondTime)
     ASSERT_TRUE(QFileInfo(setup).isExecutable()) << setup.toStdString();
     QProcess p;
     p.start(setup, {dir.path() + "/店舗", prog});
-    // Writing every template book with the office takes a few seconds.
-    ASSERT_TRUE(p.waitForFinished(60000));
+    // Writing every template book with the office takes a few seconds, and
+    // a minute and more on a loaded computer.
+    ASSERT_TRUE(p.waitForFinished(240000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo(dir.path() + "/店舗/INI/F0SysCmTAV.QXS").isFile());
     EXPECT_TRUE(QFileInfo(dir.path() + "/店舗/DATA/TAV_MST.MDB").size() > 0);

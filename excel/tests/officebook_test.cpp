@@ -800,6 +800,71 @@ TEST(OfficeBook, AnOfficeReachedThroughAnotherFolderStartsAgainWithItsOwnBootstr
     EXPECT_TRUE(waitUntil([&] { return !groupAlive(group); }, 10000));
 }
 
+// An office reached through a start script first on PATH, as packaged offices
+// and shops' own scripts do: its program folder is found behind the script
+// (read, never run) and a program works with it; a script that leads to no
+// office is an office that is not installed, said as such, never a crash.
+TEST(OfficeBook, AnOfficeReachedThroughAStartScriptIsFoundBehindIt)
+{
+    const QString installed = QFileInfo(QStringLiteral("/usr/lib/libreoffice/program")).canonicalFilePath();
+    struct Case {
+        const char *what;
+        QByteArray script;
+        bool bootstrapBeside; // the office's fundamentalrc linked beside the script
+        bool office;          // an office is found behind it
+    } cases[] = {
+        {"exec of the office's start script", "exec /usr/lib/libreoffice/program/soffice \"$@\"\n", false, true},
+        {"with the bootstrap linked beside it", "exec /usr/lib/libreoffice/program/soffice \"$@\"\n", true, true},
+        {"the folder in a variable", "LO=/usr/lib/libreoffice/program\nexport SAL_USE_VCLPLUGIN=svp\nexec \"$LO/soffice\" \"$@\"\n",
+         false, true},
+        {"an office that is not there", "exec /nowhere/program/soffice \"$@\"\n", true, false},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString bin = dir.filePath(QStringLiteral("bin"));
+        ASSERT_TRUE(QDir().mkpath(bin));
+        ASSERT_TRUE(tavtest::writeAll(bin + QStringLiteral("/soffice"), "#!/bin/sh\n" + c.script));
+        ASSERT_TRUE(QFile::setPermissions(bin + QStringLiteral("/soffice"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        if (c.bootstrapBeside)
+            ASSERT_TRUE(QFile::link(installed + QStringLiteral("/fundamentalrc"), bin + QStringLiteral("/fundamentalrc")));
+        const QByteArray path = QFile::encodeName(bin) + ':' + qgetenv("PATH");
+        if (c.office) {
+            {
+                tavtest::ScopedEnv onPath("PATH", path);
+                EXPECT_EQ(officeProgramFolder(), installed) << c.what;
+                EXPECT_EQ(officeBootstrapUrl(), QStringLiteral("vnd.sun.star.pathname:") + installed + QStringLiteral("/fundamentalrc")) << c.what;
+            }
+            // A program of its own starts its office through the script.
+            QProcess holder;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PATH"), QString::fromLocal8Bit(path));
+            env.insert(QStringLiteral("TMPDIR"), dir.path());
+            holder.setProcessEnvironment(env);
+            holder.start(QStringLiteral(TAV_BUILD_BIN_DIR "/tavexcel_holder"));
+            holder.waitForReadyRead(90000);
+            EXPECT_EQ(holder.readAll().trimmed(), QByteArray("ready")) << c.what << " exit " << holder.exitCode();
+            holder.kill();
+            holder.waitForFinished();
+            continue;
+        }
+        // Nothing behind the script and no office in the install folders.
+        tavtest::ScopedEnv onPath("PATH", path);
+        setOfficeInstallFolders(QStringList{dir.path()});
+        EXPECT_EQ(officeProgramFolder(), QString()) << c.what;
+        EXPECT_EQ(officeBootstrapUrl(), QString()) << c.what;
+        EXPECT_FALSE(SP_IsExcelInstalled()) << c.what;
+        {
+            msgbox::Recorder boxes;
+            EXPECT_EQ(SP_CheckExcelBeforeRun(), NotAvailable) << c.what;
+            EXPECT_EQ(boxes.lastText(), SP_ExcelNotInstalledMessage()) << c.what;
+        }
+        EXPECT_THROW(createOfficeApplication(), Error) << c.what;
+        // The office of the usual install folder serves a script that names none.
+        setOfficeInstallFolders(std::nullopt);
+        EXPECT_EQ(officeProgramFolder(), installed) << c.what;
+    }
+}
+
 // The books the suite makes have a Japanese shop's defaults, not the office's
 // Western ones: the usual Japanese cell font (as this system maps it) and
 // Japanese as the book's language. The font stays in the saved 97-2003 book,

@@ -237,3 +237,137 @@ TEST_F(DemoInstallation, CollectionPackSettingsAreWithinTheirRanges)
     EXPECT_EQ(problem->control.toStdString(), "txtMailSmpSvr") << problem->message.toStdString();
     EXPECT_EQ(problem->page, 2);
 }
+
+namespace {
+// TAVSETUP or TAVDEMO run as scripts/run runs them, in a folder of the test's own.
+struct DemoRun {
+    int exitCode = -1;
+    QString out, err;
+};
+DemoRun runProgram(const QString &program, const QStringList &args, const QString &home)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TAV_DRIVE", home + "/");
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    // Writing every template book and a year of visits on a loaded computer.
+    if (!p.waitForFinished(300000))
+        p.kill();
+    p.waitForFinished();
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+QString printedValue(const QString &out, const QString &label)
+{
+    for (const QString &line : out.split('\n'))
+        if (line.startsWith(label + ": "))
+            return line.mid(label.size() + 2).trimmed();
+    return QString();
+}
+} // namespace
+
+// A demo installation broken off by a failed step (here a folder where a
+// template book goes) is found by no program and blocks no retry: the next
+// run finishes it, and the demo made on it works with the login printed then.
+TEST(DemoMaking, AnInstallationBrokenOffIsFinishedByTheNextRun)
+{
+    const QString setup = tavtest::binDir() + "/TAVSETUP", demo = tavtest::binDir() + "/TAVDEMO";
+    if (!QFile::exists(setup) || !QFile::exists(demo))
+        TAV_SKIP_FOR_MISSING_PEER("TAVSETUP or TAVDEMO not built");
+    QTemporaryDir dir;
+    const QString bin = dir.path() + "/bin/", root = dir.path() + "/TAV", home = dir.path() + "/home";
+    const QString blocked = bin + "TAVYP41X.EXL";
+    ASSERT_TRUE(QDir().mkpath(blocked) && QDir().mkpath(home));
+    DemoRun failed = runProgram(setup, {"--demo", root, bin}, home);
+    EXPECT_EQ(failed.exitCode, 1) << failed.err.toStdString();
+    EXPECT_EQ(failed.err, QStringLiteral("テンプレートブックを作成できません: ブックを保存できません: ") + blocked +
+                              QStringLiteral("\nファイルを書き込めませんでした\n"));
+    EXPECT_FALSE(QFileInfo::exists(bin + "場所TAV.INI"));
+
+    ASSERT_TRUE(QDir().rmdir(blocked));
+    const DemoRun made = runProgram(setup, {"--demo", root, bin}, home);
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const DemoRun filled = runProgram(demo, {bin}, home);
+    ASSERT_EQ(filled.exitCode, 0) << filled.err.toStdString();
+    EXPECT_TRUE(QFileInfo(blocked).isFile());
+    EXPECT_FALSE(QFileInfo::exists(root + "/INI/" + installer::UnfinishedFileName));
+
+    // The demo as its user finds it: the login printed works, the shop is there.
+    tav::resetContext();
+    tav::setProgramFolder(bin);
+    tav::ctx().programFolder = bin;
+    tav::ctx().ownCode = QStringLiteral("MN");
+    tav::ctx().programCode = QStringLiteral("TAVM000");
+    tav::SP_LoadSystemSettings();
+    const QString password = printedValue(made.out, QStringLiteral("デモ用パスワード"));
+    ASSERT_FALSE(password.isEmpty()) << made.out.toStdString();
+    EXPECT_EQ(SP_CheckLogin(QStringLiteral("DEMO"), password).result, QStringLiteral("OK"));
+    EXPECT_EQ(login::masterLoginCode(), printedValue(made.out, QStringLiteral("マスタログインコード")));
+    {
+        auto db = Database::open(root + "/DATA/TAV_MST.MDB", true);
+        Statement q = db->prepare(QStringLiteral("SELECT COUNT(*) FROM \"M1_お客様マスタ\""));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.int32(0), 300);
+    }
+    tav::setProgramFolder(QString());
+    tav::resetContext();
+}
+
+// scripts/run makes the demo through scripts/makedemo: a demo broken off on
+// its way (by the installer or by the sample shop) has no login file, is made
+// again by the next run and is never left for the programs to start on.
+TEST(DemoMaking, TheScriptMakesAHalfMadeDemoAgainAndKeepsAWholeOne)
+{
+    QTemporaryDir dir;
+    const QString bin = dir.path() + "/bin", demo = dir.path() + "/demo", calls = dir.path() + "/calls";
+    ASSERT_TRUE(QDir().mkpath(bin));
+    // Stand-ins for the two programs: each says whether it found what an
+    // earlier run left, and fails when told to.
+    const QByteArray setup = "#!/bin/sh\n"
+                             "if [ -e \"$2\" ]; then echo s >> '" + QFile::encodeName(calls) + "'; else echo S >> '" + QFile::encodeName(calls) + "'; fi\n"
+                             "mkdir -p \"$2/INI\"\n"
+                             "[ -e \"$3/fail-setup\" ] && { echo 'テンプレートブックを作成できません' >&2; exit 1; }\n"
+                             "printf 'x' > \"$3/場所TAV.INI\"\n"
+                             "printf 'マスタログインコード: ABCDEF\\nデモ用ログインID: DEMO\\nデモ用パスワード: pass2345\\n'\n";
+    const QByteArray filler = "#!/bin/sh\necho D >> '" + QFile::encodeName(calls) + "'\n"
+                              "[ -e \"$1/fail-demo\" ] && exit 1\nexit 0\n";
+    for (const auto &[name, text] : {std::pair{"TAVSETUP", setup}, std::pair{"TAVDEMO", filler}}) {
+        ASSERT_TRUE(tavtest::writeAll(bin + "/" + name, text));
+        QFile::setPermissions(bin + "/" + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    struct Step {
+        const char *what;
+        const char *fault; // the stand-in told to fail, or ""
+        bool removeLocation;
+        bool ok;
+        QByteArray calls; // what the programs found: S a fresh folder, s a left one, D the shop filled
+        bool located;     // a location file beside the programs after the run
+    } steps[] = {
+        {"the installer fails", "fail-setup", false, false, "S\n", false},
+        {"the sample shop fails", "fail-demo", false, false, "S\nD\n", true},
+        {"all goes well", "", false, true, "S\nD\n", true},
+        {"a whole demo is kept", "", false, true, "", true},
+        {"a fresh build folder is pointed at it", "", true, true, "", true},
+    };
+    for (const Step &s : steps) {
+        QFile::remove(calls);
+        if (*s.fault)
+            ASSERT_TRUE(tavtest::writeAll(bin + "/" + s.fault, ""));
+        if (s.removeLocation)
+            QFile::remove(bin + "/場所TAV.INI");
+        QProcess p;
+        p.start("bash", {QStringLiteral(TAV_SOURCE_DIR "/scripts/makedemo"), bin, demo});
+        ASSERT_TRUE(p.waitForFinished(60000)) << s.what;
+        EXPECT_EQ(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, s.ok) << s.what << p.readAllStandardError().toStdString();
+        EXPECT_EQ(tavtest::readAll(calls), s.calls) << s.what;
+        EXPECT_EQ(QFileInfo::exists(demo + "/LOGIN.txt"), s.ok) << s.what;
+        EXPECT_EQ(QFileInfo::exists(bin + "/場所TAV.INI"), s.located) << s.what;
+        if (*s.fault)
+            QFile::remove(bin + "/" + s.fault);
+    }
+    EXPECT_EQ(tavtest::readAll(demo + "/LOGIN.txt"), "マスタログインコード: ABCDEF\nデモ用ログインID: DEMO\nデモ用パスワード: pass2345\n");
+    EXPECT_EQ(QFile::permissions(demo + "/LOGIN.txt") & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    EXPECT_EQ(tavtest::readAll(bin + "/場所TAV.INI"), tavtest::sjis(("[TAV]\r\n設定フォルダ\r\n" + demo + "/TAV/INI/\r\n").toUtf8().constData()));
+}

@@ -12,6 +12,7 @@
 #include "common/frame.h"
 #include "common/installer.h"
 #include "common/login.h"
+#include "common/msgbox.h"
 #include "common/settings.h"
 #include "data/tables.h"
 #include "excel/templatebooks.h"
@@ -52,50 +53,48 @@ int main(int argc, char **argv)
     }
     workbooks::addWorkbookTemplates();
     const QString programFolder = args.size() == 2 ? args.at(1) : QCoreApplication::applicationDirPath();
+    const QString masterCode = randomText(6, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    const QString demoPassword = demo ? randomText(8, QStringLiteral("abcdefghijkmnpqrstuvwxyz23456789")) : QString();
+    // The login files and print formats are part of the installation: written
+    // before its location file, with the context pointed at the new folders.
+    auto finish = [&](const installer::Layout &l, QString *error) {
+        tav::resetContext();
+        tav::setProgramFolder(l.programFolder);
+        tav::ctx().programFolder = l.programFolder;
+        tav::ctx().ownCode = QStringLiteral("MN");
+        tav::ctx().programCode = QStringLiteral("TAVSETUP");
+        tav::ctx().settings.workFolder = l.workFolder;
+        tav::ctx().settings.dataFolder = l.dataFolder;
+        tav::ctx().paths = tav::derivePaths(tav::ctx().settings, l.settingsFolder);
+        if (!printing::SP_WriteDefaultPrintFormatFile(tav::ctx().paths.printFormatFile)) {
+            *error = QStringLiteral("印刷書式ファイルを作成できません: ") + tav::ctx().paths.printFormatFile;
+            return false;
+        }
+        if (!login::saveMasterLoginCode(masterCode)) {
+            *error = QStringLiteral("マスタログインコードを保存できません: ") + login::keyFilePath();
+            return false;
+        }
+        if (demo) {
+            LoginUserEntry e;
+            e.level = QStringLiteral("2");
+            e.id = DemoLoginId;
+            e.password = demoPassword;
+            e.memo = QStringLiteral("デモ用");
+            if (SP_WriteUserFile({e}) != QLatin1String("OK")) {
+                *error = QStringLiteral("ログインIDファイルを作成できません: ") + login::userFilePath();
+                return false;
+            }
+        }
+        return true;
+    };
     const installer::Result r = installer::createInstallation(
         args.at(0), programFolder,
         [](const QString &path, QString *error) { return tables::createMasterDatabase(path, error); },
-        excel::writeTemplateBooks);
+        excel::writeTemplateBooks, finish);
     if (!r.ok) {
-        std::fprintf(stderr, "%s\n", qPrintable(r.message));
+        // The message's line breaks as a console shows them.
+        std::fprintf(stderr, "%s\n", qPrintable(msgbox::asLines(r.message)));
         return 1;
-    }
-
-    // The new installation as the programs see it, for the login files.
-    tav::resetContext();
-    tav::setProgramFolder(r.layout.programFolder);
-    tav::ctx().programFolder = r.layout.programFolder;
-    tav::ctx().ownCode = QStringLiteral("MN");
-    tav::ctx().programCode = QStringLiteral("TAVSETUP");
-    try {
-        tav::SP_LoadSystemSettings();
-    } catch (const EndProgram &e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-        return 1;
-    }
-
-    if (!printing::SP_WriteDefaultPrintFormatFile(tav::ctx().paths.printFormatFile)) {
-        std::fprintf(stderr, "印刷書式ファイルを作成できません: %s\n", qPrintable(tav::ctx().paths.printFormatFile));
-        return 1;
-    }
-
-    const QString masterCode = randomText(6, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
-    if (!login::saveMasterLoginCode(masterCode)) {
-        std::fprintf(stderr, "マスタログインコードを保存できません: %s\n", qPrintable(login::keyFilePath()));
-        return 1;
-    }
-    QString demoPassword;
-    if (demo) {
-        demoPassword = randomText(8, QStringLiteral("abcdefghijkmnpqrstuvwxyz23456789"));
-        LoginUserEntry e;
-        e.level = QStringLiteral("2");
-        e.id = DemoLoginId;
-        e.password = demoPassword;
-        e.memo = QStringLiteral("デモ用");
-        if (SP_WriteUserFile({e}) != QLatin1String("OK")) {
-            std::fprintf(stderr, "ログインIDファイルを作成できません: %s\n", qPrintable(login::userFilePath()));
-            return 1;
-        }
     }
 
     std::printf("インストールしました\n設定フォルダ: %s\n作業フォルダ: %s\nデータフォルダ: %s\n場所ファイル: %s\n",

@@ -499,7 +499,9 @@ while pos + 4 <= len(w):
         out[-1] = "1"
 print(" ".join(out))
 )", path});
-    p.waitForFinished(30000);
+    // The reader starts python on a computer that may be loaded.
+    if (!p.waitForFinished(120000))
+        ADD_FAILURE() << "the record reader did not finish: " << path.toStdString();
     QList<bool> out;
     for (const QString &f : QString::fromUtf8(p.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts))
         out << (f.trimmed() == "1");
