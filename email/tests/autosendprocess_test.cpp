@@ -430,3 +430,30 @@ TEST_F(AutoSendProcess, AStalledTimedChainIsToldAndItsRecoveryEndsTheRunInTheLog
     EXPECT_EQ(entryState(), "2");
     EXPECT_TRUE(logText().endsWith("終了状態：送信が途中で止まったため処理の復旧で終了")) << logText().toStdString();
 }
+
+// The timed chain with the line dropped in its second batch, between two good
+// ones: the customer it failed on goes out in the next batch, and only then
+// does the entry read as done; everybody got one mail, and history and count
+// say so.
+TEST_F(AutoSendProcess, ACustomerOfAFailedBatchIsMailedBeforeTheEntryIsDone)
+{
+    using HangUp = smtppeer::Scripted::HangUp;
+    smtppeer::Scripted dropping;
+    dropping.hangUp = [](int mail) { return mail == 3 ? HangUp::AtData : HangUp::Never; };
+    ASSERT_TRUE(dropping.start());
+    Statement port = master->prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
+    port.bind(1, QString::number(dropping.port));
+    port.exec();
+    requestTimedEntry(2, 1);
+    QProcess dispatcher;
+    ASSERT_TRUE(pressF12AndSendTheEntry(dispatcher));
+    const QStringList got = dropping.kept();
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(got.count("c" + QString::number(i) + "@example.com"), 1) << i << " " << got.join(' ').toStdString();
+    EXPECT_EQ(historyRows(), 5);
+    EXPECT_EQ(sentCount(), 5);
+    const QString log = logText();
+    EXPECT_EQ(log.count("ST-OK"), 5) << log.toStdString();
+    EXPECT_TRUE(log.contains("終了状態：正常終了"));
+    EXPECT_TRUE(waitUntil([] { return SP_ReadDispatchState() == "NRN"; }, 10000)) << SP_ReadDispatchState().toStdString();
+}
