@@ -429,6 +429,9 @@ TEST_F(AutoSendProcess, AStalledTimedChainIsToldAndItsRecoveryEndsTheRunInTheLog
     EXPECT_FALSE(SP_IsTimedSendStalled());
     EXPECT_EQ(entryState(), "2");
     EXPECT_TRUE(logText().endsWith("終了状態：送信が途中で止まったため処理の復旧で終了")) << logText().toStdString();
+    // the entry now waits for F12 and nothing else would send it: a stop for the menu
+    EXPECT_EQ(SP_ReadDispatchState(), "NRN");
+    EXPECT_TRUE(SP_IsTimedSendWaitStopped());
 }
 
 // The timed chain with the line dropped in its second batch, between two good
