@@ -146,6 +146,12 @@ struct AutoSendProcess : ::testing::Test {
         Statement st = master->prepare("SELECT M6PrnKaz FROM \"M6_メールマスタ\" WHERE M6EmlBan = '00001'");
         return st.next() ? st.int64(0) : -1;
     }
+    // The campaign's last send date, written at the end of each batch.
+    QString sendDate()
+    {
+        Statement st = master->prepare("SELECT M6PrnYMD FROM \"M6_メールマスタ\" WHERE M6EmlBan = '00001'");
+        return st.next() ? st.text(0).trimmed() : QString();
+    }
     qint64 historyRows()
     {
         Statement st = master->prepare("SELECT COUNT(*) FROM \"MC_お客様メール履歴\" WHERE MCEmlBan = '00001'");
@@ -357,11 +363,14 @@ TEST_F(AutoSendProcess, ADispatcherKilledWhileItsEntryWaitsIsAStopThatF12Restart
 // recorded, and so they were: the restarted chain mails nobody twice.
 TEST_F(AutoSendProcess, ATimedRunThatMeetsABusyDatabaseSaysTheSentMailsWereRecorded)
 {
-    requestTimedEntry(2, 2);
+    requestTimedEntry(2, 5);
     QProcess dispatcher;
     start(dispatcher, "TAVL040", "2026-12-24T09:59:50,60");
-    // the first batch of two, then two minutes (two seconds) to the next one
-    ASSERT_TRUE(waitUntil([this] { return historyRows() == 2; }, 30000)) << logText().toStdString();
+    // the first batch of two, then five minutes (five seconds) to the next one,
+    // time enough for a loaded test to take the master; the batch ends with the
+    // campaign's send date after its history rows
+    ASSERT_TRUE(waitUntil([this] { return historyRows() == 2 && !sendDate().isEmpty(); }, 30000))
+        << logText().toStdString();
     master->beginTrans(); // another program writing the master, for longer than the sender waits
     master->exec("UPDATE \"M6_メールマスタ\" SET M6KihMem = M6KihMem WHERE M6EmlBan = '00001'");
     QElapsedTimer held;
