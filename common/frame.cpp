@@ -38,6 +38,14 @@ bool &ending()
     return e;
 }
 
+// A handler's end asked Qt's event loops to quit; Qt keeps that request for
+// every loop started later in the process until its application loop runs.
+bool &quitAsked()
+{
+    static bool q = false;
+    return q;
+}
+
 int &endCode()
 {
     static int c = 0;
@@ -253,6 +261,7 @@ void endFromHandler(const EndProgram &e)
     ending() = true;
     endCode() = e.exitCode();
     finishProgram(e);
+    quitAsked() = true;
     QCoreApplication::exit(e.exitCode());
 }
 
@@ -288,6 +297,18 @@ int runProgram(const QString &programCode, ProgramKind kind, const std::function
 }
 
 void setDatabaseStopKept(const QString &kept) { databaseStopKept() = kept; }
+
+void clearProgramEnd()
+{
+    ending() = false;
+    endCode() = 0;
+    if (quitAsked()) {
+        // The application loop forgets the quit request when it ends.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        quitAsked() = false;
+    }
+}
 
 void guarded(const std::function<void()> &handler)
 {

@@ -57,5 +57,9 @@ void setDatabaseStopKept(const QString &kept);
 // Runs an event handler; an EndProgram it throws ends the program properly
 // (exceptions must not pass through the event loop).
 void guarded(const std::function<void()> &handler);
+// Forgets that a handler ended the program (the end itself and the quit it
+// asked of Qt's event loops, which would close every later dialog at once),
+// for a process that goes on to another start: the tests, one after another.
+void clearProgramEnd();
 
 } // namespace tav

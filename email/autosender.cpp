@@ -146,10 +146,14 @@ QString AutoSender::runBatch()
         }
         if (r.status != QLatin1String("OK"))
             mark.SP_ClearSendMark();
-        ++m_next;
         QString word;
         const bool broken =
             m_state.connectionStatus == QLatin1String("NG") || m_state.otherErrorStatus == QLatin1String("NG");
+        // A mail the line lost before its end went out was never sent and is
+        // listed nowhere: the customer stays first in line for the next batch
+        // (or for the retry of a run that ends on the line error).
+        if (!broken || r.unconfirmed)
+            ++m_next;
         if (r.status == QLatin1String("OK")) {
             if (SP_RecordMailHistory(m_db, m_job.mailNumber, c.M1KaiBan, sendclock::now()))
                 ++newRows;
@@ -166,7 +170,7 @@ QString AutoSender::runBatch()
         }
         // Stored values go into the list as one line each, as into the log.
         if (onProgress)
-            onProgress(QStringLiteral("%1:").arg(m_sent + m_state.otherErrors + m_unconfirmedSends, 4, 10, QLatin1Char('0'))
+            onProgress(QStringLiteral("%1:").arg(++m_lines, 4, 10, QLatin1Char('0'))
                        + word + sendclock::now().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) + QLatin1Char(' ')
                        + SP_BlankControlCharacters(SP_TrimAll(c.M1KaiBan)) + QLatin1Char(' ')
                        + SP_BlankControlCharacters(SP_TrimAll(c.M1KhNamZ)) + QLatin1Char(' ')
@@ -207,7 +211,8 @@ QString AutoSender::tick()
         if (++m_failedBatches > 1)
             return QStringLiteral("LER");
     }
-    if (m_sent + m_state.otherErrors + m_unconfirmedSends == m_total)
+    // Every recipient sent or listed: a failed one is still waiting for its turn.
+    if (m_sent + m_unconfirmedSends == m_total)
         return QStringLiteral("END");
     return {};
 }

@@ -58,6 +58,8 @@ public:
     qint32 addressErrors() const { return m_state.addressErrors; }
     // Mails of this run sent whole whose acceptance never came ("送信未確認").
     qint32 unconfirmedSends() const { return m_unconfirmedSends; }
+    // Recipients not yet sent or listed, a failed one waiting for its retry among them.
+    qint32 remaining() const { return qint32(m_recipients.size() - m_next); }
     QString parameterText() const;
     const SmtpSenderSettings &settings() const { return m_settings; }
     // "mail member" of sends an earlier, killed run left unconfirmed: listed
@@ -80,6 +82,7 @@ private:
     MailSendRunState m_state;
     qint32 m_total = 0, m_sent = 0, m_unconfirmedSends = 0;
     qint32 m_failedBatches = 0;
+    qint32 m_lines = 0; // lines of the status list so far, each numbered on its own
     qint32 m_ticks = 9999;
     QStringList m_unconfirmed;
     bool m_headerWritten = false; // this run's header is in the log

@@ -83,7 +83,8 @@ bool SP_IsTimedSendStalled()
 
 bool SP_IsTimedSendWaitStopped()
 {
-    return SP_ReadDispatchState() == QLatin1String("MTI") && !anyTimedSendProgramAlive()
+    const QString state = SP_ReadDispatchState();
+    return (state == QLatin1String("MTI") || state == QLatin1String("NRN")) && !anyTimedSendProgramAlive()
            && anyScheduleEntryIn(QStringLiteral("2"));
 }
 

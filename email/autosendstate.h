@@ -26,11 +26,12 @@ qint16 SP_IsAutoSendRunning();
 // (a killed sender, a power cut, a sender that could not start) and waits for
 // the recovery of the timed-send list.
 bool SP_IsTimedSendStalled();
-// True when timed sending waits for a due entry (dispatcher state "MTI", an
-// entry in state "2") while neither the dispatcher TAVL040 nor an auto-sender
-// is alive: the dispatcher died (a kill, a power cut, a restart of the
-// computer) and nothing will send the entry until the timed-send list starts
-// the dispatcher again.
+// True when an entry waits to be sent (state "2") while neither the
+// dispatcher TAVL040 nor an auto-sender is alive and the dispatcher state is
+// "MTI" (the dispatcher died: a kill, a power cut, a restart of the computer)
+// or "NRN" (timed sending ended: the recovery, a forced end, the last retry):
+// nothing will send the entry until the timed-send list starts the dispatcher
+// again.
 bool SP_IsTimedSendWaitStopped();
 // The dispatcher state, 3 characters untrimmed ("NRN", "MTI", "GAM", "DNS",
 // "END", "LER"; blanks when never written). A missing file is created empty.

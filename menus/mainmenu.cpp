@@ -439,7 +439,7 @@ void Form::buildCommon()
     m_lblER = new QLabel(QStringLiteral("時刻指定送信稼働中"), this);
     m_lblER->setObjectName(QStringLiteral("lblER"));
     m_lblER->setStyleSheet(QStringLiteral("color: red;"));
-    m_lblER->setGeometry(30, m_classic ? 472 : 442, 420, 20);
+    m_lblER->setGeometry(30, m_classic ? 472 : 442, 620, 20); // wide enough for the way to the timed-send list
     m_lblER->hide();
 
     m_timer = new QTimer(this);

@@ -16,21 +16,29 @@ ScheduledSendStatus computeScheduledSendStatus(const ScheduledSendSources &src)
                state == QLatin1String("LER")) {
         st.jsVisible = true;
     }
-    if (!st.jsVisible)
+    // Timed sending ended ("NRN": the recovery, the screen's forced end, the
+    // last retry) while a requested entry still waits: only F12 sends it.
+    const bool ended = state == QLatin1String("NRN");
+    if (!st.jsVisible && !ended)
         return st;
     // Nothing would ever move the chain on again: the shop is told how to start it afresh.
     const auto stopped = [&st](const QString &howToRestart) {
+        st.jsVisible = true;
         st.jsTextChanged = true;
         st.jsText = QStringLiteral("時刻指定送信が停止しています。");
         st.erVisible = true;
         st.erText = howToRestart;
         return st;
     };
+    // The way there is named by the captions the shop clicks: the main menu's
+    // item, the send screen's button, the timed-send list's button.
     if (src.stalled && src.stalled())
-        return stopped(QStringLiteral("時刻指定送信一覧の「処理の復旧」で復旧してください。"));
-    // The dispatcher died while an entry waits: F12 of the timed-send list starts it again.
-    if (state == QLatin1String("MTI") && src.waitStopped && src.waitStopped())
-        return stopped(QStringLiteral("時刻指定送信一覧の「F12:実行/状態変更」で再開してください。"));
+        return stopped(QStringLiteral("「メール送信」→「F4:時刻指定送信の起動」の「処理の復旧」で復旧してください。"));
+    // The dispatcher died, or timed sending ended, while an entry waits: F12 of the timed-send list starts it again.
+    if ((state == QLatin1String("MTI") || ended) && src.waitStopped && src.waitStopped())
+        return stopped(QStringLiteral("「メール送信」→「F4:時刻指定送信の起動」の「F12:実行/状態変更」で再開してください。"));
+    if (ended)
+        return st;
 
     const qint32 retry = src.retryCount();
     if (retry != 0) {

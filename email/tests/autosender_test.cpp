@@ -412,3 +412,52 @@ TEST_F(AutoSend, AKillBeforeTheDataLeavesTheCustomerToTheNextRunAndAfterItsEndLi
         EXPECT_FALSE(QFile::exists(sendMarkPath("TAVL200")));
     }
 }
+
+// A batch that meets a line error (the server down, or the line dropped at
+// a mail's data) leaves the customer it failed on to the next batch: at the
+// end everybody was mailed once, history and count agree, and every line of
+// the status list has a number of its own.
+TEST_F(AutoSend, ACustomerOfAFailedBatchIsMailedByTheNextOne)
+{
+    using HangUp = smtppeer::Scripted::HangUp;
+    for (const bool serverDown : {true, false}) {
+        SCOPED_TRACE(serverDown ? "server down for the second batch" : "line dropped at the data of its second mail");
+        resetCampaign("00001");
+        smtppeer::Scripted dropping;
+        // customer 4 has no address and makes no connection: customer 5 is the fourth
+        dropping.hangUp = [](int mail) { return mail == 4 ? HangUp::AtData : HangUp::Never; };
+        if (!serverDown) {
+            ASSERT_TRUE(dropping.start());
+        }
+        Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
+        st.bind(1, QString::number(serverDown ? server.port : dropping.port));
+        st.exec();
+
+        AutoSender s(db(), job(3));
+        ASSERT_EQ(s.prepare(), "OK");
+        QStringList progress;
+        s.onProgress = [&](const QString &l) { progress << l; };
+        EXPECT_EQ(s.tick(), ""); // customers 1-3
+        if (serverDown)
+            server.stop();
+        EXPECT_EQ(s.tick(), ""); // customer 4 listed, customer 5 fails: the next batch goes on
+        EXPECT_EQ(s.remaining(), 6);
+        if (serverDown) {
+            ASSERT_TRUE(server.restart());
+        }
+        EXPECT_EQ(runToEnd(s).last(), "END");
+
+        const QStringList got = serverDown ? server.recipients() : dropping.kept();
+        for (int i = 1; i <= 10; ++i)
+            EXPECT_EQ(got.count("c" + QString::number(i) + "@example.com"), i == 4 ? 0 : 1) << i;
+        EXPECT_EQ(s.sent(), 9);
+        EXPECT_EQ(s.remaining(), 0);
+        EXPECT_EQ(historyOf("00001").size(), 9);
+        EXPECT_EQ(sentCount("00001"), 9);
+        ASSERT_EQ(progress.size(), 11) << progress.join('\n').toStdString();
+        for (int i = 0; i < progress.size(); ++i)
+            EXPECT_TRUE(progress[i].startsWith(QString("%1:").arg(i + 1, 4, 10, QChar('0')))) << progress[i].toStdString();
+        EXPECT_TRUE(progress[4].contains("エラー") && progress[4].contains("0000005")) << progress[4].toStdString();
+        EXPECT_TRUE(progress[5].contains("送信OK") && progress[5].contains("0000005")) << progress[5].toStdString();
+    }
+}

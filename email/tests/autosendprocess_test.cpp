@@ -146,6 +146,12 @@ struct AutoSendProcess : ::testing::Test {
         Statement st = master->prepare("SELECT M6PrnKaz FROM \"M6_メールマスタ\" WHERE M6EmlBan = '00001'");
         return st.next() ? st.int64(0) : -1;
     }
+    // The campaign's last send date, written at the end of each batch.
+    QString sendDate()
+    {
+        Statement st = master->prepare("SELECT M6PrnYMD FROM \"M6_メールマスタ\" WHERE M6EmlBan = '00001'");
+        return st.next() ? st.text(0).trimmed() : QString();
+    }
     qint64 historyRows()
     {
         Statement st = master->prepare("SELECT COUNT(*) FROM \"MC_お客様メール履歴\" WHERE MCEmlBan = '00001'");
@@ -357,11 +363,14 @@ TEST_F(AutoSendProcess, ADispatcherKilledWhileItsEntryWaitsIsAStopThatF12Restart
 // recorded, and so they were: the restarted chain mails nobody twice.
 TEST_F(AutoSendProcess, ATimedRunThatMeetsABusyDatabaseSaysTheSentMailsWereRecorded)
 {
-    requestTimedEntry(2, 2);
+    requestTimedEntry(2, 5);
     QProcess dispatcher;
     start(dispatcher, "TAVL040", "2026-12-24T09:59:50,60");
-    // the first batch of two, then two minutes (two seconds) to the next one
-    ASSERT_TRUE(waitUntil([this] { return historyRows() == 2; }, 30000)) << logText().toStdString();
+    // the first batch of two, then five minutes (five seconds) to the next one,
+    // time enough for a loaded test to take the master; the batch ends with the
+    // campaign's send date after its history rows
+    ASSERT_TRUE(waitUntil([this] { return historyRows() == 2 && !sendDate().isEmpty(); }, 30000))
+        << logText().toStdString();
     master->beginTrans(); // another program writing the master, for longer than the sender waits
     master->exec("UPDATE \"M6_メールマスタ\" SET M6KihMem = M6KihMem WHERE M6EmlBan = '00001'");
     QElapsedTimer held;
@@ -429,4 +438,34 @@ TEST_F(AutoSendProcess, AStalledTimedChainIsToldAndItsRecoveryEndsTheRunInTheLog
     EXPECT_FALSE(SP_IsTimedSendStalled());
     EXPECT_EQ(entryState(), "2");
     EXPECT_TRUE(logText().endsWith("終了状態：送信が途中で止まったため処理の復旧で終了")) << logText().toStdString();
+    // the entry now waits for F12 and nothing else would send it: a stop for the menu
+    EXPECT_EQ(SP_ReadDispatchState(), "NRN");
+    EXPECT_TRUE(SP_IsTimedSendWaitStopped());
+}
+
+// The timed chain with the line dropped in its second batch, between two good
+// ones: the customer it failed on goes out in the next batch, and only then
+// does the entry read as done; everybody got one mail, and history and count
+// say so.
+TEST_F(AutoSendProcess, ACustomerOfAFailedBatchIsMailedBeforeTheEntryIsDone)
+{
+    using HangUp = smtppeer::Scripted::HangUp;
+    smtppeer::Scripted dropping;
+    dropping.hangUp = [](int mail) { return mail == 3 ? HangUp::AtData : HangUp::Never; };
+    ASSERT_TRUE(dropping.start());
+    Statement port = master->prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
+    port.bind(1, QString::number(dropping.port));
+    port.exec();
+    requestTimedEntry(2, 1);
+    QProcess dispatcher;
+    ASSERT_TRUE(pressF12AndSendTheEntry(dispatcher));
+    const QStringList got = dropping.kept();
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(got.count("c" + QString::number(i) + "@example.com"), 1) << i << " " << got.join(' ').toStdString();
+    EXPECT_EQ(historyRows(), 5);
+    EXPECT_EQ(sentCount(), 5);
+    const QString log = logText();
+    EXPECT_EQ(log.count("ST-OK"), 5) << log.toStdString();
+    EXPECT_TRUE(log.contains("終了状態：正常終了"));
+    EXPECT_TRUE(waitUntil([] { return SP_ReadDispatchState() == "NRN"; }, 10000)) << SP_ReadDispatchState().toStdString();
 }

@@ -236,22 +236,30 @@ TEST_F(MainMenuTest, StatusLineShowsTheSendingState)
     EXPECT_EQ(er2, QString::fromUtf8("接続エラー発生中 再試行 3回目"));
 }
 
-// The dispatcher is gone (a power cut) while an entry waits: the menu says
-// that timed sending has stopped and how to start it again, not that it waits.
+// The dispatcher is gone (a power cut) while an entry waits, or timed sending
+// ended (the recovery of the timed-send list) with an entry still waiting:
+// the menu says that timed sending has stopped and the way to start it again,
+// not that it waits or nothing at all; the line reads whole.
 TEST_F(MainMenuTest, ADeadDispatcherWithAWaitingEntryIsToldAsAStop)
 {
     login("1");
-    writeState("TAVJDS2.PRM", "MTI");
-    writeState("TAVJDSN.PRM", "   ");
-    ASSERT_TRUE(textfile::writeLines(tav::ctx().paths.sendSchedule, {"2,1,x,2011/02/01,10:00"}));
-    QString js, er;
-    run([&] {
-        js = form()->lblJs()->isVisible() ? form()->lblJs()->text() : QString();
-        er = form()->lblER()->isVisible() ? form()->lblER()->text() : QString();
-        QTest::keyClick(form(), Qt::Key_Escape);
-    });
-    EXPECT_EQ(js, QString::fromUtf8("時刻指定送信が停止しています。"));
-    EXPECT_EQ(er, QString::fromUtf8("時刻指定送信一覧の「F12:実行/状態変更」で再開してください。"));
+    for (const char *state : {"MTI", "NRN"}) {
+        SCOPED_TRACE(state);
+        writeState("TAVJDS2.PRM", state);
+        writeState("TAVJDSN.PRM", "   ");
+        ASSERT_TRUE(textfile::writeLines(tav::ctx().paths.sendSchedule, {"2,1,x,2011/02/01,10:00"}));
+        QString js, er;
+        std::string faults;
+        run([&] {
+            js = form()->lblJs()->isVisible() ? form()->lblJs()->text() : QString();
+            er = form()->lblER()->isVisible() ? form()->lblER()->text() : QString();
+            faults = tavtest::layoutFaultText(form());
+            QTest::keyClick(form(), Qt::Key_Escape);
+        });
+        EXPECT_EQ(js, QString::fromUtf8("時刻指定送信が停止しています。"));
+        EXPECT_EQ(er, QString::fromUtf8("「メール送信」→「F4:時刻指定送信の起動」の「F12:実行/状態変更」で再開してください。"));
+        EXPECT_EQ(faults, "");
+    }
 }
 
 TEST(MainMenuTexts, PortInFullWidth)

@@ -106,13 +106,15 @@ TEST(ScheduledSendStatus, LinesFollowTheSendingState)
 // An entry left running with neither the dispatcher nor a sender alive: the
 // lines say that timed sending has stopped and how to recover it, whatever the
 // state the dead programs left. A dispatcher that died while an entry waits
-// ("MTI") is a stop as well, restarted by F12 of the timed-send list; in the
-// other states a finishing sender moves the chain on.
+// ("MTI"), or timed sending ended ("NRN": the recovery, a forced end, the
+// last retry) with an entry still waiting, is a stop as well, restarted by F12
+// of the timed-send list; in the other states a finishing sender moves the
+// chain on. Both name the way to the button by the captions the shop clicks.
 TEST(ScheduledSendStatus, AStalledChainIsToldAsAStop)
 {
-    const QString recover = "時刻指定送信一覧の「処理の復旧」で復旧してください。";
-    const QString restart = "時刻指定送信一覧の「F12:実行/状態変更」で再開してください。";
-    for (const QString state : {"MTI", "END", "LER"}) {
+    const QString recover = "「メール送信」→「F4:時刻指定送信の起動」の「処理の復旧」で復旧してください。";
+    const QString restart = "「メール送信」→「F4:時刻指定送信の起動」の「F12:実行/状態変更」で再開してください。";
+    for (const QString state : {"MTI", "END", "LER", "NRN"}) {
         for (const bool stalled : {false, true}) {
             for (const bool waitStopped : {false, true}) {
                 SCOPED_TRACE(state.toStdString() + (stalled ? " stalled" : "") + (waitStopped ? " wait stopped" : ""));
@@ -120,14 +122,19 @@ TEST(ScheduledSendStatus, AStalledChainIsToldAsAStop)
                                          [] { return QStringList{"2,1,0001,2011/01/01,10:00"}; },
                                          [&] { return stalled; }, [&] { return waitStopped; }};
                 const ScheduledSendStatus st = computeScheduledSendStatus(src);
-                EXPECT_TRUE(st.jsVisible);
-                EXPECT_TRUE(st.erVisible);
-                const bool stop = stalled || (waitStopped && state == "MTI");
+                const bool stop = stalled || (waitStopped && (state == "MTI" || state == "NRN"));
                 if (stop) {
+                    EXPECT_TRUE(st.jsVisible);
                     EXPECT_TRUE(st.jsTextChanged);
                     EXPECT_EQ(st.jsText, "時刻指定送信が停止しています。");
+                    EXPECT_TRUE(st.erVisible);
                     EXPECT_EQ(st.erText, stalled ? recover : restart);
+                } else if (state == "NRN") {
+                    EXPECT_FALSE(st.jsVisible); // nothing waits for the chain
+                    EXPECT_FALSE(st.erVisible);
                 } else {
+                    EXPECT_TRUE(st.jsVisible);
+                    EXPECT_TRUE(st.erVisible);
                     EXPECT_EQ(st.jsText, state == "MTI" ? "時刻指定送信処理待ち中" : "");
                     EXPECT_EQ(st.erText, "接続エラー発生中 再試行 2回目");
                 }

@@ -103,7 +103,7 @@ void StatusWindow::refresh()
     const qint32 errors = sender->otherErrors() + sender->domainErrors() + sender->addressErrors();
     lblStsSndSu->setText(count(sender->sent()));
     lblStsErSSu->setText(count(errors));
-    lblStsZanSu->setText(count(sender->total() - (sender->sent() + errors + sender->unconfirmedSends())));
+    lblStsZanSu->setText(count(sender->remaining()));
 }
 
 void StatusWindow::onTick()
