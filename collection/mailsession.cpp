@@ -523,6 +523,8 @@ void MailSession::handleReply(const QByteArray &reply)
                                                        {QStringLiteral("ERR"), QStringLiteral("Error")}};
         m_endCode = finalCode.value(m_endCode, m_endCode);
         m_quitConfirmed = ok;
+        if (!ok && deletePass)
+            unconfirmDeletions();
         m_step = Step::Close;
         m_timer->stop();
         m_deadline->stop();
@@ -590,6 +592,8 @@ void MailSession::abortConnection(const QString &errorText, const QString &trace
 {
     m_control.Status = NG;
     m_control.ErrorText = errorText;
+    if (m_runKind == QLatin1String("DEL") || m_runKind == QLatin1String("ALD"))
+        unconfirmDeletions(); // the connection ended before QUIT was answered
     if (m_runKind == QLatin1String("DEL"))
         reportCounts(); // what was answered before the delete pass failed stays counted
     m_step = Step::Close;
@@ -760,15 +764,27 @@ void MailSession::updateLedger()
     ledger.save();
 }
 
+// The server carries out its DELEs only when it answers QUIT with +OK: without
+// that answer none of the mails marked counts as deleted.
+void MailSession::unconfirmDeletions()
+{
+    for (int i : std::as_const(m_removed))
+        if (m_results[i].DeleteFlag == OK) {
+            m_results[i].DeleteFlag = NG;
+            m_deleted -= 1;
+        }
+}
+
 void MailSession::reportCounts()
 {
     m_control.ReceivedCount = qint32(std::count_if(m_results.cbegin(), m_results.cend(),
                                                    [](const MailResult &r) { return !r.countedBefore; }));
     m_control.SentCount = m_sent;
     m_control.AcceptedCount = m_accepted;
-    m_control.DeletedCount = qint32(std::count_if(m_results.cbegin(), m_results.cend(), [](const MailResult &r) {
-        return r.DeleteFlag == QLatin1String("OK") && !r.handledBefore;
-    }));
+    // A mail left by an earlier run whose deletion was not confirmed counts
+    // in the run that deleted it.
+    m_control.DeletedCount = qint32(std::count_if(m_results.cbegin(), m_results.cend(),
+                                                  [](const MailResult &r) { return r.DeleteFlag == QLatin1String("OK"); }));
 }
 
 void MailSession::finishDeletePass()

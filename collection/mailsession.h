@@ -115,6 +115,7 @@ private:
     void finishDeletePass();
     bool forward(int i);
     void updateLedger();
+    void unconfirmDeletions();
     void reportCounts();
     bool deletable(const MailResult &r) const;
     QString sendCollectionMail(const QString &to, const QString &kind, const QString &body);

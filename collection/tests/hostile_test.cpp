@@ -15,6 +15,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTimer>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <sys/resource.h>
@@ -35,6 +36,8 @@ public:
     // its own way: it is handed the socket and answers nothing more.
     QByteArray hostileOn = "-";
     std::function<void(QSslSocket *)> hostile;
+    // An answer that is no answer: nothing is sent, and the line stays open.
+    static inline const QByteArray Silence = "\x01silence";
 
 protected:
     void incomingConnection(qintptr handle) override
@@ -64,12 +67,69 @@ protected:
                     s->startServerEncryption();
                     return;
                 }
-                s->write(answer ? answer(verb, line) : QByteArray("+OK\r\n"));
+                const QByteArray a = answer ? answer(verb, line) : QByteArray("+OK\r\n");
+                if (a == Silence)
+                    continue;
+                s->write(a);
                 if (verb == "QUIT")
                     s->disconnectFromHost();
             }
         });
     }
+};
+
+// A mailbox behind the scripted server: the unique id and text of each mail.
+// DELE marks a mail and QUIT answered +OK carries the marks out; the QUIT of
+// a session that marked mails does what deleteQuit says.
+struct Mailbox {
+    enum class Quit { Ok, Refused, Silent, Closed };
+    QList<QPair<QByteArray, QByteArray>> mails;
+    bool uidl = true;
+    Quit deleteQuit = Quit::Ok;
+    QSet<int> marked;
+    QStringList commands;
+
+    void add(const QByteArray &uid, const QString &from, const QString &subject = "")
+    {
+        mails << qMakePair(uid, testservers::mail(from, subject));
+    }
+    void serve(ScriptedPop3 &pop)
+    {
+        pop.answer = [this](const QByteArray &verb, const QByteArray &line) -> QByteArray {
+            commands << QString::fromLatin1(line);
+            const int n = line.split(' ').value(1).toInt();
+            if (verb == "USER")
+                marked.clear();
+            if (verb == "STAT")
+                return "+OK " + QByteArray::number(mails.size()) + " 400\r\n";
+            if (verb == "UIDL") {
+                if (!uidl)
+                    return "-ERR not supported\r\n";
+                QByteArray list = "+OK\r\n";
+                for (int i = 0; i < mails.size(); ++i)
+                    list += QByteArray::number(i + 1) + ' ' + mails[i].first + "\r\n";
+                return list + ".\r\n";
+            }
+            if ((verb == "RETR" || verb == "DELE") && (n < 1 || n > mails.size()))
+                return "-ERR no such message\r\n";
+            if (verb == "RETR")
+                return "+OK\r\n" + mails[n - 1].second + ".\r\n";
+            if (verb == "DELE")
+                return marked.insert(n), "+OK\r\n";
+            if (verb != "QUIT")
+                return "+OK\r\n";
+            const Quit q = marked.isEmpty() ? Quit::Ok : deleteQuit;
+            if (q == Quit::Ok)
+                for (int i = mails.size(); i >= 1; --i)
+                    if (marked.contains(i))
+                        mails.removeAt(i - 1);
+            return q == Quit::Ok        ? QByteArray("+OK bye\r\n")
+                   : q == Quit::Refused ? QByteArray("-ERR mailbox locked\r\n")
+                   : q == Quit::Silent  ? ScriptedPop3::Silence
+                                        : QByteArray();
+        };
+    }
+    int deletes() const { return commands.filter(QRegularExpression("^DELE")).size(); }
 };
 
 class Hostile : public ::testing::Test {
@@ -84,7 +144,13 @@ protected:
         ASSERT_TRUE(pop.listen(QHostAddress::LocalHost));
         mailSession().pack = packFor(pop.serverPort(), smtpd.port);
     }
-    void TearDown() override { mailSession().limits = Pop3Limits{}; }
+    void TearDown() override
+    {
+        mailSession().limits = Pop3Limits{};
+        mailSession().pack = packFor(pop.serverPort(), smtpd.port);
+    }
+    // Replies sent since the test began, in order.
+    QString repliesSince(int before) const { return smtpd.recipients().mid(before).join(','); }
 
     // Two registration mails, the second one read through the hostile answer.
     void serveTwoMails()
@@ -468,4 +534,45 @@ TEST_F(Hostile, ARefusedLogOnSaysWhatToCheck)
     const MailSessionControl c = runSession("TS2", "A", 15000);
     EXPECT_EQ(c.Status, "NG");
     EXPECT_TRUE(c.Advice.contains("POP3サーバー名とポート番号を確認してください")) << c.Advice.toStdString();
+}
+
+// Without the server's +OK to QUIT its DELEs were not carried out: nothing
+// counts as deleted until a run whose QUIT was confirmed.
+TEST_F(Hostile, OnlyWhatQuitConfirmedCountsAsDeleted)
+{
+    struct Case {
+        const char *name;
+        Mailbox::Quit quit;
+        bool uidl;
+    };
+    const Case cases[] = {
+        {"QUIT refused", Mailbox::Quit::Refused, true},
+        {"QUIT refused, no unique ids", Mailbox::Quit::Refused, false},
+        {"QUIT never answered", Mailbox::Quit::Silent, true},
+        {"closed at QUIT", Mailbox::Quit::Closed, true},
+    };
+    mailSession().limits.replyTimeoutMs = 1500;
+    char id = 'A';
+    for (const Case &c : cases) {
+        const QString cid(QLatin1Char(id++));
+        Mailbox box;
+        box.serve(pop);
+        box.uidl = c.uidl;
+        box.add("u1", "taro@example.com");
+        box.add("u2", "jiro@example.com", "質問です");
+        box.deleteQuit = c.quit;
+        MailSessionControl r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.SentCount, 1) << c.name;
+        EXPECT_EQ(r.DeletedCount, 0) << c.name;
+        for (const MailResult &m : mailSession().results())
+            EXPECT_EQ(m.DeleteFlag, "NG") << c.name;
+        EXPECT_EQ(box.mails.size(), 2) << c.name;
+
+        box.deleteQuit = Mailbox::Quit::Ok;
+        r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.Status, "OK") << c.name;
+        EXPECT_EQ(r.SentCount, 0) << c.name;
+        EXPECT_EQ(r.DeletedCount, 2) << c.name;
+        EXPECT_TRUE(box.mails.isEmpty()) << c.name;
+    }
 }
