@@ -2,13 +2,21 @@
 // message count no mailbox holds, answers that trickle or never end. A
 // scripted POP3 server in the test's own event loop answers one line at a time.
 #include "collection/collector.h"
+#include "collection/collectorlog.h"
 #include "collection/mailledger.h"
 #include "collection/mailsession.h"
 #include "collection/tests/collectfixture.h"
 #include "collection/tests/servers.h"
 #include "common/testsupport/testsupport.h"
 #include "common/textfile.h"
+#include "data/reception.h"
+#include "data/tests/smtppeer.h"
 
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -18,6 +26,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <csignal>
 #include <sys/resource.h>
 
 using namespace collect;
@@ -350,6 +359,39 @@ void heapFreed(const volatile void *p)
 } // namespace
 #endif
 
+namespace {
+// The peak growth since start() of the heap (under the sanitizer) or of the
+// memory in use (else).
+class PeakGrowth {
+public:
+    bool start()
+    {
+#ifdef TAV_HEAP_WATCHED_BY_SANITIZER
+        static const bool hooked = __sanitizer_install_malloc_and_free_hooks(heapAllocated, heapFreed) != 0;
+        m_before = heapLive.load();
+        heapPeak.store(m_before);
+        return hooked;
+#else
+        if (!resetPeakMemory())
+            return false;
+        m_before = peakMemory();
+        return true;
+#endif
+    }
+    qint64 bytes() const
+    {
+#ifdef TAV_HEAP_WATCHED_BY_SANITIZER
+        return heapPeak.load() - m_before;
+#else
+        return peakMemory() - m_before;
+#endif
+    }
+
+private:
+    qint64 m_before = 0;
+};
+} // namespace
+
 TEST_F(Hostile, AnImpossibleMessageCountReadsOnlyTheRunsShare)
 {
     // Two runs of two and ten mails take a few megabytes: the peak growth of
@@ -357,12 +399,7 @@ TEST_F(Hostile, AnImpossibleMessageCountReadsOnlyTheRunsShare)
     // well below the hundreds of megabytes that a structure sized by the count
     // would take even for a moment.
     const qint64 bound = 48ll * 1024 * 1024;
-#ifdef TAV_HEAP_WATCHED_BY_SANITIZER
-    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(heapAllocated, heapFreed) != 0;
-    ASSERT_TRUE(hooked);
-    const qint64 heapBefore = heapLive.load();
-    heapPeak.store(heapBefore);
-#else
+#ifndef TAV_HEAP_WATCHED_BY_SANITIZER
     // The address space is limited too, so that a structure for two thousand
     // million keys fails at once instead of filling the machine.
     rlimit old{};
@@ -370,9 +407,9 @@ TEST_F(Hostile, AnImpossibleMessageCountReadsOnlyTheRunsShare)
     rlimit tight = old;
     tight.rlim_cur = 3ull << 30;
     setrlimit(RLIMIT_AS, &tight);
-    ASSERT_TRUE(resetPeakMemory());
-    const qint64 memoryBefore = peakMemory();
 #endif
+    PeakGrowth growth;
+    ASSERT_TRUE(growth.start());
     int retrs = 0;
     for (const bool uidl : {true, false}) {
         retrs = 0;
@@ -393,10 +430,8 @@ TEST_F(Hostile, AnImpossibleMessageCountReadsOnlyTheRunsShare)
         EXPECT_EQ(retrs, uidl ? 2 : 20) << uidl; // without ids each mail is read again before DELE
         EXPECT_EQ(r.ReceivedCount, uidl ? 2 : 10) << uidl;
     }
-#ifdef TAV_HEAP_WATCHED_BY_SANITIZER
-    EXPECT_LT(heapPeak.load() - heapBefore, bound) << "heap bytes at the peak of the runs";
-#else
-    EXPECT_LT(peakMemory() - memoryBefore, bound) << "bytes in use at the peak of the runs";
+    EXPECT_LT(growth.bytes(), bound) << "bytes at the peak of the runs";
+#ifndef TAV_HEAP_WATCHED_BY_SANITIZER
     setrlimit(RLIMIT_AS, &old);
 #endif
 }
@@ -536,6 +571,51 @@ TEST_F(Hostile, ARefusedLogOnSaysWhatToCheck)
     EXPECT_TRUE(c.Advice.contains("POP3サーバー名とポート番号を確認してください")) << c.Advice.toStdString();
 }
 
+// A mail answered whose deletion did not happen is met by the next run under
+// another key: the server gives unique ids in one run and not in the other,
+// or the shop wrote the same server another way. Nobody is answered twice.
+TEST_F(Hostile, AMailMetUnderAnotherKeyIsNotAnsweredAgain)
+{
+    struct Case {
+        const char *name;
+        bool uidlFirst, uidlThen;
+        const char *serverThen;
+    };
+    const Case cases[] = {
+        {"unique ids, then none", true, false, "127.0.0.1"},
+        {"no unique ids, then some", false, true, "127.0.0.1"},
+        {"server renamed", true, true, "localhost"},
+        {"server renamed, no unique ids", false, false, "localhost"},
+    };
+    char id = 'A';
+    for (const Case &c : cases) {
+        const QString cid(QLatin1Char(id++));
+        Mailbox box;
+        box.serve(pop);
+        box.add("u1", "taro@example.com");
+        box.uidl = c.uidlFirst;
+        box.deleteQuit = Mailbox::Quit::Closed; // the server keeps the mail
+        const int before = smtpd.recipients().size();
+        mailSession().pack.pop3Server = "127.0.0.1";
+        MailSessionControl r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.SentCount, 1) << c.name;
+        ASSERT_EQ(box.mails.size(), 1) << c.name;
+
+        box.uidl = c.uidlThen;
+        box.deleteQuit = Mailbox::Quit::Ok;
+        box.add("u2", "hanako@example.com");
+        mailSession().pack.pop3Server = c.serverThen;
+        r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.Status, "OK") << c.name << " " << r.ErrorText.toStdString();
+        EXPECT_EQ(repliesSince(before).toStdString(), "taro@example.com,hanako@example.com") << c.name;
+        EXPECT_EQ(r.ReceivedCount, 1) << c.name;
+        EXPECT_EQ(latestReceptionNumber(cid), "0002") << c.name;
+        EXPECT_TRUE(box.mails.isEmpty()) << c.name;
+        const auto ledger = textfile::readLines(MailLedger::pathFor(cid));
+        EXPECT_TRUE(ledger && ledger->isEmpty()) << c.name;
+    }
+}
+
 // Without the server's +OK to QUIT its DELEs were not carried out: nothing
 // counts as deleted until a run whose QUIT was confirmed.
 TEST_F(Hostile, OnlyWhatQuitConfirmedCountsAsDeleted)
@@ -573,6 +653,195 @@ TEST_F(Hostile, OnlyWhatQuitConfirmedCountsAsDeleted)
         EXPECT_EQ(r.Status, "OK") << c.name;
         EXPECT_EQ(r.SentCount, 0) << c.name;
         EXPECT_EQ(r.DeletedCount, 2) << c.name;
+        EXPECT_TRUE(box.mails.isEmpty()) << c.name;
+    }
+}
+
+// With a ledger that cannot be written nothing is sent: each run would answer
+// every mail again. The run ends with a message that says what to check.
+TEST_F(Hostile, ALedgerThatCannotBeWrittenStopsTheRunBeforeAnythingIsSent)
+{
+    char id = 'A';
+    for (const bool uidl : {true, false}) {
+        const QString cid(QLatin1Char(id++));
+        ASSERT_TRUE(QDir().mkpath(MailLedger::pathFor(cid))); // a folder where the file belongs
+        Mailbox box;
+        box.serve(pop);
+        box.uidl = uidl;
+        box.add("u1", "taro@example.com");
+        box.add("u2", "jiro@example.com", "質問です");
+        for (int run = 1; run <= 2; ++run) {
+            const MailSessionControl r = runSession("HON", cid, 15000);
+            EXPECT_EQ(r.Status, "NG") << uidl << run;
+            EXPECT_EQ(r.ErrorText.toStdString(), "受信済みメールの記録に書き込めないため、メールを送りませんでした");
+            EXPECT_TRUE(r.Advice.contains("DMLHA_" + cid + ".UID")) << r.Advice.toStdString();
+            EXPECT_EQ(r.SentCount, 0);
+            EXPECT_EQ(r.ReceivedCount, 0);
+        }
+        EXPECT_TRUE(smtpd.recipients().isEmpty()) << uidl;
+        EXPECT_EQ(latestReceptionNumber(cid), "0000");
+        EXPECT_EQ(box.deletes(), 0);
+        EXPECT_EQ(box.mails.size(), 2);
+    }
+}
+
+// A ledger cut short, garbled, written by another program or grown huge is
+// read before the connection, in bounded memory: the run goes on with what
+// could be read, the collector's log says once that it could not be read
+// whole, and what was read stands.
+TEST_F(Hostile, ADamagedOrHugeLedgerIsReadBeforeTheConnectionAndToldOnce)
+{
+    enum Damage { Cut, Garbled, Foreign, Huge };
+    struct Case {
+        const char *name;
+        Damage damage;
+        int repliesAgain; // of the two mails whose entries were damaged
+    };
+    const Case cases[] = {
+        {"cut after its first mail", Cut, 1},
+        {"first mail garbled", Garbled, 1},
+        {"another program's file", Foreign, 2},
+        {"grown to 109 MB", Huge, 0},
+    };
+    const QString month = QDate::currentDate().toString("yyyyMM");
+    char id = 'A';
+    for (const Case &c : cases) {
+        const QString cid(QLatin1Char(id++));
+        const QString path = MailLedger::pathFor(cid);
+        Mailbox box;
+        box.serve(pop);
+        box.add("u1", "taro@example.com");
+        box.add("u2", "hanako@example.com");
+        box.deleteQuit = Mailbox::Quit::Closed; // both answered, both kept by the server
+        const int before = smtpd.recipients().size();
+        ASSERT_EQ(runSession("HON", cid, 15000).SentCount, 2) << c.name;
+
+        QFile f(path);
+        QByteArray text = (f.open(QIODevice::ReadOnly), f.readAll());
+        f.close();
+        const QList<QByteArray> lines = text.split('\n');
+        ASSERT_GE(lines.size(), 3) << text.constData();
+        if (c.damage == Cut)
+            text = text.left(text.lastIndexOf('\n', text.size() - 2) + 1);
+        else if (c.damage == Garbled)
+            text.replace(lines[lines.size() - 3], "\x82\xa0\xff" + lines[lines.size() - 3].mid(6, 9));
+        else if (c.damage == Foreign)
+            text = "[Settings]\r\nWindow=0,0,640,480\r\n";
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        if (c.damage == Huge) {
+            // Entries of mails long gone, far more than any mailbox holds.
+            QByteArray chunk;
+            for (int i = 0; i < 2400000; ++i) {
+                chunk += QCryptographicHash::hash(QByteArray::number(i), QCryptographicHash::Sha1).toHex()
+                         + "\t0001\t0\t1\r\n";
+                if (chunk.size() > (1 << 20))
+                    f.write(chunk), chunk.clear();
+            }
+            f.write(chunk);
+        }
+        f.close();
+        if (c.damage == Huge)
+            EXPECT_GT(QFileInfo(path).size(), 100ll * 1000 * 1000);
+
+        box.deleteQuit = Mailbox::Quit::Ok;
+        const int logged = SP_ReadCollectorLog(month).value_or(CollectorLogMonth{}).lines.filter("DMLHA_" + cid).size();
+        PeakGrowth growth;
+        ASSERT_TRUE(growth.start());
+        MailSessionControl r = runSession("HON", cid, 60000);
+        EXPECT_LT(growth.bytes(), 64ll * 1024 * 1024) << c.name;
+        EXPECT_EQ(r.Status, "OK") << c.name << " " << r.ErrorText.toStdString();
+        EXPECT_EQ(smtpd.recipients().size() - before, 2 + c.repliesAgain) << c.name;
+        EXPECT_TRUE(box.mails.isEmpty()) << c.name;
+        const QStringList log = SP_ReadCollectorLog(month).value_or(CollectorLogMonth{}).lines.filter("DMLHA_" + cid);
+        EXPECT_EQ(log.size() - logged, 1) << c.name << " " << log.join('\n').toStdString();
+
+        // Read whole from now on: the log says nothing more.
+        box.add("u3", "jiro@example.com");
+        r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.SentCount, 1) << c.name;
+        EXPECT_EQ(SP_ReadCollectorLog(month).value_or(CollectorLogMonth{}).lines.filter("DMLHA_" + cid).size(), log.size())
+            << c.name;
+        EXPECT_LT(QFileInfo(path).size(), 4096) << c.name;
+    }
+}
+
+// One production run in a child process started afresh, in the parent's
+// installation: TAV_COLLECT_CHILD holds the program folder, the POP3 and
+// SMTP ports and the collection ID.
+TEST(HostileChild, DISABLED_OneRun)
+{
+    const QStringList args = qEnvironmentVariable("TAV_COLLECT_CHILD").split('|');
+    ASSERT_EQ(args.size(), 4);
+    CollectInstallation::attach(args[0]);
+    mailSession().pack = packFor(args[1].toInt(), args[2].toInt());
+    mailSession().pack.collectionId = args[3];
+    runSession("HON", args[3], 60000);
+}
+
+// A production run killed while the SMTP server holds its reply: before
+// the reply's data the next run answers the mail; once the data's end came,
+// the next run files the mail's reception and sends nothing more. Either way
+// the customer has one reply and one accepted number.
+TEST_F(Hostile, AReplyCutByAKillIsSentOnceAndItsReceptionFiled)
+{
+    smtppeer::Scripted smtp;
+    ASSERT_TRUE(smtp.start());
+    struct Case {
+        const char *name;
+        bool uidl, afterDataEnd;
+    };
+    const Case cases[] = {
+        {"killed at RCPT", true, false},
+        {"killed at RCPT, no unique ids", false, false},
+        {"killed after the data end", true, true},
+        {"killed after the data end, no unique ids", false, true},
+    };
+    char id = 'A';
+    for (const Case &c : cases) {
+        const QString cid(QLatin1Char(id++));
+        Mailbox box;
+        box.serve(pop);
+        box.uidl = c.uidl;
+        box.add("u1", "taro@example.com");
+        const int before = smtp.kept().size();
+
+        QProcess child;
+        std::atomic<qint64> pid{0};
+        std::atomic<bool> killed{false};
+        const auto killIt = [&](int) {
+            while (pid.load() == 0) // the child may reach the server before start() returns here
+                ::usleep(1000);
+            if (!killed.exchange(true))
+                ::kill(pid_t(pid.load()), SIGKILL);
+        };
+        smtp.onRcpt = c.afterDataEnd ? std::function<void(int)>() : killIt;
+        smtp.onDataEnd = c.afterDataEnd ? killIt : std::function<void(int)>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TAV_COLLECT_CHILD", QStringList{inst.program, QString::number(pop.serverPort()),
+                                                    QString::number(smtp.port), cid}
+                                            .join('|'));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_also_run_disabled_tests", "--gtest_filter=HostileChild.DISABLED_OneRun"});
+        ASSERT_TRUE(child.waitForStarted(10000)) << c.name;
+        pid = child.processId();
+        QDeadlineTimer deadline(60000);
+        while (child.state() != QProcess::NotRunning && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        smtp.onRcpt = smtp.onDataEnd = nullptr;
+        ASSERT_TRUE(killed.load()) << c.name << " " << child.readAll().toStdString();
+        EXPECT_EQ(smtp.kept().size() - before, c.afterDataEnd ? 1 : 0) << c.name;
+
+        mailSession().pack = packFor(pop.serverPort(), smtp.port);
+        const MailSessionControl r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.Status, "OK") << c.name << " " << r.ErrorText.toStdString();
+        EXPECT_EQ(smtp.kept().mid(before).join(',').toStdString(), "taro@example.com") << c.name;
+        EXPECT_EQ(r.AcceptedCount, 1) << c.name;
+        EXPECT_EQ(latestReceptionNumber(cid), "0001") << c.name;
+        const reception::LookupResult filed = reception::SP_LookupReceptionNumber(cid, "0001", 30);
+        EXPECT_EQ(filed.result, "OK") << c.name << " " << filed.code.toStdString();
         EXPECT_TRUE(box.mails.isEmpty()) << c.name;
     }
 }
