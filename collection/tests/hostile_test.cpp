@@ -91,12 +91,17 @@ protected:
 // DELE marks a mail and QUIT answered +OK carries the marks out; the QUIT of
 // a session that marked mails does what deleteQuit says.
 struct Mailbox {
-    enum class Quit { Ok, Refused, Silent, Closed };
+    // Closed: the marks are not carried out; DoneThenClosed: they are, but
+    // the answer never comes.
+    enum class Quit { Ok, Refused, Silent, Closed, DoneThenClosed };
     QList<QPair<QByteArray, QByteArray>> mails;
     bool uidl = true;
     Quit deleteQuit = Quit::Ok;
     QSet<int> marked;
     QStringList commands;
+    std::function<void(const QByteArray &verb)> onCommand; // before the answer
+
+    Mailbox(ScriptedPop3 &pop, bool withUidl = true) : uidl(withUidl) { serve(pop); }
 
     void add(const QByteArray &uid, const QString &from, const QString &subject = "")
     {
@@ -106,6 +111,8 @@ struct Mailbox {
     {
         pop.answer = [this](const QByteArray &verb, const QByteArray &line) -> QByteArray {
             commands << QString::fromLatin1(line);
+            if (onCommand)
+                onCommand(verb);
             const int n = line.split(' ').value(1).toInt();
             if (verb == "USER")
                 marked.clear();
@@ -128,7 +135,7 @@ struct Mailbox {
             if (verb != "QUIT")
                 return "+OK\r\n";
             const Quit q = marked.isEmpty() ? Quit::Ok : deleteQuit;
-            if (q == Quit::Ok)
+            if (q == Quit::Ok || q == Quit::DoneThenClosed)
                 for (int i = mails.size(); i >= 1; --i)
                     if (marked.contains(i))
                         mails.removeAt(i - 1);
@@ -459,48 +466,18 @@ TEST_F(Hostile, AMailWhoseDeletionDidNotHappenIsNotAnsweredAgain)
     const quint16 port = pop.serverPort();
     char id = 'A';
     for (const Case &c : cases) {
-        // The mailbox: unique id and text of each mail; DELE marks, QUIT carries out.
-        QList<QPair<QByteArray, QByteArray>> box;
-        QSet<int> marked;
-        bool faulty = true;
+        Mailbox box(pop, c.uidl);
+        box.deleteQuit = c.fault == ClosedBeforeQuit ? Mailbox::Quit::Closed : Mailbox::Quit::DoneThenClosed;
         const QString cid(QLatin1Char(id++));
         QString ledgerAtDele; // the ledger on disk when the first DELE came
-        pop.answer = [&](const QByteArray &verb, const QByteArray &line) -> QByteArray {
-            const int n = line.split(' ').value(1).toInt();
-            if (verb == "USER")
-                marked.clear();
-            if (verb == "STAT")
-                return "+OK " + QByteArray::number(box.size()) + " 400\r\n";
-            if (verb == "UIDL") {
-                if (!c.uidl)
-                    return "-ERR not supported\r\n";
-                QByteArray list = "+OK\r\n";
-                for (int i = 0; i < box.size(); ++i)
-                    list += QByteArray::number(i + 1) + ' ' + box[i].first + "\r\n";
-                return list + ".\r\n";
-            }
-            if ((verb == "RETR" || verb == "DELE") && (n < 1 || n > box.size()))
-                return "-ERR no such message\r\n";
-            if (verb == "RETR")
-                return "+OK\r\n" + box[n - 1].second + ".\r\n";
-            if (verb == "DELE") {
-                if (faulty)
-                    ledgerAtDele = textfile::readLines(MailLedger::pathFor(cid)).value_or(QStringList()).join('|');
-                return marked.insert(n), "+OK\r\n";
-            }
-            if (verb != "QUIT")
-                return "+OK\r\n";
-            const bool deleteSession = !marked.isEmpty();
-            if (faulty && c.fault == DeleteSessionRefused && !deleteSession)
+        box.onCommand = [&](const QByteArray &verb) {
+            if (verb == "DELE" && ledgerAtDele.isNull())
+                ledgerAtDele = textfile::readLines(MailLedger::pathFor(cid)).value_or(QStringList()).join('|');
+            if (verb == "QUIT" && c.fault == DeleteSessionRefused && box.marked.isEmpty() && box.deleteQuit != Mailbox::Quit::Ok)
                 pop.close(); // the delete session that follows finds nobody
-            if (!faulty || c.fault != ClosedBeforeQuit)
-                for (int i = box.size(); i >= 1; --i)
-                    if (marked.contains(i))
-                        box.removeAt(i - 1);
-            return faulty && deleteSession ? QByteArray() : QByteArray("+OK bye\r\n");
         };
         const int sentBefore = smtpd.recipients().size();
-        box = {{"u1", testservers::mail("taro@example.com", "")}};
+        box.add("u1", "taro@example.com");
         MailSessionControl r = runSession("HON", cid, 15000);
         EXPECT_EQ(r.Status, "NG") << c.name;
         EXPECT_EQ(r.SentCount, 1) << c.name; // the reply went out before the delete pass failed
@@ -509,13 +486,13 @@ TEST_F(Hostile, AMailWhoseDeletionDidNotHappenIsNotAnsweredAgain)
         if (c.fault != DeleteSessionRefused) { // the mark was on disk before the DELE
             EXPECT_TRUE(ledgerAtDele.endsWith("\t1")) << c.name << " " << ledgerAtDele.toStdString();
         }
-        EXPECT_EQ(box.size(), c.fault == DeletedButClosedBeforeQuit ? 0 : 1) << c.name;
+        EXPECT_EQ(box.mails.size(), c.fault == DeletedButClosedBeforeQuit ? 0 : 1) << c.name;
 
-        faulty = false;
+        box.deleteQuit = Mailbox::Quit::Ok;
         if (!pop.isListening()) {
             ASSERT_TRUE(pop.listen(QHostAddress::LocalHost, port));
         }
-        box << qMakePair(QByteArray("u2"), testservers::mail("hanako@example.com", ""));
+        box.add("u2", "hanako@example.com");
         pop.commands.clear();
         r = runSession("HON", cid, 15000);
         EXPECT_EQ(r.Status, "OK") << c.name << " " << r.ErrorText.toStdString();
@@ -525,7 +502,7 @@ TEST_F(Hostile, AMailWhoseDeletionDidNotHappenIsNotAnsweredAgain)
         EXPECT_EQ(r.SentCount, 1) << c.name;
         EXPECT_EQ(r.AcceptedCount, 1) << c.name;
         EXPECT_EQ(latestReceptionNumber(cid), "0002") << c.name;
-        EXPECT_TRUE(box.isEmpty()) << c.name;
+        EXPECT_TRUE(box.mails.isEmpty()) << c.name;
         if (c.uidl && c.fault != DeletedButClosedBeforeQuit) { // only deleted, not read again
             EXPECT_FALSE(pop.commands.contains("RETR 1")) << c.name;
         }
@@ -590,8 +567,7 @@ TEST_F(Hostile, AMailMetUnderAnotherKeyIsNotAnsweredAgain)
     char id = 'A';
     for (const Case &c : cases) {
         const QString cid(QLatin1Char(id++));
-        Mailbox box;
-        box.serve(pop);
+        Mailbox box(pop);
         box.add("u1", "taro@example.com");
         box.uidl = c.uidlFirst;
         box.deleteQuit = Mailbox::Quit::Closed; // the server keeps the mail
@@ -635,9 +611,7 @@ TEST_F(Hostile, OnlyWhatQuitConfirmedCountsAsDeleted)
     char id = 'A';
     for (const Case &c : cases) {
         const QString cid(QLatin1Char(id++));
-        Mailbox box;
-        box.serve(pop);
-        box.uidl = c.uidl;
+        Mailbox box(pop, c.uidl);
         box.add("u1", "taro@example.com");
         box.add("u2", "jiro@example.com", "質問です");
         box.deleteQuit = c.quit;
@@ -665,9 +639,7 @@ TEST_F(Hostile, ALedgerThatCannotBeWrittenStopsTheRunBeforeAnythingIsSent)
     for (const bool uidl : {true, false}) {
         const QString cid(QLatin1Char(id++));
         ASSERT_TRUE(QDir().mkpath(MailLedger::pathFor(cid))); // a folder where the file belongs
-        Mailbox box;
-        box.serve(pop);
-        box.uidl = uidl;
+        Mailbox box(pop, uidl);
         box.add("u1", "taro@example.com");
         box.add("u2", "jiro@example.com", "質問です");
         for (int run = 1; run <= 2; ++run) {
@@ -708,8 +680,7 @@ TEST_F(Hostile, ADamagedOrHugeLedgerIsReadBeforeTheConnectionAndToldOnce)
     for (const Case &c : cases) {
         const QString cid(QLatin1Char(id++));
         const QString path = MailLedger::pathFor(cid);
-        Mailbox box;
-        box.serve(pop);
+        Mailbox box(pop);
         box.add("u1", "taro@example.com");
         box.add("u2", "hanako@example.com");
         box.deleteQuit = Mailbox::Quit::Closed; // both answered, both kept by the server
@@ -800,9 +771,7 @@ TEST_F(Hostile, AReplyCutByAKillIsSentOnceAndItsReceptionFiled)
     char id = 'A';
     for (const Case &c : cases) {
         const QString cid(QLatin1Char(id++));
-        Mailbox box;
-        box.serve(pop);
-        box.uidl = c.uidl;
+        Mailbox box(pop, c.uidl);
         box.add("u1", "taro@example.com");
         const int before = smtp.kept().size();
 
