@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace collect {
 
@@ -893,7 +894,7 @@ MailLedger::Keys MailSession::keysOf(const MailResult &r) const
 bool MailSession::markSending(const MailLedger::Keys &keys)
 {
     m_ledger.setReply(keys, MailLedger::Reply::Started);
-    if (m_ledger.save())
+    if (m_ledger.opened() && m_ledger.save())
         return true;
     m_ledger.setReply(keys, MailLedger::Reply::None);
     ledgerUnwritable(QStringLiteral("受信済みメールの記録に書き込めないため、メールを送りませんでした"));
@@ -911,6 +912,7 @@ std::function<void()> MailSession::dataEndMark(const MailLedger::Keys &keys)
 
 void MailSession::ledgerUnwritable(const QString &error)
 {
+    m_ledgerRefused = true;
     m_endCode = QStringLiteral("SouErr");
     m_pendingError = error;
     m_control.Advice = QStringLiteral("データフォルダの %1 に書き込めるか（ディスクの空き、書き込みの許可）を確認してください。")
@@ -948,7 +950,6 @@ void MailSession::processReceivedMails()
     // A mail that an earlier run could not finish was counted by that run; one
     // it answered or forwarded is only deleted now.
     QSet<QByteArray> met;
-    bool fresh = false;
     for (MailResult &r : m_results) {
         const MailLedger::Keys keys = keysOf(r);
         for (const QByteArray &k : {keys.uid, keys.earlierUid, keys.text})
@@ -956,22 +957,24 @@ void MailSession::processReceivedMails()
                 met.insert(k);
         r.handledBefore = r.handledBefore || ledger.handled(keys);
         r.countedBefore = r.handledBefore || ledger.failures(keys) > 0;
-        fresh = fresh || !r.handledBefore;
     }
     // What is no longer in the mailbox is known only when every mail of it
     // was met (read, or with unique ids known as dealt with).
-    const bool pruned = m_results.size() == m_mailCount && ledger.keepOnly(met);
-    // The ledger is written before anything is sent: one that cannot be
-    // written would have every run answer every mail again.
-    bool writable = ledger.opened();
-    if (writable && (fresh || pruned))
-        writable = ledger.save();
-    if (!writable && fresh) {
-        ledgerUnwritable(QStringLiteral("受信済みメールの記録に書き込めないため、メールを送りませんでした"));
-        for (MailResult &r : m_results)
-            if (!r.handledBefore)
-                r.countedBefore = true; // read again by the next run
-    }
+    if (m_results.size() == m_mailCount && ledger.keepOnly(met) && ledger.opened())
+        ledger.save();
+    // The ledger is tried once before the run's first reception number: one
+    // that cannot be written would have every run answer every mail again,
+    // and a number issued for a reply that is never sent is lost to its
+    // customer.
+    m_ledgerRefused = false;
+    std::optional<bool> writable;
+    const auto ledgerWritable = [&] {
+        if (!writable)
+            writable = ledger.opened() && ledger.save();
+        if (!*writable)
+            ledgerUnwritable(QStringLiteral("受信済みメールの記録に書き込めないため、メールを送りませんでした"));
+        return *writable;
+    };
     // A mail answered or forwarded is marked on disk before its DELE is sent,
     // so that a deletion the server never carries out brings no second reply.
     // Its reply's marks keep a kill later in the run from bringing a second
@@ -985,7 +988,7 @@ void MailSession::processReceivedMails()
         ledger.setHandled(keysOf(r), true);
         unsaved = true;
     };
-    for (int i = 0; writable && i < m_results.size(); ++i) {
+    for (int i = 0; i < m_results.size(); ++i) {
         MailResult &r = m_results[i];
         if (r.handledBefore)
             continue;
@@ -1038,6 +1041,9 @@ void MailSession::processReceivedMails()
         if (!again.isEmpty()) {
             issued.result = OK;
             issued.number = again;
+        } else if (!pretend && !ledgerWritable()) {
+            r.SendFlag = NG;
+            break;
         } else {
             issued = reception::SP_IssueReceptionNumber(id, r.SenderAddress, pack.validityDays, pack.repeatOption);
             if (issued.result == OK) {
@@ -1094,6 +1100,10 @@ void MailSession::processReceivedMails()
             break;
         settle(i);
     }
+    if (m_ledgerRefused)
+        for (MailResult &r : m_results)
+            if (!r.handledBefore && !deletable(r))
+                r.countedBefore = true; // read again by a run that can mark it
     // Unusable reply addresses are filed as address errors, as the campaign
     // sender files them (an address already filed is not added again).
     QStringList unusable;

@@ -161,6 +161,7 @@ private:
     QString m_lastSendFailure; // what the last failed send told (Japanese, with the server's reply)
     // Read before the run's connection; what its marks write goes back to disk.
     MailLedger m_ledger;
+    bool m_ledgerRefused = false; // this run sent nothing more: its ledger could not be written
     friend void Sp_GatRcvSnd_Main(const QString &, MailSessionControl &);
     friend MailSessionControl &mailSessionControl();
 };
