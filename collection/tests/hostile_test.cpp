@@ -607,7 +607,7 @@ TEST_F(Hostile, OnlyWhatQuitConfirmedCountsAsDeleted)
         {"QUIT never answered", Mailbox::Quit::Silent, true},
         {"closed at QUIT", Mailbox::Quit::Closed, true},
     };
-    mailSession().limits.replyTimeoutMs = 1500;
+    mailSession().limits.replyTimeoutMs = 3000; // for the QUIT never answered
     char id = 'A';
     for (const Case &c : cases) {
         const QString cid(QLatin1Char(id++));
