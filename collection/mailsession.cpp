@@ -771,7 +771,8 @@ void MailSession::updateLedger()
             m_ledger.addFailure(key);
         }
     }
-    m_ledger.save();
+    if (m_ledger.opened()) // a file that could not be read is not written over
+        m_ledger.save();
 }
 
 // The server carries out its DELEs only when it answers QUIT with +OK: without
