@@ -5,41 +5,154 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringList>
+#include <algorithm>
+#include <cctype>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace collect {
+
+namespace {
+
+const QByteArray CountTag = "DMLHA\t2\t";
+
+QByteArray digest(const QByteArray &what)
+{
+    return QCryptographicHash::hash(what, QCryptographicHash::Sha1);
+}
+
+// A line of the file as an entry's parts; false when it is not one.
+bool parseLine(const QByteArray &line, QList<QByteArray> &keys, QString &number, int &failures, char &state)
+{
+    const QList<QByteArray> parts = line.split('\t');
+    if (parts.size() < 3 || parts.size() > 4)
+        return false;
+    keys.clear();
+    for (const QByteArray &hex : parts[0].split(',')) {
+        if (hex.size() != 40 || !std::all_of(hex.cbegin(), hex.cend(), [](char c) { return std::isxdigit(uchar(c)); }))
+            return false;
+        keys << QByteArray::fromHex(hex);
+    }
+    if (parts[1].size() > 12 || !std::all_of(parts[1].cbegin(), parts[1].cend(), [](char c) { return std::isdigit(uchar(c)); }))
+        return false;
+    number = QString::fromLatin1(parts[1]);
+    bool ok = false;
+    failures = parts[2].toInt(&ok);
+    if (!ok || failures < 0)
+        return false;
+    const QByteArray s = parts.value(3);
+    if (s.size() > 1 || (s.size() == 1 && !QByteArray("1SD").contains(s[0])))
+        return false;
+    state = s.isEmpty() ? char(0) : s[0];
+    return true;
+}
+
+} // namespace
 
 QString MailLedger::pathFor(const QString &id)
 {
     return tav::ctx().paths.dataSubfolder + QStringLiteral("DMLHA_") + id + QStringLiteral(".UID");
 }
 
+MailLedger::Keys MailLedger::keysOf(const QString &server, const QString &account, const QString &uid,
+                                    const QString &mailText)
+{
+    Keys k;
+    if (!uid.isEmpty()) {
+        k.uid = digest(("uid\n" + account + QLatin1Char('\n') + uid).toUtf8());
+        k.earlierUid = digest((server.toLower() + QLatin1Char('\n') + account + QLatin1Char('\n') + uid).toUtf8());
+    }
+    if (!mailText.isEmpty())
+        k.text = digest("text\n" + mailText.toUtf8());
+    return k;
+}
+
 MailLedger MailLedger::load(const QString &id)
 {
     MailLedger l;
     l.m_path = pathFor(id);
-    const auto lines = textfile::readLines(l.m_path);
-    if (!lines)
+    QFile f(l.m_path);
+    if (!f.exists())
         return l;
-    for (const QString &line : *lines) {
-        const QStringList parts = line.split(QLatin1Char('\t'));
-        if (parts.size() < 3 || parts[0].isEmpty())
-            continue;
-        l.m_entries.insert(parts[0], Entry{parts[1], parts[2].toInt(), parts.value(3) == QLatin1String("1")});
+    const QString name = QFileInfo(l.m_path).fileName();
+    if (!f.open(QIODevice::ReadOnly)) {
+        l.m_opened = false;
+        l.m_problem = QStringLiteral("受信済みメールの記録 %1 を読めませんでした（%2）").arg(name, f.errorString());
+        return l;
     }
+    // A line at a time, each at most a buffer long: a file that is not ours,
+    // however large, takes no more memory than the entries kept.
+    char buffer[1024];
+    qint64 lines = 0, unreadable = 0, beyond = 0, counted = -1;
+    while (!f.atEnd()) {
+        const qint64 n = f.readLine(buffer, sizeof buffer);
+        if (n < 0)
+            break;
+        QByteArray line(buffer, n);
+        bool whole = true;
+        if (!line.endsWith('\n') && !f.atEnd()) { // longer than any line of ours: skipped to its end
+            whole = false;
+            for (qint64 m; (m = f.readLine(buffer, sizeof buffer)) > 0 && buffer[m - 1] != '\n';) {
+            }
+        }
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        ++lines;
+        if (lines == 1 && whole && line.startsWith(CountTag)) {
+            bool ok = false;
+            counted = line.mid(CountTag.size()).toLongLong(&ok);
+            if (ok)
+                continue;
+            counted = -1;
+        }
+        Entry e;
+        if (!whole || !parseLine(line, e.keys, e.number, e.failures, e.state)) {
+            ++unreadable;
+            continue;
+        }
+        if (l.m_live >= MaxEntries) {
+            ++beyond;
+            continue;
+        }
+        l.add(std::move(e));
+    }
+    const qint64 entryLines = lines - (counted >= 0 ? 1 : 0);
+    if (f.error() != QFileDevice::NoError)
+        l.m_problem = QStringLiteral("受信済みメールの記録 %1 を途中までしか読めませんでした（%2）").arg(name, f.errorString());
+    else if (unreadable > 0 || beyond > 0 || (counted >= 0 && counted != entryLines))
+        l.m_problem = QStringLiteral("受信済みメールの記録 %1 を全部は読めませんでした（読めた記録 %2 件、読めない行 %3 行、"
+                                     "数を超えた行 %4 行、欠けた行 %5 行）")
+                          .arg(name)
+                          .arg(l.m_live)
+                          .arg(unreadable)
+                          .arg(beyond)
+                          .arg(counted > entryLines ? counted - entryLines : 0);
     return l;
+}
+
+QByteArray MailLedger::bytes() const
+{
+    QList<QByteArray> lines;
+    for (const Entry &e : m_entries) {
+        if (e.keys.isEmpty())
+            continue;
+        QByteArray line;
+        for (const QByteArray &k : e.keys)
+            line += (line.isEmpty() ? QByteArray() : QByteArray(",")) + k.toHex();
+        line += '\t' + e.number.toLatin1() + '\t' + QByteArray::number(e.failures);
+        if (e.state != Nothing)
+            line += '\t' + QByteArray(1, e.state);
+        lines << line;
+    }
+    if (lines.isEmpty())
+        return {};
+    std::sort(lines.begin(), lines.end());
+    return CountTag + QByteArray::number(lines.size()) + "\r\n" + lines.join("\r\n") + "\r\n";
 }
 
 bool MailLedger::save() const
 {
-    QStringList lines;
-    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
-        lines << it.key() + QLatin1Char('\t') + it->number + QLatin1Char('\t') + QString::number(it->failures)
-                     + (it->handled ? QStringLiteral("\t1") : QString());
-    lines.sort();
-    if (!textfile::writeLines(m_path, lines)) // the file's data reach the disk before its rename
+    if (!textfile::writeFileAtomic(m_path, bytes())) // the file's data reach the disk before its rename
         return false;
     // The rename reaches the disk with the folder.
     const int dir = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -50,43 +163,158 @@ bool MailLedger::save() const
     return synced;
 }
 
-QString MailLedger::keyOf(const QString &server, const QString &account, const QString &uid,
-                          const QString &mailText)
+bool MailLedger::write() const
 {
-    QCryptographicHash h(QCryptographicHash::Sha1);
-    if (uid.isEmpty()) {
-        h.addData(QByteArrayView("text\n"));
-        h.addData(mailText.toUtf8());
-    } else {
-        h.addData((server.toLower() + QLatin1Char('\n') + account + QLatin1Char('\n') + uid).toUtf8());
+    textfile::ReplacingFile f(m_path);
+    const QByteArray b = bytes();
+    return f.open() && f.write(b) == b.size() && f.commit();
+}
+
+void MailLedger::add(Entry e)
+{
+    const int i = int(m_entries.size());
+    QList<int> found;
+    for (const QByteArray &k : e.keys)
+        if (const auto it = m_index.constFind(k); it != m_index.cend()) {
+            if (!found.contains(*it))
+                found << *it;
+        } else {
+            m_index.insert(k, i);
+        }
+    m_entries << std::move(e);
+    ++m_live;
+    // A key met on an earlier line: the two lines are one mail.
+    found << i;
+    unite(found);
+}
+
+void MailLedger::remove(int i)
+{
+    for (const QByteArray &k : m_entries[i].keys)
+        m_index.remove(k);
+    m_entries[i] = Entry{};
+    --m_live;
+}
+
+namespace {
+const QByteArray stateRank = QByteArray(1, '\0') + "SD1"; // how far a mail got, least first
+}
+
+void MailLedger::mergeInto(int into, int from)
+{
+    Entry other = std::move(m_entries[from]);
+    m_entries[from] = Entry{};
+    --m_live;
+    Entry &e = m_entries[into];
+    if (e.number.isEmpty())
+        e.number = other.number;
+    e.failures = std::max(e.failures, other.failures);
+    if (stateRank.indexOf(other.state) > stateRank.indexOf(e.state))
+        e.state = other.state;
+    for (const QByteArray &k : other.keys) {
+        if (!e.keys.contains(k))
+            e.keys << k;
+        m_index.insert(k, into);
     }
-    return QString::fromLatin1(h.result().toHex());
 }
 
-QString MailLedger::numberOf(const QString &key) const { return m_entries.value(key).number; }
-
-void MailLedger::setNumber(const QString &key, const QString &number) { m_entries[key].number = number; }
-
-int MailLedger::failures(const QString &key) const { return m_entries.value(key).failures; }
-
-void MailLedger::addFailure(const QString &key) { m_entries[key].failures += 1; }
-
-bool MailLedger::handled(const QString &key) const { return m_entries.value(key).handled; }
-
-void MailLedger::setHandled(const QString &key, bool handled)
+int MailLedger::unite(const QList<int> &found)
 {
-    if (handled || m_entries.contains(key))
-        m_entries[key].handled = handled;
+    if (found.isEmpty())
+        return -1;
+    for (int j = 1; j < found.size(); ++j)
+        mergeInto(found.first(), found[j]);
+    return found.first();
 }
 
-void MailLedger::forget(const QString &key) { m_entries.remove(key); }
-
-bool MailLedger::keepOnly(const QSet<QString> &keys)
+QList<int> MailLedger::matches(const Keys &keys) const
 {
-    const qsizetype before = m_entries.size();
-    for (auto it = m_entries.begin(); it != m_entries.end();)
-        it = keys.contains(it.key()) ? std::next(it) : m_entries.erase(it);
-    return m_entries.size() != before;
+    QList<int> found;
+    for (const QByteArray *k : {&keys.uid, &keys.text, &keys.earlierUid})
+        if (!k->isEmpty())
+            if (const auto it = m_index.constFind(*k); it != m_index.cend() && !found.contains(*it))
+                found << *it;
+    return found;
+}
+
+MailLedger::Entry MailLedger::view(const Keys &keys) const
+{
+    // A mail met once by its unique id and once by its text (or under the
+    // earlier layout's key) may have two entries until it is written again.
+    Entry v;
+    for (int i : matches(keys)) {
+        const Entry &e = m_entries[i];
+        if (v.number.isEmpty())
+            v.number = e.number;
+        v.failures = std::max(v.failures, e.failures);
+        if (stateRank.indexOf(e.state) > stateRank.indexOf(v.state))
+            v.state = e.state;
+    }
+    return v;
+}
+
+MailLedger::Entry &MailLedger::entryFor(const Keys &keys)
+{
+    int i = unite(matches(keys));
+    if (i < 0) {
+        i = int(m_entries.size());
+        m_entries << Entry{};
+        ++m_live;
+    }
+    // The mail is met by every key it has from now on.
+    Entry &e = m_entries[i];
+    for (const QByteArray *k : {&keys.uid, &keys.text})
+        if (!k->isEmpty() && !e.keys.contains(*k))
+            e.keys << *k, m_index.insert(*k, i);
+    return e;
+}
+
+QString MailLedger::numberOf(const Keys &keys) const { return view(keys).number; }
+
+void MailLedger::setNumber(const Keys &keys, const QString &number) { entryFor(keys).number = number; }
+
+int MailLedger::failures(const Keys &keys) const { return view(keys).failures; }
+
+void MailLedger::addFailure(const Keys &keys) { entryFor(keys).failures += 1; }
+
+bool MailLedger::handled(const Keys &keys) const { return view(keys).state == Handled; }
+
+void MailLedger::setHandled(const Keys &keys, bool handled)
+{
+    if (handled)
+        entryFor(keys).state = Handled;
+    else if (!matches(keys).isEmpty())
+        entryFor(keys).state = Nothing;
+}
+
+MailLedger::Reply MailLedger::reply(const Keys &keys) const
+{
+    const char s = view(keys).state;
+    return s == Started ? Reply::Started : s == DataEnd ? Reply::DataEndHandedOver : Reply::None;
+}
+
+void MailLedger::setReply(const Keys &keys, Reply reply)
+{
+    entryFor(keys).state = reply == Reply::Started ? Started : reply == Reply::DataEndHandedOver ? DataEnd : Nothing;
+}
+
+void MailLedger::forget(const Keys &keys)
+{
+    for (int i : matches(keys))
+        remove(i);
+}
+
+bool MailLedger::keepOnly(const QSet<QByteArray> &keys)
+{
+    bool any = false;
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const QList<QByteArray> &k = m_entries[i].keys;
+        if (!k.isEmpty() && std::none_of(k.cbegin(), k.cend(), [&](const QByteArray &key) { return keys.contains(key); })) {
+            remove(i);
+            any = true;
+        }
+    }
+    return any;
 }
 
 } // namespace collect

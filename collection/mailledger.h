@@ -3,13 +3,20 @@
 // reception-number file: the reception number a mail was given (so that a mail
 // read again after a refused reply keeps its number) and how often handling a
 // mail has failed (so that such mails wait behind new mail instead of filling
-// every run), and whether a mail was answered or forwarded already (so that a
-// mail whose deletion the server never carried out is deleted at a later run
-// without a second reply). One line per mail in DMLHA_<id>.UID of the data
-// folder: the mail's key, a tab, its number (may be empty), a tab, its failure
-// count, a tab and "1" when it was dealt with (a file without the last field
-// reads as dealt with nothing).
+// every run), how far its reply or forward went, and whether it was answered
+// or forwarded already (so that a mail whose deletion the server never
+// carried out is deleted at a later run without a second reply).
+//
+// One line per mail in DMLHA_<id>.UID of the data folder: the keys the mail
+// can be met by, separated by commas, a tab, its number (may be empty), a tab,
+// its failure count, a tab and its state: "1" dealt with, "S" its reply (or
+// forward) about to be sent, "D" the end of that mail's data handed to the
+// server. A first line "DMLHA<tab>2<tab><count>" says how many lines follow,
+// so that a file cut at a line's end is told from a whole one. Files of the
+// earlier layout (one key, no count line, no state or "1") still read.
+#include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -17,36 +24,81 @@ namespace collect {
 
 class MailLedger {
 public:
+    // A mailbox holds far fewer mails than this; a ledger with more is not
+    // the collector's own and is read no further.
+    static constexpr int MaxEntries = 100000;
+
+    // The keys a mail can be met by: its unique id in the mailbox (without
+    // the server's name, which the shop may spell another way for the same
+    // mailbox), the same id as the earlier layout keyed it (with the server's
+    // name; only looked up), and a digest of its whole text as the server
+    // hands it out (kept whether or not the server gives unique ids, which it
+    // may do in one run and not in the next).
+    struct Keys {
+        QByteArray uid, earlierUid, text;
+    };
+    static Keys keysOf(const QString &server, const QString &account, const QString &uid, const QString &mailText);
+
+    enum class Reply { None, Started, DataEndHandedOver };
+
     // Data folder & "DATA/DMLHA_" & id & ".UID".
     static QString pathFor(const QString &id);
-    // Reads the ledger of the collection ID (a missing file is an empty ledger).
+    // Reads the ledger of the collection ID (a missing file is an empty
+    // ledger), a line at a time and at most MaxEntries of them.
     static MailLedger load(const QString &id);
+    // Why the file could not be read whole (Japanese, for the collector's
+    // log); empty when it was.
+    const QString &problem() const { return m_problem; }
+    // False when the file is there but could not be opened: nothing of it
+    // is known, and writing over it would lose it.
+    bool opened() const { return m_opened; }
     // Writes it back through a temporary file, on disk (its folder too) before
     // it returns: a mail marked as dealt with must stay so after a power cut.
     // False when that failed.
     bool save() const;
+    // The same, left to the system to put on disk: it survives a kill of the
+    // collector, not a power cut.
+    bool write() const;
 
-    // The key of a mail: its unique id in the mailbox when the server gives one,
-    // else a digest of the whole text as the server hands it out (the delete
-    // pass of such a server compares that text too).
-    static QString keyOf(const QString &server, const QString &account, const QString &uid,
-                         const QString &mailText);
-
-    QString numberOf(const QString &key) const;
-    void setNumber(const QString &key, const QString &number);
-    int failures(const QString &key) const;
-    void addFailure(const QString &key);
+    QString numberOf(const Keys &keys) const;
+    void setNumber(const Keys &keys, const QString &number);
+    int failures(const Keys &keys) const;
+    void addFailure(const Keys &keys);
     // Answered or forwarded: what is left to do is its deletion.
-    bool handled(const QString &key) const;
-    void setHandled(const QString &key, bool handled);
-    void forget(const QString &key);
-    // Drops every mail that is no longer in the mailbox; true when any went.
-    bool keepOnly(const QSet<QString> &keys);
+    bool handled(const Keys &keys) const;
+    void setHandled(const Keys &keys, bool handled);
+    // How far the reply or forward of a mail not yet dealt with went.
+    Reply reply(const Keys &keys) const;
+    void setReply(const Keys &keys, Reply reply);
+    void forget(const Keys &keys);
+    // Drops every mail met by none of keys; true when any went.
+    bool keepOnly(const QSet<QByteArray> &keys);
 
 private:
-    struct Entry { QString number; int failures = 0; bool handled = false; };
+    enum State : char { Nothing = 0, Started = 'S', DataEnd = 'D', Handled = '1' };
+    struct Entry {
+        QList<QByteArray> keys;
+        QString number;
+        int failures = 0;
+        char state = Nothing;
+    };
+    QByteArray bytes() const;
+    // The entries one of keys meets (more than one until they are merged).
+    QList<int> matches(const Keys &keys) const;
+    // What those entries hold together.
+    Entry view(const Keys &keys) const;
+    // The one entry of the mail, made when missing, met by all its keys.
+    Entry &entryFor(const Keys &keys);
+    void add(Entry e);
+    void remove(int i);
+    void mergeInto(int into, int from);
+    int unite(const QList<int> &found);
     QString m_path;
-    QHash<QString, Entry> m_entries;
+    QString m_problem;
+    bool m_opened = true;
+    QList<Entry> m_entries;
+    QHash<QByteArray, int> m_index; // key -> entry
+    int m_live = 0;                 // entries not merged away or removed
 };
 
 } // namespace collect

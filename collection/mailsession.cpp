@@ -1,4 +1,5 @@
 #include "collection/mailsession.h"
+#include "collection/collectorlog.h"
 #include "collection/mailheaders.h"
 #include "collection/mailledger.h"
 #include "common/context.h"
@@ -9,6 +10,7 @@
 #include "data/mailaddress.h"
 #include "data/reception.h"
 
+#include <QDir>
 #include <QSet>
 #include <QSslSocket>
 #include <QStringDecoder>
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace collect {
 
@@ -138,6 +141,14 @@ void MailSession::startProduction()
         return;
     }
     m_endCode.clear();
+    // Read before the connection: however large or damaged the file, the
+    // server's timer does not run meanwhile.
+    m_ledger = MailLedger::load(m_control.CollectionId);
+    if (!m_ledger.problem().isEmpty()) {
+        SP_WriteCollectorLog(m_ledger.problem());
+        if (m_ledger.opened())
+            m_ledger.save(); // what could be read stands from now on, and the log tells it once
+    }
     connectMailbox();
 }
 
@@ -450,28 +461,28 @@ void MailSession::handleReply(const QByteArray &reply)
             // New mail first; mails that failed before fill what room is left,
             // so that they cannot hold up the mail behind them. Mails answered
             // before whose deletion did not happen are not read again: they
-            // only wait for the delete pass.
-            MailLedger ledger = MailLedger::load(m_control.CollectionId);
-            QSet<QString> present;
-            QList<int> fresh, failed;
+            // only wait for the delete pass. A mail whose reply reached the
+            // server in a run that ended before it was filed comes first:
+            // its reception is filed now.
+            QList<int> settling, fresh, failed;
             QList<int> listed = uidOf.keys();
             std::sort(listed.begin(), listed.end());
             for (int n : listed) {
-                const QString key = MailLedger::keyOf(pack.pop3Server, pack.pop3Account, uidOf.value(n), QString());
-                present.insert(key);
-                if (ledger.handled(key)) {
-                    MailResult r;
-                    r.uid = uidOf.value(n);
+                MailResult r;
+                r.uid = uidOf.value(n);
+                const MailLedger::Keys keys = keysOf(r);
+                if (m_ledger.handled(keys)) {
                     r.handledBefore = r.countedBefore = true;
                     m_results << r;
                     m_readNumbers << n;
                     continue;
                 }
-                (ledger.failures(key) > 0 ? failed : fresh) << n;
+                (m_ledger.reply(keys) == MailLedger::Reply::DataEndHandedOver ? settling
+                 : m_ledger.failures(keys) > 0                                 ? failed
+                                                                               : fresh)
+                    << n;
             }
-            if (ledger.keepOnly(present))
-                ledger.save();
-            m_toRead = (fresh + failed).mid(0, productionCap);
+            m_toRead = (settling + fresh + failed).mid(0, productionCap);
         }
         m_uidByNumber = uidOf;
         return retrNext();
@@ -523,6 +534,8 @@ void MailSession::handleReply(const QByteArray &reply)
                                                        {QStringLiteral("ERR"), QStringLiteral("Error")}};
         m_endCode = finalCode.value(m_endCode, m_endCode);
         m_quitConfirmed = ok;
+        if (!ok && deletePass)
+            unconfirmDeletions();
         m_step = Step::Close;
         m_timer->stop();
         m_deadline->stop();
@@ -590,6 +603,8 @@ void MailSession::abortConnection(const QString &errorText, const QString &trace
 {
     m_control.Status = NG;
     m_control.ErrorText = errorText;
+    if (m_runKind == QLatin1String("DEL") || m_runKind == QLatin1String("ALD"))
+        unconfirmDeletions(); // the connection ended before QUIT was answered
     if (m_runKind == QLatin1String("DEL"))
         reportCounts(); // what was answered before the delete pass failed stays counted
     m_step = Step::Close;
@@ -742,22 +757,33 @@ void MailSession::updateLedger()
 {
     if (m_runKind != QLatin1String("DEL"))
         return;
-    MailLedger ledger = MailLedger::load(m_control.CollectionId);
     for (int i = 0; i < m_results.size(); ++i) {
         const MailResult &r = m_results[i];
-        const QString key = MailLedger::keyOf(pack.pop3Server, pack.pop3Account, r.uid, r.MailText);
+        const MailLedger::Keys key = keysOf(r);
         if (m_removed.contains(i)) {
             // Without the server's +OK to QUIT the mail may still be there:
             // its mark stays, and a later run deletes it.
             if (m_quitConfirmed)
-                ledger.forget(key);
+                m_ledger.forget(key);
         } else if (m_kept.contains(i)) {
-            ledger.setHandled(key, false); // left in the mailbox on purpose: handled again next time
+            m_ledger.setHandled(key, false); // left in the mailbox on purpose: handled again next time
         } else if (!deletable(r)) {
-            ledger.addFailure(key);
+            m_ledger.addFailure(key);
         }
     }
-    ledger.save();
+    if (m_ledger.opened()) // a file that could not be read is not written over
+        m_ledger.save();
+}
+
+// The server carries out its DELEs only when it answers QUIT with +OK: without
+// that answer none of the mails marked counts as deleted.
+void MailSession::unconfirmDeletions()
+{
+    for (int i : std::as_const(m_removed))
+        if (m_results[i].DeleteFlag == OK) {
+            m_results[i].DeleteFlag = NG;
+            m_deleted -= 1;
+        }
 }
 
 void MailSession::reportCounts()
@@ -766,9 +792,10 @@ void MailSession::reportCounts()
                                                    [](const MailResult &r) { return !r.countedBefore; }));
     m_control.SentCount = m_sent;
     m_control.AcceptedCount = m_accepted;
-    m_control.DeletedCount = qint32(std::count_if(m_results.cbegin(), m_results.cend(), [](const MailResult &r) {
-        return r.DeleteFlag == QLatin1String("OK") && !r.handledBefore;
-    }));
+    // A mail left by an earlier run whose deletion was not confirmed counts
+    // in the run that deleted it.
+    m_control.DeletedCount = qint32(std::count_if(m_results.cbegin(), m_results.cend(),
+                                                  [](const MailResult &r) { return r.DeleteFlag == QLatin1String("OK"); }));
 }
 
 void MailSession::finishDeletePass()
@@ -806,7 +833,16 @@ bool MailSession::forward(int i)
         r.SendFlag = QStringLiteral("TS");
         return true;
     }
-    const QString rtcd = sendCollectionMail(to, QStringLiteral("1"), r.MailText + QStringLiteral("\r\n"));
+    // A production run marks its forwards as its replies; a purge deletes
+    // whatever it read.
+    const bool marked = m_runKind == QLatin1String("RET");
+    const MailLedger::Keys keys = marked ? keysOf(r) : MailLedger::Keys{};
+    if (marked && !markSending(keys)) {
+        r.SendFlag = QStringLiteral("NN");
+        return false;
+    }
+    const QString rtcd = sendCollectionMail(to, QStringLiteral("1"), r.MailText + QStringLiteral("\r\n"),
+                                            marked ? dataEndMark(keys) : std::function<void()>());
     sendTrace(to, rtcd);
     if (rtcd == OK) {
         r.SendFlag = QStringLiteral("TA");
@@ -846,48 +882,135 @@ static QString earlierNumber(const QString &id, const QString &number, const QSt
     return same ? number : QString();
 }
 
+MailLedger::Keys MailSession::keysOf(const MailResult &r) const
+{
+    return MailLedger::keysOf(pack.pop3Server, pack.pop3Account, r.uid, r.MailText);
+}
+
+// The mail's reply (or forward) is marked on disk before its connection, so
+// that a kill or a power cut before its data end lets the next run send it
+// again; the data end is marked as it goes out, so that one after it does
+// not. False when the ledger cannot take the mark: nothing is sent then,
+// since without it every run would answer the mail again.
+bool MailSession::markSending(const MailLedger::Keys &keys)
+{
+    m_ledger.setReply(keys, MailLedger::Reply::Started);
+    if (m_ledger.opened() && m_ledger.save())
+        return true;
+    m_ledger.setReply(keys, MailLedger::Reply::None);
+    ledgerUnwritable(QStringLiteral("受信済みメールの記録に書き込めないため、メールを送りませんでした"));
+    return false;
+}
+
+// Told just before the end of the mail's data goes to the server.
+std::function<void()> MailSession::dataEndMark(const MailLedger::Keys &keys)
+{
+    return [this, keys] {
+        m_ledger.setReply(keys, MailLedger::Reply::DataEndHandedOver);
+        m_ledger.write();
+    };
+}
+
+void MailSession::ledgerUnwritable(const QString &error)
+{
+    m_ledgerRefused = true;
+    m_endCode = QStringLiteral("SouErr");
+    m_pendingError = error;
+    m_control.Advice = QStringLiteral("データフォルダの %1 に書き込めるか（ディスクの空き、書き込みの許可）を確認してください。")
+                           .arg(QDir::toNativeSeparators(MailLedger::pathFor(m_control.CollectionId)));
+}
+
+// The reception of a registration mail whose reply went out: filed as
+// accepted unless notAccepted (a repeat, a number no longer valid). False
+// when the reception file could not take it (the run stops).
+bool MailSession::fileReception(int i, const QString &number, bool notAccepted)
+{
+    MailResult &r = m_results[i];
+    if (notAccepted) {
+        r.AcceptFlag = QStringLiteral("NS");
+        return true;
+    }
+    if (reception::SP_MarkReceptionAccepted(m_control.CollectionId, number, r.SenderAddress) == OK) {
+        r.AcceptFlag = OK;
+        m_accepted += 1;
+        return true;
+    }
+    r.AcceptFlag = NG;
+    if (debug())
+        msgbox::show(nth(i + 1, QStringLiteral("受付番号書き込み時エラー！Ｅｘｉｔします")));
+    m_endCode = QStringLiteral("UkeErr");
+    m_pendingError = QStringLiteral("受付番号を書き込み時にエラー発生");
+    tracePerMail(QStringLiteral("受付エラー "));
+    return false;
+}
+
 void MailSession::processReceivedMails()
 {
     const QString id = m_control.CollectionId;
-    MailLedger ledger = MailLedger::load(id);
-    const auto keyOf = [this](const MailResult &r) {
-        return MailLedger::keyOf(pack.pop3Server, pack.pop3Account, r.uid, r.MailText);
-    };
+    MailLedger &ledger = m_ledger;
     // A mail that an earlier run could not finish was counted by that run; one
     // it answered or forwarded is only deleted now.
-    QSet<QString> read;
+    QSet<QByteArray> met;
     for (MailResult &r : m_results) {
-        const QString key = keyOf(r);
-        read.insert(key);
-        r.handledBefore = r.handledBefore || ledger.handled(key);
-        r.countedBefore = r.handledBefore || ledger.failures(key) > 0;
+        const MailLedger::Keys keys = keysOf(r);
+        for (const QByteArray &k : {keys.uid, keys.earlierUid, keys.text})
+            if (!k.isEmpty())
+                met.insert(k);
+        r.handledBefore = r.handledBefore || ledger.handled(keys);
+        r.countedBefore = r.handledBefore || ledger.failures(keys) > 0;
     }
-    // Without unique ids, what is no longer in the mailbox is known only when
-    // the whole mailbox was read.
-    if (!m_haveUidl && m_results.size() == m_mailCount && ledger.keepOnly(read))
+    // What is no longer in the mailbox is known only when every mail of it
+    // was met (read, or with unique ids known as dealt with).
+    if (m_results.size() == m_mailCount && ledger.keepOnly(met) && ledger.opened())
         ledger.save();
+    // The ledger is tried once before the run's first reception number: one
+    // that cannot be written would have every run answer every mail again,
+    // and a number issued for a reply that is never sent is lost to its
+    // customer.
+    m_ledgerRefused = false;
+    std::optional<bool> writable;
+    const auto ledgerWritable = [&] {
+        if (!writable)
+            writable = ledger.opened() && ledger.save();
+        if (!*writable)
+            ledgerUnwritable(QStringLiteral("受信済みメールの記録に書き込めないため、メールを送りませんでした"));
+        return *writable;
+    };
     // A mail answered or forwarded is marked on disk before its DELE is sent,
     // so that a deletion the server never carries out brings no second reply.
-    // One that made the collector send a mail is marked at once, so that a
-    // kill later in the run brings nobody a second one either; the others
-    // are marked together before the delete pass.
+    // Its reply's marks keep a kill later in the run from bringing a second
+    // one; the marks of what was dealt with are written together before the
+    // delete pass.
     bool unsaved = false;
     const auto settle = [&](int i) {
         const MailResult &r = m_results[i];
         if (!deletable(r))
             return;
-        ledger.setHandled(keyOf(r), true);
-        if (r.SendFlag == OK || r.SendFlag == QLatin1String("TA")) {
-            ledger.save();
-            unsaved = false;
-        } else {
-            unsaved = true;
-        }
+        ledger.setHandled(keysOf(r), true);
+        unsaved = true;
     };
     for (int i = 0; i < m_results.size(); ++i) {
         MailResult &r = m_results[i];
         if (r.handledBefore)
             continue;
+        const MailLedger::Keys keys = keysOf(r);
+        // Its reply or forward reached the server in a run that ended before
+        // filing it: filed now, not sent again.
+        if (ledger.reply(keys) == MailLedger::Reply::DataEndHandedOver) {
+            if (r.ReceiveFlag != OK) {
+                r.AcceptFlag = QStringLiteral("NS");
+                r.SendFlag = QStringLiteral("TA");
+            } else {
+                r.SendFlag = OK;
+                m_sent += 1;
+                QString status;
+                r.number = earlierNumber(id, ledger.numberOf(keys), r.SenderAddress, &status);
+                if (!fileReception(i, r.number, r.number.isEmpty() || status == QLatin1String("OT")))
+                    break;
+            }
+            settle(i);
+            continue;
+        }
         if (r.ReceiveFlag != OK) {
             r.AcceptFlag = QStringLiteral("NS");
             if (debug())
@@ -913,18 +1036,19 @@ void MailSession::processReceivedMails()
                                    msgbox::Icon::Question, msgbox::Buttons::OkCancel)
                       == msgbox::Answer::Cancel;
 
-        const QString key = keyOf(r);
         QString status;
-        const QString again = earlierNumber(id, ledger.numberOf(key), r.SenderAddress, &status);
+        const QString again = earlierNumber(id, ledger.numberOf(keys), r.SenderAddress, &status);
         reception::IssueResult issued;
         if (!again.isEmpty()) {
             issued.result = OK;
             issued.number = again;
+        } else if (!pretend && !ledgerWritable()) {
+            r.SendFlag = NG;
+            break;
         } else {
             issued = reception::SP_IssueReceptionNumber(id, r.SenderAddress, pack.validityDays, pack.repeatOption);
             if (issued.result == OK) {
-                ledger.setNumber(key, issued.number);
-                ledger.save(); // a mail read again keeps this number
+                ledger.setNumber(keys, issued.number); // a mail read again keeps this number
             } else if (issued.previous.isEmpty()) {
                 r.SendFlag = NG;
                 r.AcceptFlag = NG;
@@ -947,7 +1071,12 @@ void MailSession::processReceivedMails()
             r.SendFlag = OK;
             m_sent += 1;
         } else {
-            const QString rtcd = sendCollectionMail(r.SenderAddress, QStringLiteral("0"), QString());
+            if (!markSending(keys)) {
+                r.SendFlag = NG;
+                tracePerMail(QStringLiteral("送信エラー "));
+                break;
+            }
+            const QString rtcd = sendCollectionMail(r.SenderAddress, QStringLiteral("0"), QString(), dataEndMark(keys));
             sendTrace(r.SenderAddress, rtcd);
             if (rtcd == OK) {
                 r.SendFlag = OK;
@@ -968,23 +1097,14 @@ void MailSession::processReceivedMails()
                 break;
             }
         }
-        if (repeat || status == QLatin1String("OT")) {
-            r.AcceptFlag = QStringLiteral("NS");
-            settle(i);
-        } else if (reception::SP_MarkReceptionAccepted(id, issued.number, r.SenderAddress) == OK) {
-            r.AcceptFlag = OK;
-            m_accepted += 1;
-            settle(i);
-        } else {
-            r.AcceptFlag = NG;
-            if (debug())
-                msgbox::show(nth(i + 1, QStringLiteral("受付番号書き込み時エラー！Ｅｘｉｔします")));
-            m_endCode = QStringLiteral("UkeErr");
-            m_pendingError = QStringLiteral("受付番号を書き込み時にエラー発生");
-            tracePerMail(QStringLiteral("受付エラー "));
+        if (!fileReception(i, issued.number, repeat || status == QLatin1String("OT")))
             break;
-        }
+        settle(i);
     }
+    if (m_ledgerRefused)
+        for (MailResult &r : m_results)
+            if (!r.handledBefore && !deletable(r))
+                r.countedBefore = true; // read again by a run that can mark it
     // Unusable reply addresses are filed as address errors, as the campaign
     // sender files them (an address already filed is not added again).
     QStringList unusable;
@@ -998,8 +1118,9 @@ void MailSession::processReceivedMails()
             errors.SP_AddMailErrorEntry(QStringLiteral("AE"), QString(), QString(), a);
         errors.SP_SaveMailErrorList();
     }
-    if (unsaved)
-        ledger.save();
+    // Deleted all the same: a mail gone from the mailbox is answered by nobody again.
+    if (unsaved && !ledger.save() && m_pendingError.isEmpty())
+        ledgerUnwritable(QStringLiteral("受信済みメールの記録に書き込めませんでした"));
     // What was answered or forwarded leaves the mailbox even when the handling
     // stopped, so that nobody gets a second reply.
     openDeletePass();
@@ -1022,7 +1143,8 @@ void MailSession::forwardPurgedMails()
 
 // ---- sending ----
 
-QString MailSession::sendCollectionMail(const QString &to, const QString &kind, const QString &body)
+QString MailSession::sendCollectionMail(const QString &to, const QString &kind, const QString &body,
+                                        const std::function<void()> &atDataEnd)
 {
     SmtpSenderSettings s;
     const QString own = SP_TrimAll(pack.ownAddress);
@@ -1046,7 +1168,10 @@ QString MailSession::sendCollectionMail(const QString &to, const QString &kind, 
     const QString autoSubmitted = m_runKind == QLatin1String("TES") ? QString()
                                   : kind == QLatin1String("0")      ? QStringLiteral("auto-replied")
                                                                     : QStringLiteral("auto-generated");
-    const smtp::Delivery d = smtp::deliver(s, mime::Message{from, rcpt, subject, text, autoSubmitted}, transport);
+    smtp::Transport t = transport;
+    if (atDataEnd)
+        t.beforeDataEnd = atDataEnd;
+    const smtp::Delivery d = smtp::deliver(s, mime::Message{from, rcpt, subject, text, autoSubmitted}, t);
     m_rtcdA = m_rtcdM = m_rtcdD = OK;
     if (d.outcome == smtp::Outcome::Accepted)
         return OK;

@@ -5,6 +5,7 @@
 // mail to the shop's forward address, deletes what it has dealt with, and
 // sends the send-test mail. A run goes on in the socket's events after the
 // entry point has returned; the caller polls it with "END".
+#include "collection/mailledger.h"
 #include "common/settings.h"
 #include "data/smtpsender.h"
 
@@ -114,10 +115,17 @@ private:
     void openDeletePass();
     void finishDeletePass();
     bool forward(int i);
+    MailLedger::Keys keysOf(const MailResult &r) const;
+    bool markSending(const MailLedger::Keys &keys);
+    std::function<void()> dataEndMark(const MailLedger::Keys &keys);
+    void ledgerUnwritable(const QString &error);
+    bool fileReception(int i, const QString &number, bool notAccepted);
     void updateLedger();
+    void unconfirmDeletions();
     void reportCounts();
     bool deletable(const MailResult &r) const;
-    QString sendCollectionMail(const QString &to, const QString &kind, const QString &body);
+    QString sendCollectionMail(const QString &to, const QString &kind, const QString &body,
+                               const std::function<void()> &atDataEnd = {});
     void sendTrace(const QString &to, const QString &rtcd);
     void trace(const QStringList &lines);
     void tracePerMail(const QString &heading);
@@ -151,6 +159,9 @@ private:
     QString m_replySubject, m_replyBody;
     QString m_lastReplyText;   // the server's last reply line on the mailbox connection
     QString m_lastSendFailure; // what the last failed send told (Japanese, with the server's reply)
+    // Read before the run's connection; what its marks write goes back to disk.
+    MailLedger m_ledger;
+    bool m_ledgerRefused = false; // this run sent nothing more: its ledger could not be written
     friend void Sp_GatRcvSnd_Main(const QString &, MailSessionControl &);
     friend MailSessionControl &mailSessionControl();
 };

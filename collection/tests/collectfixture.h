@@ -23,6 +23,16 @@ struct CollectInstallation {
         program = dir.path() + "/bin/";
         QDir().mkpath(program);
         installer::createInstallation(dir.path() + "/TAV", program);
+        attach(program);
+        auto &c = tav::ctx();
+        work = c.settings.workFolder;
+        data = c.settings.dataFolder;
+        settings = c.paths.settingsFolder;
+    }
+    // Points this process at the installation of the program folder (a test's
+    // child process works in its parent's installation).
+    static void attach(const QString &program)
+    {
         tav::resetContext();
         tav::setProgramFolder(program);
         auto &c = tav::ctx();
@@ -30,9 +40,6 @@ struct CollectInstallation {
         c.ownCode = "MN";
         c.programCode = "TAVZA10";
         tav::SP_LoadSystemSettings();
-        work = c.settings.workFolder;
-        data = c.settings.dataFolder;
-        settings = c.paths.settingsFolder;
     }
     ~CollectInstallation()
     {

@@ -2,21 +2,31 @@
 // message count no mailbox holds, answers that trickle or never end. A
 // scripted POP3 server in the test's own event loop answers one line at a time.
 #include "collection/collector.h"
+#include "collection/collectorlog.h"
 #include "collection/mailledger.h"
 #include "collection/mailsession.h"
 #include "collection/tests/collectfixture.h"
 #include "collection/tests/servers.h"
 #include "common/testsupport/testsupport.h"
 #include "common/textfile.h"
+#include "data/reception.h"
+#include "data/tests/smtppeer.h"
 
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTimer>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <csignal>
 #include <sys/resource.h>
 
 using namespace collect;
@@ -35,6 +45,8 @@ public:
     // its own way: it is handed the socket and answers nothing more.
     QByteArray hostileOn = "-";
     std::function<void(QSslSocket *)> hostile;
+    // An answer that is no answer: nothing is sent, and the line stays open.
+    static inline const QByteArray Silence = "\x01silence";
 
 protected:
     void incomingConnection(qintptr handle) override
@@ -64,12 +76,76 @@ protected:
                     s->startServerEncryption();
                     return;
                 }
-                s->write(answer ? answer(verb, line) : QByteArray("+OK\r\n"));
+                const QByteArray a = answer ? answer(verb, line) : QByteArray("+OK\r\n");
+                if (a == Silence)
+                    continue;
+                s->write(a);
                 if (verb == "QUIT")
                     s->disconnectFromHost();
             }
         });
     }
+};
+
+// A mailbox behind the scripted server: the unique id and text of each mail.
+// DELE marks a mail and QUIT answered +OK carries the marks out; the QUIT of
+// a session that marked mails does what deleteQuit says.
+struct Mailbox {
+    // Closed: the marks are not carried out; DoneThenClosed: they are, but
+    // the answer never comes.
+    enum class Quit { Ok, Refused, Silent, Closed, DoneThenClosed };
+    QList<QPair<QByteArray, QByteArray>> mails;
+    bool uidl = true;
+    Quit deleteQuit = Quit::Ok;
+    QSet<int> marked;
+    QStringList commands;
+    std::function<void(const QByteArray &verb)> onCommand; // before the answer
+
+    Mailbox(ScriptedPop3 &pop, bool withUidl = true) : uidl(withUidl) { serve(pop); }
+
+    void add(const QByteArray &uid, const QString &from, const QString &subject = "")
+    {
+        mails << qMakePair(uid, testservers::mail(from, subject));
+    }
+    void serve(ScriptedPop3 &pop)
+    {
+        pop.answer = [this](const QByteArray &verb, const QByteArray &line) -> QByteArray {
+            commands << QString::fromLatin1(line);
+            if (onCommand)
+                onCommand(verb);
+            const int n = line.split(' ').value(1).toInt();
+            if (verb == "USER")
+                marked.clear();
+            if (verb == "STAT")
+                return "+OK " + QByteArray::number(mails.size()) + " 400\r\n";
+            if (verb == "UIDL") {
+                if (!uidl)
+                    return "-ERR not supported\r\n";
+                QByteArray list = "+OK\r\n";
+                for (int i = 0; i < mails.size(); ++i)
+                    list += QByteArray::number(i + 1) + ' ' + mails[i].first + "\r\n";
+                return list + ".\r\n";
+            }
+            if ((verb == "RETR" || verb == "DELE") && (n < 1 || n > mails.size()))
+                return "-ERR no such message\r\n";
+            if (verb == "RETR")
+                return "+OK\r\n" + mails[n - 1].second + ".\r\n";
+            if (verb == "DELE")
+                return marked.insert(n), "+OK\r\n";
+            if (verb != "QUIT")
+                return "+OK\r\n";
+            const Quit q = marked.isEmpty() ? Quit::Ok : deleteQuit;
+            if (q == Quit::Ok || q == Quit::DoneThenClosed)
+                for (int i = mails.size(); i >= 1; --i)
+                    if (marked.contains(i))
+                        mails.removeAt(i - 1);
+            return q == Quit::Ok        ? QByteArray("+OK bye\r\n")
+                   : q == Quit::Refused ? QByteArray("-ERR mailbox locked\r\n")
+                   : q == Quit::Silent  ? ScriptedPop3::Silence
+                                        : QByteArray();
+        };
+    }
+    int deletes() const { return commands.filter(QRegularExpression("^DELE")).size(); }
 };
 
 class Hostile : public ::testing::Test {
@@ -84,7 +160,13 @@ protected:
         ASSERT_TRUE(pop.listen(QHostAddress::LocalHost));
         mailSession().pack = packFor(pop.serverPort(), smtpd.port);
     }
-    void TearDown() override { mailSession().limits = Pop3Limits{}; }
+    void TearDown() override
+    {
+        mailSession().limits = Pop3Limits{};
+        mailSession().pack = packFor(pop.serverPort(), smtpd.port);
+    }
+    // Replies sent since the test began, in order.
+    QString repliesSince(int before) const { return smtpd.recipients().mid(before).join(','); }
 
     // Two registration mails, the second one read through the hostile answer.
     void serveTwoMails()
@@ -284,6 +366,39 @@ void heapFreed(const volatile void *p)
 } // namespace
 #endif
 
+namespace {
+// The peak growth since start() of the heap (under the sanitizer) or of the
+// memory in use (else).
+class PeakGrowth {
+public:
+    bool start()
+    {
+#ifdef TAV_HEAP_WATCHED_BY_SANITIZER
+        static const bool hooked = __sanitizer_install_malloc_and_free_hooks(heapAllocated, heapFreed) != 0;
+        m_before = heapLive.load();
+        heapPeak.store(m_before);
+        return hooked;
+#else
+        if (!resetPeakMemory())
+            return false;
+        m_before = peakMemory();
+        return true;
+#endif
+    }
+    qint64 bytes() const
+    {
+#ifdef TAV_HEAP_WATCHED_BY_SANITIZER
+        return heapPeak.load() - m_before;
+#else
+        return peakMemory() - m_before;
+#endif
+    }
+
+private:
+    qint64 m_before = 0;
+};
+} // namespace
+
 TEST_F(Hostile, AnImpossibleMessageCountReadsOnlyTheRunsShare)
 {
     // Two runs of two and ten mails take a few megabytes: the peak growth of
@@ -291,12 +406,7 @@ TEST_F(Hostile, AnImpossibleMessageCountReadsOnlyTheRunsShare)
     // well below the hundreds of megabytes that a structure sized by the count
     // would take even for a moment.
     const qint64 bound = 48ll * 1024 * 1024;
-#ifdef TAV_HEAP_WATCHED_BY_SANITIZER
-    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(heapAllocated, heapFreed) != 0;
-    ASSERT_TRUE(hooked);
-    const qint64 heapBefore = heapLive.load();
-    heapPeak.store(heapBefore);
-#else
+#ifndef TAV_HEAP_WATCHED_BY_SANITIZER
     // The address space is limited too, so that a structure for two thousand
     // million keys fails at once instead of filling the machine.
     rlimit old{};
@@ -304,9 +414,9 @@ TEST_F(Hostile, AnImpossibleMessageCountReadsOnlyTheRunsShare)
     rlimit tight = old;
     tight.rlim_cur = 3ull << 30;
     setrlimit(RLIMIT_AS, &tight);
-    ASSERT_TRUE(resetPeakMemory());
-    const qint64 memoryBefore = peakMemory();
 #endif
+    PeakGrowth growth;
+    ASSERT_TRUE(growth.start());
     int retrs = 0;
     for (const bool uidl : {true, false}) {
         retrs = 0;
@@ -327,10 +437,8 @@ TEST_F(Hostile, AnImpossibleMessageCountReadsOnlyTheRunsShare)
         EXPECT_EQ(retrs, uidl ? 2 : 20) << uidl; // without ids each mail is read again before DELE
         EXPECT_EQ(r.ReceivedCount, uidl ? 2 : 10) << uidl;
     }
-#ifdef TAV_HEAP_WATCHED_BY_SANITIZER
-    EXPECT_LT(heapPeak.load() - heapBefore, bound) << "heap bytes at the peak of the runs";
-#else
-    EXPECT_LT(peakMemory() - memoryBefore, bound) << "bytes in use at the peak of the runs";
+    EXPECT_LT(growth.bytes(), bound) << "bytes at the peak of the runs";
+#ifndef TAV_HEAP_WATCHED_BY_SANITIZER
     setrlimit(RLIMIT_AS, &old);
 #endif
 }
@@ -358,48 +466,18 @@ TEST_F(Hostile, AMailWhoseDeletionDidNotHappenIsNotAnsweredAgain)
     const quint16 port = pop.serverPort();
     char id = 'A';
     for (const Case &c : cases) {
-        // The mailbox: unique id and text of each mail; DELE marks, QUIT carries out.
-        QList<QPair<QByteArray, QByteArray>> box;
-        QSet<int> marked;
-        bool faulty = true;
+        Mailbox box(pop, c.uidl);
+        box.deleteQuit = c.fault == ClosedBeforeQuit ? Mailbox::Quit::Closed : Mailbox::Quit::DoneThenClosed;
         const QString cid(QLatin1Char(id++));
         QString ledgerAtDele; // the ledger on disk when the first DELE came
-        pop.answer = [&](const QByteArray &verb, const QByteArray &line) -> QByteArray {
-            const int n = line.split(' ').value(1).toInt();
-            if (verb == "USER")
-                marked.clear();
-            if (verb == "STAT")
-                return "+OK " + QByteArray::number(box.size()) + " 400\r\n";
-            if (verb == "UIDL") {
-                if (!c.uidl)
-                    return "-ERR not supported\r\n";
-                QByteArray list = "+OK\r\n";
-                for (int i = 0; i < box.size(); ++i)
-                    list += QByteArray::number(i + 1) + ' ' + box[i].first + "\r\n";
-                return list + ".\r\n";
-            }
-            if ((verb == "RETR" || verb == "DELE") && (n < 1 || n > box.size()))
-                return "-ERR no such message\r\n";
-            if (verb == "RETR")
-                return "+OK\r\n" + box[n - 1].second + ".\r\n";
-            if (verb == "DELE") {
-                if (faulty)
-                    ledgerAtDele = textfile::readLines(MailLedger::pathFor(cid)).value_or(QStringList()).join('|');
-                return marked.insert(n), "+OK\r\n";
-            }
-            if (verb != "QUIT")
-                return "+OK\r\n";
-            const bool deleteSession = !marked.isEmpty();
-            if (faulty && c.fault == DeleteSessionRefused && !deleteSession)
+        box.onCommand = [&](const QByteArray &verb) {
+            if (verb == "DELE" && ledgerAtDele.isNull())
+                ledgerAtDele = textfile::readLines(MailLedger::pathFor(cid)).value_or(QStringList()).join('|');
+            if (verb == "QUIT" && c.fault == DeleteSessionRefused && box.marked.isEmpty() && box.deleteQuit != Mailbox::Quit::Ok)
                 pop.close(); // the delete session that follows finds nobody
-            if (!faulty || c.fault != ClosedBeforeQuit)
-                for (int i = box.size(); i >= 1; --i)
-                    if (marked.contains(i))
-                        box.removeAt(i - 1);
-            return faulty && deleteSession ? QByteArray() : QByteArray("+OK bye\r\n");
         };
         const int sentBefore = smtpd.recipients().size();
-        box = {{"u1", testservers::mail("taro@example.com", "")}};
+        box.add("u1", "taro@example.com");
         MailSessionControl r = runSession("HON", cid, 15000);
         EXPECT_EQ(r.Status, "NG") << c.name;
         EXPECT_EQ(r.SentCount, 1) << c.name; // the reply went out before the delete pass failed
@@ -408,13 +486,13 @@ TEST_F(Hostile, AMailWhoseDeletionDidNotHappenIsNotAnsweredAgain)
         if (c.fault != DeleteSessionRefused) { // the mark was on disk before the DELE
             EXPECT_TRUE(ledgerAtDele.endsWith("\t1")) << c.name << " " << ledgerAtDele.toStdString();
         }
-        EXPECT_EQ(box.size(), c.fault == DeletedButClosedBeforeQuit ? 0 : 1) << c.name;
+        EXPECT_EQ(box.mails.size(), c.fault == DeletedButClosedBeforeQuit ? 0 : 1) << c.name;
 
-        faulty = false;
+        box.deleteQuit = Mailbox::Quit::Ok;
         if (!pop.isListening()) {
             ASSERT_TRUE(pop.listen(QHostAddress::LocalHost, port));
         }
-        box << qMakePair(QByteArray("u2"), testservers::mail("hanako@example.com", ""));
+        box.add("u2", "hanako@example.com");
         pop.commands.clear();
         r = runSession("HON", cid, 15000);
         EXPECT_EQ(r.Status, "OK") << c.name << " " << r.ErrorText.toStdString();
@@ -424,7 +502,7 @@ TEST_F(Hostile, AMailWhoseDeletionDidNotHappenIsNotAnsweredAgain)
         EXPECT_EQ(r.SentCount, 1) << c.name;
         EXPECT_EQ(r.AcceptedCount, 1) << c.name;
         EXPECT_EQ(latestReceptionNumber(cid), "0002") << c.name;
-        EXPECT_TRUE(box.isEmpty()) << c.name;
+        EXPECT_TRUE(box.mails.isEmpty()) << c.name;
         if (c.uidl && c.fault != DeletedButClosedBeforeQuit) { // only deleted, not read again
             EXPECT_FALSE(pop.commands.contains("RETR 1")) << c.name;
         }
@@ -468,4 +546,290 @@ TEST_F(Hostile, ARefusedLogOnSaysWhatToCheck)
     const MailSessionControl c = runSession("TS2", "A", 15000);
     EXPECT_EQ(c.Status, "NG");
     EXPECT_TRUE(c.Advice.contains("POP3サーバー名とポート番号を確認してください")) << c.Advice.toStdString();
+}
+
+// A mail answered whose deletion did not happen is met by the next run under
+// another key: the server gives unique ids in one run and not in the other,
+// or the shop wrote the same server another way. Nobody is answered twice.
+TEST_F(Hostile, AMailMetUnderAnotherKeyIsNotAnsweredAgain)
+{
+    struct Case {
+        const char *name;
+        bool uidlFirst, uidlThen;
+        const char *serverThen;
+    };
+    const Case cases[] = {
+        {"unique ids, then none", true, false, "127.0.0.1"},
+        {"no unique ids, then some", false, true, "127.0.0.1"},
+        {"server renamed", true, true, "localhost"},
+        {"server renamed, no unique ids", false, false, "localhost"},
+    };
+    char id = 'A';
+    for (const Case &c : cases) {
+        const QString cid(QLatin1Char(id++));
+        Mailbox box(pop);
+        box.add("u1", "taro@example.com");
+        box.uidl = c.uidlFirst;
+        box.deleteQuit = Mailbox::Quit::Closed; // the server keeps the mail
+        const int before = smtpd.recipients().size();
+        mailSession().pack.pop3Server = "127.0.0.1";
+        MailSessionControl r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.SentCount, 1) << c.name;
+        ASSERT_EQ(box.mails.size(), 1) << c.name;
+
+        box.uidl = c.uidlThen;
+        box.deleteQuit = Mailbox::Quit::Ok;
+        box.add("u2", "hanako@example.com");
+        mailSession().pack.pop3Server = c.serverThen;
+        r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.Status, "OK") << c.name << " " << r.ErrorText.toStdString();
+        EXPECT_EQ(repliesSince(before).toStdString(), "taro@example.com,hanako@example.com") << c.name;
+        EXPECT_EQ(r.ReceivedCount, 1) << c.name;
+        EXPECT_EQ(latestReceptionNumber(cid), "0002") << c.name;
+        EXPECT_TRUE(box.mails.isEmpty()) << c.name;
+        const auto ledger = textfile::readLines(MailLedger::pathFor(cid));
+        EXPECT_TRUE(ledger && ledger->isEmpty()) << c.name;
+    }
+}
+
+// A mail an earlier version of the collector answered, whose deletion did not
+// happen, is known by the line that version wrote: it is only deleted.
+TEST_F(Hostile, ALedgerOfTheEarlierLayoutStillReads)
+{
+    Mailbox box(pop);
+    box.add("u1", "taro@example.com");
+    const QByteArray key = QCryptographicHash::hash("127.0.0.1\nshop\nu1", QCryptographicHash::Sha1).toHex();
+    ASSERT_TRUE(textfile::writeLines(MailLedger::pathFor("A"), {QString::fromLatin1(key) + "\t0001\t0\t1"}));
+    const MailSessionControl r = runSession("HON", "A", 15000);
+    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
+    EXPECT_TRUE(smtpd.recipients().isEmpty());
+    EXPECT_EQ(r.ReceivedCount, 0);
+    EXPECT_EQ(r.DeletedCount, 1);
+    EXPECT_TRUE(box.mails.isEmpty());
+    EXPECT_FALSE(box.commands.contains("RETR 1"));
+    const auto month = SP_ReadCollectorLog(QDate::currentDate().toString("yyyyMM"));
+    EXPECT_FALSE(month && month->lines.join('\n').contains("DMLHA_"));
+}
+
+// Without the server's +OK to QUIT its DELEs were not carried out: nothing
+// counts as deleted until a run whose QUIT was confirmed.
+TEST_F(Hostile, OnlyWhatQuitConfirmedCountsAsDeleted)
+{
+    struct Case {
+        const char *name;
+        Mailbox::Quit quit;
+        bool uidl;
+    };
+    const Case cases[] = {
+        {"QUIT refused", Mailbox::Quit::Refused, true},
+        {"QUIT refused, no unique ids", Mailbox::Quit::Refused, false},
+        {"QUIT never answered", Mailbox::Quit::Silent, true},
+        {"closed at QUIT", Mailbox::Quit::Closed, true},
+    };
+    mailSession().limits.replyTimeoutMs = 3000; // for the QUIT never answered
+    char id = 'A';
+    for (const Case &c : cases) {
+        const QString cid(QLatin1Char(id++));
+        Mailbox box(pop, c.uidl);
+        box.add("u1", "taro@example.com");
+        box.add("u2", "jiro@example.com", "質問です");
+        box.deleteQuit = c.quit;
+        MailSessionControl r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.SentCount, 1) << c.name;
+        EXPECT_EQ(r.DeletedCount, 0) << c.name;
+        for (const MailResult &m : mailSession().results())
+            EXPECT_EQ(m.DeleteFlag, "NG") << c.name;
+        EXPECT_EQ(box.mails.size(), 2) << c.name;
+
+        box.deleteQuit = Mailbox::Quit::Ok;
+        r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.Status, "OK") << c.name;
+        EXPECT_EQ(r.SentCount, 0) << c.name;
+        EXPECT_EQ(r.DeletedCount, 2) << c.name;
+        EXPECT_TRUE(box.mails.isEmpty()) << c.name;
+    }
+}
+
+// With a ledger that cannot be written nothing is sent: each run would answer
+// every mail again. The run ends with a message that says what to check.
+TEST_F(Hostile, ALedgerThatCannotBeWrittenStopsTheRunBeforeAnythingIsSent)
+{
+    char id = 'A';
+    for (const bool uidl : {true, false}) {
+        const QString cid(QLatin1Char(id++));
+        ASSERT_TRUE(QDir().mkpath(MailLedger::pathFor(cid))); // a folder where the file belongs
+        Mailbox box(pop, uidl);
+        box.add("u1", "taro@example.com");
+        box.add("u2", "jiro@example.com", "質問です");
+        for (int run = 1; run <= 2; ++run) {
+            const MailSessionControl r = runSession("HON", cid, 15000);
+            EXPECT_EQ(r.Status, "NG") << uidl << run;
+            EXPECT_EQ(r.ErrorText.toStdString(), "受信済みメールの記録に書き込めないため、メールを送りませんでした");
+            EXPECT_TRUE(r.Advice.contains("DMLHA_" + cid + ".UID")) << r.Advice.toStdString();
+            EXPECT_EQ(r.SentCount, 0);
+            EXPECT_EQ(r.ReceivedCount, 0);
+        }
+        EXPECT_TRUE(smtpd.recipients().isEmpty()) << uidl;
+        EXPECT_EQ(latestReceptionNumber(cid), "0000");
+        EXPECT_EQ(box.deletes(), 0);
+        EXPECT_EQ(box.mails.size(), 2);
+    }
+}
+
+// A ledger cut short, garbled, written by another program or grown huge is
+// read before the connection, in bounded memory: the run goes on with what
+// could be read, the collector's log says once that it could not be read
+// whole, and what was read stands.
+TEST_F(Hostile, ADamagedOrHugeLedgerIsReadBeforeTheConnectionAndToldOnce)
+{
+    enum Damage { Cut, Garbled, Foreign, Huge };
+    struct Case {
+        const char *name;
+        Damage damage;
+        int repliesAgain; // of the two mails whose entries were damaged
+    };
+    const Case cases[] = {
+        {"cut after its first mail", Cut, 1},
+        {"first mail garbled", Garbled, 1},
+        {"another program's file", Foreign, 2},
+        {"grown to 109 MB", Huge, 0},
+    };
+    const QString month = QDate::currentDate().toString("yyyyMM");
+    char id = 'A';
+    for (const Case &c : cases) {
+        const QString cid(QLatin1Char(id++));
+        const QString path = MailLedger::pathFor(cid);
+        Mailbox box(pop);
+        box.add("u1", "taro@example.com");
+        box.add("u2", "hanako@example.com");
+        box.deleteQuit = Mailbox::Quit::Closed; // both answered, both kept by the server
+        const int before = smtpd.recipients().size();
+        ASSERT_EQ(runSession("HON", cid, 15000).SentCount, 2) << c.name;
+
+        QFile f(path);
+        QByteArray text = (f.open(QIODevice::ReadOnly), f.readAll());
+        f.close();
+        const QList<QByteArray> lines = text.split('\n');
+        ASSERT_GE(lines.size(), 3) << text.constData();
+        if (c.damage == Cut)
+            text = text.left(text.lastIndexOf('\n', text.size() - 2) + 1);
+        else if (c.damage == Garbled)
+            text.replace(lines[lines.size() - 3], "\x82\xa0\xff" + lines[lines.size() - 3].mid(6, 9));
+        else if (c.damage == Foreign)
+            text = "[Settings]\r\nWindow=0,0,640,480\r\n";
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        if (c.damage == Huge) {
+            // Entries of mails long gone, far more than any mailbox holds.
+            QByteArray chunk;
+            for (int i = 0; i < 2400000; ++i) {
+                chunk += QCryptographicHash::hash(QByteArray::number(i), QCryptographicHash::Sha1).toHex()
+                         + "\t0001\t0\t1\r\n";
+                if (chunk.size() > (1 << 20))
+                    f.write(chunk), chunk.clear();
+            }
+            f.write(chunk);
+        }
+        f.close();
+        if (c.damage == Huge)
+            EXPECT_GT(QFileInfo(path).size(), 100ll * 1000 * 1000);
+
+        box.deleteQuit = Mailbox::Quit::Ok;
+        const int logged = SP_ReadCollectorLog(month).value_or(CollectorLogMonth{}).lines.filter("DMLHA_" + cid).size();
+        PeakGrowth growth;
+        ASSERT_TRUE(growth.start());
+        MailSessionControl r = runSession("HON", cid, 60000);
+        EXPECT_LT(growth.bytes(), 64ll * 1024 * 1024) << c.name;
+        EXPECT_EQ(r.Status, "OK") << c.name << " " << r.ErrorText.toStdString();
+        EXPECT_EQ(smtpd.recipients().size() - before, 2 + c.repliesAgain) << c.name;
+        EXPECT_TRUE(box.mails.isEmpty()) << c.name;
+        const QStringList log = SP_ReadCollectorLog(month).value_or(CollectorLogMonth{}).lines.filter("DMLHA_" + cid);
+        EXPECT_EQ(log.size() - logged, 1) << c.name << " " << log.join('\n').toStdString();
+
+        // Read whole from now on: the log says nothing more.
+        box.add("u3", "jiro@example.com");
+        r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.SentCount, 1) << c.name;
+        EXPECT_EQ(SP_ReadCollectorLog(month).value_or(CollectorLogMonth{}).lines.filter("DMLHA_" + cid).size(), log.size())
+            << c.name;
+        EXPECT_LT(QFileInfo(path).size(), 4096) << c.name;
+    }
+}
+
+// One production run in a child process started afresh, in the parent's
+// installation: TAV_COLLECT_CHILD holds the program folder, the POP3 and
+// SMTP ports and the collection ID.
+TEST(HostileChild, DISABLED_OneRun)
+{
+    const QStringList args = qEnvironmentVariable("TAV_COLLECT_CHILD").split('|');
+    ASSERT_EQ(args.size(), 4);
+    CollectInstallation::attach(args[0]);
+    mailSession().pack = packFor(args[1].toInt(), args[2].toInt());
+    mailSession().pack.collectionId = args[3];
+    runSession("HON", args[3], 60000);
+}
+
+// A production run killed while the SMTP server holds its reply: before
+// the reply's data the next run answers the mail; once the data's end came,
+// the next run files the mail's reception and sends nothing more. Either way
+// the customer has one reply and one accepted number.
+TEST_F(Hostile, AReplyCutByAKillIsSentOnceAndItsReceptionFiled)
+{
+    smtppeer::Scripted smtp;
+    ASSERT_TRUE(smtp.start());
+    struct Case {
+        const char *name;
+        bool uidl, afterDataEnd;
+    };
+    const Case cases[] = {
+        {"killed at RCPT", true, false},
+        {"killed at RCPT, no unique ids", false, false},
+        {"killed after the data end", true, true},
+        {"killed after the data end, no unique ids", false, true},
+    };
+    char id = 'A';
+    for (const Case &c : cases) {
+        const QString cid(QLatin1Char(id++));
+        Mailbox box(pop, c.uidl);
+        box.add("u1", "taro@example.com");
+        const int before = smtp.kept().size();
+
+        QProcess child;
+        std::atomic<qint64> pid{0};
+        std::atomic<bool> killed{false};
+        const auto killIt = [&](int) {
+            while (pid.load() == 0) // the child may reach the server before start() returns here
+                ::usleep(1000);
+            if (!killed.exchange(true))
+                ::kill(pid_t(pid.load()), SIGKILL);
+        };
+        smtp.onRcpt = c.afterDataEnd ? std::function<void(int)>() : killIt;
+        smtp.onDataEnd = c.afterDataEnd ? killIt : std::function<void(int)>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TAV_COLLECT_CHILD", QStringList{inst.program, QString::number(pop.serverPort()),
+                                                    QString::number(smtp.port), cid}
+                                            .join('|'));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_also_run_disabled_tests", "--gtest_filter=HostileChild.DISABLED_OneRun"});
+        ASSERT_TRUE(child.waitForStarted(10000)) << c.name;
+        pid = child.processId();
+        QDeadlineTimer deadline(60000);
+        while (child.state() != QProcess::NotRunning && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        smtp.onRcpt = smtp.onDataEnd = nullptr;
+        ASSERT_TRUE(killed.load()) << c.name << " " << child.readAll().toStdString();
+        EXPECT_EQ(smtp.kept().size() - before, c.afterDataEnd ? 1 : 0) << c.name;
+
+        mailSession().pack = packFor(pop.serverPort(), smtp.port);
+        const MailSessionControl r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.Status, "OK") << c.name << " " << r.ErrorText.toStdString();
+        EXPECT_EQ(smtp.kept().mid(before).join(',').toStdString(), "taro@example.com") << c.name;
+        EXPECT_EQ(r.AcceptedCount, 1) << c.name;
+        EXPECT_EQ(latestReceptionNumber(cid), "0001") << c.name;
+        const reception::LookupResult filed = reception::SP_LookupReceptionNumber(cid, "0001", 30);
+        EXPECT_EQ(filed.result, "OK") << c.name << " " << filed.code.toStdString();
+        EXPECT_TRUE(box.mails.isEmpty()) << c.name;
+    }
 }
