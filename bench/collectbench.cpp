@@ -392,8 +392,9 @@ int main(int argc, char **argv)
         int shown = 0;
         for (qsizetype i = 0; i < std::max(ours.size(), reference.size()); ++i)
             if (ours.value(i) != reference.value(i) && shown++ < 3)
-                std::fprintf(stderr, "ours:      %s\nreference: %s\n", qPrintable(ours.value(i).right(160)),
-                             qPrintable(reference.value(i).right(160)));
+                std::fprintf(stderr, "ours:      %s\nreference: %s\n",
+                             qPrintable(ours.value(i).right(100).replace("\r\n", " / ")),
+                             qPrintable(reference.value(i).right(100).replace("\r\n", " / ")));
     }
     return verdict.finish();
 }
