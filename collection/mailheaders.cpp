@@ -2,8 +2,6 @@
 #include "data/mailaddress.h"
 #include "common/trim.h"
 
-#include <QStringList>
-
 namespace collect {
 
 namespace {
@@ -48,24 +46,26 @@ MailHeader::MailHeader(const QString &mailText)
     }
 }
 
+const QString *MailHeader::first(const QString &prefix) const
+{
+    for (const QString &f : m_fields)
+        if (f.startsWith(prefix, Qt::CaseInsensitive))
+            return &f;
+    return nullptr;
+}
+
 QString MailHeader::raw(const QString &name) const
 {
     const QString prefix = name + QLatin1Char(':');
-    for (const QString &f : m_fields)
-        if (f.startsWith(prefix, Qt::CaseInsensitive))
-            return f.size() == prefix.size() ? QStringLiteral("") : f.mid(prefix.size());
-    return QString();
+    const QString *f = first(prefix);
+    if (!f)
+        return QString();
+    return f->size() == prefix.size() ? QStringLiteral("") : f->mid(prefix.size());
 }
 
 QString MailHeader::value(const QString &name) const { return SP_TrimAll(raw(name)); }
 
-bool MailHeader::hasFieldStartingWith(const QString &prefix) const
-{
-    for (const QString &f : m_fields)
-        if (f.startsWith(prefix, Qt::CaseInsensitive))
-            return true;
-    return false;
-}
+bool MailHeader::hasFieldStartingWith(const QString &prefix) const { return first(prefix) != nullptr; }
 
 ParsedAddress SP_ParseReturnPath(const QString &mailText) { return SP_ParseReturnPath(MailHeader(mailText)); }
 

@@ -24,6 +24,7 @@ public:
     bool hasFieldStartingWith(const QString &prefix) const;
 
 private:
+    const QString *first(const QString &prefix) const; // the first field that starts so
     QStringList m_fields;
 };
 
