@@ -2,45 +2,9 @@
 #include "data/mailaddress.h"
 #include "common/trim.h"
 
-#include <QStringList>
-
 namespace collect {
 
 namespace {
-
-const QString CrLf = QStringLiteral("\r\n");
-
-// The header lines of a received text, continuation lines joined to their field.
-// The server's "+OK" status line, when the text starts with one, is left out.
-QStringList headerFields(const QString &mailText)
-{
-    QString head = mailText;
-    if (head.startsWith(QLatin1String("+OK"), Qt::CaseInsensitive)) {
-        const int eol = head.indexOf(CrLf);
-        head = eol < 0 ? QString() : head.mid(eol + 2);
-    }
-    const int end = head.indexOf(QStringLiteral("\r\n\r\n"));
-    if (end >= 0)
-        head.truncate(end);
-    QStringList fields;
-    for (const QString &line : head.split(CrLf)) {
-        if (!fields.isEmpty() && (line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t'))))
-            fields.last() += line;
-        else
-            fields << line;
-    }
-    return fields;
-}
-
-// The raw value of the first field of that name (null when absent).
-QString rawValue(const QString &mailText, const QString &name)
-{
-    const QString prefix = name + QLatin1Char(':');
-    for (const QString &f : headerFields(mailText))
-        if (f.startsWith(prefix, Qt::CaseInsensitive))
-            return f.mid(prefix.size()).isNull() ? QStringLiteral("") : f.mid(prefix.size());
-    return QString();
-}
 
 FillResult fill(const QString &value, const QString &templateText, const QString &fullMarker,
                 const QString &halfMarker)
@@ -58,11 +22,58 @@ FillResult fill(const QString &value, const QString &templateText, const QString
 
 } // namespace
 
-ParsedAddress SP_ParseReturnPath(const QString &mailText)
+MailHeader::MailHeader(const QString &mailText)
+{
+    QStringView head(mailText);
+    if (head.startsWith(u"+OK", Qt::CaseInsensitive)) {
+        const qsizetype eol = head.indexOf(u"\r\n");
+        head = eol < 0 ? QStringView() : head.mid(eol + 2);
+    }
+    const qsizetype end = head.indexOf(u"\r\n\r\n");
+    if (end >= 0)
+        head.truncate(end);
+    // Lines end in CRLF only: a bare LF stays inside its line.
+    for (qsizetype from = 0;;) {
+        const qsizetype eol = head.indexOf(u"\r\n", from);
+        const QStringView line = eol < 0 ? head.mid(from) : head.mid(from, eol - from);
+        if (!m_fields.isEmpty() && (line.startsWith(u' ') || line.startsWith(u'\t')))
+            m_fields.last() += line;
+        else
+            m_fields << line.toString();
+        if (eol < 0)
+            break;
+        from = eol + 2;
+    }
+}
+
+const QString *MailHeader::first(const QString &prefix) const
+{
+    for (const QString &f : m_fields)
+        if (f.startsWith(prefix, Qt::CaseInsensitive))
+            return &f;
+    return nullptr;
+}
+
+QString MailHeader::raw(const QString &name) const
+{
+    const QString prefix = name + QLatin1Char(':');
+    const QString *f = first(prefix);
+    if (!f)
+        return QString();
+    return f->size() == prefix.size() ? QStringLiteral("") : f->mid(prefix.size());
+}
+
+QString MailHeader::value(const QString &name) const { return SP_TrimAll(raw(name)); }
+
+bool MailHeader::hasFieldStartingWith(const QString &prefix) const { return first(prefix) != nullptr; }
+
+ParsedAddress SP_ParseReturnPath(const QString &mailText) { return SP_ParseReturnPath(MailHeader(mailText)); }
+
+ParsedAddress SP_ParseReturnPath(const MailHeader &header)
 {
     ParsedAddress out;
     out.result = QStringLiteral("OK");
-    const QString value = rawValue(mailText, QStringLiteral("Return-Path"));
+    const QString value = header.raw(QStringLiteral("Return-Path"));
     const int lt = value.indexOf(QLatin1Char('<'));
     const int gt = value.lastIndexOf(QLatin1Char('>'));
     if (lt >= 0 && gt > lt)
@@ -72,9 +83,11 @@ ParsedAddress SP_ParseReturnPath(const QString &mailText)
     return out;
 }
 
-QString SP_GetSubjectFlag(const QString &mailText)
+QString SP_GetSubjectFlag(const QString &mailText) { return SP_GetSubjectFlag(MailHeader(mailText)); }
+
+QString SP_GetSubjectFlag(const MailHeader &header)
 {
-    const QString value = rawValue(mailText, QStringLiteral("Subject"));
+    const QString value = header.raw(QStringLiteral("Subject"));
     if (value.isNull())
         return QStringLiteral("OK"); // no subject at all: a registration mail
     // Mobile mailers add a stray character to an empty subject: a subject of a
@@ -82,10 +95,7 @@ QString SP_GetSubjectFlag(const QString &mailText)
     return SP_TrimAll(value.left(value.size() - 1)).isEmpty() ? QStringLiteral("OK") : QStringLiteral("AR");
 }
 
-QString headerValue(const QString &mailText, const QString &name)
-{
-    return SP_TrimAll(rawValue(mailText, name));
-}
+QString headerValue(const QString &mailText, const QString &name) { return MailHeader(mailText).value(name); }
 
 QString bareAddress(const QString &fieldValue)
 {
@@ -100,35 +110,41 @@ QString bareAddress(const QString &fieldValue)
     return SP_TrimAll(v);
 }
 
-Sender senderOf(const QString &mailText)
+Sender senderOf(const QString &mailText) { return senderOf(MailHeader(mailText)); }
+
+Sender senderOf(const MailHeader &header)
 {
     Sender s;
-    s.from = bareAddress(headerValue(mailText, QStringLiteral("From")));
-    const QString replyTo = bareAddress(headerValue(mailText, QStringLiteral("Reply-To")));
+    s.from = bareAddress(header.value(QStringLiteral("From")));
+    const QString replyTo = bareAddress(header.value(QStringLiteral("Reply-To")));
     s.replyTo = replyTo.isEmpty() ? s.from : replyTo;
-    s.returnPath = SP_ParseReturnPath(mailText).address;
+    s.returnPath = SP_ParseReturnPath(header).address;
     return s;
 }
 
 QString machineMailReason(const QString &mailText, const QString &ownAddress)
 {
-    const QString autoSubmitted = headerValue(mailText, QStringLiteral("Auto-Submitted"));
+    return machineMailReason(MailHeader(mailText), ownAddress);
+}
+
+QString machineMailReason(const MailHeader &header, const QString &ownAddress)
+{
+    const QString autoSubmitted = header.value(QStringLiteral("Auto-Submitted"));
     if (!autoSubmitted.isEmpty() && !autoSubmitted.startsWith(QLatin1String("no"), Qt::CaseInsensitive))
         return QStringLiteral("Auto-Submitted");
-    if (!headerValue(mailText, QStringLiteral("X-Autoreply")).isEmpty()
-        || !headerValue(mailText, QStringLiteral("X-Autorespond")).isEmpty())
+    if (!header.value(QStringLiteral("X-Autoreply")).isEmpty()
+        || !header.value(QStringLiteral("X-Autorespond")).isEmpty())
         return QStringLiteral("Auto-Reply");
-    const QString precedence = headerValue(mailText, QStringLiteral("Precedence")).toLower();
+    const QString precedence = header.value(QStringLiteral("Precedence")).toLower();
     if (precedence == QLatin1String("bulk") || precedence == QLatin1String("junk")
         || precedence == QLatin1String("list"))
         return QStringLiteral("Precedence");
-    for (const QString &f : headerFields(mailText))
-        if (f.startsWith(QLatin1String("List-"), Qt::CaseInsensitive))
-            return QStringLiteral("List");
-    const QString returnPath = rawValue(mailText, QStringLiteral("Return-Path"));
+    if (header.hasFieldStartingWith(QStringLiteral("List-")))
+        return QStringLiteral("List");
+    const QString returnPath = header.raw(QStringLiteral("Return-Path"));
     if (!returnPath.isNull() && bareAddress(returnPath).isEmpty())
         return QStringLiteral("Bounce");
-    const Sender s = senderOf(mailText);
+    const Sender s = senderOf(header);
     for (const QString &a : {s.from, s.replyTo, s.returnPath}) {
         const QString local = a.section(QLatin1Char('@'), 0, 0);
         if (local.compare(QLatin1String("MAILER-DAEMON"), Qt::CaseInsensitive) == 0
@@ -144,10 +160,15 @@ QString machineMailReason(const QString &mailText, const QString &ownAddress)
 
 bool sentByCollector(const QString &mailText, const QString &ownAddress, const QString &forwardAddress)
 {
-    const QString autoSubmitted = headerValue(mailText, QStringLiteral("Auto-Submitted"));
+    return sentByCollector(MailHeader(mailText), ownAddress, forwardAddress);
+}
+
+bool sentByCollector(const MailHeader &header, const QString &ownAddress, const QString &forwardAddress)
+{
+    const QString autoSubmitted = header.value(QStringLiteral("Auto-Submitted"));
     if (autoSubmitted.isEmpty() || autoSubmitted.startsWith(QLatin1String("no"), Qt::CaseInsensitive))
         return false;
-    const Sender s = senderOf(mailText);
+    const Sender s = senderOf(header);
     for (const QString &a : {s.from, s.returnPath})
         if (SP_SameMailAddress(a, ownAddress) || SP_SameMailAddress(a, forwardAddress))
             return true;

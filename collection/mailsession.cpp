@@ -508,11 +508,12 @@ void MailSession::handleReply(const QByteArray &reply)
             return quit(QStringLiteral("OWR"));
         MailResult r;
         r.MailText = text;
-        const Sender s = senderOf(text);
+        const MailHeader header(text);
+        const Sender s = senderOf(header);
         r.SenderAddress = s.replyTo;
         r.ReturnPath = s.returnPath;
-        r.ReceiveFlag = SP_GetSubjectFlag(text);
-        if (!machineMailReason(text, pack.ownAddress).isEmpty())
+        r.ReceiveFlag = SP_GetSubjectFlag(header);
+        if (!machineMailReason(header, pack.ownAddress).isEmpty())
             r.ReceiveFlag = QStringLiteral("JD");
         r.uid = m_uidByNumber.value(m_readNumbers.last());
         m_results << r;
