@@ -14,8 +14,9 @@
 // (each contour of each glyph's outline and each frame, in the paper's pixels)
 // and must be the same things at the same places, within a pixel. Our side is
 // recorded as the engine draws the shown page again from its command log, in
-// jobs short enough for the log to hold every page, and that page drawn again
-// on paper must be the preview's own paper pixel for pixel. Also prints the
+// jobs short enough for the log to hold every page; that page drawn again on
+// paper must be the preview's own paper pixel for pixel, and that paper the
+// same as in one run of all 500 sheets, as timed. Also prints the
 // peak memory after 1,000 and 10,000 labels and fails when memory grew with
 // the pages (the pages must not all be held).
 //
@@ -500,13 +501,18 @@ QString firstDifference(const std::vector<Drawn> &ours, const std::vector<Drawn>
 // holds all their pages, so each page can be drawn again from it.
 constexpr int ComparedSheets = 50;
 
+size_t fingerprint(const QImage &paper) { return qHashBits(paper.constBits(), size_t(paper.sizeInBytes())); }
+
 // Every sheet of the preview against the plain drawing of the same sheet. Our
-// preview runs in jobs of ComparedSheets sheets; at each sheet it shows, the
-// engine draws the page again from its log, once on paper, which must be
-// what the preview shows pixel for pixel, and once on a recorder. The plain
-// side draws the same sheet on a recorder as it draws it on its paper.
+// preview runs in jobs of ComparedSheets sheets, each sheet's paper the same
+// as in one run of all the sheets, the run that was timed; at each sheet it
+// shows, the engine draws the page again from its log, once on paper, which
+// must be what the preview shows pixel for pixel, and once on a recorder. The
+// plain side draws the same sheet on a recorder as it draws it on its paper.
 bool samePreview(const HagakiAddressTable &t)
 {
+    std::vector<size_t> wholeRun;
+    oursInPreview(t, [&](printing::P3Keis &e) { wholeRun.push_back(fingerprint(e.paper())); });
     const QImage paper = previewPaper();
     Recorder ourRecorder(paper), plainRecorder(paper);
     SheetLayout sheets(t);
@@ -531,6 +537,10 @@ bool samePreview(const HagakiAddressTable &t)
                 differs = QStringLiteral("the preview's paper is not the plain one's, or its page is not held");
                 return;
             }
+            if (size_t(sheet) > wholeRun.size() || fingerprint(e.paper()) != wholeRun[size_t(sheet) - 1]) {
+                differs = QStringLiteral("the preview shows this sheet otherwise in one run of all the sheets");
+                return;
+            }
             QImage again = previewPaper();
             e.replayOnto(&again, e.currentPage(), e.currentPage(), 100);
             if (again != e.paper()) {
@@ -548,6 +558,8 @@ bool samePreview(const HagakiAddressTable &t)
     }
     if (differs.isEmpty() && sheets.next())
         differs = QStringLiteral("the plain drawing has more sheets");
+    if (differs.isEmpty() && size_t(sheet) != wholeRun.size())
+        differs = QStringLiteral("one run of all the sheets shows more");
     if (!differs.isEmpty()) {
         std::printf("preview, sheet %d: %s\n", sheet, qPrintable(differs));
         return false;
