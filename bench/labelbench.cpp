@@ -4,12 +4,23 @@
 // text item in the same fonts, sizes and places (an address line is one item;
 // the postal codes and member numbers, which the layout places character by
 // character at its own pitch, are one item per character), and the frames.
-// Then the page preview stepping through 500 sheets against printing the same
-// sheets to a PDF. Both sides run alternately, best of three each, on wall and
-// processor time. The text of every sheet of both PDFs, as poppler's
-// pdftotext reads it back after the timing, must be the same. Also prints the
+// Then the page preview stepping through 500 sheets with its next-page button,
+// against a plain preview that draws the same sheets with the same writer on
+// paper of the preview's size at the zoom the window opens with, clears it for
+// each sheet and shows it in a label. Both sides run alternately, best of
+// three each, on wall and processor time. After the timing: the text of every
+// sheet of both PDFs, as poppler's pdftotext reads it back, must be the same;
+// and for every sheet of the preview, what both sides draw on it is recorded
+// (each contour of each glyph's outline and each frame, in the paper's pixels)
+// and must be the same things at the same places, within a pixel. Our side is
+// recorded as the engine draws the shown page again from its command log, in
+// jobs short enough for the log to hold every page; that page drawn again on
+// paper must be the preview's own paper pixel for pixel, and that paper the
+// same as in one run of all 500 sheets, as timed. Also prints the
 // peak memory after 1,000 and 10,000 labels and fails when memory grew with
 // the pages (the pages must not all be held).
+//
+// "labelbench compare" runs the preview comparison alone.
 #include "bench/benchkit.h"
 #include "common/textutil.h"
 #include "directmail/addressprint.h"
@@ -21,15 +32,23 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QLabel>
 #include <QPageLayout>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <numeric>
+#include <utility>
 #include <sys/resource.h>
 
 using namespace directmail;
@@ -97,14 +116,17 @@ int oursToPdf(const QString &pdf, const HagakiAddressTable &t)
     return ours(e, t, QStringLiteral("LPT"));
 }
 
-// The preview window of the program, stepped on with its next-page button.
-int oursInPreview(const HagakiAddressTable &t)
+// The preview window of the program, stepped on with its next-page button;
+// onSheet, when given, sees the engine at each sheet the window shows.
+int oursInPreview(const HagakiAddressTable &t, const std::function<void(printing::P3Keis &)> &onSheet = {})
 {
     printing::P3Keis e;
     printing::installPrintWindows(e);
     int shown = 0;
-    printing::setPreviewRunner([&shown](QDialog &w) {
+    printing::setPreviewRunner([&](QDialog &w) {
         ++shown;
+        if (onSheet)
+            onSheet(e);
         static_cast<printing::FRM_P3keis1 &>(w).cmdNEXTPAGE->click();
     });
     ours(e, t, QStringLiteral("SCR"));
@@ -116,26 +138,21 @@ int oursInPreview(const HagakiAddressTable &t)
 
 double roundEven(double v) { return std::nearbyint(v); }
 
+// Draws the labels' items with plain QPainter calls on any device, in twips
+// scaled to the device's resolution as the engine scales its own, with the
+// frames in the engine's pen for that device (three pixels wide on the
+// printer, one on the preview's paper).
 class PlainWriter {
 public:
-    explicit PlainWriter(const QString &path) : m_file(path)
+    explicit PlainWriter(double frameWidth) : m_frameWidth(frameWidth) {}
+    void begin(QPaintDevice *device)
     {
-        m_file.open(QIODevice::WriteOnly);
-        m_pdf = std::make_unique<QPdfWriter>(&m_file);
-        m_pdf->setResolution(600);
-        m_pdf->setPageSize(QPageSize(QPageSize::A4));
-        m_pdf->setPageOrientation(QPageLayout::Portrait);
-        m_pdf->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-        m_painter.begin(m_pdf.get());
-        m_painter.scale(600 / 1440.0, 600 / 1440.0); // twips
+        m_painter.begin(device);
+        m_painter.scale(device->logicalDpiX() / 1440.0, device->logicalDpiY() / 1440.0);
         m_painter.setRenderHint(QPainter::Antialiasing, true);
         m_painter.setRenderHint(QPainter::TextAntialiasing, true);
     }
-    void newSheet()
-    {
-        if (m_sheets++)
-            m_pdf->newPage();
-    }
+    void end() { m_painter.end(); }
     void font(const QString &family, float points)
     {
         const QString key = family + QString::number(points);
@@ -157,7 +174,7 @@ public:
     {
         QPen pen(Qt::black);
         pen.setCosmetic(true);
-        pen.setWidthF(3);
+        pen.setWidthF(m_frameWidth);
         m_painter.setPen(pen);
         m_painter.setBrush(Qt::NoBrush);
         m_painter.drawRect(QRectF(QPointF((1 + across) * 56.7, (1 + down) * 56.7),
@@ -166,30 +183,49 @@ public:
         ink.setCosmetic(true);
         m_painter.setPen(ink);
     }
-    int finish()
-    {
-        m_painter.end();
-        m_pdf.reset();
-        m_file.commit();
-        return m_sheets;
-    }
 
 private:
     struct Font {
         QFont font;
         double ascent;
     };
-    QSaveFile m_file;
-    std::unique_ptr<QPdfWriter> m_pdf;
+    double m_frameWidth;
     QPainter m_painter;
     QHash<QString, Font> m_fonts;
     double m_ascent = 0;
-    int m_sheets = 0;
+};
+
+// The labels of a table a sheet at a time, laid out by the label layout.
+class SheetLayout {
+public:
+    explicit SheetLayout(const HagakiAddressTable &t)
+        : m_table(t), m_settings(sheetSettings(int(t.addresses.size()))), m_p(std::make_unique<TakkuPrnParm>())
+    {
+        const HagakiApiParm a = sheetParm();
+        m_p->intPrmY = a.intPrmY; m_p->intPrmT = a.intPrmT;
+        m_p->sngPrmA = a.sngPrmA; m_p->sngPrmB = a.sngPrmB; m_p->sngPrmC = a.sngPrmC; m_p->sngPrmE = a.sngPrmE;
+    }
+    // The next sheet's labels; null after the last.
+    const TakkuPrnParm *next()
+    {
+        const int perSheet = m_p->intPrmY * m_p->intPrmT;
+        int n = 0;
+        for (; n < perSheet && m_next < m_table.addresses.size(); ++m_next) {
+            m_p->intLabelSu = qint16(++n);
+            SP_LayoutLabelInto(m_table.addresses.at(m_next), m_table, m_settings, n, *m_p);
+        }
+        return n ? m_p.get() : nullptr;
+    }
+
+private:
+    const HagakiAddressTable &m_table;
+    const HagakiSettings m_settings;
+    std::unique_ptr<TakkuPrnParm> m_p;
+    qsizetype m_next = 0;
 };
 
 void plainSheet(PlainWriter &w, const TakkuPrnParm &p)
 {
-    w.newSheet();
     const int cells = p.intPrmY * p.intPrmT;
     std::vector<double> X(cells + 1), Y(cells + 1);
     for (int r = 1; r <= p.intPrmT; ++r)
@@ -240,27 +276,297 @@ void plainSheet(PlainWriter &w, const TakkuPrnParm &p)
 
 int plainToPdf(const QString &pdf, const HagakiAddressTable &t)
 {
-    const HagakiApiParm a = sheetParm();
-    const HagakiSettings s = sheetSettings(int(t.addresses.size()));
-    auto p = std::make_unique<TakkuPrnParm>();
-    p->intPrmY = a.intPrmY; p->intPrmT = a.intPrmT;
-    p->sngPrmA = a.sngPrmA; p->sngPrmB = a.sngPrmB; p->sngPrmC = a.sngPrmC; p->sngPrmE = a.sngPrmE;
-    PlainWriter w(pdf);
-    const int perSheet = a.intPrmY * a.intPrmT;
+    QSaveFile file(pdf);
+    file.open(QIODevice::WriteOnly);
+    auto writer = std::make_unique<QPdfWriter>(&file);
+    writer->setResolution(600);
+    writer->setPageSize(QPageSize(QPageSize::A4));
+    writer->setPageOrientation(QPageLayout::Portrait);
+    writer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    PlainWriter w(3);
+    w.begin(writer.get());
+    SheetLayout sheets(t);
     int n = 0;
-    for (const HagakiAddress &address : t.addresses) {
-        p->intLabelSu = qint16(++n);
-        SP_LayoutLabelInto(address, t, s, n, *p);
-        if (n == perSheet) {
-            plainSheet(w, *p);
-            n = 0;
-        }
-    }
-    if (n) {
-        p->intLabelSu = qint16(n);
+    while (const TakkuPrnParm *p = sheets.next()) {
+        if (n++)
+            writer->newPage();
         plainSheet(w, *p);
     }
-    return w.finish();
+    w.end();
+    writer.reset();
+    file.commit();
+    return n;
+}
+
+// The preview's paper as the engine makes it for the zoom the window opens
+// with (100 %): the sheet in screen pixels of 15 twips.
+QImage previewPaper()
+{
+    const HagakiApiParm a = sheetParm();
+    QImage paper(int(std::lrint(a.intPageW * 56.7 / 15)), int(std::lrint(a.intPageH * 56.7 / 15)),
+                 QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    return paper;
+}
+
+// The plain preview: each sheet drawn on the paper, cleared for the next one,
+// and shown in a label, one sheet at a time.
+int plainInPreview(const HagakiAddressTable &t)
+{
+    QImage paper = previewPaper();
+    QLabel shown;
+    PlainWriter w(1);
+    SheetLayout sheets(t);
+    int n = 0;
+    while (const TakkuPrnParm *p = sheets.next()) {
+        if (n++)
+            paper.fill(Qt::white);
+        w.begin(&paper);
+        plainSheet(w, *p);
+        w.end();
+        shown.setPixmap(QPixmap::fromImage(paper));
+    }
+    return n;
+}
+
+// ---- what a side draws, recorded
+
+// One thing drawn, in the paper's pixels: a contour of a filled outline (text
+// comes as the outlines of its glyphs, so a line drawn as one run of glyphs
+// and one drawn as several pieces of text compare alike), or a frame or line.
+struct Drawn {
+    bool frame = false;
+    QRgb colour = 0;
+    double penWidth = 0;
+    QPolygonF points;
+    QByteArray kinds; // of a contour: each point's element type (a point of a line, a curve's control point)
+    QRectF bounds;
+    QString text; // the text it belongs to, where the painter said it
+};
+
+class Recording : public QPaintEngine {
+public:
+    Recording() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    std::vector<Drawn> drawn;
+
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+    void updateState(const QPaintEngineState &s) override
+    {
+        if (s.state() & QPaintEngine::DirtyTransform)
+            m_transform = s.transform();
+        if (s.state() & QPaintEngine::DirtyPen)
+            m_pen = s.pen();
+        if (s.state() & QPaintEngine::DirtyBrush)
+            m_brush = s.brush();
+    }
+    void drawTextItem(const QPointF &p, const QTextItem &item) override
+    {
+        m_text = item.text();
+        QPaintEngine::drawTextItem(p, item); // the glyphs' outlines, through drawPath
+        m_text.clear();
+    }
+    // Each contour as the font gives it, its points and curves' control points
+    // in the paper's pixels.
+    void drawPath(const QPainterPath &path) override
+    {
+        QPolygonF points;
+        QByteArray kinds;
+        for (int i = 0; i <= path.elementCount(); ++i) {
+            if (i == path.elementCount() || (path.elementAt(i).isMoveTo() && i > 0)) {
+                add(false, m_brush.color(), 0, points, kinds);
+                points.clear();
+                kinds.clear();
+            }
+            if (i < path.elementCount()) {
+                const QPainterPath::Element &el = path.elementAt(i);
+                points << m_transform.map(QPointF(el.x, el.y));
+                kinds += char(el.type);
+            }
+        }
+    }
+    void drawPolygon(const QPointF *points, int count, PolygonDrawMode) override
+    {
+        add(false, m_brush.color(), 0, m_transform.map(QPolygonF(QList<QPointF>(points, points + count))));
+    }
+    void drawRects(const QRectF *rects, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            add(true, m_pen.color(), m_pen.widthF(), m_transform.map(QPolygonF(rects[i])));
+    }
+    void drawLines(const QLineF *lines, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            add(true, m_pen.color(), m_pen.widthF(), m_transform.map(QPolygonF({lines[i].p1(), lines[i].p2()})));
+    }
+    void drawPixmap(const QRectF &r, const QPixmap &, const QRectF &) override
+    {
+        add(false, QColor(), 0, m_transform.map(QPolygonF(r)));
+    }
+
+private:
+    void add(bool frame, const QColor &colour, double width, const QPolygonF &points, const QByteArray &kinds = {})
+    {
+        if (!points.isEmpty())
+            drawn.push_back({frame, colour.rgba(), width, points, kinds, points.boundingRect(), m_text});
+    }
+    QTransform m_transform;
+    QPen m_pen;
+    QBrush m_brush;
+    QString m_text;
+};
+
+// A device of the paper's size and resolution that records what is drawn on it.
+class Recorder : public QPaintDevice {
+public:
+    explicit Recorder(const QImage &paper) : m_paper(paper) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    std::vector<Drawn> take() { return std::exchange(m_engine.drawn, {}); }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_paper.width();
+        case PdmHeight: return m_paper.height();
+        case PdmWidthMM: return m_paper.widthMM();
+        case PdmHeightMM: return m_paper.heightMM();
+        case PdmNumColors: return m_paper.colorCount();
+        case PdmDepth: return m_paper.depth();
+        case PdmDpiX: return m_paper.logicalDpiX();
+        case PdmDpiY: return m_paper.logicalDpiY();
+        case PdmPhysicalDpiX: return m_paper.physicalDpiX();
+        case PdmPhysicalDpiY: return m_paper.physicalDpiY();
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    const QImage &m_paper;
+    mutable Recording m_engine;
+};
+
+// Where a thing drawn stands, in mm from the sheet's corner, and what it is.
+QString describe(const Drawn &d)
+{
+    const double mm = 15 / 56.7;
+    QString what = d.frame ? QStringLiteral("a frame") : QStringLiteral("a stroke");
+    if (!d.text.isEmpty())
+        what += QStringLiteral(" of \"") + d.text + QStringLiteral("\"");
+    return what + QStringLiteral(" at %1 mm across, %2 mm down").arg(d.bounds.left() * mm, 0, 'f', 1)
+                      .arg(d.bounds.top() * mm, 0, 'f', 1);
+}
+
+// Both sides drew the same things at the same places: every contour and frame
+// of one side has one of the other with the same ink and pen, the same number
+// of points and each point within a pixel. Empty when they did; else what
+// differs first.
+QString firstDifference(const std::vector<Drawn> &ours, const std::vector<Drawn> &plain)
+{
+    constexpr double Pixel = 1.0;
+    std::vector<size_t> order(ours.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return ours[a].bounds.left() < ours[b].bounds.left(); });
+    std::vector<bool> taken(ours.size(), false);
+    const auto alike = [&](const Drawn &a, const Drawn &b) {
+        if (a.frame != b.frame || a.colour != b.colour || a.penWidth != b.penWidth || a.kinds != b.kinds ||
+            a.points.size() != b.points.size())
+            return false;
+        for (qsizetype k = 0; k < a.points.size(); ++k)
+            if (std::abs(a.points[k].x() - b.points[k].x()) > Pixel || std::abs(a.points[k].y() - b.points[k].y()) > Pixel)
+                return false;
+        return true;
+    };
+    for (const Drawn &r : plain) {
+        auto at = std::lower_bound(order.begin(), order.end(), r.bounds.left() - Pixel,
+                                   [&](size_t i, double left) { return ours[i].bounds.left() < left; });
+        bool found = false;
+        for (; !found && at != order.end() && ours[*at].bounds.left() <= r.bounds.left() + Pixel; ++at)
+            if (!taken[*at] && alike(ours[*at], r))
+                taken[*at] = found = true;
+        if (!found)
+            return QStringLiteral("the plain drawing has ") + describe(r) + QStringLiteral(" that ours has not");
+    }
+    for (size_t i = 0; i < ours.size(); ++i)
+        if (!taken[i])
+            return QStringLiteral("ours has ") + describe(ours[i]) + QStringLiteral(" that the plain drawing has not");
+    return QString();
+}
+
+// Sheets per job of the comparison: few enough that the engine's command log
+// holds all their pages, so each page can be drawn again from it.
+constexpr int ComparedSheets = 50;
+
+size_t fingerprint(const QImage &paper) { return qHashBits(paper.constBits(), size_t(paper.sizeInBytes())); }
+
+// Every sheet of the preview against the plain drawing of the same sheet. Our
+// preview runs in jobs of ComparedSheets sheets, each sheet's paper the same
+// as in one run of all the sheets, the run that was timed; at each sheet it
+// shows, the engine draws the page again from its log, once on paper, which
+// must be what the preview shows pixel for pixel, and once on a recorder. The
+// plain side draws the same sheet on a recorder as it draws it on its paper.
+bool samePreview(const HagakiAddressTable &t)
+{
+    std::vector<size_t> wholeRun;
+    oursInPreview(t, [&](printing::P3Keis &e) { wholeRun.push_back(fingerprint(e.paper())); });
+    const QImage paper = previewPaper();
+    Recorder ourRecorder(paper), plainRecorder(paper);
+    SheetLayout sheets(t);
+    PlainWriter plain(1);
+    int sheet = 0;
+    qsizetype items = 0;
+    QString differs;
+    const qsizetype perJob = qsizetype(ComparedSheets) * 12;
+    for (qsizetype from = 0; from < t.addresses.size() && differs.isEmpty(); from += perJob) {
+        HagakiAddressTable job = t;
+        job.addresses = t.addresses.mid(from, perJob);
+        oursInPreview(job, [&](printing::P3Keis &e) {
+            if (!differs.isEmpty())
+                return;
+            ++sheet;
+            const TakkuPrnParm *p = sheets.next();
+            if (!p) {
+                differs = QStringLiteral("ours shows more sheets");
+                return;
+            }
+            if (e.paper().size() != paper.size() || !e.pageHeld(e.currentPage())) {
+                differs = QStringLiteral("the preview's paper is not the plain one's, or its page is not held");
+                return;
+            }
+            if (size_t(sheet) > wholeRun.size() || fingerprint(e.paper()) != wholeRun[size_t(sheet) - 1]) {
+                differs = QStringLiteral("the preview shows this sheet otherwise in one run of all the sheets");
+                return;
+            }
+            QImage again = previewPaper();
+            e.replayOnto(&again, e.currentPage(), e.currentPage(), 100);
+            if (again != e.paper()) {
+                differs = QStringLiteral("the page drawn again is not what the preview shows");
+                return;
+            }
+            e.replayOnto(&ourRecorder, e.currentPage(), e.currentPage(), 100);
+            plain.begin(&plainRecorder);
+            plainSheet(plain, *p);
+            plain.end();
+            const std::vector<Drawn> a = ourRecorder.take(), b = plainRecorder.take();
+            items += qsizetype(b.size());
+            differs = firstDifference(a, b);
+        });
+    }
+    if (differs.isEmpty() && sheets.next())
+        differs = QStringLiteral("the plain drawing has more sheets");
+    if (differs.isEmpty() && size_t(sheet) != wholeRun.size())
+        differs = QStringLiteral("one run of all the sheets shows more");
+    if (!differs.isEmpty()) {
+        std::printf("preview, sheet %d: %s\n", sheet, qPrintable(differs));
+        return false;
+    }
+    std::printf("preview drawn again: %d sheets, %lld contours and frames, the same on both sides\n", sheet,
+                static_cast<long long>(items));
+    return true;
 }
 
 // The text of each sheet of a PDF as pdftotext reads it, in reading order.
@@ -312,11 +618,15 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     benchkit::Verdict verdict(1.5);
-    // "labelbench preview" or "labelbench pdf": one run of that side only, for a profile.
+    // "labelbench preview", "labelbench plainpreview" or "labelbench pdf": one run of that side only, for a profile.
     if (app.arguments().size() > 1) {
         const HagakiAddressTable t = addresses(500 * 12);
         if (app.arguments().at(1) == QLatin1String("preview"))
             std::printf("%d sheets shown\n", oursInPreview(t));
+        else if (app.arguments().at(1) == QLatin1String("compare"))
+            return samePreview(t) ? 0 : 1;
+        else if (app.arguments().at(1) == QLatin1String("plainpreview"))
+            std::printf("%d sheets shown plainly\n", plainInPreview(t));
         else
             std::printf("%d sheets printed\n", oursToPdf(dir.filePath("profile.pdf"), t));
         return 0;
@@ -346,10 +656,10 @@ int main(int argc, char **argv)
                 plainSheets == 834 && sameLabels(dir.filePath("ours.pdf"), dir.filePath("plain.pdf")));
 
     const HagakiAddressTable t500 = addresses(500 * 12);
-    int shown = 0;
+    int shown = 0, plainShown = 0;
     const benchkit::Pair preview = benchkit::alternate(
-        Rounds, [&] { shown = oursInPreview(t500); }, [&] { oursToPdf(dir.filePath("500.pdf"), t500); });
-    benchkit::show("500 sheets in the preview / to PDF", preview);
-    verdict.add("preview", preview, shown == 500);
+        Rounds, [&] { shown = oursInPreview(t500); }, [&] { plainShown = plainInPreview(t500); });
+    benchkit::show("500 sheets in the preview / plain preview", preview);
+    verdict.add("preview", preview, shown == 500 && plainShown == 500 && samePreview(t500));
     return verdict.finish();
 }
