@@ -4,7 +4,7 @@
 // transaction, and the two databases must come out the same, every column of
 // every row. Each member has a name of their own. Both sides start from a
 // copy of the same database, made before the timing. The sides run
-// alternately, best of three each, on wall and processor time. Prints both,
+// alternately, best of five each, on wall and processor time. Prints both,
 // the ratios and each case's own memory growth; exits 1 when the import takes
 // more than 1.5 times the bare program, its memory grows with the records, or
 // the databases differ. The cases: members coming back (ten visits each), a
@@ -364,10 +364,11 @@ bool prepareStart(const Case &c, const QString &path, const QString &scratch)
     return true;
 }
 
-// Runs the case, best of three alternating rounds, and of as many as make
-// ten seconds a side for a short case (a second or two a run is still much
-// the other work on the machine); fails when the sides' tables differ or the
-// memory grew with the records.
+// Runs the case, best of five alternating rounds, and of as many as make
+// twenty seconds a side for a short case: on a loaded machine a second or two
+// a run is still much the other work on it, and three runs of a long case can
+// all meet a busy moment. Fails when the sides' tables differ or the memory
+// grew with the records.
 void runCase(const Case &c, benchkit::Verdict &verdict)
 {
     QTemporaryDir dir;
@@ -394,7 +395,7 @@ void runCase(const Case &c, benchkit::Verdict &verdict)
         copied = std::rename(QFile::encodeName(fresh(db)).constData(), QFile::encodeName(db).constData()) == 0 && copied;
     };
     const benchkit::Pair p = benchkit::alternate(
-        3,
+        5,
         [&] {
             take(importDb);
             addedImport = 0;
@@ -405,7 +406,7 @@ void runCase(const Case &c, benchkit::Verdict &verdict)
             addedBare = 0;
             viaBare(bareDb, card, addedBare);
         },
-        [&] { copied = copySynced(startDb, fresh(importDb)) && copySynced(startDb, fresh(bareDb)) && copied; }, 10);
+        [&] { copied = copySynced(startDb, fresh(importDb)) && copySynced(startDb, fresh(bareDb)) && copied; }, 20);
     const long after = statusKb("VmHWM");
     const bool same = copied && addedImport == addedBare && sameTables(bareDb, importDb);
     const bool counted = before >= 0 && after >= 0;
