@@ -2,16 +2,20 @@
 // the same run: the bare program reads the same records, decodes them, adds
 // the history rows it has not seen and upserts the customer rows, in one
 // transaction, and the two databases must come out the same, every column of
-// every row. Each member has a name of their own. The sides run
-// alternately, best of three each, on wall and processor time. Prints both,
-// the ratios and the peak memory; exits 1 when the import takes more than 1.5
-// times the bare program, its memory grows with the records, or the
-// databases differ. The cases: members coming back (ten visits each) and a
-// first import where every record brings a new member (see main).
+// every row. Each member has a name of their own. Both sides start from a
+// copy of the same database, made before the timing. The sides run
+// alternately, best of five each, on wall and processor time. Prints both,
+// the ratios and each case's own memory growth; exits 1 when the import takes
+// more than 1.5 times the bare program, its memory grows with the records, or
+// the databases differ. The cases: members coming back (ten visits each), a
+// first import where every record brings a new member, the same with one
+// customer the shop typed in before, and a month's card of known and new
+// members into a full table (see main).
 #include "bench/benchkit.h"
 #include "common/codec.h"
 #include "common/database.h"
 #include "common/textutil.h"
+#include "data/records.h"
 #include "data/tables.h"
 #include "import/cardimport.h"
 
@@ -20,6 +24,7 @@
 #include <QHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <algorithm>
@@ -27,7 +32,9 @@
 #include <cstring>
 #include <sqlite3.h>
 #include <ctime>
-#include <sys/resource.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -45,11 +52,13 @@ QByteArray memberName(int member)
     return codec::toSjis(QStringLiteral("ﾔﾏﾀﾞ ") + given).leftJustified(16, ' ', true);
 }
 
-QByteArray record(int i, int members)
+// Record i of a card for members whose visits on it come after firstVisit
+// earlier ones.
+QByteArray record(int i, int members, int firstVisit)
 {
     QByteArray r(CardRecordLength, '\0');
     const int member = i % members + 1;
-    const int visit = i / members; // each member's n-th visit, a distinct day and time
+    const int visit = firstVisit + i / members; // each member's n-th visit, a distinct day and time
     qToBigEndian<qint32>(member, r.data());
     qToBigEndian<qint32>(1000 + i % 5000, r.data() + 4);
     qToBigEndian<qint32>(10 + i % 50, r.data() + 8);
@@ -66,13 +75,13 @@ QByteArray record(int i, int members)
     return r;
 }
 
-void writeCard(const QString &folder, int records, int members)
+void writeCard(const QString &folder, int records, int members, int firstVisit = 0)
 {
     QDir().mkpath(folder);
     QFile f(folder + QStringLiteral("000701.DAT"));
     f.open(QIODevice::WriteOnly);
     for (int i = 0; i < records; ++i)
-        f.write(record(i, members));
+        f.write(record(i, members, firstVisit));
     QFile mng(folder + QStringLiteral("000701.MNG"));
     mng.open(QIODevice::WriteOnly);
     mng.write(QByteArray(256, '\0'));
@@ -81,9 +90,9 @@ void writeCard(const QString &folder, int records, int members)
 // Both sides stamp the rows with the same moment, so every column compares.
 const QDateTime RunStamp(QDate(2024, 3, 9), QTime(10, 11, 12));
 
+// Into the database at dbPath, made before.
 double viaImport(const QString &dbPath, const QString &card, const QString &work, qint32 &added)
 {
-    tables::createMasterDatabase(dbPath);
     auto db = Database::open(dbPath);
     cardimport::CardImportRequest req;
     req.terminalKind = 1;
@@ -153,7 +162,8 @@ void decode(const unsigned char *r, Bare &b, NameCache &names)
 }
 
 // The customer upsert of the bare program: a new customer gets every column,
-// the ones the card does not carry empty or 0 as the import writes them.
+// the ones the card does not carry empty or 0 as the import writes them; a
+// known one keeps the first visit and name the shop gave unless they are blank.
 QByteArray bareCustomerUpsert()
 {
     const std::pair<const char *, const char *> given[] = {
@@ -173,7 +183,9 @@ QByteArray bareCustomerUpsert()
     }
     return "INSERT INTO \"M1_お客様マスタ\" (" + cols + ") VALUES (" + values +
            ") ON CONFLICT (M1KaiBan) DO UPDATE SET M1Ct2YMD = excluded.M1Ct2YMD, M1Ct2HMS = "
-           "excluded.M1Ct2HMS, M1MisBan = excluded.M1MisBan, M1KikBan = excluded.M1KikBan, M1SakHby = "
+           "excluded.M1Ct2HMS, M1KhSraB = CASE WHEN trim(coalesce(M1KhSraB, ''), ' 　') = '' THEN "
+           "excluded.M1KhSraB ELSE M1KhSraB END, M1KhNamZ = CASE WHEN trim(coalesce(M1KhNamZ, ''), ' 　') = '' "
+           "THEN excluded.M1KhNamZ ELSE M1KhNamZ END, M1MisBan = excluded.M1MisBan, M1KikBan = excluded.M1KikBan, M1SakHby = "
            "excluded.M1SakHby, M1SakHbh = excluded.M1SakHbh, M1SakRak = excluded.M1SakRak, M1SakRik = "
            "excluded.M1SakRik, M1SakPoG = excluded.M1SakPoG, M1SakPoL = excluded.M1SakPoL, M1SakGak = "
            "excluded.M1SakGak, M1SakRgk = max(0, M1SakRgk + excluded.M1SakGak), M1SakPoZ = "
@@ -182,7 +194,6 @@ QByteArray bareCustomerUpsert()
 
 double viaBare(const QString &dbPath, const QString &card, qint32 &added)
 {
-    tables::createMasterDatabase(dbPath);
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     QElapsedTimer t;
@@ -263,24 +274,101 @@ bool sameTables(const QString &a, const QString &b)
     return true;
 }
 
-long peakKb()
+// A line of /proc/self/status in kB: "VmRSS" now, "VmHWM" the peak since
+// the last reset.
+long statusKb(const char *field)
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field) && line.at(qsizetype(std::strlen(field))) == ':')
+            return line.mid(qsizetype(std::strlen(field)) + 1).trimmed().split(' ').value(0).toLong();
+    return -1;
 }
+
+// Starts a case's own memory count: what earlier cases freed goes back to
+// the system, so this case cannot grow unseen into it, and the peak starts
+// again from what the process holds now. -1 when the peak cannot be reset.
+long startMemoryCount()
+{
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (!f.open(QIODevice::WriteOnly) || f.write("5") != 1)
+        return -1;
+    f.close();
+    return statusKb("VmHWM");
+}
+
+// What the customer table holds when the card comes.
+enum class Start {
+    Empty,
+    OneCustomer, // one the shop typed in before their first card, member 1 of the card
+    Full,        // the members of earlier cards: all but the card's last tenth
+};
+// The full table: the members' earlier visits, one card of them.
+constexpr int EarlierVisits = 3;
 
 // One case: a card file of records for members, each member on records /
 // members of them.
 struct Case {
     const char *name;
     int records, members;
+    Start start = Start::Empty;
 };
 
-// Runs the case, best of three alternating rounds, and of as many as make
-// ten seconds a side for a short case (a second or two a run is still much
-// the other work on the machine); fails when the sides' tables differ or the
-// memory grew with the records.
+// Copies the database both sides start from, on disk before the timing: a
+// side's commit syncs its file, and must not pay for the copy's writing. A
+// copy made already is kept for its side's next run.
+bool copySynced(const QString &from, const QString &to)
+{
+    if (QFileInfo::exists(to))
+        return true;
+    if (!QFile::copy(from, to))
+        return false;
+    const int fd = ::open(QFile::encodeName(to).constData(), O_RDWR);
+    const bool ok = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+// The database a case starts from, at path.
+bool prepareStart(const Case &c, const QString &path, const QString &scratch)
+{
+    QFile::remove(path);
+    if (!tables::createMasterDatabase(path))
+        return false;
+    if (c.start == Start::OneCustomer) {
+        auto db = Database::open(path);
+        CustomerRecord known = SP_ClearCustomerRecord();
+        known.M1KaiBan = QStringLiteral("0000001");
+        known.M1KhNamZ = QStringLiteral("山田　一郎");
+        known.M1KhTEL1 = QStringLiteral("0312345678");
+        known.M1KhMemo = QStringLiteral("カード発行前に登録");
+        Statement ins = db->prepare(tables::insertSql(tables::customerTable()));
+        SP_PutCustomerRecord(ins, known);
+        ins.exec();
+    } else if (c.start == Start::Full) {
+        const int known = c.members - c.members / 10;
+        const QString card = scratch + QStringLiteral("/earlier-card/"), work = scratch + QStringLiteral("/earlier-work/");
+        QDir().mkpath(work);
+        writeCard(card, known * EarlierVisits, known);
+        qint32 added = 0;
+        viaImport(path, card, work, added);
+        QDir(card).removeRecursively();
+        QDir(work).removeRecursively();
+        if (added != known * EarlierVisits)
+            return false;
+    }
+    return true;
+}
+
+// Runs the case, best of five alternating rounds, and of as many as make
+// twenty seconds a side for a short case: on a loaded machine a second or two
+// a run is still much the other work on it, and three runs of a long case can
+// all meet a busy moment. Fails when the sides' tables differ or the memory
+// grew with the records.
 void runCase(const Case &c, benchkit::Verdict &verdict)
 {
     QTemporaryDir dir;
@@ -289,33 +377,49 @@ void runCase(const Case &c, benchkit::Verdict &verdict)
         std::printf("files in %s\n", qPrintable(dir.path()));
     const QString card = dir.path() + QStringLiteral("/card/"), work = dir.path() + QStringLiteral("/work/");
     QDir().mkpath(work);
-    writeCard(card, c.records, c.members);
-    const long before = peakKb();
+    const QString startDb = dir.path() + QStringLiteral("/start.db");
+    if (!prepareStart(c, startDb, dir.path())) {
+        std::printf("%s: the database to start from could not be made\n", c.name);
+        verdict.differs(c.name);
+        return;
+    }
+    writeCard(card, c.records, c.members, c.start == Start::Full ? EarlierVisits : 0);
+    const long before = startMemoryCount();
     qint32 addedBare = 0, addedImport = 0;
+    bool copied = true;
     const QString bareDb = dir.path() + QStringLiteral("/bare.db"), importDb = dir.path() + QStringLiteral("/import.db");
+    // Each side's run takes its fresh copy by renaming it (its only timed
+    // part), so the last run of each leaves its result for the comparison.
+    auto fresh = [](const QString &db) { return db + QStringLiteral(".fresh"); };
+    auto take = [&](const QString &db) {
+        copied = std::rename(QFile::encodeName(fresh(db)).constData(), QFile::encodeName(db).constData()) == 0 && copied;
+    };
     const benchkit::Pair p = benchkit::alternate(
-        3,
+        5,
         [&] {
-            QFile::remove(importDb);
+            take(importDb);
             addedImport = 0;
             viaImport(importDb, card, work, addedImport);
         },
         [&] {
-            QFile::remove(bareDb);
+            take(bareDb);
             addedBare = 0;
             viaBare(bareDb, card, addedBare);
         },
-        {}, 10);
-    const long after = peakKb();
-    const bool same = addedImport == addedBare && sameTables(bareDb, importDb);
-    std::printf("%s: card import of %d records for %d members: added %d / %d, tables %s; peak memory %ld MB (%ld MB "
-                "before the runs)\n",
-                c.name, c.records, c.members, addedImport, addedBare, same ? "the same" : "DIFFER", after / 1024,
-                before / 1024);
+        [&] { copied = copySynced(startDb, fresh(importDb)) && copySynced(startDb, fresh(bareDb)) && copied; }, 20);
+    const long after = statusKb("VmHWM");
+    const bool same = copied && addedImport == addedBare && sameTables(bareDb, importDb);
+    const bool counted = before >= 0 && after >= 0;
+    std::printf("%s: card import of %d records for %d members: added %d / %d, tables %s; memory growth %ld MB "
+                "(peak %ld MB, %ld MB before the runs)\n",
+                c.name, c.records, c.members, addedImport, addedBare, same ? "the same" : "DIFFER",
+                (after - before) / 1024, after / 1024, before / 1024);
+    if (!counted)
+        std::printf("%s: the memory peak could not be reset or read\n", c.name);
     const std::string what = std::string(c.name) + ": card import / bare insert and upsert";
     benchkit::show(what.c_str(), p);
-    // Memory: what the runs took beyond the card file held by neither side.
-    verdict.add(c.name, p, same && after - before < 200 * 1024);
+    // Memory: what this case's runs took beyond the card file held by neither side.
+    verdict.add(c.name, p, same && counted && after - before < 200 * 1024);
     std::fflush(stdout);
 }
 
@@ -324,14 +428,23 @@ void runCase(const Case &c, benchkit::Verdict &verdict)
 // cardimportbench [case...]         the cases named (all by default): "visits"
 //                                   (1,000,000 records, ten for each of 100,000
 //                                   members), "new" (100,000 records, each a new
-//                                   member), "new1m" (1,000,000 new members)
+//                                   member), "new1m" (1,000,000 new members),
+//                                   "nearlyempty" (a first import of 100,000 new
+//                                   members into a table of one customer, who is
+//                                   on the card), "month" (a month's card, three
+//                                   visits each of 110,000 members, into the
+//                                   table of the 99,000 who came before)
 // cardimportbench records members [import|bare]
 //                                   a case of one's own; with a side, that side
 //                                   once, for a profile
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const Case cases[] = {{"visits", 1000000, 100000}, {"new", 100000, 100000}, {"new1m", 1000000, 1000000}};
+    const Case cases[] = {{"visits", 1000000, 100000},
+                          {"new", 100000, 100000},
+                          {"new1m", 1000000, 1000000},
+                          {"nearlyempty", 100000, 100000, Start::OneCustomer},
+                          {"month", 330000, 110000, Start::Full}};
     std::vector<Case> chosen;
     if (argc > 1 && std::atoi(argv[1]) > 0) {
         const int records = std::atoi(argv[1]);
@@ -343,6 +456,7 @@ int main(int argc, char **argv)
             writeCard(card, records, members);
             qint32 added = 0;
             const bool bare = std::strcmp(argv[3], "bare") == 0;
+            tables::createMasterDatabase(dir.path() + QStringLiteral("/one.db"));
             const double s = bare ? viaBare(dir.path() + QStringLiteral("/one.db"), card, added)
                                   : viaImport(dir.path() + QStringLiteral("/one.db"), card, work, added);
             std::printf("%s: %.2f s, %d added\n", argv[3], s, added);
@@ -354,7 +468,7 @@ int main(int argc, char **argv)
             const Case *c = std::find_if(std::begin(cases), std::end(cases),
                                          [&](const Case &k) { return std::strcmp(k.name, argv[a]) == 0; });
             if (c == std::end(cases)) {
-                std::fprintf(stderr, "no case %s (visits, new, new1m)\n", argv[a]);
+                std::fprintf(stderr, "no case %s (visits, new, new1m, nearlyempty, month)\n", argv[a]);
                 return 2;
             }
             chosen.push_back(*c);

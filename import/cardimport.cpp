@@ -322,9 +322,6 @@ struct RunStatements {
     Statement seekCustomer, updateCustomer;
     CustomerInsert insertCustomer;
     Binder history, update, insert;
-    // The customer table was empty when the run began: a member the run has
-    // not written is new, and is added without a look-up first.
-    bool firstImport = false;
     explicit RunStatements(Database &db)
         : seekHistory(db.prepare(QStringLiteral("SELECT 1 FROM ") + quoteId(tables::pointHistoryTable().name) +
                                  QStringLiteral(" WHERE M2CusCod = ? AND M2BuyYmd = ? AND M2BuyHks = ?"))),
@@ -340,9 +337,6 @@ struct RunStatements {
         // A new row holds a cleared record but for what the card gives: the
         // rest is bound once for the run (bindings outlive the resets).
         SP_PutCustomerRecord(insertCustomer.st, SP_ClearCustomerRecord());
-        Statement any = db.prepare(QStringLiteral("SELECT 1 FROM ") + quoteId(tables::customerTable().name) +
-                                   QStringLiteral(" LIMIT 1"));
-        firstImport = insertCustomer.skipsKnown && !any.next();
     }
 };
 
@@ -412,6 +406,7 @@ struct RunContext {
     QString today, nowHms;
     QString visit; // "20" and the record's date, written over for each record
     KnownCustomers known;
+    int lookups = 0; // customer rows read from the table
     RunContext(Database &d, int k, const QDateTime &n)
         : db(d), kind(k), now(n), st(d), today(n.date().toString(QStringLiteral("yyyyMMdd"))),
           nowHms(n.time().toString(QStringLiteral("HHmmss")))
@@ -525,10 +520,11 @@ void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
     Before before;
     if (k) {
         before = {true, k->total, k->life, k->firstVisit, k->name};
-    } else if (run.st.firstImport) {
-        // New unless the run wrote it earlier. Most members of a first import
-        // come once: a member is kept in mind from their second record on,
-        // found then by the look-up the adding leaves to do.
+    } else if (run.st.insertCustomer.skipsKnown) {
+        // Added at once unless the row is there: a first import brings new
+        // members only, and every later card new members among those the
+        // shop has, who cost the look-up the adding leaves to do. A new member
+        // is kept in mind from their second record on, found then the same way.
         bindCardColumns(run, tx, before, run.st.insert);
         run.st.insertCustomer.st.exec();
         if (run.db.changes() > 0)
@@ -537,6 +533,7 @@ void UpdateCustomerFromCard(RunContext &run, const CardTransaction &tx)
     if (!k) {
         Statement &seek = run.st.seekCustomer;
         seek.bind(1, member);
+        ++run.lookups;
         if (seek.next())
             before = {true, seek.isNull(0) ? 0 : qint32(seek.int64(0)), seek.isNull(1) ? 0 : qint32(seek.int64(1)),
                       seek.isNull(2) ? QString() : seek.text(2), seek.isNull(3) ? QString() : seek.text(3)};
@@ -902,6 +899,7 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
                 f.write(bytes);
         }
         tr.commit();
+        r.customerLookups = run.lookups;
     } catch (const DbError &e) {
         return fail(ImportError + QStringLiteral("\r") + e.message());
     }

@@ -56,6 +56,7 @@ struct CardImportResult {
     qint32 added = 0;
     bool toLog = false;  // 3,000 records or more: the lines went to the log file
     QStringList lines;   // the result lines, one per record; a large run's are in the log only
+    int customerLookups = 0; // customer rows the run had to read before writing them (what a run costs)
 };
 
 // The whole run up to the commit. The database is left unchanged unless the

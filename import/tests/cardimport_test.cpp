@@ -327,6 +327,64 @@ TEST(CardImport, FirstImportMeetingAMemberAgainAfterTheRunLetThemGo)
     EXPECT_EQ(c->M1KhSraB, "20240301");
 }
 
+// New members go in without a look-up whatever the table holds already: a
+// customer the shop typed in before the first card, or one on the card. Only
+// a row the run cannot tell is new is read: the customer's own, or a member's
+// second record. The new members' rows do not depend on what else is there.
+TEST(CardImport, NewMembersAreAddedUnlookedForWhateverTheTableHolds)
+{
+    struct Case {
+        const char *table;
+        const char *present; // the hand-entered customer, or none
+        bool onCard;
+        int lookups;
+    };
+    const Case cases[] = {
+        {"empty", nullptr, false, 1},
+        {"one customer off the card", "0000900", false, 1},
+        {"one customer on the card", "0000007", true, 2},
+    };
+    QByteArray file;
+    for (int m = 1; m <= 20; ++m)
+        file += binRecord(m, 100 * m, m, 10 + m, 20 + m, 0, 1, 0, 1, 9, QStringLiteral("ｽｽﾞｷ"));
+    file += binRecord(5, 300, 3, 40, 50, 0, 1, 0, 2, 9, QStringLiteral("ｽｽﾞｷ"), 2); // met again
+    QStringList newRows; // of the first case
+    for (const Case &c : cases) {
+        CardInstallation inst;
+        if (c.present) {
+            CustomerRecord known = SP_ClearCustomerRecord();
+            known.M1KaiBan = QString::fromLatin1(c.present);
+            known.M1KhNamZ = QStringLiteral("既存　様");
+            known.M1SakRgk = 5000;
+            Statement ins = inst.db().prepare(tables::insertSql(tables::customerTable()));
+            SP_PutCustomerRecord(ins, known);
+            ins.exec();
+        }
+        writeFile(inst.card + "000701.DAT", file);
+        writeFile(inst.card + "000701.MNG", "");
+        const CardImportResult r = ImportTerminalFile(inst.db(), inst.request(1, "000701.DAT"));
+        ASSERT_EQ(r.status, "OK") << c.table << r.message.toStdString();
+        EXPECT_EQ(r.added, 21) << c.table;
+        EXPECT_EQ(r.customerLookups, c.lookups) << c.table;
+        QStringList rows;
+        Statement st = inst.db().prepare(tables::selectSql(tables::customerTable()) + " ORDER BY M1KaiBan");
+        while (st.next()) {
+            QStringList cols;
+            for (int col = 0; col < st.columnCount(); ++col)
+                cols << st.text(col);
+            if (!c.present || !cols.contains(QString::fromLatin1(c.present)))
+                rows << cols.join('|');
+            else if (c.onCard)
+                EXPECT_TRUE(cols.contains(QStringLiteral("既存　様")) && cols.contains("5700")) << c.table;
+        }
+        if (newRows.isEmpty())
+            newRows = rows;
+        EXPECT_EQ(rows.size(), c.onCard ? 19 : 20) << c.table;
+        for (const QString &row : rows)
+            EXPECT_TRUE(newRows.contains(row)) << c.table << " " << row.toStdString();
+    }
+}
+
 TEST(CardImport, Kind2RunWithComposedMembersAndLifetimePoints)
 {
     CardInstallation inst;
