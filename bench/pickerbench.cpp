@@ -63,6 +63,10 @@ void fill(Database &db)
 }
 
 constexpr int Rounds = 7; // alternating rounds, best of each
+// A case of a few milliseconds a round goes on for rounds until each side has
+// run this long in all: the best of seven is still mostly the other work of a
+// loaded machine.
+constexpr double MinSeconds = 2.0;
 constexpr int Pages = 200; // page reads per round
 
 // Median of the runs, in milliseconds (the window figures, not judged).
@@ -188,8 +192,9 @@ bool samePage(const char *what, int page, const OurPage &ours, const Bare &bare,
 
 benchkit::Pair judge(const std::function<void()> &ours, Bare &bare)
 {
-    return benchkit::alternate(Rounds, [&] { for (int i = 0; i < Pages; ++i) ours(); },
-                               [&] { for (int i = 0; i < Pages; ++i) bare.page(); });
+    return benchkit::alternate(
+        Rounds, [&] { for (int i = 0; i < Pages; ++i) ours(); }, [&] { for (int i = 0; i < Pages; ++i) bare.page(); },
+        {}, MinSeconds);
 }
 
 } // namespace
@@ -285,7 +290,7 @@ int main(int argc, char **argv)
                 p.open();
                 foundOurs = OurPage(p);
             },
-            [&] { direct.page(); });
+            [&] { direct.page(); }, {}, MinSeconds);
         char what[64], label[96];
         std::snprintf(what, sizeof what, "search kana name contains %s", part);
         std::snprintf(label, sizeof label, "%s, page 1", what);
