@@ -62,9 +62,13 @@ MailLedger::Keys MailLedger::keysOf(const QString &server, const QString &accoun
         k.uid = digest(("uid\n" + account + QLatin1Char('\n') + uid).toUtf8());
         k.earlierUid = digest((server.toLower() + QLatin1Char('\n') + account + QLatin1Char('\n') + uid).toUtf8());
     }
-    if (!mailText.isEmpty())
-        k.text = digest("text\n" + mailText.toUtf8());
+    k.text = textKeyOf(mailText);
     return k;
+}
+
+QByteArray MailLedger::textKeyOf(const QString &mailText)
+{
+    return mailText.isEmpty() ? QByteArray() : digest("text\n" + mailText.toUtf8());
 }
 
 MailLedger MailLedger::load(const QString &id)

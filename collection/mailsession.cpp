@@ -451,6 +451,7 @@ void MailSession::handleReply(const QByteArray &reply)
         }
         m_readNumbers.clear();
         m_toRead.clear();
+        m_listedKeys.clear();
         if (m_runKind == QLatin1String("TES")) {
             m_toRead << 1;
         } else if (m_runKind == QLatin1String("ALL") || !m_haveUidl) {
@@ -470,13 +471,15 @@ void MailSession::handleReply(const QByteArray &reply)
             for (int n : listed) {
                 MailResult r;
                 r.uid = uidOf.value(n);
-                const MailLedger::Keys keys = keysOf(r);
+                r.ledgerKeys = uidKeysOf(r.uid);
+                const MailLedger::Keys &keys = r.ledgerKeys;
                 if (m_ledger.handled(keys)) {
                     r.handledBefore = r.countedBefore = true;
                     m_results << r;
                     m_readNumbers << n;
                     continue;
                 }
+                m_listedKeys.insert(n, keys);
                 (m_ledger.reply(keys) == MailLedger::Reply::DataEndHandedOver ? settling
                  : m_ledger.failures(keys) > 0                                 ? failed
                                                                                : fresh)
@@ -515,7 +518,11 @@ void MailSession::handleReply(const QByteArray &reply)
         r.ReceiveFlag = SP_GetSubjectFlag(header);
         if (!machineMailReason(header, pack.ownAddress).isEmpty())
             r.ReceiveFlag = QStringLiteral("JD");
-        r.uid = m_uidByNumber.value(m_readNumbers.last());
+        const int n = m_readNumbers.last();
+        r.uid = m_uidByNumber.value(n);
+        const auto listed = m_listedKeys.constFind(n);
+        r.ledgerKeys = listed != m_listedKeys.cend() ? *listed : uidKeysOf(r.uid);
+        r.ledgerKeys.text = MailLedger::textKeyOf(text);
         m_results << r;
         return retrNext();
     }
@@ -760,7 +767,7 @@ void MailSession::updateLedger()
         return;
     for (int i = 0; i < m_results.size(); ++i) {
         const MailResult &r = m_results[i];
-        const MailLedger::Keys key = keysOf(r);
+        const MailLedger::Keys &key = r.ledgerKeys;
         if (m_removed.contains(i)) {
             // Without the server's +OK to QUIT the mail may still be there:
             // its mark stays, and a later run deletes it.
@@ -837,7 +844,7 @@ bool MailSession::forward(int i)
     // A production run marks its forwards as its replies; a purge deletes
     // whatever it read.
     const bool marked = m_runKind == QLatin1String("RET");
-    const MailLedger::Keys keys = marked ? keysOf(r) : MailLedger::Keys{};
+    const MailLedger::Keys keys = marked ? r.ledgerKeys : MailLedger::Keys{};
     if (marked && !markSending(keys)) {
         r.SendFlag = QStringLiteral("NN");
         return false;
@@ -883,9 +890,9 @@ static QString earlierNumber(const QString &id, const QString &number, const QSt
     return same ? number : QString();
 }
 
-MailLedger::Keys MailSession::keysOf(const MailResult &r) const
+MailLedger::Keys MailSession::uidKeysOf(const QString &uid) const
 {
-    return MailLedger::keysOf(pack.pop3Server, pack.pop3Account, r.uid, r.MailText);
+    return MailLedger::keysOf(pack.pop3Server, pack.pop3Account, uid, QString());
 }
 
 // The mail's reply (or forward) is marked on disk before its connection, so
@@ -953,7 +960,7 @@ void MailSession::processReceivedMails()
     // it answered or forwarded is only deleted now.
     QSet<QByteArray> met;
     for (MailResult &r : m_results) {
-        const MailLedger::Keys keys = keysOf(r);
+        const MailLedger::Keys &keys = r.ledgerKeys;
         for (const QByteArray &k : {keys.uid, keys.earlierUid, keys.text})
             if (!k.isEmpty())
                 met.insert(k);
@@ -987,14 +994,14 @@ void MailSession::processReceivedMails()
         const MailResult &r = m_results[i];
         if (!deletable(r))
             return;
-        ledger.setHandled(keysOf(r), true);
+        ledger.setHandled(r.ledgerKeys, true);
         unsaved = true;
     };
     for (int i = 0; i < m_results.size(); ++i) {
         MailResult &r = m_results[i];
         if (r.handledBefore)
             continue;
-        const MailLedger::Keys keys = keysOf(r);
+        const MailLedger::Keys &keys = r.ledgerKeys;
         // Its reply or forward reached the server in a run that ended before
         // filing it: filed now, not sent again.
         if (ledger.reply(keys) == MailLedger::Reply::DataEndHandedOver) {
