@@ -161,7 +161,7 @@ private:
     qint32 m_sent = 0, m_accepted = 0, m_deleted = 0;
     QString m_rtcdA, m_rtcdM, m_rtcdD;
     QString m_replySubject, m_replyBody;
-    QString m_lastReplyText;   // the server's last reply line on the mailbox connection
+    QByteArray m_lastReplyLine; // the server's last reply line on the mailbox connection, as it came
     QString m_lastSendFailure; // what the last failed send told (Japanese, with the server's reply)
     // Read before the run's connection; what its marks write goes back to disk.
     MailLedger m_ledger;

@@ -618,23 +618,27 @@ TEST_F(Hostile, AMailMetUnderAnotherKeyIsNotAnsweredAgain)
     }
 }
 
-// A mail an earlier version of the collector answered, whose deletion did not
-// happen, is known by the line that version wrote: it is only deleted.
+// A mail an earlier run answered, whose deletion did not happen, is known by
+// the line that run wrote, in this layout or the earlier one: it is only
+// deleted.
 TEST_F(Hostile, ALedgerOfTheEarlierLayoutStillReads)
 {
-    Mailbox box(pop);
-    box.add("u1", "taro@example.com");
-    const QByteArray key = QCryptographicHash::hash("127.0.0.1\nshop\nu1", QCryptographicHash::Sha1).toHex();
-    ASSERT_TRUE(textfile::writeLines(MailLedger::pathFor("A"), {QString::fromLatin1(key) + "\t0001\t0\t1"}));
-    const MailSessionControl r = runSession("HON", "A", 15000);
-    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
-    EXPECT_TRUE(smtpd.recipients().isEmpty());
-    EXPECT_EQ(r.ReceivedCount, 0);
-    EXPECT_EQ(r.DeletedCount, 1);
-    EXPECT_TRUE(box.mails.isEmpty());
-    EXPECT_FALSE(box.commands.contains("RETR 1"));
-    const auto month = SP_ReadCollectorLog(QDate::currentDate().toString("yyyyMM"));
-    EXPECT_FALSE(month && month->lines.join('\n').contains("DMLHA_"));
+    // What each layout hashes for the mail's key.
+    for (const QByteArray keyed : {QByteArray("127.0.0.1\nshop\nu1"), QByteArray("uid\nshop\nu1")}) {
+        Mailbox box(pop);
+        box.add("u1", "taro@example.com");
+        const QByteArray key = QCryptographicHash::hash(keyed, QCryptographicHash::Sha1).toHex();
+        ASSERT_TRUE(textfile::writeLines(MailLedger::pathFor("A"), {QString::fromLatin1(key) + "\t0001\t0\t1"}));
+        const MailSessionControl r = runSession("HON", "A", 15000);
+        EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
+        EXPECT_TRUE(smtpd.recipients().isEmpty());
+        EXPECT_EQ(r.ReceivedCount, 0);
+        EXPECT_EQ(r.DeletedCount, 1);
+        EXPECT_TRUE(box.mails.isEmpty());
+        EXPECT_FALSE(box.commands.contains("RETR 1"));
+        const auto month = SP_ReadCollectorLog(QDate::currentDate().toString("yyyyMM"));
+        EXPECT_FALSE(month && month->lines.join('\n').contains("DMLHA_"));
+    }
 }
 
 // Without the server's +OK to QUIT its DELEs were not carried out: nothing
