@@ -18,10 +18,8 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QTcpSocket>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -66,23 +64,7 @@ QString answerLine(const QString &mailText, const QString &replyTo, const QStrin
 // A run driven as the collector program drives it: the engine works inside an
 // event loop that sleeps until the server answers. (Polling it without sleeping
 // spends the processor the server needs, worst on a loaded machine.)
-collect::MailSessionControl collectorRun()
-{
-    collect::MailSessionControl &c = collect::mailSessionControl();
-    c.CollectionId = "A";
-    c.DebugFlag = 0;
-    collect::Sp_GatRcvSnd_Main("HON", c);
-    QEventLoop loop;
-    QTimer wake; // the deadline below is looked at even while nothing happens
-    wake.start(1000);
-    QElapsedTimer t;
-    t.start();
-    while ((c.Status == "TYU" || c.Status.isEmpty()) && t.elapsed() < 600000) {
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-        collect::Sp_GatRcvSnd_Main("END", c);
-    }
-    return c;
-}
+collect::MailSessionControl collectorRun() { return runSession("HON", "A", 600000); }
 
 // The minimal client's header checks: the header read once into its fields
 // (continuation lines joined), then the few fields that matter looked up.

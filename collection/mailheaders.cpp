@@ -56,11 +56,12 @@ const QString *MailHeader::first(const QString &prefix) const
 
 QString MailHeader::raw(const QString &name) const
 {
-    const QString prefix = name + QLatin1Char(':');
-    const QString *f = first(prefix);
-    if (!f)
-        return QString();
-    return f->size() == prefix.size() ? QStringLiteral("") : f->mid(prefix.size());
+    // "Name:" looked for without making it: about ten look-ups a mail.
+    const qsizetype n = name.size();
+    for (const QString &f : m_fields)
+        if (f.size() > n && f[n] == QLatin1Char(':') && QStringView(f).first(n).compare(name, Qt::CaseInsensitive) == 0)
+            return f.size() == n + 1 ? QStringLiteral("") : f.mid(n + 1);
+    return QString();
 }
 
 QString MailHeader::value(const QString &name) const { return SP_TrimAll(raw(name)); }
@@ -146,7 +147,8 @@ QString machineMailReason(const MailHeader &header, const QString &ownAddress)
         return QStringLiteral("Bounce");
     const Sender s = senderOf(header);
     for (const QString &a : {s.from, s.replyTo, s.returnPath}) {
-        const QString local = a.section(QLatin1Char('@'), 0, 0);
+        const qsizetype at = a.indexOf(QLatin1Char('@'));
+        const QStringView local = at < 0 ? QStringView(a) : QStringView(a).first(at);
         if (local.compare(QLatin1String("MAILER-DAEMON"), Qt::CaseInsensitive) == 0
             || local.compare(QLatin1String("postmaster"), Qt::CaseInsensitive) == 0)
             return QStringLiteral("MAILER-DAEMON");

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <initializer_list>
 #include <cctype>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,9 +17,14 @@ namespace {
 
 const QByteArray CountTag = "DMLHA\t2\t";
 
-QByteArray digest(const QByteArray &what)
+// The digest of the parts one after the other (not joined first: a mail's
+// text is hashed as it is).
+QByteArray digest(std::initializer_list<QByteArrayView> parts)
 {
-    return QCryptographicHash::hash(what, QCryptographicHash::Sha1);
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    for (const QByteArrayView p : parts)
+        h.addData(p);
+    return h.result();
 }
 
 // A line of the file as an entry's parts; false when it is not one.
@@ -59,12 +65,17 @@ MailLedger::Keys MailLedger::keysOf(const QString &server, const QString &accoun
 {
     Keys k;
     if (!uid.isEmpty()) {
-        k.uid = digest(("uid\n" + account + QLatin1Char('\n') + uid).toUtf8());
-        k.earlierUid = digest((server.toLower() + QLatin1Char('\n') + account + QLatin1Char('\n') + uid).toUtf8());
+        const QByteArray a = account.toUtf8(), u = uid.toUtf8();
+        k.uid = digest({"uid\n", a, "\n", u});
+        k.earlierUid = digest({server.toLower().toUtf8(), "\n", a, "\n", u});
     }
-    if (!mailText.isEmpty())
-        k.text = digest("text\n" + mailText.toUtf8());
+    k.text = textKeyOf(mailText);
     return k;
+}
+
+QByteArray MailLedger::textKeyOf(const QString &mailText)
+{
+    return mailText.isEmpty() ? QByteArray() : digest({"text\n", mailText.toUtf8()});
 }
 
 MailLedger MailLedger::load(const QString &id)

@@ -38,6 +38,8 @@ public:
         QByteArray uid, earlierUid, text;
     };
     static Keys keysOf(const QString &server, const QString &account, const QString &uid, const QString &mailText);
+    // The last of them alone, for a mail whose unique id was looked up before it was read.
+    static QByteArray textKeyOf(const QString &mailText);
 
     enum class Reply { None, Started, DataEndHandedOver };
 

@@ -80,6 +80,8 @@ void MailSession::trace(const QStringList &lines)
 
 void MailSession::tracePerMail(const QString &heading)
 {
+    if (!debug() || !traceSink)
+        return;
     QStringList lines{heading};
     for (const MailResult &r : m_results)
         lines << QStringLiteral("アドレス = ") + r.SenderAddress << QStringLiteral("受信ＯＫフラグ = ") + r.ReceiveFlag
@@ -256,6 +258,9 @@ void MailSession::send(const QByteArray &command)
     if (!m_socket)
         return;
     m_socket->write(command + "\r\n");
+    // Out now, not when the event loop next comes round: the server waits
+    // for it.
+    m_socket->flush();
     // Data that keeps trickling in restarts the reply time-out, not this.
     m_deadline->start(limits.commandDeadlineMs);
 }
@@ -335,7 +340,7 @@ void MailSession::fail(const QString &step)
         what = QStringLiteral("POP3サーバーにログインできませんでした。POP3のアカウント名とパスワードを確認してください。");
     else
         what = QStringLiteral("メールボックスの操作がPOP3サーバーに断られました。");
-    m_control.Advice = pop3Advice(what) + QLatin1Char('\r') + QStringLiteral("サーバーの応答：") + m_lastReplyText;
+    m_control.Advice = pop3Advice(what) + QLatin1Char('\r') + QStringLiteral("サーバーの応答：") + fromWire(m_lastReplyLine);
     quit(QStringLiteral("ERR"));
 }
 
@@ -363,13 +368,16 @@ void MailSession::retrNext()
 void MailSession::handleReply(const QByteArray &reply)
 {
     const bool ok = positive(reply);
-    m_lastReplyText = fromWire(reply.left(reply.indexOf("\r\n") >= 0 ? reply.indexOf("\r\n") : 200).left(200));
+    const qsizetype eol = reply.indexOf("\r\n");
+    m_lastReplyLine = reply.left(eol >= 0 ? eol : 200).left(200);
     const bool deletePass = m_runKind == QLatin1String("DEL") || m_runKind == QLatin1String("ALD");
-    QByteArray code = reply.left(4).toUpper();
-    if (code.startsWith("+OK"))
-        code = "+OK ";
     const QString stepName = stepNameOf(int(m_step));
-    trace({QStringLiteral("strGetM_RC = ") + QString::fromLatin1(code), QStringLiteral("strMgStep = ") + stepName});
+    if (debug()) {
+        QByteArray code = reply.left(4).toUpper();
+        if (code.startsWith("+OK"))
+            code = "+OK ";
+        trace({QStringLiteral("strGetM_RC = ") + QString::fromLatin1(code), QStringLiteral("strMgStep = ") + stepName});
+    }
 
     switch (m_step) {
     case Step::Connect:
@@ -436,13 +444,26 @@ void MailSession::handleReply(const QByteArray &reply)
         m_haveUidl = ok;
         QHash<int, QString> uidOf;
         if (ok) {
-            const QList<QByteArray> lines = reply.split('\n');
-            for (int i = 1; i < lines.size(); ++i) {
-                const QList<QByteArray> parts = lines[i].trimmed().split(' ');
-                if (parts.size() >= 2 && parts[0].toInt() >= 1 && parts[0].toInt() <= m_mailCount) {
-                    m_uidNumber.insert(QString::fromLatin1(parts[1]), parts[0].toInt());
-                    uidOf.insert(parts[0].toInt(), QString::fromLatin1(parts[1]));
-                }
+            // "n uid" a line, after the status line; a thousand of them in a full mailbox.
+            const QByteArrayView listing(reply);
+            for (qsizetype from = listing.indexOf('\n') + 1; from > 0 && from < listing.size();) {
+                qsizetype end = listing.indexOf('\n', from);
+                if (end < 0)
+                    end = listing.size();
+                const QByteArrayView line = listing.sliced(from, end - from).trimmed();
+                from = end + 1;
+                const qsizetype space = line.indexOf(' ');
+                if (space < 0)
+                    continue;
+                const int n = line.first(space).toInt();
+                if (n < 1 || n > m_mailCount)
+                    continue;
+                QByteArrayView uid = line.sliced(space + 1);
+                if (const qsizetype next = uid.indexOf(' '); next >= 0)
+                    uid.truncate(next);
+                const QString id = QString::fromLatin1(uid);
+                m_uidNumber.insert(id, n);
+                uidOf.insert(n, id);
             }
         }
         if (deletePass) {
@@ -451,6 +472,7 @@ void MailSession::handleReply(const QByteArray &reply)
         }
         m_readNumbers.clear();
         m_toRead.clear();
+        m_listedKeys.clear();
         if (m_runKind == QLatin1String("TES")) {
             m_toRead << 1;
         } else if (m_runKind == QLatin1String("ALL") || !m_haveUidl) {
@@ -470,13 +492,15 @@ void MailSession::handleReply(const QByteArray &reply)
             for (int n : listed) {
                 MailResult r;
                 r.uid = uidOf.value(n);
-                const MailLedger::Keys keys = keysOf(r);
+                r.ledgerKeys = uidKeysOf(r.uid);
+                const MailLedger::Keys &keys = r.ledgerKeys;
                 if (m_ledger.handled(keys)) {
                     r.handledBefore = r.countedBefore = true;
                     m_results << r;
                     m_readNumbers << n;
                     continue;
                 }
+                m_listedKeys.insert(n, keys);
                 (m_ledger.reply(keys) == MailLedger::Reply::DataEndHandedOver ? settling
                  : m_ledger.failures(keys) > 0                                 ? failed
                                                                                : fresh)
@@ -515,7 +539,11 @@ void MailSession::handleReply(const QByteArray &reply)
         r.ReceiveFlag = SP_GetSubjectFlag(header);
         if (!machineMailReason(header, pack.ownAddress).isEmpty())
             r.ReceiveFlag = QStringLiteral("JD");
-        r.uid = m_uidByNumber.value(m_readNumbers.last());
+        const int n = m_readNumbers.last();
+        r.uid = m_uidByNumber.value(n);
+        const auto listed = m_listedKeys.constFind(n);
+        r.ledgerKeys = listed != m_listedKeys.cend() ? *listed : uidKeysOf(r.uid);
+        r.ledgerKeys.text = MailLedger::textKeyOf(text);
         m_results << r;
         return retrNext();
     }
@@ -585,11 +613,12 @@ void MailSession::deleteNext()
             continue;
         }
         if (m_haveUidl) {
-            if (!m_uidNumber.contains(r.uid))
+            const auto listed = m_uidNumber.constFind(r.uid);
+            if (listed == m_uidNumber.cend())
                 continue; // gone from the mailbox meanwhile
             m_multiLine = false;
             m_step = Step::Dele;
-            send("DELE " + QByteArray::number(m_uidNumber.value(r.uid)));
+            send("DELE " + QByteArray::number(*listed));
         } else {
             m_multiLine = true;
             m_step = Step::Retr;
@@ -760,7 +789,7 @@ void MailSession::updateLedger()
         return;
     for (int i = 0; i < m_results.size(); ++i) {
         const MailResult &r = m_results[i];
-        const MailLedger::Keys key = keysOf(r);
+        const MailLedger::Keys &key = r.ledgerKeys;
         if (m_removed.contains(i)) {
             // Without the server's +OK to QUIT the mail may still be there:
             // its mark stays, and a later run deletes it.
@@ -837,7 +866,7 @@ bool MailSession::forward(int i)
     // A production run marks its forwards as its replies; a purge deletes
     // whatever it read.
     const bool marked = m_runKind == QLatin1String("RET");
-    const MailLedger::Keys keys = marked ? keysOf(r) : MailLedger::Keys{};
+    const MailLedger::Keys keys = marked ? r.ledgerKeys : MailLedger::Keys{};
     if (marked && !markSending(keys)) {
         r.SendFlag = QStringLiteral("NN");
         return false;
@@ -883,9 +912,9 @@ static QString earlierNumber(const QString &id, const QString &number, const QSt
     return same ? number : QString();
 }
 
-MailLedger::Keys MailSession::keysOf(const MailResult &r) const
+MailLedger::Keys MailSession::uidKeysOf(const QString &uid) const
 {
-    return MailLedger::keysOf(pack.pop3Server, pack.pop3Account, r.uid, r.MailText);
+    return MailLedger::keysOf(pack.pop3Server, pack.pop3Account, uid, QString());
 }
 
 // The mail's reply (or forward) is marked on disk before its connection, so
@@ -952,8 +981,9 @@ void MailSession::processReceivedMails()
     // A mail that an earlier run could not finish was counted by that run; one
     // it answered or forwarded is only deleted now.
     QSet<QByteArray> met;
+    met.reserve(3 * m_results.size());
     for (MailResult &r : m_results) {
-        const MailLedger::Keys keys = keysOf(r);
+        const MailLedger::Keys &keys = r.ledgerKeys;
         for (const QByteArray &k : {keys.uid, keys.earlierUid, keys.text})
             if (!k.isEmpty())
                 met.insert(k);
@@ -987,14 +1017,14 @@ void MailSession::processReceivedMails()
         const MailResult &r = m_results[i];
         if (!deletable(r))
             return;
-        ledger.setHandled(keysOf(r), true);
+        ledger.setHandled(r.ledgerKeys, true);
         unsaved = true;
     };
     for (int i = 0; i < m_results.size(); ++i) {
         MailResult &r = m_results[i];
         if (r.handledBefore)
             continue;
-        const MailLedger::Keys keys = keysOf(r);
+        const MailLedger::Keys &keys = r.ledgerKeys;
         // Its reply or forward reached the server in a run that ended before
         // filing it: filed now, not sent again.
         if (ledger.reply(keys) == MailLedger::Reply::DataEndHandedOver) {

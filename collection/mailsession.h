@@ -51,6 +51,9 @@ struct MailResult {
     // Answered or forwarded by an earlier run whose deletion did not happen:
     // only deleted now (with unique ids it is not even read again).
     bool handledBefore = false;
+    // What the handled-mail ledger knows it by, worked out once when it was
+    // listed or read.
+    MailLedger::Keys ledgerKeys;
 };
 
 // How long the mailbox may take and how much it may send in one reply. A
@@ -115,7 +118,7 @@ private:
     void openDeletePass();
     void finishDeletePass();
     bool forward(int i);
-    MailLedger::Keys keysOf(const MailResult &r) const;
+    MailLedger::Keys uidKeysOf(const QString &uid) const;
     bool markSending(const MailLedger::Keys &keys);
     std::function<void()> dataEndMark(const MailLedger::Keys &keys);
     void ledgerUnwritable(const QString &error);
@@ -148,6 +151,7 @@ private:
     QList<int> m_readNumbers;     // message number of each stored entry
     QHash<QString, int> m_uidNumber; // unique id -> message number in this connection
     QHash<int, QString> m_uidByNumber;
+    QHash<int, MailLedger::Keys> m_listedKeys; // message number -> its keys, as looked up before it is read
     QSet<int> m_removed;         // entries deleted by DELE in this delete pass
     QSet<int> m_kept;            // entries counted as deleted but left in the mailbox (debug, shop test)
     bool m_quitConfirmed = false; // the server answered QUIT with +OK: the deletions were carried out
@@ -157,7 +161,7 @@ private:
     qint32 m_sent = 0, m_accepted = 0, m_deleted = 0;
     QString m_rtcdA, m_rtcdM, m_rtcdD;
     QString m_replySubject, m_replyBody;
-    QString m_lastReplyText;   // the server's last reply line on the mailbox connection
+    QByteArray m_lastReplyLine; // the server's last reply line on the mailbox connection, as it came
     QString m_lastSendFailure; // what the last failed send told (Japanese, with the server's reply)
     // Read before the run's connection; what its marks write goes back to disk.
     MailLedger m_ledger;

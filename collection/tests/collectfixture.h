@@ -9,10 +9,11 @@
 #include "common/secrets.h"
 #include "common/settings.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 
 struct CollectInstallation {
     QTemporaryDir dir;
@@ -72,18 +73,34 @@ inline tav::MailPackSettings packFor(int pop3Port, int smtpPort)
     return p;
 }
 
+// Handles this thread's events until done() holds or ms have passed, asleep
+// while none come. (Polling without sleep takes a core from the servers the
+// test waits for, worst on a loaded machine.)
+inline void runEventsUntil(const std::function<bool()> &done, int ms)
+{
+    QEventLoop loop;
+    QTimer deadline; // wakes the loop when nothing else does
+    deadline.setSingleShot(true);
+    deadline.start(ms);
+    while (!done() && deadline.isActive())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // Starts a run and polls it as the programs do, until it has ended.
-inline collect::MailSessionControl runSession(const QString &mode, const QString &id = "A", int ms = 30000)
+inline collect::MailSessionControl runSession(const QString &mode, const QString &id = "A", int ms = 30000,
+                                              qint16 debugFlag = 0)
 {
     collect::MailSessionControl &c = collect::mailSessionControl();
     c.CollectionId = id;
-    c.DebugFlag = 0;
+    c.DebugFlag = debugFlag;
     collect::Sp_GatRcvSnd_Main(mode, c);
-    QElapsedTimer t;
-    t.start();
-    while ((c.Status == "TYU" || c.Status.isEmpty()) && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        collect::Sp_GatRcvSnd_Main("END", c);
-    }
+    runEventsUntil(
+        [&] {
+            if (c.Status != "TYU" && !c.Status.isEmpty())
+                return true;
+            collect::Sp_GatRcvSnd_Main("END", c);
+            return false;
+        },
+        ms);
     return c;
 }

@@ -12,8 +12,9 @@
 #include "data/reception.h"
 #include "data/tests/smtppeer.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <csignal>
+#include <ctime>
 #include <sys/resource.h>
 
 using namespace collect;
@@ -237,7 +239,31 @@ bool resetPeakMemory()
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
+// The processor time of the calling thread, in seconds.
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
 } // namespace
+
+// A test waiting for a run sleeps while the mailbox is silent: one that polls
+// without sleep takes the processor from the servers beside it.
+TEST_F(Hostile, ATestWaitingForASilentMailboxLeavesTheProcessorFree)
+{
+    pop.answer = [](const QByteArray &, const QByteArray &) { return ScriptedPop3::Silence; };
+    mailSession().limits.replyTimeoutMs = 1500;
+    QElapsedTimer wall;
+    wall.start();
+    const double before = threadCpuSeconds();
+    const MailSessionControl r = runSession("HON", "A", 12000);
+    const double spent = threadCpuSeconds() - before;
+    EXPECT_EQ(r.ErrorText, "Time Out Err（受信時）");
+    ASSERT_GE(wall.elapsed(), 1000); // the time-out, give or take the timer's slack
+    EXPECT_LT(spent, 0.2 * double(wall.elapsed()) / 1000) << spent << " s of " << wall.elapsed() << " ms";
+}
 
 // An answer that keeps trickling in (never long without data, never whole)
 // ends the run once the command has waited its time; nothing is answered.
@@ -592,23 +618,27 @@ TEST_F(Hostile, AMailMetUnderAnotherKeyIsNotAnsweredAgain)
     }
 }
 
-// A mail an earlier version of the collector answered, whose deletion did not
-// happen, is known by the line that version wrote: it is only deleted.
+// A mail an earlier run answered, whose deletion did not happen, is known by
+// the line that run wrote, in this layout or the earlier one: it is only
+// deleted.
 TEST_F(Hostile, ALedgerOfTheEarlierLayoutStillReads)
 {
-    Mailbox box(pop);
-    box.add("u1", "taro@example.com");
-    const QByteArray key = QCryptographicHash::hash("127.0.0.1\nshop\nu1", QCryptographicHash::Sha1).toHex();
-    ASSERT_TRUE(textfile::writeLines(MailLedger::pathFor("A"), {QString::fromLatin1(key) + "\t0001\t0\t1"}));
-    const MailSessionControl r = runSession("HON", "A", 15000);
-    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
-    EXPECT_TRUE(smtpd.recipients().isEmpty());
-    EXPECT_EQ(r.ReceivedCount, 0);
-    EXPECT_EQ(r.DeletedCount, 1);
-    EXPECT_TRUE(box.mails.isEmpty());
-    EXPECT_FALSE(box.commands.contains("RETR 1"));
-    const auto month = SP_ReadCollectorLog(QDate::currentDate().toString("yyyyMM"));
-    EXPECT_FALSE(month && month->lines.join('\n').contains("DMLHA_"));
+    // What each layout hashes for the mail's key.
+    for (const QByteArray keyed : {QByteArray("127.0.0.1\nshop\nu1"), QByteArray("uid\nshop\nu1")}) {
+        Mailbox box(pop);
+        box.add("u1", "taro@example.com");
+        const QByteArray key = QCryptographicHash::hash(keyed, QCryptographicHash::Sha1).toHex();
+        ASSERT_TRUE(textfile::writeLines(MailLedger::pathFor("A"), {QString::fromLatin1(key) + "\t0001\t0\t1"}));
+        const MailSessionControl r = runSession("HON", "A", 15000);
+        EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
+        EXPECT_TRUE(smtpd.recipients().isEmpty());
+        EXPECT_EQ(r.ReceivedCount, 0);
+        EXPECT_EQ(r.DeletedCount, 1);
+        EXPECT_TRUE(box.mails.isEmpty());
+        EXPECT_FALSE(box.commands.contains("RETR 1"));
+        const auto month = SP_ReadCollectorLog(QDate::currentDate().toString("yyyyMM"));
+        EXPECT_FALSE(month && month->lines.join('\n').contains("DMLHA_"));
+    }
 }
 
 // Without the server's +OK to QUIT its DELEs were not carried out: nothing
@@ -815,9 +845,7 @@ TEST_F(Hostile, AReplyCutByAKillIsSentOnceAndItsReceptionFiled)
                     {"--gtest_also_run_disabled_tests", "--gtest_filter=HostileChild.DISABLED_OneRun"});
         ASSERT_TRUE(child.waitForStarted(10000)) << c.name;
         pid = child.processId();
-        QDeadlineTimer deadline(60000);
-        while (child.state() != QProcess::NotRunning && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        runEventsUntil([&] { return child.state() == QProcess::NotRunning; }, 60000);
         smtp.onRcpt = smtp.onDataEnd = nullptr;
         ASSERT_TRUE(killed.load()) << c.name << " " << child.readAll().toStdString();
         EXPECT_EQ(smtp.kept().size() - before, c.afterDataEnd ? 1 : 0) << c.name;

@@ -257,19 +257,10 @@ TEST_F(Collection, DebugModeAsksAndTraces)
     mailSession().traceSink = [&](const QStringList &l) { traced << l; };
     mailSession().showTraceWindow = [&] { ++shown; };
     msgbox::Recorder boxes(msgbox::Answer::Cancel); // "as if sent", "as if deleted"
-    MailSessionControl &c = mailSessionControl();
-    c.CollectionId = "A";
-    c.DebugFlag = 1;
-    Sp_GatRcvSnd_Main("HON", c);
-    QElapsedTimer t;
-    t.start();
-    while (c.Status == "TYU" && t.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        Sp_GatRcvSnd_Main("END", c);
-    }
+    MailSessionControl c = runSession("HON", "A", 20000, 1);
     mailSession().traceSink = nullptr;
     mailSession().showTraceWindow = nullptr;
-    c.DebugFlag = 0;
+    mailSessionControl().DebugFlag = 0;
     EXPECT_EQ(c.Status, "OK");
     EXPECT_GE(shown, 2);
     EXPECT_EQ(c.SentCount, 1);
