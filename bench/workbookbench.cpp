@@ -408,18 +408,18 @@ struct Shop {
     }
 };
 
-// The book of the customer list as the reference writes it: the sheets of
-// our book (its headings, its condition sheet) with the rows of the customers
-// under the headings.
-BookCells customerListBook(const BookCells &ours, const excel::Table &rows)
+// A book as the reference writes it: the sheets of our book (its headings,
+// its condition sheet) with the reference's own rows under the headings of
+// the list sheet.
+BookCells referenceBook(const BookCells &ours, const QString &listSheet, const excel::Table &rows)
 {
     BookCells book = ours;
     for (SheetCells &sheet : book)
-        if (sheet.name == QStringLiteral("ポイント顧客一覧")) {
+        if (sheet.name == listSheet) {
             sheet.cells = sheet.cells.mid(0, 1) + rows;
             return book;
         }
-    throw excel::Error(QStringLiteral("顧客一覧のシートがありません"));
+    throw excel::Error(QStringLiteral("シート「%1」がありません").arg(listSheet));
 }
 
 // The rows of the RFM customer list as the reference makes them from the
@@ -491,19 +491,6 @@ excel::Table rfmRows(Shop &shop)
                           classValue(3, c.M1BunJC4)};
     }
     return t;
-}
-
-// The RFM book as the reference writes it: our book's sheets (the list's
-// headings) with the reference's own rows under the headings.
-BookCells rfmListBook(const BookCells &ours, const excel::Table &rows)
-{
-    BookCells book = ours;
-    for (SheetCells &sheet : book)
-        if (sheet.name == QStringLiteral("RFM顧客一覧")) {
-            sheet.cells = sheet.cells.mid(0, 1) + rows;
-            return book;
-        }
-    throw excel::Error(QStringLiteral("RFM顧客一覧のシートがありません"));
 }
 
 // keep, when given, gets our book's sheets as they were saved.
@@ -623,10 +610,10 @@ int main(int argc, char **argv)
         BookCells listBook, rfmHeadings;
         customerListThroughTheWriter(shop, Small, saved("ours", 1), &listBook);
         rfmListThroughTheWriter(shop, Large, saved("ours", 3), &rfmHeadings);
-        const BookCells rfmBook = rfmListBook(rfmHeadings, rfmRows(shop));
+        const BookCells rfmBook = referenceBook(rfmHeadings, QStringLiteral("RFM顧客一覧"), rfmRows(shop));
         const BookCells plainBook{{QString(), plain}};
-        const BookCells smallBook = customerListBook(listBook, shop.cells(Small)),
-                        largeBook = customerListBook(listBook, shop.cells(Large));
+        const BookCells smallBook = referenceBook(listBook, QStringLiteral("ポイント顧客一覧"), shop.cells(Small)),
+                        largeBook = referenceBook(listBook, QStringLiteral("ポイント顧客一覧"), shop.cells(Large));
         constexpr int Cases = 4;
         Result results[Cases] = {{QStringLiteral("10,000 x 10 cells")},
                                  {QStringLiteral("customer list, 10,000 customers")},
