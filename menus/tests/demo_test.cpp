@@ -353,8 +353,9 @@ TEST(DemoMaking, TheScriptMakesAHalfMadeDemoAgainAndKeepsAWholeOne)
     };
     for (const Step &s : steps) {
         QFile::remove(calls);
-        if (*s.fault)
+        if (*s.fault) {
             ASSERT_TRUE(tavtest::writeAll(bin + "/" + s.fault, ""));
+        }
         if (s.removeLocation)
             QFile::remove(bin + "/場所TAV.INI");
         QProcess p;
