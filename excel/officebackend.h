@@ -409,8 +409,17 @@ QString clsidOf(const Reference<drawing::XShape> &shape);
 bool isChartShape(const Reference<drawing::XShape> &shape);
 QString persistNameOf(const Reference<drawing::XShape> &shape);
 Reference<drawing::XShape> shapeAt(const Reference<drawing::XDrawPage> &page, sal_Int32 i);
-QList<Reference<drawing::XShape>> chartShapes(const Reference<sheet::XSpreadsheet> &sheet);
-QString chartNameOf(const Reference<drawing::XShape> &shape);
+// A chart shape as it was read in one look at the sheet's draw page: its
+// object's persist name, the chart's name (the shape's name, or the persist
+// name for a chart without one) and its place.
+struct ChartShape {
+    Reference<drawing::XShape> shape;
+    QString persist;
+    QString name;
+    awt::Point position;
+};
+QList<ChartShape> chartShapes(const Reference<sheet::XSpreadsheet> &sheet);
+void nameChartShape(const Reference<sheet::XSpreadsheet> &sheet, const QString &persist, const QString &name);
 QPoint cellNearest(const Reference<sheet::XSpreadsheet> &sheet, const awt::Point &at);
 
 class OfficeSheet : public Sheet {
@@ -546,8 +555,8 @@ public:
     {
         return guarded(app, [&] {
             QStringList n;
-            for (const Reference<drawing::XShape> &shape : chartShapes(s))
-                n << chartNameOf(shape);
+            for (const ChartShape &c : chartShapes(s))
+                n << c.name;
             return n;
         });
     }

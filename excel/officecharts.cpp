@@ -53,26 +53,59 @@ Reference<drawing::XShape> shapeAt(const Reference<drawing::XDrawPage> &page, sa
     }
 }
 
-QList<Reference<drawing::XShape>> chartShapes(const Reference<sheet::XSpreadsheet> &sheet)
+// The chart shapes of a sheet in one consistent look. A shape handed out
+// live can be cut off from its object a moment later (its properties then
+// read empty) while a fresh look at its index gives a live one again: each
+// shape is read whole and checked again afterwards, and a look in which one
+// was cut off is taken again. A chart the suite did not make may have no
+// name of its own and is then known by its object's name.
+QList<ChartShape> chartShapes(const Reference<sheet::XSpreadsheet> &sheet)
 {
-    QList<Reference<drawing::XShape>> out;
     Reference<drawing::XDrawPage> page = Reference<drawing::XDrawPageSupplier>(sheet, UNO_QUERY_THROW)->getDrawPage();
-    for (sal_Int32 i = 0; i < page->getCount(); ++i) {
-        Reference<drawing::XShape> shape = shapeAt(page, i);
-        if (isChartShape(shape))
-            out << shape;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QList<ChartShape> out;
+        bool whole = true;
+        for (sal_Int32 i = 0; whole && i < page->getCount(); ++i) {
+            Reference<drawing::XShape> shape = shapeAt(page, i);
+            if (!isChartShape(shape))
+                continue;
+            ChartShape c{shape, persistNameOf(shape), QString(), shape->getPosition()};
+            OUString name;
+            Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->getPropertyValue("Name") >>= name;
+            c.name = name.isEmpty() ? c.persist : qs(name);
+            whole = !c.persist.isEmpty() && isChartShape(shape) && persistNameOf(shape) == c.persist;
+            out << c;
+        }
+        if (whole || waited.elapsed() > BusyShapeWaitMs)
+            return out;
+        QThread::msleep(10);
     }
-    return out;
 }
 
-// The shape's name; a chart the suite did not make may have none, and is
-// then known by its object's name.
-QString chartNameOf(const Reference<drawing::XShape> &shape)
+// Names the chart whose object has the persist name. A name given to a shape
+// that was cut off meanwhile is lost, so the name is looked for afterwards
+// and given again until it holds.
+void nameChartShape(const Reference<sheet::XSpreadsheet> &sheet, const QString &persist, const QString &name)
 {
-    Reference<beans::XPropertySet> p(shape, UNO_QUERY_THROW);
-    OUString name;
-    p->getPropertyValue("Name") >>= name;
-    return name.isEmpty() ? persistNameOf(shape) : qs(name);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        bool found = false;
+        for (const ChartShape &c : chartShapes(sheet)) {
+            if (c.persist != persist)
+                continue;
+            found = true;
+            if (c.name == name)
+                return;
+            Reference<beans::XPropertySet>(c.shape, UNO_QUERY_THROW)->setPropertyValue("Name", Any(ou(name)));
+        }
+        if (waited.elapsed() > (found ? BusyShapeWaitMs : 1000))
+            throw Error(QStringLiteral("グラフに名前を付けられません: ") + name);
+        if (!found)
+            QThread::msleep(20);
+    }
 }
 
 // The cell whose top left corner lies nearest to a point of the sheet (1/100 mm).
@@ -490,12 +523,12 @@ std::shared_ptr<Chart> OfficeSheet::chart(const QString &name)
         waited.start();
         for (;;) {
             bool named = false;
-            for (const Reference<drawing::XShape> &shape : chartShapes(s)) {
-                if (chartNameOf(shape) != name)
+            for (const ChartShape &c : chartShapes(s)) {
+                if (c.name != name)
                     continue;
                 named = true;
                 Reference<frame::XModel> model;
-                Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->getPropertyValue("Model") >>= model;
+                Reference<beans::XPropertySet>(c.shape, UNO_QUERY_THROW)->getPropertyValue("Model") >>= model;
                 if (model.is())
                     return std::make_shared<OfficeChart>(app, name, Reference<lang::XComponent>(model, UNO_QUERY_THROW));
             }
@@ -539,14 +572,9 @@ std::shared_ptr<Chart> OfficeSheet::addChart(const QString &name, const QString 
         // office had handed out cut off from its object then was taken for
         // the new one and given its name.)
         charts()->addNewByName(ou(object), rect, seq<table::CellRangeAddress>({a}), false, true);
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            for (const Reference<drawing::XShape> &shape : chartShapes(s))
-                if (persistNameOf(shape) == object)
-                    Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->setPropertyValue("Name", Any(ou(name)));
-            if (std::shared_ptr<Chart> made = chart(name))
-                return made;
-            QThread::msleep(20);
-        }
+        nameChartShape(s, object, name);
+        if (std::shared_ptr<Chart> made = chart(name))
+            return made;
         throw Error(QStringLiteral("グラフを作成できません: ") + name);
     });
     c->setType(xlChartType);

@@ -189,9 +189,9 @@ QStringList OfficeApplication::OfficeBook::markChartNames()
     for (sal_Int32 i = 0; i < ia->getCount(); ++i) {
         Reference<sheet::XSpreadsheet> sheet(ia->getByIndex(i), UNO_QUERY_THROW);
         const QString sheetName = qs(Reference<container::XNamed>(sheet, UNO_QUERY_THROW)->getName());
-        for (const Reference<drawing::XShape> &shape : chartShapes(sheet)) {
-            const QString chart = chartNameOf(shape);
-            const QPoint cell = cellNearest(sheet, shape->getPosition());
+        for (const ChartShape &c : chartShapes(sheet)) {
+            const QString &chart = c.name;
+            const QPoint cell = cellNearest(sheet, c.position);
             const QString mark = QStringLiteral("%1%2_%3")
                                      .arg(QLatin1String(ChartMarkPrefix))
                                      .arg(marks.size() + 1)
@@ -239,22 +239,20 @@ void OfficeApplication::OfficeBook::restoreChartNames()
         awt::Point corner;
         Reference<beans::XPropertySet>(sheet->getCellByPosition(where->range.col - 1, where->range.row - 1), UNO_QUERY_THROW)
             ->getPropertyValue("Position") >>= corner;
-        Reference<drawing::XShape> best;
+        QString best;
         qint64 bestDistance = 2000; // 2 cm at most
-        for (const Reference<drawing::XShape> &shape : chartShapes(sheet)) {
-            const QString key = where->sheet + QLatin1Char('\n') + chartNameOf(shape);
-            if (claimed.contains(key))
+        for (const ChartShape &c : chartShapes(sheet)) {
+            if (claimed.contains(where->sheet + QLatin1Char('\n') + c.name))
                 continue;
-            const awt::Point p = shape->getPosition();
-            const qint64 d = std::abs(qint64(p.X) - corner.X) + std::abs(qint64(p.Y) - corner.Y);
+            const qint64 d = std::abs(qint64(c.position.X) - corner.X) + std::abs(qint64(c.position.Y) - corner.Y);
             if (d < bestDistance) {
                 bestDistance = d;
-                best = shape;
+                best = c.persist;
             }
         }
-        if (!best.is())
+        if (best.isEmpty())
             continue;
-        Reference<beans::XPropertySet>(best, UNO_QUERY_THROW)->setPropertyValue("Name", Any(ou(chart)));
+        nameChartShape(sheet, best, chart);
         claimed.insert(where->sheet + QLatin1Char('\n') + chart);
     }
 }
