@@ -406,7 +406,6 @@ template <class F> auto guarded(OfficeApplication *app, F f) -> decltype(f())
 // The charts of a sheet (officecharts.cpp).
 class OfficeChart;
 QString clsidOf(const Reference<drawing::XShape> &shape);
-bool isChartShape(const Reference<drawing::XShape> &shape);
 QString persistNameOf(const Reference<drawing::XShape> &shape);
 Reference<drawing::XShape> shapeAt(const Reference<drawing::XDrawPage> &page, sal_Int32 i);
 // A chart shape as it was read in one look at the sheet's draw page: its

@@ -15,12 +15,11 @@ QString clsidOf(const Reference<drawing::XShape> &shape)
     return qs(clsid);
 }
 
-bool isChartShape(const Reference<drawing::XShape> &shape)
+static bool isChartClass(const QString &clsid)
 {
-    if (!shape.is() || shape->getShapeType() != "com.sun.star.drawing.OLE2Shape")
-        return false;
-    return clsidOf(shape).compare(QLatin1String("12DCAE26-281F-416F-a234-c3086127382e"), Qt::CaseInsensitive) == 0;
+    return clsid.compare(QLatin1String("12DCAE26-281F-416F-a234-c3086127382e"), Qt::CaseInsensitive) == 0;
 }
+
 
 QString persistNameOf(const Reference<drawing::XShape> &shape)
 {
@@ -57,28 +56,43 @@ Reference<drawing::XShape> shapeAt(const Reference<drawing::XDrawPage> &page, sa
 // live can be cut off from its object a moment later (its properties then
 // read empty) while a fresh look at its index gives a live one again: each
 // shape is read whole and checked again afterwards, and a look in which one
-// was cut off is taken again. A chart the suite did not make may have no
-// name of its own and is then known by its object's name.
+// was cut off at any moment is taken again. A chart the suite did not make
+// may have no name of its own and is then known by its object's name.
 QList<ChartShape> chartShapes(const Reference<sheet::XSpreadsheet> &sheet)
 {
     Reference<drawing::XDrawPage> page = Reference<drawing::XDrawPageSupplier>(sheet, UNO_QUERY_THROW)->getDrawPage();
     QElapsedTimer waited;
     waited.start();
     for (;;) {
+        // Past the wait, the last look leaves out what stays cut off.
+        const bool last = waited.elapsed() > BusyShapeWaitMs;
         QList<ChartShape> out;
         bool whole = true;
         for (sal_Int32 i = 0; whole && i < page->getCount(); ++i) {
             Reference<drawing::XShape> shape = shapeAt(page, i);
-            if (!isChartShape(shape))
+            if (!shape.is() || shape->getShapeType() != "com.sun.star.drawing.OLE2Shape")
                 continue;
-            ChartShape c{shape, persistNameOf(shape), QString(), shape->getPosition()};
+            // Each property is read once and judged as read: a shape cut off
+            // between two readings must not pass for another kind of object.
+            const QString clsid = clsidOf(shape);
+            ChartShape c{shape, persistNameOf(shape), QString(), {}};
+            if (clsid.isEmpty() || c.persist.isEmpty()) {
+                whole = last;
+                continue;
+            }
+            if (!isChartClass(clsid))
+                continue;
+            c.position = shape->getPosition();
             OUString name;
             Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->getPropertyValue("Name") >>= name;
             c.name = name.isEmpty() ? c.persist : qs(name);
-            whole = !c.persist.isEmpty() && isChartShape(shape) && persistNameOf(shape) == c.persist;
-            out << c;
+            // Still live after it was read: what was read is its own.
+            if (persistNameOf(shape) == c.persist && isChartClass(clsidOf(shape)))
+                out << c;
+            else
+                whole = last;
         }
-        if (whole || waited.elapsed() > BusyShapeWaitMs)
+        if (whole || last)
             return out;
         QThread::msleep(10);
     }
