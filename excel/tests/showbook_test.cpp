@@ -177,11 +177,14 @@ TEST(ShowBook, FinishedBookOpensInAVisibleCalcWindow)
         cleanup.marker = "TAV_SHOWN_BOOK_TEST=" + QUuid::createUuid().toByteArray(QUuid::Id128);
         cleanup.display = &xvfb;
         // A free display of its own: the server picks the number and says it. Its
-        // warnings go nowhere: a full pipe would stop the server.
+        // warnings go nowhere: a full pipe would stop the server. It does not
+        // reset when its last client leaves, as a desktop's server does not: a
+        // reset after each look for the window refuses the office's first
+        // connection now and then, and the office then starts without a screen.
         xvfb.setStandardErrorFile(QProcess::nullDevice());
         xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                            QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                           QStringLiteral("tcp")});
+                                           QStringLiteral("tcp"), QStringLiteral("-noreset")});
         ASSERT_TRUE(xvfb.waitForReadyRead(20000)) << "the display did not start";
         const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readAllStandardOutput().trimmed());
 

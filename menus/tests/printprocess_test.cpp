@@ -144,7 +144,9 @@ struct XServer {
             if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
                 continue;
             display = QStringLiteral(":%1").arg(n);
-            server.start("Xvfb", {display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+            // No reset when the last client leaves: a reset after each xdotool
+            // look would now and then refuse the program's own connection.
+            server.start("Xvfb", {display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
             if (!server.waitForStarted(5000))
                 return false;
             for (int i = 0; i < 50; ++i) {
