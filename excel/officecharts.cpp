@@ -20,7 +20,6 @@ static bool isChartClass(const QString &clsid)
     return clsid.compare(QLatin1String("12DCAE26-281F-416F-a234-c3086127382e"), Qt::CaseInsensitive) == 0;
 }
 
-
 QString persistNameOf(const Reference<drawing::XShape> &shape)
 {
     OUString name;
