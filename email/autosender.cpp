@@ -179,7 +179,8 @@ QString AutoSender::runBatch()
             m_state.connectionStatus == QLatin1String("NG") || m_state.otherErrorStatus == QLatin1String("NG");
         // A mail the line lost before its end went out was never sent and is
         // listed nowhere: the customer stays first in line for the next batch
-        // (or for the retry of a run that ends on the line error).
+        // (or for the retry of a run that ends on the line error), once: its
+        // second break in a row filed it above.
         if (!broken || r.unconfirmed)
             ++m_next;
         if (r.status == QLatin1String("OK")) {
