@@ -3,8 +3,9 @@
 // campaign mail appends a run header and one line per recipient tried, and
 // files the addresses that failed ("AE", "DE") in the error-address list
 // EMLCHKFL.DAT when it closes the log. CP932, CR LF, only ever appended; each
-// line reaches the disk as it is written, so a run that breaks off leaves the
-// lines of what it sent.
+// line is handed to the system as it is written, so a run that breaks off
+// leaves the lines of what it sent (against a power cut the send mark names
+// the accepted mails whose rows are not committed; an "ST-UK" line is synced).
 #include "data/erroraddress.h"
 
 #include <QFile>
