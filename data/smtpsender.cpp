@@ -157,6 +157,9 @@ QString adviceFor(CURLcode res, const Dialogue &dlg, const SmtpSenderSettings &s
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_WEIRD_SERVER_REPLY:
+        // Past the sender's address the port and the security have done their part.
+        if (dlg.lastCommand == "MAIL" || dlg.lastCommand == "RCPT" || dlg.lastCommand == "DATA")
+            return where + QStringLiteral("との通信がメールの送信中に切れました。");
         return where + QStringLiteral("との通信が途中で切れました。ポート番号と") + security
                + QStringLiteral("の組み合わせを確認してください。");
     default:
@@ -281,13 +284,19 @@ Delivery deliver(const SmtpSenderSettings &settings, const mime::Message &messag
         return d;
     }
     Q_UNUSED(errorText);
-    d.serverReply = QString::fromUtf8(failed.lastReplyText);
+    // When the line broke, a reply that had let the dialogue go on ("354" to
+    // the data) is not why the mail failed: there is no reply to show then.
+    const bool broke = res == CURLE_GOT_NOTHING || res == CURLE_RECV_ERROR || res == CURLE_SEND_ERROR
+                       || res == CURLE_OPERATION_TIMEDOUT;
+    if (!broke || failed.lastReply >= 400 || failed.lastReply < 100)
+        d.serverReply = QString::fromUtf8(failed.lastReplyText);
     d.description = adviceFor(res, failed, settings, port, mode);
     // The last reply heard is the go-ahead for the data, all of it went out
     // and the data's end was not refused by the connection: the server may
     // have stored the mail before the line dropped.
     d.unconfirmed = upload.ended && failed.lastCommand == "DATA" && failed.lastReply == 354
                     && res != CURLE_SEND_ERROR;
+    d.lineBroken = broke && !d.unconfirmed && failed.lastCommand == "DATA" && failed.lastReply < 400;
     if (res == CURLE_COULDNT_CONNECT || res == CURLE_COULDNT_RESOLVE_HOST
         || (res == CURLE_OPERATION_TIMEDOUT && failed.lastReply == 0)) {
         d.outcome = Outcome::ConnectFailed;
@@ -352,6 +361,7 @@ OneMailResult sendOne(bool interactive, bool unattended, const SmtpSenderSetting
     case smtp::Outcome::AddressError:
     case smtp::Outcome::OtherError:
         r.state.otherErrorStatus = QStringLiteral("NG");
+        r.lineBroken = d.lineBroken;
         // A mail sent whole whose acceptance never came is no error of the
         // count: the run lists it as unconfirmed.
         if (unattended && !d.unconfirmed)
