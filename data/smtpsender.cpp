@@ -11,6 +11,7 @@
 #include <curl/curl.h>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 int smtpPortFromSetting(const QString &text)
 {
@@ -33,7 +34,7 @@ namespace {
 struct Upload {
     QByteArray bytes;
     const std::function<bool()> *beforeData = nullptr; // asked at the first byte
-    const std::function<void()> *beforeDataEnd = nullptr; // told before the end goes out
+    const std::function<bool()> *beforeDataEnd = nullptr; // asked before the end goes out
     qsizetype sent = 0;
     bool ended = false; // every byte given to curl and the end told: it sends the data's end next
 };
@@ -51,9 +52,11 @@ size_t readMessage(char *buffer, size_t size, size_t count, void *user)
     std::memcpy(buffer, u->bytes.constData() + u->sent, n);
     u->sent += qsizetype(n);
     if (n == 0 && !u->ended) {
-        // curl sends the data's end once it is told there is nothing more
-        if (u->beforeDataEnd && *u->beforeDataEnd)
-            (*u->beforeDataEnd)();
+        // curl sends the data's end once it is told there is nothing more;
+        // an aborted upload ends the connection without it.
+        const std::function<bool()> *ask = std::exchange(u->beforeDataEnd, nullptr);
+        if (ask && *ask && !(*ask)())
+            return CURL_READFUNC_ABORT;
         u->ended = true;
     }
     return n;

@@ -75,8 +75,10 @@ struct Transport {
     // sent. Empty: nothing to wait for.
     std::function<bool()> beforeData;
     // Called once just before the end of the data is handed to the
-    // connection (every byte of the message given to it already).
-    std::function<void()> beforeDataEnd;
+    // connection (every byte of the message given to it already); false:
+    // the end does not go, the connection is dropped and the server keeps
+    // nothing. Empty: nothing to wait for.
+    std::function<bool()> beforeDataEnd;
     // Called once as soon as the server's "250" to the end of the data is
     // read, before the connection is closed (QUIT and the clean-up follow).
     std::function<void()> afterDataAccepted;

@@ -144,7 +144,10 @@ QString AutoSender::runBatch()
             markLost = !mark.onDisk();
             return !markLost;
         };
-        transport.beforeDataEnd = [&mark] { mark.SP_MarkDataEndHandedOver(); };
+        transport.beforeDataEnd = [&mark] {
+            mark.SP_MarkDataEndHandedOver();
+            return true;
+        };
         transport.afterDataAccepted = [&mark] { mark.SP_MarkAccepted(); };
         const OneMailResult r =
             SP_SendOneMailUnattended(m_settings, m_state, c.M1EmaAdr, cm.body, cm.subject, transport);

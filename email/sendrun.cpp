@@ -320,7 +320,10 @@ struct Run {
                 markLost = !mark->onDisk();
                 return !markLost;
             };
-            transport.beforeDataEnd = [this] { mark->SP_MarkDataEndHandedOver(); };
+            transport.beforeDataEnd = [this] {
+                mark->SP_MarkDataEndHandedOver();
+                return true;
+            };
             transport.afterDataAccepted = [this] { mark->SP_MarkAccepted(); };
         }
         const OneMailResult r = SP_SendOneMail(request.programCode, request.settings, result.state,
