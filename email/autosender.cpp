@@ -144,14 +144,14 @@ QString AutoSender::runBatch()
             markLost = !mark.onDisk();
             return !markLost;
         };
-        transport.beforeDataEnd = [&mark] {
-            mark.SP_MarkDataEndHandedOver();
-            return true;
+        transport.beforeDataEnd = [&mark, &markLost] {
+            markLost = !mark.SP_MarkDataEndHandedOver();
+            return !markLost;
         };
         transport.afterDataAccepted = [&mark] { mark.SP_MarkAccepted(); };
         const OneMailResult r =
             SP_SendOneMailUnattended(m_settings, m_state, c.M1EmaAdr, cm.body, cm.subject, transport);
-        if (markLost) { // nothing of the message went out
+        if (markLost) { // the message or its end never went out: the server keeps nothing
             stopWithoutMark();
             break;
         }

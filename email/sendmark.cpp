@@ -357,13 +357,12 @@ bool SendMark::writeState(char state)
     return ::pwrite(m_fd, &state, 1, off_t(slotOffset(m_sequence) + StateOffset)) == 1;
 }
 
-void SendMark::SP_MarkDataEndHandedOver()
+bool SendMark::SP_MarkDataEndHandedOver()
 {
     if (m_fd < 0 || !m_marked)
-        return;
+        return true;
     m_syncer->wait();
-    if (writeState(DataEndByte) && m_slotWritten)
-        ::fdatasync(m_fd);
+    return writeState(DataEndByte) && m_slotWritten && ::fdatasync(m_fd) == 0;
 }
 
 void SendMark::SP_MarkAccepted()

@@ -98,8 +98,10 @@ public:
     // go out then.
     bool onDisk();
     // Just before the end of the data goes to the connection, synced: from
-    // then on the server may keep the mail, whatever cuts the run off.
-    void SP_MarkDataEndHandedOver();
+    // then on the server may keep the mail, whatever cuts the run off. False
+    // when the mark is not on disk: the data's end must not go out then, or a
+    // run cut off afterwards would send the mail again.
+    bool SP_MarkDataEndHandedOver();
     // The server answered the end of the data with its acceptance (not
     // synced: a power cut before the next mark leaves "data end handed
     // over", which lists the mail for the shop to check).

@@ -321,14 +321,14 @@ struct Run {
                 return !markLost;
             };
             transport.beforeDataEnd = [this] {
-                mark->SP_MarkDataEndHandedOver();
-                return true;
+                markLost = !mark->SP_MarkDataEndHandedOver();
+                return !markLost;
             };
             transport.afterDataAccepted = [this] { mark->SP_MarkAccepted(); };
         }
         const OneMailResult r = SP_SendOneMail(request.programCode, request.settings, result.state,
                                                customer.M1EmaAdr, m.body, m.subject, transport);
-        if (markLost) // nothing of the message went out
+        if (markLost) // the message or its end never went out: the server keeps nothing
             return stopWithoutMark();
         result.state = r.state;
         lastUnconfirmed = !test && r.unconfirmed;

@@ -882,6 +882,24 @@ TEST_F(SendRun, AMarkThatCannotBeWrittenStopsTheRunBeforeItsFirstMail)
     EXPECT_EQ(server.recipients(), (QStringList{"taro@example.com", "saburo@example.com"}));
 }
 
+// The end of a mail's data goes out only once its mark says so on disk: a
+// mark that cannot be synced then keeps the end back, so the server keeps
+// nothing and no later run can mail the customer a second time.
+TEST_F(SendRun, ADataEndMarkThatCannotBeSyncedKeepsTheMailsEndBack)
+{
+    syncseam::failDataEndMarkSync = true;
+    const SendRunResult r = run("2");
+    syncseam::failDataEndMarkSync = false;
+    EXPECT_EQ(r.status, "NG");
+    EXPECT_EQ(server.received(), 0);
+    EXPECT_TRUE(r.message.contains("に書き込めないため、メールを送りませんでした。")) << r.message.toStdString();
+    EXPECT_TRUE(historyOf("00001").isEmpty());
+    EXPECT_EQ(sentCount("00001"), 0);
+
+    EXPECT_EQ(run("2").sent, 2);
+    EXPECT_EQ(server.recipients(), (QStringList{"taro@example.com", "saburo@example.com"}));
+}
+
 // A server that drops the line at the DATA of one recipient's mail: the run
 // stops there as on any line error, and the next run, meeting it again, files
 // that recipient as an error ("ST-ER", the error list) and mails everybody

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -16,6 +17,7 @@
 namespace syncseam {
 
 std::atomic<int> syncedMarkState{-1};
+std::atomic<bool> failDataEndMarkSync{false};
 
 namespace {
 
@@ -80,8 +82,15 @@ bool aCommitLeftAnUnconfirmedLineUnsynced()
 
 extern "C" int fdatasync(int fd)
 {
-    const int rc = int(::syscall(SYS_fdatasync, fd));
     const QString path = syncseam::pathOf(fd);
+    if (syncseam::failDataEndMarkSync && path.contains(QLatin1String("/TAVL020.SND"))) {
+        const std::optional<email::SendMarkRecord> m = email::readSendMark(path);
+        if (m && m->state == email::SendMarkState::DataEndHandedOver) {
+            errno = EIO;
+            return -1;
+        }
+    }
+    const int rc = int(::syscall(SYS_fdatasync, fd));
     if (!path.isEmpty())
         syncseam::noteSync(fd, path);
     return rc;
