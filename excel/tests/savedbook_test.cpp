@@ -400,6 +400,23 @@ TEST(SavedBookOnAFullDisk, DISABLED_Saves)
         EXPECT_EQ(tavtest::readAll(book), before);
         EXPECT_EQ(QDir(disk.path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), filled);
     }
+    // An empty lock on a disk without room is what any office leaves there:
+    // it tells of no other program, and no save could be made.
+    TinyDisk disk(QStringLiteral("256k"));
+    ASSERT_TRUE(disk.mounted);
+    const QString book = disk.path + QStringLiteral("/in.xls");
+    auto writer = app->add();
+    writer->saveAs(book, FileFormat::Excel97);
+    const QByteArray before = tavtest::readAll(book);
+    ASSERT_TRUE(tavtest::writeAll(bookLockFile(book), QByteArray()));
+    disk.fillUpTo(0);
+    try {
+        writer->saveAs(book, FileFormat::Excel97);
+        ADD_FAILURE() << "a book was saved on a full disk";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("ブックを保存できません: ") + book + QStringLiteral("\r保存先のディスクに空きがありません"));
+    }
+    EXPECT_EQ(tavtest::readAll(book), before);
     app->quit();
     tav::ctx().settings.workFolder = keptWork;
 }
