@@ -465,6 +465,22 @@ void writeIndexSheet(Sheet &index, const QList<IndexRow> &rows)
     index.autoFitColumns(QStringLiteral("A1:IV1"));
 }
 
+// Saves the book a tool made or changed as a 97-2003 book and closes it;
+// false, with the user told which book and why, when it cannot be saved.
+bool saveAndClose(Application &app, Workbook &book, const QString &path)
+{
+    try {
+        book.saveAs(path, FileFormat::Excel97);
+    } catch (const Error &e) {
+        book.close();
+        app.setVisible(false);
+        msgbox::show(e.text(), msgbox::Icon::Exclamation);
+        return false;
+    }
+    book.close();
+    return true;
+}
+
 QStringList worksheetNames(Workbook &book)
 {
     QStringList names = book.sheetNames();
@@ -595,17 +611,10 @@ CombineResult CombineBookSheets(Application &app, const CombineRun &run)
         }
     }
     combined->sheet(1)->activate();
-    try {
-        combined->saveAs(outPath, FileFormat::Excel97);
-    } catch (const Error &e) {
-        combined->close();
-        app.setVisible(false);
-        msgbox::show(e.text(), msgbox::Icon::Exclamation);
+    if (!saveAndClose(app, *combined, outPath))
         result.end = RunEnd::NotSaved;
-        return result;
-    }
-    combined->close();
-    result.bookPath = outPath;
+    else
+        result.bookPath = outPath;
     return result;
 }
 
@@ -718,16 +727,8 @@ IndexResult AddSheetIndex(Application &app, const QString &bookPath)
     }
     index->autoFitColumns(QStringLiteral("A1:IV1"));
     book->sheet(1)->activate();
-    try {
-        book->saveAs(bookPath, FileFormat::Excel97);
-    } catch (const Error &e) {
-        book->close();
-        app.setVisible(false);
-        msgbox::show(e.text(), msgbox::Icon::Exclamation);
+    if (!saveAndClose(app, *book, bookPath))
         result.end = RunEnd::NotSaved;
-        return result;
-    }
-    book->close();
     return result;
 }
 
