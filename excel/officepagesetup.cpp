@@ -1,6 +1,10 @@
 // Page setup and printing of the office backend.
 #include "excel/officebackend.h"
 
+#include "common/files.h"
+
+#include <sys/stat.h>
+
 namespace excel::office {
 
 QString OfficeSheet::pageStyleName() const
@@ -604,7 +608,10 @@ void OfficeApplication::OfficeBook::printOut(const QString &printer, int copies,
             Reference<frame::XStorable> st(doc, UNO_QUERY_THROW);
             Sequence<beans::PropertyValue> args = seq<beans::PropertyValue>({prop("FilterName", Any(OUString("calc_pdf_Export"))),
                                                 prop("Overwrite", Any(true))});
+            const bool fresh = !QFileInfo::exists(printer);
             st->storeToURL(ou(fileUrl(printer)), args);
+            if (fresh) // the office writes it with the user's umask; the shop's print is its own
+                ::chmod(QFile::encodeName(printer).constData(), mode_t(privateMode(0666)));
             return;
         }
         Reference<view::XPrintable> pr(doc, UNO_QUERY_THROW);

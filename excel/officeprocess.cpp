@@ -1,6 +1,7 @@
 #include "excel/officeprocess.h"
 
 #include "common/context.h"
+#include "common/files.h"
 #include "common/officewindow.h"
 #include "common/outside.h"
 #include "excel/savedbook.h"
@@ -525,6 +526,11 @@ void OfficeProcess::start()
 
     const QByteArray logPath = QFile::encodeName(m_profile + QStringLiteral("/office.log"));
     const int logFd = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // The office makes folders for every account of the computer (its shared
+    // extension cache) on its first start: with the umask the user gave, not
+    // the private one of this program, or the office of every other account
+    // fails from then on. What the suite saves gets its mode from the suite.
+    const mode_t officeUmask = startingUmask();
     const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 
     // The guard is the office's parent: it holds the office's process id (and
@@ -560,6 +566,7 @@ void OfficeProcess::start()
             ::signal(SIGTERM, SIG_DFL);
             ::signal(SIGHUP, SIG_DFL);
             ::signal(SIGPIPE, SIG_DFL);
+            ::umask(officeUmask);
             if (nullFd >= 0)
                 ::dup2(nullFd, 0);
             if (logFd >= 0) {

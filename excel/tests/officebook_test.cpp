@@ -6,6 +6,7 @@
 #include "excel/savedbook.h"
 #include "excel/spreadsheet.h"
 
+#include "common/files.h"
 #include "common/msgbox.h"
 
 #include "common/testsupport/testsupport.h"
@@ -28,6 +29,7 @@
 
 #include <csignal>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace excel;
 
@@ -476,6 +478,43 @@ TEST(OfficeBook, OnlyAnOfficeLeftBehindByAnEndedProgramIsCountedAndEnded)
     working.waitForFinished();
     EXPECT_TRUE(waitUntil([&] { return !groupAlive(workingGroup); }, 10000));
     qunsetenv("TMPDIR");
+}
+
+// The office makes folders for every account of the computer on its first
+// start (its shared extension cache): it gets the umask the user started the
+// program with, not the program's private one, while a book the program saves
+// anew still gives other accounts nothing.
+TEST(OfficeBook, TheOfficeStartsWithTheUsersUmaskAndANewBookStaysPrivate)
+{
+    QTemporaryDir dir;
+    const mode_t before = ::umask(022);
+    keepNewFilesPrivate(); // as every program does when it starts
+    auto umaskOf = [](pid_t pid) {
+        for (const QByteArray &line : tavtest::readAll(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
+            if (line.startsWith("Umask:"))
+                return line.mid(6).trimmed();
+        return QByteArray();
+    };
+    {
+        OfficeProcess office;
+        office.start();
+        EXPECT_EQ(umaskOf(office.groupId()), QByteArray("0022"));
+        EXPECT_EQ(umaskOf(::getpid()), QByteArray("0027"));
+        office.end();
+    }
+    auto app = createOfficeApplication();
+    auto book = app->add();
+    book->activeSheet()->setValue(1, 1, QStringLiteral("顧客"));
+    const QString saved = dir.filePath(QStringLiteral("新規.xls")), csv = dir.filePath(QStringLiteral("新規.csv"));
+    book->saveAs(saved, FileFormat::Excel97);
+    book->saveAs(csv, FileFormat::Csv);
+    app->quit();
+    for (const QString &f : {saved, csv}) {
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(f).constData(), &st), 0) << f.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, mode_t(0640)) << f.toStdString();
+    }
+    ::umask(before);
 }
 
 namespace {
