@@ -625,7 +625,6 @@ public:
     bool holdsAnotherKindOfBook(const QString &file);
     static bool isExcel97Filter(const QString &filter);
     // Makes the folder of a save afresh; the error number when it cannot be made.
-    static int makeSaveFolder(const QString &folder);
     // The room the book takes, found by saving it once more where the office
     // keeps its own files; 0 when that fails too or comes out cut short.
     qint64 trialSize(const Sequence<beans::PropertyValue> &args, FileFormat format);

@@ -157,19 +157,6 @@ bool OfficeApplication::OfficeBook::isExcel97Filter(const QString &filter)
     return filter == QLatin1String("MS Excel 97") || filter == QLatin1String("MS Excel 97 Vorlage/Template");
 }
 
-int OfficeApplication::OfficeBook::makeSaveFolder(const QString &folder)
-{
-    const QByteArray f = QFile::encodeName(folder);
-    if (::mkdir(f.constData(), 0700) == 0)
-        return 0;
-    // One of this program's earlier saves that failed before its end.
-    struct stat st;
-    if (errno == EEXIST && ::lstat(f.constData(), &st) == 0 && S_ISDIR(st.st_mode) && QDir(folder).removeRecursively() &&
-        ::mkdir(f.constData(), 0700) == 0)
-        return 0;
-    return errno ? errno : EEXIST;
-}
-
 qint64 OfficeApplication::OfficeBook::trialSize(const Sequence<beans::PropertyValue> &args, FileFormat format)
 {
     if (format == FileFormat::Csv) // comes out under a name of its own
