@@ -656,6 +656,11 @@ public:
     // Print quality, draft and black-and-white by page style: the office's
     // page styles have no place for them, the saved 97-2003 book does.
     QHash<QString, SheetPrintSettings> printSettings;
+    // Puts back a folder code alone ("&Z") of each sheet's header and footer
+    // as the opened 97-2003 book holds them (texts, in the book's order): the
+    // office reads it as the folder with the file's name, and would print and
+    // save it so.
+    void keepLoneFolderCodes(const QList<SheetHeaderTexts> &texts);
 
     // Each sheet's, in the book's order, for the save.
     QList<SheetPrintSettings> printSettingsBySheet();
