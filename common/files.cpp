@@ -530,10 +530,29 @@ QString SP_AnalysisPackKind(const QString &heading)
     return heading.left(6) == QStringLiteral("分析パック：") ? QStringLiteral("BUN") : QString();
 }
 
+namespace {
+std::optional<mode_t> &umaskBeforePrivate()
+{
+    static std::optional<mode_t> before;
+    return before;
+}
+} // namespace
+
 void keepNewFilesPrivate()
 {
     const mode_t old = ::umask(0);
     ::umask(old | S_IRWXO);
+    if (!umaskBeforePrivate() || (old | S_IRWXO) != old)
+        umaskBeforePrivate() = old;
+}
+
+mode_t startingUmask()
+{
+    if (umaskBeforePrivate())
+        return *umaskBeforePrivate();
+    const mode_t now = ::umask(0);
+    ::umask(now);
+    return now;
 }
 
 int privateMode(int mode)

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <sys/types.h>
 
 class QListWidget;
 class QWidget;
@@ -166,6 +167,10 @@ QString fileErrorReason(int error, const QString &otherwise);
 // The process's umask also takes every permission from other accounts, so
 // that whatever the program creates from now on is private to owner and group.
 void keepNewFilesPrivate();
+// The umask the program had before keepNewFilesPrivate widened it (the
+// present one when it has not): the office the program starts makes its
+// folders for every account of the computer with it, as it would outside.
+mode_t startingUmask();
 // A permission mode (the low nine bits) as a file of the installation gets it:
 // without what the umask takes away and without any permission for others.
 int privateMode(int mode);

@@ -625,7 +625,6 @@ public:
     bool holdsAnotherKindOfBook(const QString &file);
     static bool isExcel97Filter(const QString &filter);
     // Makes the folder of a save afresh; the error number when it cannot be made.
-    static int makeSaveFolder(const QString &folder);
     // The room the book takes, found by saving it once more where the office
     // keeps its own files; 0 when that fails too or comes out cut short.
     qint64 trialSize(const Sequence<beans::PropertyValue> &args, FileFormat format);
@@ -662,6 +661,11 @@ public:
     // office, yet it is ours while it stays that file unchanged.
     std::optional<FileStamp> ownLock;
     bool lockIsOwn(const QString &bookFile) const;
+    // Puts back a folder code alone ("&Z") of each sheet's header and footer
+    // as the opened 97-2003 book holds them (texts, in the book's order): the
+    // office reads it as the folder with the file's name, and would print and
+    // save it so.
+    void keepLoneFolderCodes(const QList<SheetHeaderTexts> &texts);
 
     // Each sheet's, in the book's order, for the save.
     QList<SheetPrintSettings> printSettingsBySheet();

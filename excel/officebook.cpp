@@ -113,15 +113,19 @@ std::shared_ptr<Workbook> OfficeApplication::open(const QString &path, bool read
         b->restoreChartNames();
         // What the book's sheets print with beyond the office's page styles
         // stays with them, and goes into the book again when it is saved.
-        if (b->isExcel97Book())
-            if (const auto kept = sheetPrintSettings(full)) {
-                Reference<container::XIndexAccess> ia(b->sdoc->getSheets(), UNO_QUERY_THROW);
-                for (sal_Int32 i = 0; i < std::min<sal_Int32>(ia->getCount(), sal_Int32(kept->size())); ++i) {
-                    OUString style;
-                    Reference<beans::XPropertySet>(ia->getByIndex(i), UNO_QUERY_THROW)->getPropertyValue("PageStyle") >>= style;
-                    b->printSettings.insert(qs(style), kept->at(i));
-                }
-            }
+        if (b->isExcel97Book()) {
+            Reference<container::XIndexAccess> ia(b->sdoc->getSheets(), UNO_QUERY_THROW);
+            auto styleOf = [&](sal_Int32 i) {
+                OUString style;
+                Reference<beans::XPropertySet>(ia->getByIndex(i), UNO_QUERY_THROW)->getPropertyValue("PageStyle") >>= style;
+                return qs(style);
+            };
+            if (const auto kept = sheetPrintSettings(full))
+                for (sal_Int32 i = 0; i < std::min<sal_Int32>(ia->getCount(), sal_Int32(kept->size())); ++i)
+                    b->printSettings.insert(styleOf(i), kept->at(i));
+            if (const auto texts = sheetHeaderTexts(full))
+                b->keepLoneFolderCodes(*texts);
+        }
         m_books.append(b);
         m_active = b;
         return b;

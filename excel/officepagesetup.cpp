@@ -1,6 +1,10 @@
 // Page setup and printing of the office backend.
 #include "excel/officebackend.h"
 
+#include "common/files.h"
+
+#include <sys/stat.h>
+
 namespace excel::office {
 
 QString OfficeSheet::pageStyleName() const
@@ -147,8 +151,37 @@ void putHeaderText(const Reference<lang::XMultiServiceFactory> &factory, const R
     }
 }
 
-// The codes of a field of a header; empty for a field a 97-2003 header has no code for.
-QString headerFieldCodes(const Reference<beans::XPropertySet> &portion)
+// For each folder code ("&Z") in one part of a 97-2003 header's text (0
+// left, 1 centre, 2 right), in order: whether it stands alone, not followed
+// by the file's name ("&Z&F"). The office reads both as one field.
+QList<bool> loneFolderCodes(const QString &codes, int part)
+{
+    QList<bool> lone;
+    int at = 1; // a text without a part's code is the centre's
+    for (qsizetype i = 0; i + 1 < codes.size(); ++i) {
+        if (codes[i] != QLatin1Char('&'))
+            continue;
+        const QChar c = codes[++i];
+        if (c == QLatin1Char('"')) { // a font's name and style
+            const qsizetype end = codes.indexOf(QLatin1Char('"'), i + 1);
+            i = end < 0 ? codes.size() : end;
+        } else if (c == QLatin1Char('L') || c == QLatin1Char('C') || c == QLatin1Char('R')) {
+            at = c == QLatin1Char('L') ? 0 : c == QLatin1Char('C') ? 1 : 2;
+        } else if (c == QLatin1Char('Z')) {
+            const bool withName = codes.mid(i + 1, 2) == QLatin1String("&F");
+            if (at == part)
+                lone << !withName;
+            if (withName)
+                i += 2;
+        }
+    }
+    return lone;
+}
+
+// The codes of a field of a header; empty for a field a 97-2003 header has no
+// code for. A folder with the file's name, as the office reads a book's
+// folder code, takes the next of lone (see loneFolderCodes) where there is one.
+QString headerFieldCodes(const Reference<beans::XPropertySet> &portion, QList<bool> &lone)
 {
     Reference<lang::XServiceInfo> f(portion->getPropertyValue("TextField"), UNO_QUERY);
     if (!f.is())
@@ -158,7 +191,9 @@ QString headerFieldCodes(const Reference<beans::XPropertySet> &portion)
         sal_Int16 form = 2;
         if (fp.is())
             fp->getPropertyValue("FileFormat") >>= form;
-        return form == 0 ? QStringLiteral("&Z&F") : form == 1 ? QStringLiteral("&Z") : QStringLiteral("&F");
+        if (form == 0)
+            return !lone.isEmpty() && lone.takeFirst() ? QStringLiteral("&Z") : QStringLiteral("&Z&F");
+        return form == 1 ? QStringLiteral("&Z") : QStringLiteral("&F");
     }
     if (f->supportsService("com.sun.star.text.TextField.DateTime")) {
         bool date = true;
@@ -219,7 +254,7 @@ QString headerLookCodes(HeaderLook &was, const HeaderLook &now, const HeaderOwn 
     return out;
 }
 
-QString headerCodes(const Reference<text::XText> &text, const HeaderOwn &own)
+QString headerCodes(const Reference<text::XText> &text, const HeaderOwn &own, QList<bool> lone = {})
 {
     QString out;
     Reference<container::XEnumerationAccess> paras(text, UNO_QUERY);
@@ -241,7 +276,7 @@ QString headerCodes(const Reference<text::XText> &text, const HeaderOwn &own)
             Reference<text::XTextRange> range(portion, UNO_QUERY);
             OUString kind;
             portion->getPropertyValue("TextPortionType") >>= kind;
-            const QString field = kind == "TextField" ? headerFieldCodes(portion) : QString();
+            const QString field = kind == "TextField" ? headerFieldCodes(portion, lone) : QString();
             const QString plain = range.is() && field.isEmpty() ? qs(range->getString()) : QString();
             if (field.isEmpty() && plain.isEmpty())
                 continue;
@@ -604,7 +639,10 @@ void OfficeApplication::OfficeBook::printOut(const QString &printer, int copies,
             Reference<frame::XStorable> st(doc, UNO_QUERY_THROW);
             Sequence<beans::PropertyValue> args = seq<beans::PropertyValue>({prop("FilterName", Any(OUString("calc_pdf_Export"))),
                                                 prop("Overwrite", Any(true))});
+            const bool fresh = !QFileInfo::exists(printer);
             st->storeToURL(ou(fileUrl(printer)), args);
+            if (fresh) // the office writes it with the user's umask; the shop's print is its own
+                ::chmod(QFile::encodeName(printer).constData(), mode_t(privateMode(0666)));
             return;
         }
         Reference<view::XPrintable> pr(doc, UNO_QUERY_THROW);
@@ -613,6 +651,38 @@ void OfficeApplication::OfficeBook::printOut(const QString &printer, int copies,
         pr->print(seq<beans::PropertyValue>({prop("CopyCount", Any(sal_Int16(copies))), prop("Collate", Any(collate)),
                                              prop("Wait", Any(true))}));
     });
+}
+
+void OfficeApplication::OfficeBook::keepLoneFolderCodes(const QList<SheetHeaderTexts> &texts)
+{
+    Reference<container::XIndexAccess> ia(sdoc->getSheets(), UNO_QUERY_THROW);
+    Reference<container::XNameAccess> styles(
+        Reference<style::XStyleFamiliesSupplier>(doc, UNO_QUERY_THROW)->getStyleFamilies()->getByName("PageStyles"), UNO_QUERY_THROW);
+    const HeaderOwn own = headerOwn(doc);
+    for (sal_Int32 i = 0; i < std::min<sal_Int32>(ia->getCount(), sal_Int32(texts.size())); ++i) {
+        OUString name;
+        Reference<beans::XPropertySet>(ia->getByIndex(i), UNO_QUERY_THROW)->getPropertyValue("PageStyle") >>= name;
+        Reference<beans::XPropertySet> st(styles->getByName(name), UNO_QUERY_THROW);
+        for (const bool header : {true, false}) {
+            const QString &codes = header ? texts[i].header : texts[i].footer;
+            if (!codes.contains(QLatin1String("&Z")))
+                continue;
+            const OUString contentName = header ? OUString("RightPageHeaderContent") : OUString("RightPageFooterContent");
+            Reference<sheet::XHeaderFooterContent> c(st->getPropertyValue(contentName), UNO_QUERY_THROW);
+            bool changed = false;
+            for (int part = 0; part < 3; ++part) {
+                const QList<bool> lone = loneFolderCodes(codes, part);
+                if (!lone.contains(true))
+                    continue;
+                // Written again from its codes, each folder as the book has it.
+                const Reference<text::XText> text = partText(c, part);
+                putHeaderText(Reference<lang::XMultiServiceFactory>(doc, UNO_QUERY_THROW), text, headerCodes(text, own, lone), own);
+                changed = true;
+            }
+            if (changed)
+                st->setPropertyValue(contentName, Any(c));
+        }
+    }
 }
 
 QList<SheetPrintSettings> OfficeApplication::OfficeBook::printSettingsBySheet()

@@ -1,6 +1,7 @@
 #include "excel/officeprocess.h"
 
 #include "common/context.h"
+#include "common/files.h"
 #include "common/officewindow.h"
 #include "common/outside.h"
 #include "excel/savedbook.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <optional>
 #include <csignal>
 #include <fcntl.h>
@@ -292,9 +294,34 @@ LockInfo lockInfo(const QString &lockPath, const QString &ownProfile)
     }
     const QString instance = suiteInstanceOf(info.profile);
     if (!instance.isEmpty()) {
-        const auto r = registration(instance);
-        info.state = r && ownerRunning(*r) ? LockState::RunningSuite : LockState::EndedSuite;
-        info.provablyEnded = r ? !ownerRunning(*r) : !QFileInfo::exists(instance);
+        // Only an office of this computer whose instance this program can
+        // look at is told ended: another computer's (a folder the shop's
+        // computers share) has its processes there, and another account's
+        // instance folder may be closed to this one; both are at work.
+        info.state = LockState::RunningSuite;
+        if (!info.here)
+            return info;
+        if (const auto r = registration(instance)) {
+            if (!ownerRunning(*r))
+                info.state = LockState::EndedSuite;
+            info.provablyEnded = info.state == LockState::EndedSuite;
+            return info;
+        }
+        const QByteArray folder = QFile::encodeName(instance);
+        struct stat st;
+        if (::stat(folder.constData(), &st) != 0) {
+            // Gone from a folder this program may look into: its program ended.
+            if (errno == ENOENT) {
+                info.state = LockState::EndedSuite;
+                info.provablyEnded = true;
+            }
+            return info;
+        }
+        // A folder without its registration was left by a program ended
+        // before it had one; one whose registration cannot be read is not ours to judge.
+        if (S_ISDIR(st.st_mode) &&
+            ::stat((folder + '/' + InstanceFile).constData(), &st) != 0 && errno == ENOENT)
+            info.state = LockState::EndedSuite;
         return info;
     }
     info.state = LockState::Outside;
@@ -352,17 +379,63 @@ QString saveFolderBeside(const QString &bookPath)
                                                     .arg(processStat(::getpid()).start);
 }
 
+namespace {
+
+constexpr const char *SaveMarkFile = ".tavsave";
+
+// What the mark of a save folder says: the folder's own name, which no
+// user's file of that name holds by chance.
+QByteArray saveMarkText(const QString &folder)
+{
+    return "suite save folder " + QFileInfo(folder).fileName().toUtf8() + '\n';
+}
+
+} // namespace
+
+int makeSaveFolder(const QString &folder)
+{
+    const QByteArray f = QFile::encodeName(folder);
+    auto made = [&] {
+        if (::mkdir(f.constData(), 0700) != 0)
+            return errno ? errno : EEXIST;
+        const QByteArray mark = saveMarkText(folder);
+        const int fd = ::open((f + '/' + SaveMarkFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const bool written = fd >= 0 && ::write(fd, mark.constData(), size_t(mark.size())) == ssize_t(mark.size());
+        const int error = written ? 0 : (errno ? errno : EIO);
+        if (fd >= 0)
+            ::close(fd);
+        if (error)
+            QDir(folder).removeRecursively();
+        return error;
+    };
+    const int error = made();
+    // One of this program's earlier saves that failed before its end.
+    if (error == EEXIST && isSaveFolder(folder) && QDir(folder).removeRecursively())
+        return made();
+    return error;
+}
+
+bool isSaveFolder(const QString &folder)
+{
+    const QByteArray mark = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(SaveMarkFile));
+    struct stat st;
+    if (QFileInfo(folder).isSymLink() || ::lstat(mark.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    QFile f(QFile::decodeName(mark));
+    return f.open(QIODevice::ReadOnly) && f.read(4096) == saveMarkText(folder);
+}
+
 void removeLeftoversBeside(const QString &bookPath)
 {
     QDir folder(QFileInfo(bookPath).absolutePath());
     // A folder of another computer's program (a folder shared by the shop's
-    // computers) cannot be looked at here, and stays.
+    // computers) cannot be looked at here, and stays; so does a user's
+    // folder that merely has such a name, without the suite's mark inside.
     static const QRegularExpression saveFolder(QStringLiteral("^\\.~tavsave-(.+)-(\\d+)-(\\d+)$"));
     for (const QString &name : folder.entryList({QStringLiteral(".~tavsave-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const auto m = saveFolder.match(name);
         if (m.hasMatch() && m.captured(1) == QSysInfo::machineHostName() &&
-            !processRuns(pid_t(m.captured(2).toInt()), m.captured(3).toULongLong()) &&
-            !QFileInfo(folder.filePath(name)).isSymLink())
+            !processRuns(pid_t(m.captured(2).toInt()), m.captured(3).toULongLong()) && isSaveFolder(folder.filePath(name)))
             QDir(folder.filePath(name)).removeRecursively();
     }
     for (const QString &name : folder.entryList({QStringLiteral(".~lock.*#")}, QDir::Files | QDir::Hidden))
@@ -400,6 +473,17 @@ bool isOfficeProgramFolder(const QString &folder)
            QFileInfo(folder + QStringLiteral("/soffice.bin")).isFile();
 }
 
+// The program folder an office folder stands for: where its bootstrap really
+// lies, not a folder of links to it (the bootstrap names the office's other
+// folders relative to its own); empty when that is no office's.
+QString realProgramFolder(const QString &folder)
+{
+    if (!isOfficeProgramFolder(folder))
+        return QString();
+    const QString real = QFileInfo(QFileInfo(folder + QStringLiteral("/fundamentalrc")).canonicalFilePath()).absolutePath();
+    return isOfficeProgramFolder(real) ? real : QString();
+}
+
 // The program folder behind an office command: where the command really
 // lies (through its links), or, for a start script of a package or a shop,
 // behind the office paths the script names. A script is read, never run.
@@ -408,8 +492,8 @@ QString programFolderBehind(const QString &command, int depth)
     const QFileInfo real(QFileInfo(command).canonicalFilePath());
     if (!real.isFile())
         return QString();
-    if (isOfficeProgramFolder(real.absolutePath()))
-        return real.absolutePath();
+    if (const QString folder = realProgramFolder(real.absolutePath()); !folder.isEmpty())
+        return folder;
     QFile script(real.absoluteFilePath());
     if (depth >= 4 || real.size() > 256 * 1024 || !script.open(QIODevice::ReadOnly))
         return QString();
@@ -423,8 +507,8 @@ QString programFolderBehind(const QString &command, int depth)
         const QFileInfo it(named);
         if (it.isDir()) {
             for (const QString &folder : {named, named + QStringLiteral("/program")})
-                if (isOfficeProgramFolder(QFileInfo(folder).canonicalFilePath()))
-                    return QFileInfo(folder).canonicalFilePath();
+                if (const QString real = realProgramFolder(QFileInfo(folder).canonicalFilePath()); !real.isEmpty())
+                    return real;
         } else if (it.isFile() && officeCommand.match(it.fileName()).hasMatch()) {
             const QString behind = programFolderBehind(named, depth + 1);
             if (!behind.isEmpty())
@@ -445,8 +529,8 @@ QString officeProgramFolder()
     if (!behind.isEmpty())
         return behind;
     for (const QString &folder : installFoldersGiven().value_or(usualInstallFolders()))
-        if (isOfficeProgramFolder(folder))
-            return QFileInfo(folder).canonicalFilePath();
+        if (const QString real = realProgramFolder(QFileInfo(folder).canonicalFilePath()); !real.isEmpty())
+            return real;
     return QString();
 }
 
@@ -525,6 +609,11 @@ void OfficeProcess::start()
 
     const QByteArray logPath = QFile::encodeName(m_profile + QStringLiteral("/office.log"));
     const int logFd = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // The office makes folders for every account of the computer (its shared
+    // extension cache) on its first start: with the umask the user gave, not
+    // the private one of this program, or the office of every other account
+    // fails from then on. What the suite saves gets its mode from the suite.
+    const mode_t officeUmask = startingUmask();
     const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 
     // The guard is the office's parent: it holds the office's process id (and
@@ -560,6 +649,7 @@ void OfficeProcess::start()
             ::signal(SIGTERM, SIG_DFL);
             ::signal(SIGHUP, SIG_DFL);
             ::signal(SIGPIPE, SIG_DFL);
+            ::umask(officeUmask);
             if (nullFd >= 0)
                 ::dup2(nullFd, 0);
             if (logFd >= 0) {

@@ -58,10 +58,12 @@ QString officeInstanceFolder();
 
 // Whether another office holds the book open: its lock file (".~lock.<name>#"
 // beside it, naming the profile of the office that wrote it) names an office
-// still at work. That is a suite office whose program runs, or one outside the
-// suite: on another computer, or on this one while an office runs there that
-// may be the one (an outside lock of this computer that no running office can
-// have written is left over). A lock of an ended suite office, and one of
+// still at work. That is a suite office whose program runs, or whose end
+// cannot be told here (another computer's, another account's whose instance
+// folder is closed to this one), or one outside the suite: on another
+// computer, or on this one while an office runs there that may be the one (an
+// outside lock of this computer that no running office can have written is
+// left over). A lock of an ended suite office, and one of
 // ownProfile (the caller's own office, profileFolder()), hold nothing.
 // A lock that names no office (empty, cut short, not an office's) holds the
 // book as well: who wrote it cannot be told, and the office itself takes the
@@ -84,8 +86,14 @@ QString lockNamingNoOffice(const QString &bookPath);
 // locks): its name tells the program, so that what a save cut off by a
 // kill leaves is known for ours.
 QString saveFolderBeside(const QString &bookPath);
+// Makes that folder (private to this user) with the suite's mark inside, in
+// place of one an earlier save of this program left; 0, or the errno value.
+int makeSaveFolder(const QString &folder);
+// The folder is a save folder of the suite: it holds the suite's mark.
+bool isSaveFolder(const QString &folder);
 // Removes what suite programs that have ended left in the book's folder: the
-// folders of their saves, and the locks of their offices on this computer.
+// folders of their saves (those with the suite's mark), and the locks of
+// their offices on this computer.
 // Nothing else there is touched: not another program's, nor a user's file.
 void removeLeftoversBeside(const QString &bookPath);
 

@@ -3,6 +3,8 @@
 // carries in defined names.
 #include "excel/officebackend.h"
 
+#include "common/files.h"
+
 namespace excel::office {
 
 void OfficeApplication::OfficeBook::saveAs(const QString &target, FileFormat format)
@@ -121,15 +123,18 @@ void OfficeApplication::OfficeBook::saveAs(const QString &target, FileFormat for
     }
     // A book saved in place keeps the file mode and group it had (the
     // owner too where this user may give it): the office makes its files
-    // as its own.
+    // as its own, with the user's umask. A new book is the shop's, for no
+    // other account.
     struct stat older;
+    const QByteArray file = QFile::encodeName(written);
     if (::stat(QFile::encodeName(full).constData(), &older) == 0) {
-        const QByteArray file = QFile::encodeName(written);
         if (::chown(file.constData(), older.st_uid, older.st_gid) != 0 &&
             ::chown(file.constData(), uid_t(-1), older.st_gid) != 0) {
             // a group this user is no member of: the book gets the user's
         }
         ::chmod(file.constData(), older.st_mode & 07777);
+    } else {
+        ::chmod(file.constData(), mode_t(privateMode(0666)));
     }
     // Another office may have opened the book while this one was writing
     // (a big book takes seconds): it is looked at again just before the
@@ -160,19 +165,6 @@ bool OfficeApplication::OfficeBook::holdsAnotherKindOfBook(const QString &file)
 bool OfficeApplication::OfficeBook::isExcel97Filter(const QString &filter)
 {
     return filter == QLatin1String("MS Excel 97") || filter == QLatin1String("MS Excel 97 Vorlage/Template");
-}
-
-int OfficeApplication::OfficeBook::makeSaveFolder(const QString &folder)
-{
-    const QByteArray f = QFile::encodeName(folder);
-    if (::mkdir(f.constData(), 0700) == 0)
-        return 0;
-    // One of this program's earlier saves that failed before its end.
-    struct stat st;
-    if (errno == EEXIST && ::lstat(f.constData(), &st) == 0 && S_ISDIR(st.st_mode) && QDir(folder).removeRecursively() &&
-        ::mkdir(f.constData(), 0700) == 0)
-        return 0;
-    return errno ? errno : EEXIST;
 }
 
 qint64 OfficeApplication::OfficeBook::trialSize(const Sequence<beans::PropertyValue> &args, FileFormat format)

@@ -230,13 +230,27 @@ constexpr int SetupLength = 34, SetupFlags = 10, SetupHorizontalRes = 12, SetupV
 // scale, resolutions and copies then mean nothing.
 constexpr quint16 FlagNoPrinterSettings = 0x0004, FlagBlackAndWhite = 0x0008, FlagDraft = 0x0010;
 
-constexpr quint16 Bof = 0x0809, Eof = 0x000A, BoundSheet = 0x0085, Setup = 0x00A1;
+constexpr quint16 Bof = 0x0809, Eof = 0x000A, BoundSheet = 0x0085, Setup = 0x00A1, Header = 0x0014, Footer = 0x0015;
+
+// The text of a header or footer record: empty, or a string of 8-bit or
+// 16-bit characters after its length and flags.
+QString headerRecordText(const QByteArray &w, qint64 body, quint16 length)
+{
+    if (length < 3)
+        return QString();
+    const int chars = u16(w, body);
+    const bool wide = uchar(w[body + 2]) & 1;
+    const qint64 bytes = std::min<qint64>(qint64(chars) * (wide ? 2 : 1), length - 3);
+    const char *at = w.constData() + body + 3;
+    return wide ? QString::fromUtf16(reinterpret_cast<const char16_t *>(at), bytes / 2) : QString::fromLatin1(at, bytes);
+}
 
 // Walks the records of one substream from its start record to its end record
 // (charts inside a sheet are substreams of their own); the position after it,
 // or -1 when the stream ends first. Sheet positions are collected on the way,
 // and the position of the sheet's own setup record's body (-1: none).
-qint64 walkSubstream(const QByteArray &w, qint64 pos, QList<quint32> *sheets, qint64 *setup = nullptr)
+qint64 walkSubstream(const QByteArray &w, qint64 pos, QList<quint32> *sheets, qint64 *setup = nullptr,
+                     SheetHeaderTexts *texts = nullptr)
 {
     if (setup)
         *setup = -1;
@@ -253,6 +267,8 @@ qint64 walkSubstream(const QByteArray &w, qint64 pos, QList<quint32> *sheets, qi
             *sheets << u32(w, pos + 4);
         else if (type == Setup && setup && depth == 1 && length >= SetupLength)
             *setup = pos + 4;
+        else if ((type == Header || type == Footer) && texts && depth == 1)
+            (type == Header ? texts->header : texts->footer) = headerRecordText(w, pos + 4, length);
         pos += 4 + length;
         if (type == Eof && --depth == 0)
             return pos;
@@ -378,6 +394,27 @@ std::optional<QList<SheetPrintSettings>> sheetPrintSettings(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
     return sheetPrintSettings(f.readAll());
+}
+
+std::optional<QList<SheetHeaderTexts>> sheetHeaderTexts(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray file = f.readAll();
+    CompoundFile cf(file);
+    const auto w = cf.stream(QStringLiteral("Workbook"));
+    QList<quint32> sheets;
+    if (!w || walkSubstream(*w, 0, &sheets) < 0)
+        return std::nullopt;
+    QList<SheetHeaderTexts> out;
+    for (quint32 at : sheets) {
+        SheetHeaderTexts t;
+        if (walkSubstream(*w, qint64(at), nullptr, nullptr, &t) < 0)
+            return std::nullopt;
+        out << t;
+    }
+    return out;
 }
 
 QString putSheetPrintSettings(const QString &path, const QList<SheetPrintSettings> &settings)

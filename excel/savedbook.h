@@ -38,6 +38,13 @@ struct SheetPrintSettings {
 // printer was chosen, whose resolutions mean nothing); nullopt when the file is no whole 97-2003 book.
 std::optional<QList<SheetPrintSettings>> sheetPrintSettings(const QByteArray &file);
 std::optional<QList<SheetPrintSettings>> sheetPrintSettings(const QString &path);
+// The header and footer texts of every worksheet as a 97-2003 book holds
+// them (their codes), in the book's order; nullopt when the file is no whole
+// 97-2003 book.
+struct SheetHeaderTexts {
+    QString header, footer;
+};
+std::optional<QList<SheetHeaderTexts>> sheetHeaderTexts(const QString &path);
 // Writes the settings into the setup records of a saved 97-2003 book in place,
 // the book's sheet i (from 0) taking settings[i]; nothing of the file changes
 // when no value is given. A quality given makes a record that said no printer

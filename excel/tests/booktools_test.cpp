@@ -652,6 +652,36 @@ TEST(ToolsOnTheOffice, ABookReachedThroughALinkIsSetUpWhereItIs)
     }
 }
 
+namespace {
+
+// A folder of the office's own for every account of the computer (its shared
+// extension cache) that this account cannot read or enter, with its mode and
+// owner; empty when there is none. The office of an account that cannot
+// aborts at its start, outside the suite too.
+QString officeFolderClosedToThisAccount()
+{
+    const QString program = officeProgramFolder();
+    if (program.isEmpty())
+        return QString();
+    const QString cache = QFileInfo(program + QStringLiteral("/../share/uno_packages/cache")).canonicalFilePath();
+    if (cache.isEmpty())
+        return QString();
+    QStringList folders{cache};
+    for (int i = 0; i < folders.size() && i < 200; ++i) {
+        const QByteArray native = QFile::encodeName(folders[i]);
+        struct stat st;
+        if (::stat(native.constData(), &st) != 0)
+            continue;
+        if (::access(native.constData(), R_OK | X_OK) != 0)
+            return QStringLiteral("%1 (mode %2, owner %3)").arg(folders[i]).arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')).arg(st.st_uid);
+        for (const QFileInfo &sub : QDir(folders[i]).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks))
+            folders << sub.absoluteFilePath();
+    }
+    return QString();
+}
+
+} // namespace
+
 // A book its user may not write is not written: the page-setup tool says it
 // could not open it and leaves it as it is. Root may write any file, so a
 // test run as root runs again as nobody for this.
@@ -674,10 +704,15 @@ TEST(ToolsOnTheOffice, ABookItsUserMayNotWriteIsLeftAlone)
         const QByteArray out = p.readAll();
         if (!out.contains("[ RUN      ]"))
             GTEST_SKIP() << "the tests cannot run as nobody here (their folder is closed to it): " << out.toStdString();
+        if (out.contains("[  SKIPPED ] 1 test"))
+            GTEST_SKIP() << "as nobody: " << out.toStdString();
         EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
         EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
         return;
     }
+    if (const QString closed = officeFolderClosedToThisAccount(); !closed.isEmpty())
+        GTEST_SKIP() << "the office cannot start as this account on this computer: its shared folder "
+                     << closed.toStdString() << " was made for its maker alone by an earlier start";
     ToolInstallation inst(true);
     const QString book = inst.book(QStringLiteral("読むだけ.xls"), {QStringLiteral("一")});
     ASSERT_TRUE(QFile::setPermissions(book, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));

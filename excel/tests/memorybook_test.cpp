@@ -338,7 +338,8 @@ TEST(PageSetupValues, BothBackendsTakeAndRefuseTheSamePapersAndZooms)
 }
 
 // Every code a 97-2003 header holds stays a code on both backends: the date
-// and time, the folder, the looks, a font and a size, besides the file,
+// and time, the folder (alone too, though the office reads it from a book as
+// the folder with the file's name), the looks, a font and a size, besides the file,
 // sheet and page numbers; "&&" stays an "&" of the text. The office's saved
 // book holds them as its header codes, in the shop's face.
 TEST(PageSetupValues, HeaderCodesStayCodesOnBothBackends)
@@ -351,6 +352,8 @@ TEST(PageSetupValues, HeaderCodesStayCodesOnBothBackends)
     const QList<Case> table = {
         {QStringLiteral("&P/&N &D &T &F &A"), QString()},
         {QStringLiteral("&Z&F"), QString()},
+        {QStringLiteral("&Z"), QString()},
+        {QStringLiteral("&Z &F &Z&F 〜&Z"), QString()},
         {QStringLiteral("&B太字&B &I斜体&I &U下線&U &E二重&E &S取消&S &X上&X &Y下&Y。"),
          QStringLiteral("&\"IPAPGothic,Bold\"太字&\"IPAPGothic,Regular\" &\"IPAPGothic,Italic\"斜体&\"IPAPGothic,Regular\" "
                         "&U下線&U &E二重&E &S取消&S &X上&X &Y下&Y。")},
@@ -374,6 +377,8 @@ TEST(PageSetupValues, HeaderCodesStayCodesOnBothBackends)
             book->close();
             book = app.open(path);
             seen << book->sheet(1)->pageSetup(QStringLiteral("CenterHeader")).toString();
+            // Saved again as it was opened, the book keeps its codes.
+            book->saveAs(dir.filePath(QStringLiteral("%1-%2-again.xls").arg(kind).arg(i)), FileFormat::Excel97);
             book->close();
         }
         return seen.join(QLatin1Char('\n')).toStdString();
@@ -386,15 +391,16 @@ TEST(PageSetupValues, HeaderCodesStayCodesOnBothBackends)
     auto office = createOfficeApplication();
     EXPECT_EQ(observe(*office, QStringLiteral("office")), want.join(QLatin1Char('\n')).toStdString());
     office->quit();
-    for (int i = 0; i < cases.size(); ++i) {
-        const QJsonArray setups = tavtest::readXlsPrintSetups(dir.filePath(QStringLiteral("office-%1.xls").arg(i)));
-        ASSERT_EQ(setups.size(), 1);
-        const QString saved = table[i].saved.isEmpty() ? cases[i] : table[i].saved;
-        EXPECT_EQ(setups[0].toObject().value(QStringLiteral("headerText")).toString().toStdString(),
-                  (QStringLiteral("&C") + saved).toStdString());
-        EXPECT_EQ(setups[0].toObject().value(QStringLiteral("footerText")).toString().toStdString(),
-                  (QStringLiteral("&L") + saved).toStdString());
-    }
+    for (int i = 0; i < cases.size(); ++i)
+        for (const char *again : {"", "-again"}) {
+            const QJsonArray setups = tavtest::readXlsPrintSetups(dir.filePath(QStringLiteral("office-%1%2.xls").arg(i).arg(QLatin1String(again))));
+            ASSERT_EQ(setups.size(), 1);
+            const QString saved = table[i].saved.isEmpty() ? cases[i] : table[i].saved;
+            EXPECT_EQ(setups[0].toObject().value(QStringLiteral("headerText")).toString().toStdString(),
+                      (QStringLiteral("&C") + saved).toStdString()) << again;
+            EXPECT_EQ(setups[0].toObject().value(QStringLiteral("footerText")).toString().toStdString(),
+                      (QStringLiteral("&L") + saved).toStdString()) << again;
+        }
 
     // Printed, the date and time are today's and the folder is the book's.
     auto book = memory->add();

@@ -6,6 +6,7 @@
 #include "excel/savedbook.h"
 #include "excel/spreadsheet.h"
 
+#include "common/files.h"
 #include "common/msgbox.h"
 
 #include "common/testsupport/testsupport.h"
@@ -21,6 +22,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSysInfo>
+#include <QUrl>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -28,6 +31,10 @@
 
 #include <csignal>
 #include <functional>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace excel;
 
@@ -478,6 +485,136 @@ TEST(OfficeBook, OnlyAnOfficeLeftBehindByAnEndedProgramIsCountedAndEnded)
     qunsetenv("TMPDIR");
 }
 
+// The office makes folders for every account of the computer on its first
+// start (its shared extension cache): it gets the umask the user started the
+// program with, not the program's private one, while a book the program saves
+// anew still gives other accounts nothing.
+TEST(OfficeBook, TheOfficeStartsWithTheUsersUmaskAndANewBookStaysPrivate)
+{
+    QTemporaryDir dir;
+    const mode_t before = ::umask(022);
+    keepNewFilesPrivate(); // as every program does when it starts
+    auto umaskOf = [](pid_t pid) {
+        for (const QByteArray &line : tavtest::readAll(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
+            if (line.startsWith("Umask:"))
+                return line.mid(6).trimmed();
+        return QByteArray();
+    };
+    {
+        OfficeProcess office;
+        office.start();
+        EXPECT_EQ(umaskOf(office.groupId()), QByteArray("0022"));
+        EXPECT_EQ(umaskOf(::getpid()), QByteArray("0027"));
+        office.end();
+    }
+    auto app = createOfficeApplication();
+    auto book = app->add();
+    book->activeSheet()->setValue(1, 1, QStringLiteral("顧客"));
+    const QString saved = dir.filePath(QStringLiteral("新規.xls")), csv = dir.filePath(QStringLiteral("新規.csv"));
+    book->saveAs(saved, FileFormat::Excel97);
+    book->saveAs(csv, FileFormat::Csv);
+    app->quit();
+    for (const QString &f : {saved, csv}) {
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(f).constData(), &st), 0) << f.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, mode_t(0640)) << f.toStdString();
+    }
+    ::umask(before);
+}
+
+namespace {
+
+// This thread without root's right to read and enter any folder, so that a
+// folder closed to the account is closed to a test run as root as well.
+class WithoutFileOverride {
+public:
+    WithoutFileOverride()
+    {
+        if (::syscall(SYS_capget, &m_header, m_kept) != 0)
+            return;
+        __user_cap_data_struct less[2] = {m_kept[0], m_kept[1]};
+        less[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_dropped = ::syscall(SYS_capset, &m_header, less) == 0;
+    }
+    ~WithoutFileOverride()
+    {
+        if (m_dropped)
+            ::syscall(SYS_capset, &m_header, m_kept);
+    }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_kept[2]{};
+    bool m_dropped = false;
+};
+
+} // namespace
+
+// A lock naming a suite office counts as ended only where this program can see
+// that office's end: a lock of this computer whose instance is gone from a
+// folder it may look into, or whose program has ended. Another computer's
+// office (the shop's computers share a folder) and an instance closed to this
+// account hold the book, and their locks stay. A save folder of a program
+// that has ended goes only when the suite's mark is in it.
+TEST(OfficeBook, OnlyALockOfThisComputerWhoseOfficeIsSeenEndedCountsAsEnded)
+{
+    QTemporaryDir dir;
+    const QString here = QSysInfo::machineHostName();
+    const QString books = dir.filePath(QStringLiteral("books"));
+    ASSERT_TRUE(QDir().mkpath(books));
+    // Instance folders as the suite's programs make them.
+    auto instance = [&](const QString &where, const QString &tag, const QByteArray &registration) {
+        const QString folder = dir.filePath(where + QStringLiteral("/TAVOFFICE/") + tag);
+        EXPECT_TRUE(QDir().mkpath(folder + QStringLiteral("/profile")));
+        if (!registration.isEmpty())
+            EXPECT_TRUE(tavtest::writeAll(folder + QStringLiteral("/tav-instance"), registration));
+        return folder + QStringLiteral("/profile");
+    };
+    const QByteArray endedOwner = "4194300 4194301 1\n", ourselves = QByteArray::number(::getpid()) + ' ' + QByteArray::number(::getpid()) + " 0\n";
+    struct Case {
+        const char *what;
+        QString host, profile;
+        bool held;
+    };
+    const QList<Case> cases = {
+        {"another computer's, its instance not here", QStringLiteral("レジ横のPC"), dir.filePath(QStringLiteral("gone/TAVOFFICE/31_1_5/profile")), true},
+        {"another computer's, in the folder the computers share", QStringLiteral("レジ横のPC"), instance(QStringLiteral("shared"), QStringLiteral("32_1_5"), endedOwner), true},
+        {"another account's, its instance closed to this one", here, instance(QStringLiteral("closed"), QStringLiteral("33_1_5"), endedOwner), true},
+        {"this computer's, at work", here, instance(QStringLiteral("mine"), QStringLiteral("34_1_5"), ourselves), true},
+        {"this computer's, its program ended", here, instance(QStringLiteral("mine"), QStringLiteral("35_1_5"), endedOwner), false},
+        {"this computer's, its instance gone", here, dir.filePath(QStringLiteral("mine/TAVOFFICE/36_1_5/profile")), false},
+    };
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath(QStringLiteral("closed/TAVOFFICE")), QFile::Permissions()));
+    QStringList bookPaths;
+    for (int i = 0; i < cases.size(); ++i) {
+        const QString book = books + QStringLiteral("/%1.xls").arg(i);
+        bookPaths << book;
+        ASSERT_TRUE(tavtest::writeAll(book, "book"));
+        ASSERT_TRUE(tavtest::writeAll(bookLockFile(book), QStringLiteral(",店長,%1,28.12.2026 09:00,%2;")
+                                                              .arg(cases[i].host, QString::fromUtf8(QUrl::fromLocalFile(cases[i].profile).toEncoded()))
+                                                              .toUtf8()));
+    }
+    // Save folders of a program that has ended: one the suite made, and a
+    // user's that merely has such a name.
+    const QString ended = QStringLiteral("/.~tavsave-%1-%2-1").arg(here).arg(::getpid());
+    ASSERT_EQ(makeSaveFolder(books + ended), 0);
+    ASSERT_TRUE(tavtest::writeAll(books + ended + QStringLiteral("/half.xls"), "half"));
+    const QString users = QStringLiteral("/.~tavsave-%1-%2-2").arg(here).arg(::getpid());
+    ASSERT_TRUE(QDir().mkpath(books + users));
+    ASSERT_TRUE(tavtest::writeAll(books + users + QStringLiteral("/note.txt"), "user's own"));
+    {
+        WithoutFileOverride closedToUs;
+        for (int i = 0; i < cases.size(); ++i)
+            EXPECT_EQ(bookHeldByAnotherOffice(bookPaths[i]), cases[i].held) << cases[i].what;
+        removeLeftoversBeside(bookPaths.first());
+    }
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath(QStringLiteral("closed/TAVOFFICE")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    for (int i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(QFileInfo::exists(bookLockFile(bookPaths[i])), cases[i].held) << cases[i].what;
+    EXPECT_FALSE(QFileInfo::exists(books + ended));
+    EXPECT_EQ(tavtest::readAll(books + users + QStringLiteral("/note.txt")), QByteArray("user's own"));
+}
+
 namespace {
 QStringList lockFiles(const QString &folder)
 {
@@ -810,14 +947,16 @@ TEST(OfficeBook, AnOfficeReachedThroughAStartScriptIsFoundBehindIt)
     struct Case {
         const char *what;
         QByteArray script;
-        bool bootstrapBeside; // the office's fundamentalrc linked beside the script
-        bool office;          // an office is found behind it
+        QStringList beside; // the office's files linked beside the script
+        bool office;        // an office is found behind it
     } cases[] = {
-        {"exec of the office's start script", "exec /usr/lib/libreoffice/program/soffice \"$@\"\n", false, true},
-        {"with the bootstrap linked beside it", "exec /usr/lib/libreoffice/program/soffice \"$@\"\n", true, true},
+        {"exec of the office's start script", "exec /usr/lib/libreoffice/program/soffice \"$@\"\n", {}, true},
+        {"with the bootstrap linked beside it", "exec /usr/lib/libreoffice/program/soffice \"$@\"\n", {QStringLiteral("fundamentalrc")}, true},
+        {"in a folder of links to the office", "exec /usr/lib/libreoffice/program/soffice \"$@\"\n",
+         {QStringLiteral("fundamentalrc"), QStringLiteral("soffice.bin")}, true},
         {"the folder in a variable", "LO=/usr/lib/libreoffice/program\nexport SAL_USE_VCLPLUGIN=svp\nexec \"$LO/soffice\" \"$@\"\n",
-         false, true},
-        {"an office that is not there", "exec /nowhere/program/soffice \"$@\"\n", true, false},
+         {}, true},
+        {"an office that is not there", "exec /nowhere/program/soffice \"$@\"\n", {QStringLiteral("fundamentalrc")}, false},
     };
     for (const Case &c : cases) {
         QTemporaryDir dir;
@@ -825,8 +964,8 @@ TEST(OfficeBook, AnOfficeReachedThroughAStartScriptIsFoundBehindIt)
         ASSERT_TRUE(QDir().mkpath(bin));
         ASSERT_TRUE(tavtest::writeAll(bin + QStringLiteral("/soffice"), "#!/bin/sh\n" + c.script));
         ASSERT_TRUE(QFile::setPermissions(bin + QStringLiteral("/soffice"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        if (c.bootstrapBeside)
-            ASSERT_TRUE(QFile::link(installed + QStringLiteral("/fundamentalrc"), bin + QStringLiteral("/fundamentalrc")));
+        for (const QString &name : c.beside)
+            ASSERT_TRUE(QFile::link(installed + QLatin1Char('/') + name, bin + QLatin1Char('/') + name));
         const QByteArray path = QFile::encodeName(bin) + ':' + qgetenv("PATH");
         if (c.office) {
             {
