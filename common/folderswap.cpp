@@ -2,11 +2,11 @@
 
 #include "common/filelock.h"
 #include "common/files.h"
+#include "common/textfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -74,7 +74,7 @@ bool exchangeUnsupported() { return errno == EINVAL || errno == ENOSYS || errno 
 
 bool writeJournal(const QString &root, const QString &state, const QStringList &entries)
 {
-    QSaveFile f(journalPath(root));
+    textfile::AtomicFile f(journalPath(root));
     if (!f.open(QIODevice::WriteOnly))
         return false;
     QByteArray text = state.toUtf8() + '\n';

@@ -1,0 +1,253 @@
+// A full disk under the files a shop's runs write: the reception numbers and
+// the ledger of the collector, a member list, a backup archive. Each write
+// fails as a whole: the old file stays byte for byte, the run says in Japanese
+// that the disk is full and never OK. The disk is a small tmpfs mounted over
+// the data folder in a mount namespace of a child process of this test.
+#include "collection/collector.h"
+#include "collection/mailledger.h"
+#include "collection/mailsession.h"
+#include "collection/tests/collectfixture.h"
+#include "collection/tests/servers.h"
+#include "common/database.h"
+#include "common/lha.h"
+#include "common/testsupport/testsupport.h"
+#include "data/reception.h"
+#include "selection/memberlist.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace collect;
+
+namespace {
+
+constexpr char ChildStarted[] = "FULLDISK-CHILD-STARTED";
+constexpr char NoMount[] = "FULLDISK-NO-MOUNT";
+
+// A plain POP3 mailbox in the test's event loop: STAT, UIDL, RETR, DELE and
+// a QUIT that carries the deletions out.
+class Pop3Box : public QTcpServer {
+public:
+    QList<QPair<QByteArray, QByteArray>> mails; // unique id, text
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        auto *s = new QTcpSocket(this);
+        s->setSocketDescriptor(handle);
+        s->write("+OK ready\r\n");
+        auto marked = std::make_shared<QSet<int>>();
+        connect(s, &QTcpSocket::readyRead, s, [this, s, marked] {
+            while (s->canReadLine()) {
+                const QByteArray line = s->readLine().trimmed();
+                const QByteArray verb = line.split(' ').value(0).toUpper();
+                const int n = line.split(' ').value(1).toInt();
+                QByteArray a = "+OK\r\n";
+                if (verb == "STAT") {
+                    a = "+OK " + QByteArray::number(mails.size()) + " 400\r\n";
+                } else if (verb == "UIDL") {
+                    a = "+OK\r\n";
+                    for (int i = 0; i < mails.size(); ++i)
+                        a += QByteArray::number(i + 1) + ' ' + mails[i].first + "\r\n";
+                    a += ".\r\n";
+                } else if ((verb == "RETR" || verb == "DELE") && (n < 1 || n > mails.size())) {
+                    a = "-ERR no such message\r\n";
+                } else if (verb == "RETR") {
+                    a = "+OK\r\n" + mails[n - 1].second + ".\r\n";
+                } else if (verb == "DELE") {
+                    marked->insert(n);
+                } else if (verb == "QUIT") {
+                    for (int i = mails.size(); i >= 1; --i)
+                        if (marked->contains(i))
+                            mails.removeAt(i - 1);
+                    a = "+OK bye\r\n";
+                }
+                s->write(a);
+                if (verb == "QUIT")
+                    s->disconnectFromHost();
+            }
+        });
+    }
+};
+
+// Mounts a tmpfs over the folder, with what the folder held copied onto it.
+// The error of the mount, 0 when it holds.
+int tmpfsOver(const QString &folder)
+{
+    QTemporaryDir keep;
+    QStringList names;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        const QString name = QDir(folder).relativeFilePath(path);
+        tavtest::writeAll(keep.filePath(name), tavtest::readAll(path));
+        names << name;
+    }
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16m,mode=0700") != 0)
+        return errno;
+    for (const QString &name : names)
+        tavtest::writeAll(QDir(folder).filePath(name), tavtest::readAll(keep.filePath(name)));
+    return 0;
+}
+
+// Fills the disk of the folder: nothing free, or a page (4 KiB) or so, less
+// than any new file of the table needs.
+class Filler {
+public:
+    explicit Filler(const QString &folder) : m_path(QDir(folder).filePath("zz-filler")) {}
+    ~Filler() { QFile::remove(m_path); }
+    bool fill(bool pageFree)
+    {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const QByteArray block(1 << 16, 'f');
+        for (qsizetype piece = block.size(); piece >= 1; piece /= 4)
+            while (::write(fd, block.constData(), size_t(piece)) == ssize_t(piece)) {
+            }
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        const bool ok = !pageFree || ::ftruncate(fd, (size / 4096 - 1) * 4096) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+private:
+    QString m_path;
+};
+
+QByteArray noise(int size)
+{
+    QByteArray b(size, '\0');
+    for (char &c : b)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return b;
+}
+
+} // namespace
+
+TEST(FullDisk, TheFilesOfAShopsRunsKeepTheirBytesAndTheRunSaysTheDiskIsFull)
+{
+    // As root a mount namespace of its own does; another account makes one
+    // in a user namespace of its own, where it counts as root.
+    QStringList args = ::geteuid() == 0 ? QStringList{"--mount"} : QStringList{"--map-root-user", "--mount"};
+    args << QCoreApplication::applicationFilePath() << "--gtest_also_run_disabled_tests"
+         << "--gtest_filter=FullDiskChild.DISABLED_Table";
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start("unshare", args);
+    if (!child.waitForStarted(30000))
+        GTEST_SKIP() << "unshare cannot be started here: " << child.errorString().toStdString();
+    ASSERT_TRUE(child.waitForFinished(300000));
+    const QString out = QString::fromUtf8(child.readAll());
+    if (!out.contains(ChildStarted))
+        GTEST_SKIP() << "no mount namespace can be made here: " << out.toStdString();
+    if (out.contains(NoMount))
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+TEST(FullDiskChild, DISABLED_Table)
+{
+    std::printf("%s\n", ChildStarted);
+    std::fflush(stdout);
+    CollectInstallation inst;
+    testservers::SmtpServer smtpd;
+    ASSERT_TRUE(smtpd.start()) << smtpd.error.toStdString();
+    Pop3Box pop;
+    ASSERT_TRUE(pop.listen(QHostAddress::LocalHost));
+    mailSession().pack = packFor(pop.serverPort(), smtpd.port);
+    const QString data = tav::ctx().paths.dataSubfolder;
+    ASSERT_TRUE(QDir().mkpath(data));
+    if (const int error = tmpfsOver(data)) {
+        std::printf("%s %s\n", NoMount, std::strerror(error));
+        return;
+    }
+
+    // Earlier runs left numbers 0001-0030 and their ledger, a member list and a backup.
+    for (int i = 1; i <= 30; ++i) {
+        pop.mails << qMakePair("u" + QByteArray::number(i), testservers::mail(QString("c%1@example.com").arg(i), ""));
+        if (i % 10 == 0)
+            ASSERT_EQ(runSession("HON", "A", 60000).Status, "OK");
+    }
+    ASSERT_EQ(latestReceptionNumber("A"), "0030");
+    const QString memberList = data + "L.KEY";
+    ASSERT_TRUE(textfile::writeFileAtomic(memberList, selection::memberListBytes(QStringList{"0000000001"})));
+    QTemporaryDir sources; // the files a backup takes, on another disk
+    QList<lha::WriteEntry> entries;
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QString("TAVDB%1.DB").arg(i);
+        ASSERT_TRUE(tavtest::writeAll(sources.filePath(name), noise(6000)));
+        entries.append({sources.filePath(name), name});
+    }
+    const QString archive = data + "TAVBACK.LZH";
+    ASSERT_TRUE(lha::writeArchive(archive, entries.mid(0, 1)).ok);
+    QTemporaryDir dbFolder;
+    std::shared_ptr<Database> db = Database::open(dbFolder.filePath("members.db"), true);
+    ASSERT_TRUE(db);
+    db->exec("CREATE TABLE Members (M1KaiBan TEXT)");
+    for (int i = 1; i <= 900; ++i)
+        db->exec(QString("INSERT INTO Members VALUES ('%1')").arg(i, 10, 10, QLatin1Char('0')));
+
+    struct Case {
+        const char *name;
+        QStringList files; // the files the run must leave as they were
+        std::function<QPair<bool, QString>()> run; // done, and what the shop reads
+    };
+    const int smtpBefore = smtpd.recipients().size();
+    const Case cases[] = {
+        {"the collector's reception numbers and ledger",
+         {reception::SP_ReceptionFileName("A"), MailLedger::pathFor("A")},
+         [&] {
+             pop.mails = {qMakePair(QByteArray("u31"), testservers::mail("new@example.com", ""))};
+             const MailSessionControl r = runSession("HON", "A", 60000);
+             return qMakePair(r.Status == "OK", r.ErrorText);
+         }},
+        {"a member list",
+         {memberList},
+         [&] {
+             try {
+                 selection::WriteMemberList(*db, "Members", memberList);
+                 return qMakePair(true, QString());
+             } catch (const selection::MemberListError &e) {
+                 return qMakePair(false, e.message());
+             }
+         }},
+        {"a backup archive",
+         {archive},
+         [&] {
+             const lha::WriteResult r = lha::writeArchive(archive, entries);
+             return qMakePair(r.ok, r.error);
+         }},
+    };
+    for (const bool pageFree : {false, true}) {
+        for (const Case &c : cases) {
+            const std::string name = std::string(c.name) + (pageFree ? ", a page free" : ", nothing free");
+            QList<QByteArray> before;
+            for (const QString &f : c.files)
+                before << tavtest::readAll(f);
+            Filler filler(data);
+            ASSERT_TRUE(filler.fill(pageFree)) << name;
+            const auto [done, message] = c.run();
+            EXPECT_FALSE(done) << name;
+            EXPECT_TRUE(message.contains("ディスクに空きがありません")) << name << ": " << message.toStdString();
+            EXPECT_TRUE(tavtest::readsAsJapanese(message)) << name << ": " << message.toStdString();
+            for (int i = 0; i < c.files.size(); ++i)
+                EXPECT_EQ(tavtest::readAll(c.files[i]), before[i]) << name << ": " << c.files[i].toStdString();
+            EXPECT_EQ(QDir(data).entryList({"*.??????", "*.part"}, QDir::Files | QDir::Hidden), QStringList()) << name;
+        }
+    }
+    EXPECT_EQ(smtpd.recipients().size(), smtpBefore); // nobody answered on the full disk
+    EXPECT_EQ(latestReceptionNumber("A"), "0030");
+}
