@@ -11,6 +11,7 @@
 #include "common/database.h"
 #include "common/lha.h"
 #include "common/testsupport/testsupport.h"
+#include "common/textfile.h"
 #include "data/reception.h"
 #include "selection/memberlist.h"
 
@@ -174,6 +175,10 @@ TEST(FullDiskChild, DISABLED_Table)
         std::printf("%s %s\n", NoMount, std::strerror(error));
         return;
     }
+    struct Unmount { // before the installation's folder goes
+        QString folder;
+        ~Unmount() { ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH); }
+    } unmount{data};
 
     // Earlier runs left numbers 0001-0030 and their ledger, a member list and a backup.
     for (int i = 1; i <= 30; ++i) {
@@ -203,12 +208,16 @@ TEST(FullDiskChild, DISABLED_Table)
     struct Case {
         const char *name;
         QStringList files; // the files the run must leave as they were
+        // and those it must leave as they were when nothing is free (with a page
+        // free the collector's ledger may take the new mail, still unanswered)
+        QStringList filesWhenNothingFree;
         std::function<QPair<bool, QString>()> run; // done, and what the shop reads
     };
     const int smtpBefore = smtpd.recipients().size();
     const Case cases[] = {
         {"the collector's reception numbers and ledger",
-         {reception::SP_ReceptionFileName("A"), MailLedger::pathFor("A")},
+         {reception::SP_ReceptionFileName("A")},
+         {MailLedger::pathFor("A")},
          [&] {
              pop.mails = {qMakePair(QByteArray("u31"), testservers::mail("new@example.com", ""))};
              const MailSessionControl r = runSession("HON", "A", 60000);
@@ -216,6 +225,7 @@ TEST(FullDiskChild, DISABLED_Table)
          }},
         {"a member list",
          {memberList},
+         {},
          [&] {
              try {
                  selection::WriteMemberList(*db, "Members", memberList);
@@ -226,6 +236,7 @@ TEST(FullDiskChild, DISABLED_Table)
          }},
         {"a backup archive",
          {archive},
+         {},
          [&] {
              const lha::WriteResult r = lha::writeArchive(archive, entries);
              return qMakePair(r.ok, r.error);
@@ -234,8 +245,9 @@ TEST(FullDiskChild, DISABLED_Table)
     for (const bool pageFree : {false, true}) {
         for (const Case &c : cases) {
             const std::string name = std::string(c.name) + (pageFree ? ", a page free" : ", nothing free");
+            const QStringList files = pageFree ? c.files : c.files + c.filesWhenNothingFree;
             QList<QByteArray> before;
-            for (const QString &f : c.files)
+            for (const QString &f : files)
                 before << tavtest::readAll(f);
             Filler filler(data);
             ASSERT_TRUE(filler.fill(pageFree)) << name;
@@ -243,11 +255,16 @@ TEST(FullDiskChild, DISABLED_Table)
             EXPECT_FALSE(done) << name;
             EXPECT_TRUE(message.contains("ディスクに空きがありません")) << name << ": " << message.toStdString();
             EXPECT_TRUE(tavtest::readsAsJapanese(message)) << name << ": " << message.toStdString();
-            for (int i = 0; i < c.files.size(); ++i)
-                EXPECT_EQ(tavtest::readAll(c.files[i]), before[i]) << name << ": " << c.files[i].toStdString();
+            for (int i = 0; i < files.size(); ++i)
+                EXPECT_EQ(tavtest::readAll(files[i]), before[i]) << name << ": " << files[i].toStdString();
             EXPECT_EQ(QDir(data).entryList({"*.??????", "*.part"}, QDir::Files | QDir::Hidden), QStringList()) << name;
         }
     }
     EXPECT_EQ(smtpd.recipients().size(), smtpBefore); // nobody answered on the full disk
     EXPECT_EQ(latestReceptionNumber("A"), "0030");
+    // With space again the new mail gets the next number, once, and nobody else is answered again.
+    const MailSessionControl r = runSession("HON", "A", 60000);
+    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
+    EXPECT_EQ(smtpd.recipients().mid(smtpBefore), QStringList{"new@example.com"});
+    EXPECT_EQ(latestReceptionNumber("A"), "0031");
 }
