@@ -66,6 +66,7 @@ bool AtomicFile::fail(int error)
 {
     if (m_error == 0)
         m_error = error != 0 ? error : EIO;
+    t_lastWriteError = m_error;
     setErrorString(writeErrorReason(m_error));
     return false;
 }
@@ -174,6 +175,7 @@ bool AtomicFile::place()
         if (const int error = syncFolderOf(m_target))
             return fail(error);
     }
+    t_lastWriteError = 0;
     return true;
 }
 

@@ -97,8 +97,9 @@ bool writeFileAtomic(const QString &path, const QByteArray &bytes, int *error = 
 // made again from the database at every run (a member list), where a power cut
 // may cost the file but a reader still never sees a part of it.
 bool writeRebuiltFileAtomic(const QString &path, const QByteArray &bytes, int *error = nullptr);
-// The errno value of the last failed writeFileAtomic, writeRebuiltFileAtomic or
-// writeLines of this thread, for a caller some calls above it; 0 after a success.
+// The errno value of the last failed whole-file write of this thread (an
+// AtomicFile, writeFileAtomic, writeLines...), for a caller some calls above it;
+// 0 after one that succeeded.
 int lastWriteError();
 // The shop's reason for a failed write: "ディスクに空きがありません" for a
 // full disk, "ファイルを書き込めませんでした" where no reason of its own fits.

@@ -222,7 +222,7 @@ PointBins SP_BuildPointBins(Database &db, const PointWriterInfo &info, const Cla
     }
     log.write(lines);
     if (!log.commit())
-        throw DbError(QStringLiteral("ログファイルを書き込めません: ") + pointLogPath(info));
+        throw DbError(textfile::failedWriteMessage(QStringLiteral("ログファイルを書き込めません: ") + pointLogPath(info)));
     return out;
 }
 

@@ -9,10 +9,12 @@
 #include "collection/tests/collectfixture.h"
 #include "collection/tests/servers.h"
 #include "common/database.h"
+#include "common/folderswap.h"
 #include "common/lha.h"
 #include "common/testsupport/testsupport.h"
 #include "common/textfile.h"
 #include "data/reception.h"
+#include "selection/conditionfile.h"
 #include "selection/memberlist.h"
 
 #include <QCoreApplication>
@@ -205,8 +207,19 @@ TEST(FullDiskChild, DISABLED_Table)
     for (int i = 1; i <= 900; ++i)
         db->exec(QString("INSERT INTO Members VALUES ('%1')").arg(i, 10, 10, QLatin1Char('0')));
 
+    const QString conditions = data + "TAVC100.KQX";
+    selection::ConditionRecord chosen = selection::ResetConditions(selection::ConditionRecord());
+    selection::SP_WriteConditionFile(conditions, chosen);
+    chosen[14] = QStringLiteral("ａ");
+    // A restore swaps folders in under a journal; the journal's first bytes
+    // already find no room when nothing is free.
+    const QString root = data + "restore/";
+    ASSERT_TRUE(tavtest::writeAll(root + "DB/TAVDB.DB", "the shop's database"));
+    ASSERT_TRUE(tavtest::writeAll(folderswap::newFolder(root) + "DB/TAVDB.DB", "the backup's database"));
+
     struct Case {
         const char *name;
+        bool pageTooSmall; // its new file needs more than a page
         QStringList files; // the files the run must leave as they were
         // and those it must leave as they were when nothing is free (with a page
         // free the collector's ledger may take the new mail, still unanswered)
@@ -215,7 +228,7 @@ TEST(FullDiskChild, DISABLED_Table)
     };
     const int smtpBefore = smtpd.recipients().size();
     const Case cases[] = {
-        {"the collector's reception numbers and ledger",
+        {"the collector's reception numbers and ledger", true,
          {reception::SP_ReceptionFileName("A")},
          {MailLedger::pathFor("A")},
          [&] {
@@ -223,7 +236,7 @@ TEST(FullDiskChild, DISABLED_Table)
              const MailSessionControl r = runSession("HON", "A", 60000);
              return qMakePair(r.Status == "OK", r.ErrorText);
          }},
-        {"a member list",
+        {"a member list", true,
          {memberList},
          {},
          [&] {
@@ -234,16 +247,36 @@ TEST(FullDiskChild, DISABLED_Table)
                  return qMakePair(false, e.message());
              }
          }},
-        {"a backup archive",
+        {"a backup archive", true,
          {archive},
          {},
          [&] {
              const lha::WriteResult r = lha::writeArchive(archive, entries);
              return qMakePair(r.ok, r.error);
          }},
+        {"a condition file", true,
+         {conditions},
+         {},
+         [&] {
+             try {
+                 selection::SP_WriteConditionFile(conditions, chosen);
+                 return qMakePair(true, QString());
+             } catch (const selection::ConditionFileError &e) {
+                 return qMakePair(false, e.message());
+             }
+         }},
+        {"a folder swap's journal", false,
+         {root + "DB/TAVDB.DB"},
+         {},
+         [&] {
+             const folderswap::Outcome r = folderswap::swapIn(root, {"DB"});
+             return qMakePair(r.ok, r.message);
+         }},
     };
     for (const bool pageFree : {false, true}) {
         for (const Case &c : cases) {
+            if (pageFree && !c.pageTooSmall)
+                continue;
             const std::string name = std::string(c.name) + (pageFree ? ", a page free" : ", nothing free");
             const QStringList files = pageFree ? c.files : c.files + c.filesWhenNothingFree;
             QList<QByteArray> before;

@@ -153,7 +153,7 @@ QList<NumberContentCampaign> SP_BuildNumberContentData(Database &db, const Numbe
     }
     log.write(lines);
     if (!log.commit())
-        throw DbError(QStringLiteral("ログファイルを書き込めません: ") + logPath);
+        throw DbError(textfile::failedWriteMessage(QStringLiteral("ログファイルを書き込めません: ") + logPath));
     return campaigns;
 }
 
