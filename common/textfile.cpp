@@ -79,6 +79,9 @@ bool AtomicFile::open(OpenMode)
     m_target = renamedFile(m_path);
     struct stat old;
     const bool exists = ::stat(nativeName(m_target).constData(), &old) == 0;
+    // A file its owner made read-only stays as it is.
+    if (exists && ::access(nativeName(m_target).constData(), W_OK) != 0)
+        return fail(errno);
     if (m_fixedTemporary) {
         ::unlink(nativeName(m_temporary).constData()); // a part left by an earlier process of this number
         m_fd = ::open(nativeName(m_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

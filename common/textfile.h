@@ -15,7 +15,8 @@ namespace textfile {
 // folder synced. On any failure the temporary file goes, the old file stays
 // byte for byte and error() tells why (an errno value). It is the device of a
 // writer that streams (a PDF, an archive, an export). A file that exists keeps
-// its mode; a symbolic link is followed to the file it names.
+// its mode, one that may not be written is refused, and a symbolic link is
+// followed to the file it names.
 class AtomicFile : public QIODevice {
 public:
     enum class Sync { ToDisk, None };

@@ -1,8 +1,9 @@
 // A full disk under the files a shop's runs write: the reception numbers and
-// the ledger of the collector, a member list, a backup archive. Each write
-// fails as a whole: the old file stays byte for byte, the run says in Japanese
-// that the disk is full and never OK. The disk is a small tmpfs mounted over
-// the data folder in a mount namespace of a child process of this test.
+// the ledger of the collector, a member list, a backup archive, a condition
+// file, the journal of a folder swap. Each write fails as a whole: the old file
+// stays byte for byte, the run says in Japanese that the disk is full and
+// never OK. The disk is a small tmpfs mounted over the data folder in a mount
+// namespace of a child process of this test.
 #include "collection/collector.h"
 #include "collection/mailledger.h"
 #include "collection/mailsession.h"
@@ -17,27 +18,15 @@
 #include "selection/conditionfile.h"
 #include "selection/memberlist.h"
 
-#include <QCoreApplication>
-#include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
 using namespace collect;
 
 namespace {
-
-constexpr char ChildStarted[] = "FULLDISK-CHILD-STARTED";
-constexpr char NoMount[] = "FULLDISK-NO-MOUNT";
 
 // A plain POP3 mailbox in the test's event loop: STAT, UIDL, RETR, DELE and
 // a QUIT that carries the deletions out.
@@ -85,50 +74,6 @@ protected:
     }
 };
 
-// Mounts a tmpfs over the folder, with what the folder held copied onto it.
-// The error of the mount, 0 when it holds.
-int tmpfsOver(const QString &folder)
-{
-    QTemporaryDir keep;
-    QStringList names;
-    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
-        const QString path = it.next();
-        const QString name = QDir(folder).relativeFilePath(path);
-        tavtest::writeAll(keep.filePath(name), tavtest::readAll(path));
-        names << name;
-    }
-    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16m,mode=0700") != 0)
-        return errno;
-    for (const QString &name : names)
-        tavtest::writeAll(QDir(folder).filePath(name), tavtest::readAll(keep.filePath(name)));
-    return 0;
-}
-
-// Fills the disk of the folder: nothing free, or a page (4 KiB) or so, less
-// than any new file of the table needs.
-class Filler {
-public:
-    explicit Filler(const QString &folder) : m_path(QDir(folder).filePath("zz-filler")) {}
-    ~Filler() { QFile::remove(m_path); }
-    bool fill(bool pageFree)
-    {
-        const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return false;
-        const QByteArray block(1 << 16, 'f');
-        for (qsizetype piece = block.size(); piece >= 1; piece /= 4)
-            while (::write(fd, block.constData(), size_t(piece)) == ssize_t(piece)) {
-            }
-        const off_t size = ::lseek(fd, 0, SEEK_END);
-        const bool ok = !pageFree || ::ftruncate(fd, (size / 4096 - 1) * 4096) == 0;
-        ::close(fd);
-        return ok;
-    }
-
-private:
-    QString m_path;
-};
-
 QByteArray noise(int size)
 {
     QByteArray b(size, '\0');
@@ -141,30 +86,14 @@ QByteArray noise(int size)
 
 TEST(FullDisk, TheFilesOfAShopsRunsKeepTheirBytesAndTheRunSaysTheDiskIsFull)
 {
-    // As root a mount namespace of its own does; another account makes one
-    // in a user namespace of its own, where it counts as root.
-    QStringList args = ::geteuid() == 0 ? QStringList{"--mount"} : QStringList{"--map-root-user", "--mount"};
-    args << QCoreApplication::applicationFilePath() << "--gtest_also_run_disabled_tests"
-         << "--gtest_filter=FullDiskChild.DISABLED_Table";
-    QProcess child;
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start("unshare", args);
-    if (!child.waitForStarted(30000))
-        GTEST_SKIP() << "unshare cannot be started here: " << child.errorString().toStdString();
-    ASSERT_TRUE(child.waitForFinished(300000));
-    const QString out = QString::fromUtf8(child.readAll());
-    if (!out.contains(ChildStarted))
-        GTEST_SKIP() << "no mount namespace can be made here: " << out.toStdString();
-    if (out.contains(NoMount))
-        GTEST_SKIP() << "no tmpfs can be mounted here: " << out.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    const tavtest::NamespaceRun run = tavtest::runInOwnMountNamespace("FullDiskChild.DISABLED_Table");
+    if (!run.skipped.isEmpty())
+        GTEST_SKIP() << run.skipped.toStdString();
+    EXPECT_TRUE(run.passed) << run.output.toStdString();
 }
 
 TEST(FullDiskChild, DISABLED_Table)
 {
-    std::printf("%s\n", ChildStarted);
-    std::fflush(stdout);
     CollectInstallation inst;
     testservers::SmtpServer smtpd;
     ASSERT_TRUE(smtpd.start()) << smtpd.error.toStdString();
@@ -173,14 +102,9 @@ TEST(FullDiskChild, DISABLED_Table)
     mailSession().pack = packFor(pop.serverPort(), smtpd.port);
     const QString data = tav::ctx().paths.dataSubfolder;
     ASSERT_TRUE(QDir().mkpath(data));
-    if (const int error = tmpfsOver(data)) {
-        std::printf("%s %s\n", NoMount, std::strerror(error));
+    if (!tavtest::tmpfsOver(data))
         return;
-    }
-    struct Unmount { // before the installation's folder goes
-        QString folder;
-        ~Unmount() { ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH); }
-    } unmount{data};
+    const tavtest::TmpfsMount mounted{data}; // left before the installation's folder goes
 
     // Earlier runs left numbers 0001-0030 and their ledger, a member list and a backup.
     for (int i = 1; i <= 30; ++i) {
@@ -282,7 +206,7 @@ TEST(FullDiskChild, DISABLED_Table)
             QList<QByteArray> before;
             for (const QString &f : files)
                 before << tavtest::readAll(f);
-            Filler filler(data);
+            tavtest::DiskFiller filler(data);
             ASSERT_TRUE(filler.fill(pageFree)) << name;
             const auto [done, message] = c.run();
             EXPECT_FALSE(done) << name;

@@ -176,6 +176,41 @@ TEST(CustomerExport, NoHitAndFailuresLeaveTheOldFileAndSayWhy)
     EXPECT_EQ(QDir(inst.work).entryList({"OUT.CSV*"}, QDir::Files | QDir::Hidden).size(), 1);
 }
 
+// An export to a full disk (nothing free, or a page where the new file needs
+// more): the old file byte for byte, nothing left beside it, and the shop
+// reads that the disk is full. The disk is a tmpfs in a child's own mount namespace.
+TEST(CustomerExport, AFullDiskKeepsTheOldFileAndSaysSo)
+{
+    const tavtest::NamespaceRun run = tavtest::runInOwnMountNamespace("CustomerExportChild.DISABLED_OnAFullDisk");
+    if (!run.skipped.isEmpty())
+        GTEST_SKIP() << run.skipped.toStdString();
+    EXPECT_TRUE(run.passed) << run.output.toStdString();
+}
+
+TEST(CustomerExportChild, DISABLED_OnAFullDisk)
+{
+    DataInstallation inst;
+    const QString folder = inst.dir.path() + "/export/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    if (!tavtest::tmpfsOver(folder))
+        return;
+    const tavtest::TmpfsMount mounted{folder};
+    for (int i = 1; i <= 300; ++i)
+        addCustomer(inst.db(), QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0')));
+    const QString out = folder + "OUT.CSV";
+    ASSERT_TRUE(tavtest::writeAll(out, "the last export"));
+    for (const bool pageFree : {false, true}) {
+        tavtest::DiskFiller filler(folder);
+        ASSERT_TRUE(filler.fill(pageFree));
+        const ExportResult r = SP_ExportCustomersCsv(inst.db(), runFor(inst, {"000:会員番号", "050:お名前（漢字）"}, out));
+        EXPECT_EQ(r.status, QStringLiteral("NG")) << pageFree;
+        EXPECT_TRUE(r.message.contains(QStringLiteral("ディスクに空きがありません"))) << r.message.toStdString();
+        EXPECT_TRUE(tavtest::readsAsJapanese(r.message)) << r.message.toStdString();
+        EXPECT_EQ(readAll(out), QByteArray("the last export")) << pageFree;
+        EXPECT_EQ(QDir(folder).entryList({"OUT.CSV*"}, QDir::Files | QDir::Hidden), QStringList{"OUT.CSV"}) << pageFree;
+    }
+}
+
 TEST(CustomerExport, DialogNameGetsCsvUnlessItHasAThreeLetterExtension)
 {
     const std::pair<const char *, const char *> cases[] = {
