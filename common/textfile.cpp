@@ -301,11 +301,15 @@ bool appendLine(const QString &path, const QString &line)
     if (!lock.lock())
         return false;
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
     QByteArray b = codec::toSjis(line);
     b.append("\r\n");
-    return f.write(b) == b.size();
+    const qint64 before = f.size();
+    if (f.write(b) == b.size())
+        return true;
+    f.resize(before); // no part of a line stays for the next one to run on from
+    return false;
 }
 
 } // namespace textfile

@@ -123,6 +123,7 @@ std::optional<QStringList> readLines(const QString &path, int maxLines = 0);
 // Writes lines as CP932, each ended with CR LF, atomically.
 bool writeLines(const QString &path, const QStringList &lines);
 // Appends one CP932 line (with CR LF) under the file's lock, creating the file.
+// False when the disk does not take all of it; no part of it stays then.
 bool appendLine(const QString &path, const QString &line);
 
 } // namespace textfile

@@ -138,3 +138,23 @@ TEST(AtomicFile, AFileWrittenAgainKeepsItsModeAndItsLink)
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(namesIn(dir.path()).size(), 2);
 }
+
+// A log line the disk cannot take whole: false, and the log as it was, so the
+// next line does not run on from a part of this one.
+TEST(TextFile, ALineAppendedToAFullDiskLeavesNoPart)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("collector.log");
+    const QByteArray old = QByteArray(4000, 'l') + "\r\n";
+    ASSERT_TRUE(tavtest::writeAll(path, old));
+    bool appended = true;
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.set());
+        appended = textfile::appendLine(path, QString(500, QLatin1Char('n')));
+    }
+    EXPECT_FALSE(appended);
+    EXPECT_EQ(tavtest::readAll(path), old);
+    EXPECT_TRUE(textfile::appendLine(path, "next"));
+    EXPECT_EQ(tavtest::readAll(path), old + "next\r\n");
+}

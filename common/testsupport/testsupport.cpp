@@ -262,7 +262,8 @@ bool DiskFiller::fill(bool pageFree)
         while (::write(fd, block.constData(), size_t(piece)) == ssize_t(piece)) {
         }
     const off_t size = ::lseek(fd, 0, SEEK_END);
-    const bool ok = !pageFree || ::ftruncate(fd, (size / 4096 - 1) * 4096) == 0;
+    // the last page, partly used or whole, is the one given back
+    const bool ok = !pageFree || (size > 0 && ::ftruncate(fd, (size - 1) / 4096 * 4096) == 0);
     ::close(fd);
     return ok;
 }

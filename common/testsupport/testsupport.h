@@ -80,8 +80,8 @@ struct TmpfsMount {
     QString folder;
     ~TmpfsMount();
 };
-// Fills the disk of a folder while it lives: nothing left free, or a page
-// (4 KiB) or so, less than a file of more than a page needs.
+// Fills the disk of a folder while it lives: nothing left free, or one page
+// (4 KiB), less than a file of more than a page needs.
 class DiskFiller {
 public:
     explicit DiskFiller(const QString &folder);
