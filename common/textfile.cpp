@@ -6,9 +6,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,10 +36,28 @@ QString renamedFile(const QString &path)
     return target.isEmpty() ? path : target;
 }
 
-// Syncs the folder holding path, so the rename itself survives a power cut.
-// A file system that cannot sync a folder says EINVAL: nothing more is to be had.
+// Makes a new file beside target under a name of its own (target.XXXXXX), with
+// the mode the umask leaves of 0666, as any new file of the program gets.
+int createBeside(const QString &target, QString *name)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray tail(6, '\0');
+        for (char &c : tail)
+            c = letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)];
+        const QByteArray path = nativeName(target) + '.' + tail;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            *name = QFile::decodeName(path);
+            return fd;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
+// A file system that cannot sync a folder says EINVAL: nothing more is to be had.
 int syncFolderOf(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
@@ -86,16 +104,7 @@ bool AtomicFile::open(OpenMode)
         ::unlink(nativeName(m_temporary).constData()); // a part left by an earlier process of this number
         m_fd = ::open(nativeName(m_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     } else {
-        QByteArray name = nativeName(m_target) + ".XXXXXX";
-        m_fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (m_fd >= 0) {
-            m_temporary = QFile::decodeName(name);
-            // mkostemp makes the file 0600; a new file gets what the umask leaves of 0666
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            if (!exists)
-                ::fchmod(m_fd, 0666 & ~mask);
-        }
+        m_fd = createBeside(m_target, &m_temporary);
     }
     if (m_fd < 0)
         return fail(errno);
