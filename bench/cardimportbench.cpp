@@ -303,7 +303,8 @@ long startMemoryCount()
 // What the customer table holds when the card comes.
 enum class Start {
     Empty,
-    OneCustomer, // one the shop typed in before their first card, member 1 of the card
+    OneCustomer, // one the shop typed in before their first card, member 1 of the card, with a
+                 // total of earlier purchases and no name
     Full,        // the members of earlier cards: all but the card's last tenth
 };
 // The full table: the members' earlier visits, one card of them.
@@ -343,7 +344,10 @@ bool prepareStart(const Case &c, const QString &path, const QString &scratch)
         auto db = Database::open(path);
         CustomerRecord known = SP_ClearCustomerRecord();
         known.M1KaiBan = QStringLiteral("0000001");
-        known.M1KhNamZ = QStringLiteral("山田　一郎");
+        // Brought over with the purchases of the shop's old records and no
+        // name yet: the card's name goes in, its amount onto that total.
+        known.M1KhNamZ = QStringLiteral("　");
+        known.M1SakRgk = 254000;
         known.M1KhTEL1 = QStringLiteral("0312345678");
         known.M1KhMemo = QStringLiteral("カード発行前に登録");
         Statement ins = db->prepare(tables::insertSql(tables::customerTable()));
@@ -431,7 +435,8 @@ void runCase(const Case &c, benchkit::Verdict &verdict)
 //                                   member), "new1m" (1,000,000 new members),
 //                                   "nearlyempty" (a first import of 100,000 new
 //                                   members into a table of one customer, who is
-//                                   on the card), "month" (a month's card, three
+//                                   on the card with a total already and no
+//                                   name), "month" (a month's card, three
 //                                   visits each of 110,000 members, into the
 //                                   table of the 99,000 who came before)
 // cardimportbench records members [import|bare]

@@ -26,6 +26,7 @@ using namespace workbooks;
 
 int main(int argc, char **argv)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     constexpr int Members = 10000, RowsPerMember = 100;
     constexpr double Limit = 2.0;

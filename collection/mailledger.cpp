@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 #include <cctype>
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,10 +29,11 @@ QByteArray digest(std::initializer_list<QByteArrayView> parts)
 }
 
 // A line of the file as an entry's parts; false when it is not one.
-bool parseLine(const QByteArray &line, QList<QByteArray> &keys, QString &number, int &failures, char &state)
+bool parseLine(const QByteArray &line, QList<QByteArray> &keys, QString &number, int &failures, char &state,
+               qint64 &size)
 {
     const QList<QByteArray> parts = line.split('\t');
-    if (parts.size() < 3 || parts.size() > 4)
+    if (parts.size() < 3 || parts.size() > 5)
         return false;
     keys.clear();
     for (const QByteArray &hex : parts[0].split(',')) {
@@ -50,6 +52,12 @@ bool parseLine(const QByteArray &line, QList<QByteArray> &keys, QString &number,
     if (s.size() > 1 || (s.size() == 1 && !QByteArray("1SD").contains(s[0])))
         return false;
     state = s.isEmpty() ? char(0) : s[0];
+    size = -1;
+    if (parts.size() == 5) {
+        size = parts[4].toLongLong(&ok);
+        if (!ok || size < 0 || parts[4].size() > 15)
+            return false;
+    }
     return true;
 }
 
@@ -69,13 +77,22 @@ MailLedger::Keys MailLedger::keysOf(const QString &server, const QString &accoun
         k.uid = digest({"uid\n", a, "\n", u});
         k.earlierUid = digest({server.toLower().toUtf8(), "\n", a, "\n", u});
     }
-    k.text = textKeyOf(mailText);
+    setTextKeys(k, mailText);
     return k;
 }
 
-QByteArray MailLedger::textKeyOf(const QString &mailText)
+void MailLedger::setTextKeys(Keys &keys, const QString &mailText)
 {
-    return mailText.isEmpty() ? QByteArray() : digest({"text\n", mailText.toUtf8()});
+    if (mailText.isEmpty()) {
+        keys.text = keys.earlierText = QByteArray();
+        return;
+    }
+    // The status line is the server's word on the mail, not the mail: it
+    // changes with the server's software or settings.
+    const QByteArray text = mailText.toUtf8();
+    const qsizetype eol = text.indexOf("\r\n");
+    keys.text = digest({"text\n", QByteArrayView(text).sliced(eol < 0 ? 0 : eol + 2)});
+    keys.earlierText = digest({"text\n", text});
 }
 
 MailLedger MailLedger::load(const QString &id)
@@ -89,6 +106,12 @@ MailLedger MailLedger::load(const QString &id)
     if (!f.open(QIODevice::ReadOnly)) {
         l.m_opened = false;
         l.m_problem = QStringLiteral("受信済みメールの記録 %1 を読めませんでした（%2）").arg(name, f.errorString());
+        return l;
+    }
+    // Every ledger written holds its count line at least: an empty file is
+    // one cut off (or emptied by something else), and what it held is lost.
+    if (f.size() == 0) {
+        l.m_problem = QStringLiteral("受信済みメールの記録 %1 が空になっていました（記録が失われています）").arg(name);
         return l;
     }
     // A line at a time, each at most a buffer long: a file that is not ours,
@@ -105,6 +128,8 @@ MailLedger MailLedger::load(const QString &id)
             whole = false;
             for (qint64 m; (m = f.readLine(buffer, sizeof buffer)) > 0 && buffer[m - 1] != '\n';) {
             }
+        } else if (!line.endsWith('\n')) {
+            whole = false; // cut inside the last line: what it says of its mail may be cut too
         }
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
@@ -117,7 +142,7 @@ MailLedger MailLedger::load(const QString &id)
             counted = -1;
         }
         Entry e;
-        if (!whole || !parseLine(line, e.keys, e.number, e.failures, e.state)) {
+        if (!whole || !parseLine(line, e.keys, e.number, e.failures, e.state, e.size)) {
             ++unreadable;
             continue;
         }
@@ -143,27 +168,46 @@ MailLedger MailLedger::load(const QString &id)
 
 QByteArray MailLedger::bytes() const
 {
-    QList<QByteArray> lines;
-    for (const Entry &e : m_entries) {
+    struct Line {
+        QByteArray text;
+        int entry;
+        qsizetype state; // where its state byte is; -1 for none
+    };
+    QList<Line> lines;
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const Entry &e = m_entries[i];
         if (e.keys.isEmpty())
             continue;
         QByteArray line;
         for (const QByteArray &k : e.keys)
             line += (line.isEmpty() ? QByteArray() : QByteArray(",")) + k.toHex();
         line += '\t' + e.number.toLatin1() + '\t' + QByteArray::number(e.failures);
-        if (e.state != Nothing)
-            line += '\t' + QByteArray(1, e.state);
-        lines << line;
+        qsizetype state = -1;
+        if (e.state != Nothing || e.size >= 0) {
+            line += '\t';
+            if (e.state != Nothing)
+                state = line.size(), line += e.state;
+        }
+        if (e.size >= 0)
+            line += '\t' + QByteArray::number(e.size);
+        lines << Line{line, i, state};
     }
-    if (lines.isEmpty())
-        return {};
-    std::sort(lines.begin(), lines.end());
-    return CountTag + QByteArray::number(lines.size()) + "\r\n" + lines.join("\r\n") + "\r\n";
+    std::sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) { return a.text < b.text; });
+    QByteArray out = CountTag + QByteArray::number(lines.size()) + "\r\n";
+    m_startedAt.clear();
+    for (const Line &l : lines) {
+        if (l.state >= 0 && m_entries[l.entry].state == Started)
+            m_startedAt.insert(l.entry, out.size() + l.state);
+        out += l.text + "\r\n";
+    }
+    return out;
 }
 
 bool MailLedger::save() const
 {
-    if (!textfile::writeFileAtomic(m_path, bytes())) // the file's data reach the disk before its rename
+    const QByteArray b = bytes();
+    const QHash<int, qint64> startedAt = std::exchange(m_startedAt, {}); // valid once the file holds b
+    if (!textfile::writeFileAtomic(m_path, b)) // the file's data reach the disk before its rename
         return false;
     // The rename reaches the disk with the folder.
     const int dir = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -171,15 +215,29 @@ bool MailLedger::save() const
         return false;
     const bool synced = ::fsync(dir) == 0;
     ::close(dir);
+    if (synced)
+        m_startedAt = startedAt;
     return synced;
 }
 
-bool MailLedger::write() const
+namespace {
+// Puts to at the offset of the file where was stands, on disk before it
+// returns. Unchanged: the file holds something else there (it was written
+// anew since, by another program or by hand).
+enum class InPlace { Written, Unchanged, Failed };
+InPlace overwriteByte(const QString &path, qint64 offset, char was, char to)
 {
-    textfile::ReplacingFile f(m_path);
-    const QByteArray b = bytes();
-    return f.open() && f.write(b) == b.size() && f.commit();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return InPlace::Failed;
+    char now = 0;
+    InPlace result = InPlace::Unchanged;
+    if (::pread(fd, &now, 1, off_t(offset)) == 1 && now == was)
+        result = ::pwrite(fd, &to, 1, off_t(offset)) == 1 && ::fdatasync(fd) == 0 ? InPlace::Written : InPlace::Failed;
+    ::close(fd);
+    return result;
 }
+} // namespace
 
 void MailLedger::add(Entry e)
 {
@@ -222,6 +280,8 @@ void MailLedger::mergeInto(int into, int from)
     e.failures = std::max(e.failures, other.failures);
     if (stateRank.indexOf(other.state) > stateRank.indexOf(e.state))
         e.state = other.state;
+    if (e.size < 0)
+        e.size = other.size;
     for (const QByteArray &k : other.keys) {
         if (!e.keys.contains(k))
             e.keys << k;
@@ -241,7 +301,7 @@ int MailLedger::unite(const QList<int> &found)
 QList<int> MailLedger::matches(const Keys &keys) const
 {
     QList<int> found;
-    for (const QByteArray *k : {&keys.uid, &keys.text, &keys.earlierUid})
+    for (const QByteArray *k : {&keys.uid, &keys.text, &keys.earlierUid, &keys.earlierText})
         if (!k->isEmpty())
             if (const auto it = m_index.constFind(*k); it != m_index.cend() && !found.contains(*it))
                 found << *it;
@@ -277,7 +337,50 @@ MailLedger::Entry &MailLedger::entryFor(const Keys &keys)
     for (const QByteArray *k : {&keys.uid, &keys.text})
         if (!k->isEmpty() && !e.keys.contains(*k))
             e.keys << *k, m_index.insert(*k, i);
+    if (keys.size >= 0)
+        e.size = keys.size;
     return e;
+}
+
+MailLedger::Sameness MailLedger::sameMail(const Keys &keys) const
+{
+    Sameness verdict = Sameness::Same;
+    for (const QByteArray *u : {&keys.uid, &keys.earlierUid}) {
+        const auto it = u->isEmpty() ? m_index.cend() : m_index.constFind(*u);
+        if (it == m_index.cend())
+            continue;
+        const Entry &e = m_entries[*it];
+        const bool more = std::any_of(e.keys.cbegin(), e.keys.cend(),
+                                      [&](const QByteArray &k) { return k != keys.uid && k != keys.earlierUid; });
+        if (!more)
+            continue; // met by its id alone: nothing else to go by
+        if (!keys.text.isEmpty()) {
+            if (!e.keys.contains(keys.text) && (keys.earlierText.isEmpty() || !e.keys.contains(keys.earlierText)))
+                return Sameness::Other;
+        } else if (e.size >= 0 && keys.size >= 0) {
+            if (e.size != keys.size)
+                return Sameness::Other;
+        } else {
+            verdict = Sameness::Unknown;
+        }
+    }
+    return verdict;
+}
+
+void MailLedger::detachUid(const Keys &keys)
+{
+    for (const QByteArray *u : {&keys.uid, &keys.earlierUid}) {
+        const auto it = u->isEmpty() ? m_index.constEnd() : m_index.constFind(*u);
+        if (it == m_index.constEnd())
+            continue;
+        const int i = *it;
+        m_index.remove(*u);
+        m_entries[i].keys.removeAll(*u);
+        if (m_entries[i].keys.isEmpty()) {
+            m_entries[i] = Entry{};
+            --m_live;
+        }
+    }
 }
 
 QString MailLedger::numberOf(const Keys &keys) const { return view(keys).number; }
@@ -307,6 +410,31 @@ MailLedger::Reply MailLedger::reply(const Keys &keys) const
 void MailLedger::setReply(const Keys &keys, Reply reply)
 {
     entryFor(keys).state = reply == Reply::Started ? Started : reply == Reply::DataEndHandedOver ? DataEnd : Nothing;
+}
+
+bool MailLedger::markDataEnd(const Keys &keys)
+{
+    const QList<int> found = matches(keys);
+    if (found.size() == 1 && m_entries[found.first()].state == Started) {
+        const auto at = m_startedAt.constFind(found.first());
+        if (at != m_startedAt.cend()) {
+            const InPlace done = overwriteByte(m_path, *at, Started, DataEnd);
+            if (done == InPlace::Failed)
+                return false;
+            if (done == InPlace::Written) {
+                m_entries[found.first()].state = DataEnd;
+                m_startedAt.remove(found.first());
+                return true;
+            }
+        }
+    }
+    Entry &e = entryFor(keys);
+    const char was = e.state;
+    e.state = DataEnd;
+    if (m_opened && save())
+        return true;
+    entryFor(keys).state = was;
+    return false;
 }
 
 void MailLedger::forget(const Keys &keys)

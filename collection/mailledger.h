@@ -11,9 +11,13 @@
 // can be met by, separated by commas, a tab, its number (may be empty), a tab,
 // its failure count, a tab and its state: "1" dealt with, "S" its reply (or
 // forward) about to be sent, "D" the end of that mail's data handed to the
-// server. A first line "DMLHA<tab>2<tab><count>" says how many lines follow,
-// so that a file cut at a line's end is told from a whole one. Files of the
-// earlier layout (one key, no count line, no state or "1") still read.
+// server; then, when the mailbox listed it, a tab and its size there. A
+// first line "DMLHA<tab>2<tab><count>" says how many lines follow (an empty
+// ledger is that line alone), so that a file cut at a line's end, or emptied,
+// is told from a whole one. "D" is written in place over the "S" of the line,
+// one byte synced, while the server waits for the data's end. Files of the
+// earlier layout (one key, no count line, no state or "1", no size) still
+// read.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -31,15 +35,31 @@ public:
     // The keys a mail can be met by: its unique id in the mailbox (without
     // the server's name, which the shop may spell another way for the same
     // mailbox), the same id as the earlier layout keyed it (with the server's
-    // name; only looked up), and a digest of its whole text as the server
-    // hands it out (kept whether or not the server gives unique ids, which it
-    // may do in one run and not in the next).
+    // name; only looked up), and a digest of its text as the server hands it
+    // out, without the server's status line before it (kept whether or not
+    // the server gives unique ids, which it may do in one run and not in the
+    // next), and the same digest with that line, as earlier ledgers keyed it
+    // (only looked up). With them the mail's size as the mailbox listed it
+    // (-1 when it did not), kept with the mail.
     struct Keys {
-        QByteArray uid, earlierUid, text;
+        QByteArray uid, earlierUid, text, earlierText;
+        qint64 size = -1;
     };
     static Keys keysOf(const QString &server, const QString &account, const QString &uid, const QString &mailText);
-    // The last of them alone, for a mail whose unique id was looked up before it was read.
-    static QByteArray textKeyOf(const QString &mailText);
+    // The text keys alone, for a mail whose unique id was looked up before it was read.
+    static void setTextKeys(Keys &keys, const QString &mailText);
+
+    // Whether the mail an entry met by the unique id of keys stands for is
+    // the mail of keys: by its text when keys has it, else by its size. A
+    // server that numbers its ids by position gives a handled mail's id to
+    // another mail once one before it is gone. Unknown: only its text can
+    // tell (the entry knows no size); Same also when the entry holds nothing
+    // to compare with (the earlier layout's).
+    enum class Sameness { Same, Unknown, Other };
+    Sameness sameMail(const Keys &keys) const;
+    // The unique id of keys names another mail now: the entry it met is no
+    // longer met by it.
+    void detachUid(const Keys &keys);
 
     enum class Reply { None, Started, DataEndHandedOver };
 
@@ -58,9 +78,6 @@ public:
     // it returns: a mail marked as dealt with must stay so after a power cut.
     // False when that failed.
     bool save() const;
-    // The same, left to the system to put on disk: it survives a kill of the
-    // collector, not a power cut.
-    bool write() const;
 
     QString numberOf(const Keys &keys) const;
     void setNumber(const Keys &keys, const QString &number);
@@ -72,6 +89,11 @@ public:
     // How far the reply or forward of a mail not yet dealt with went.
     Reply reply(const Keys &keys) const;
     void setReply(const Keys &keys, Reply reply);
+    // The end of the mail's data is about to go to the server: "D" on disk
+    // before it returns, in place over the "S" the last save wrote for the
+    // mail (the whole file, synced, when it wrote none). False when it could
+    // not be written: the data's end must not go then.
+    bool markDataEnd(const Keys &keys);
     void forget(const Keys &keys);
     // Drops every mail met by none of keys; true when any went.
     bool keepOnly(const QSet<QByteArray> &keys);
@@ -83,6 +105,7 @@ private:
         QString number;
         int failures = 0;
         char state = Nothing;
+        qint64 size = -1;
     };
     QByteArray bytes() const;
     // The entries one of keys meets (more than one until they are merged).
@@ -99,6 +122,9 @@ private:
     QString m_problem;
     bool m_opened = true;
     QList<Entry> m_entries;
+    // Where the file as last saved holds the state byte of each entry saved
+    // at "S" (entry -> offset).
+    mutable QHash<int, qint64> m_startedAt;
     QHash<QByteArray, int> m_index; // key -> entry
     int m_live = 0;                 // entries not merged away or removed
 };

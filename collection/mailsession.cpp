@@ -41,7 +41,7 @@ QString nth(int i, const QString &text) { return QString::number(i) + QStringLit
 
 QString stepNameOf(int step)
 {
-    static const char *names[] = {"Connect", "Stls", "User", "Pass", "Stat", "Uidl", "Retr", "Dele", "Quit", "Close"};
+    static const char *names[] = {"Connect", "Stls", "User", "Pass", "Stat", "Uidl", "List", "Retr", "Dele", "Quit", "Close"};
     return QString::fromLatin1(names[step]);
 }
 
@@ -244,6 +244,7 @@ void MailSession::connectMailbox()
     m_scanned = 0;
     m_multiLine = false;
     m_uidNumber.clear();
+    m_sizeOf.clear();
     m_haveUidl = false;
     m_step = Step::Connect;
     const QString host = SP_TrimAll(pack.pop3Server);
@@ -351,6 +352,59 @@ void MailSession::quit(const QString &endCode)
     m_multiLine = false;
     m_step = Step::Quit;
     send("QUIT");
+}
+
+void MailSession::afterListing()
+{
+    if (m_runKind == QLatin1String("DEL") || m_runKind == QLatin1String("ALD")) {
+        m_deleteIndex = -1;
+        return deleteNext();
+    }
+    m_readNumbers.clear();
+    m_toRead.clear();
+    m_listedKeys.clear();
+    if (m_runKind == QLatin1String("TES")) {
+        m_toRead << 1;
+    } else if (m_runKind == QLatin1String("ALL") || !m_haveUidl) {
+        const int cap = m_runKind == QLatin1String("ALL") ? purgeCap : productionCap;
+        for (int n = 1; n <= std::min(m_mailCount, cap); ++n)
+            m_toRead << n;
+    } else {
+        // New mail first; mails that failed before fill what room is left,
+        // so that they cannot hold up the mail behind them. Mails answered
+        // before whose deletion did not happen are not read again: they
+        // only wait for the delete pass. A mail whose reply reached the
+        // server in a run that ended before it was filed comes first:
+        // its reception is filed now (a forward is sent again). So does a
+        // mail met under a handled mail's id whose size cannot tell whether
+        // it is that mail: its text tells.
+        QList<int> settling, fresh, failed;
+        QList<int> listed = m_uidByNumber.keys();
+        std::sort(listed.begin(), listed.end());
+        for (int n : listed) {
+            MailResult r;
+            r.uid = m_uidByNumber.value(n);
+            r.ledgerKeys = uidKeysOf(r.uid);
+            r.ledgerKeys.size = m_sizeOf.value(n, -1);
+            const MailLedger::Keys &keys = r.ledgerKeys;
+            const MailLedger::Sameness same = m_ledger.sameMail(keys);
+            if (same == MailLedger::Sameness::Other)
+                m_ledger.detachUid(keys); // another mail took the id: this one is read as new
+            if (m_ledger.handled(keys) && same == MailLedger::Sameness::Same) {
+                r.handledBefore = r.countedBefore = true;
+                m_results << r;
+                m_readNumbers << n;
+                continue;
+            }
+            m_listedKeys.insert(n, keys);
+            (m_ledger.handled(keys) || m_ledger.reply(keys) == MailLedger::Reply::DataEndHandedOver ? settling
+             : m_ledger.failures(keys) > 0                                                        ? failed
+                                                                                                  : fresh)
+                << n;
+        }
+        m_toRead = (settling + fresh + failed).mid(0, productionCap);
+    }
+    return retrNext();
 }
 
 void MailSession::retrNext()
@@ -467,50 +521,31 @@ void MailSession::handleReply(const QByteArray &reply)
                 uidOf.insert(n, id);
             }
         }
-        if (deletePass) {
-            m_deleteIndex = -1;
-            return deleteNext();
-        }
-        m_readNumbers.clear();
-        m_toRead.clear();
-        m_listedKeys.clear();
-        if (m_runKind == QLatin1String("TES")) {
-            m_toRead << 1;
-        } else if (m_runKind == QLatin1String("ALL") || !m_haveUidl) {
-            const int cap = m_runKind == QLatin1String("ALL") ? purgeCap : productionCap;
-            for (int n = 1; n <= std::min(m_mailCount, cap); ++n)
-                m_toRead << n;
-        } else {
-            // New mail first; mails that failed before fill what room is left,
-            // so that they cannot hold up the mail behind them. Mails answered
-            // before whose deletion did not happen are not read again: they
-            // only wait for the delete pass. A mail whose reply reached the
-            // server in a run that ended before it was filed comes first:
-            // its reception is filed now.
-            QList<int> settling, fresh, failed;
-            QList<int> listed = uidOf.keys();
-            std::sort(listed.begin(), listed.end());
-            for (int n : listed) {
-                MailResult r;
-                r.uid = uidOf.value(n);
-                r.ledgerKeys = uidKeysOf(r.uid);
-                const MailLedger::Keys &keys = r.ledgerKeys;
-                if (m_ledger.handled(keys)) {
-                    r.handledBefore = r.countedBefore = true;
-                    m_results << r;
-                    m_readNumbers << n;
-                    continue;
-                }
-                m_listedKeys.insert(n, keys);
-                (m_ledger.reply(keys) == MailLedger::Reply::DataEndHandedOver ? settling
-                 : m_ledger.failures(keys) > 0                                 ? failed
-                                                                               : fresh)
-                    << n;
-            }
-            m_toRead = (settling + fresh + failed).mid(0, productionCap);
-        }
         m_uidByNumber = uidOf;
-        return retrNext();
+        // A mail met by its unique id alone is known again by its size too:
+        // a server that numbers its ids by position gives them to other mails.
+        if (ok && (m_runKind == QLatin1String("RET") || m_runKind == QLatin1String("DEL"))) {
+            m_step = Step::List;
+            m_multiLine = true;
+            send("LIST");
+            return;
+        }
+        return afterListing();
+    }
+    case Step::List: {
+        // "n size" a line; a server that refuses LIST leaves the sizes unknown.
+        if (ok) {
+            const QList<QByteArray> lines = reply.split('\n');
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const QList<QByteArray> parts = lines[i].trimmed().split(' ');
+                bool number = false, size = false;
+                const int n = parts.value(0).toInt(&number);
+                const qint64 octets = parts.value(1).toLongLong(&size);
+                if (parts.size() >= 2 && number && size && n >= 1 && n <= m_mailCount && octets >= 0)
+                    m_sizeOf.insert(n, octets);
+            }
+        }
+        return afterListing();
     }
     case Step::Retr: {
         if (!ok)
@@ -544,7 +579,10 @@ void MailSession::handleReply(const QByteArray &reply)
         r.uid = m_uidByNumber.value(n);
         const auto listed = m_listedKeys.constFind(n);
         r.ledgerKeys = listed != m_listedKeys.cend() ? *listed : uidKeysOf(r.uid);
-        r.ledgerKeys.text = MailLedger::textKeyOf(text);
+        MailLedger::setTextKeys(r.ledgerKeys, text);
+        // What the ledger holds under its id is another mail's: this one is new.
+        if (!r.uid.isEmpty() && m_ledger.sameMail(r.ledgerKeys) == MailLedger::Sameness::Other)
+            m_ledger.detachUid(r.ledgerKeys);
         m_results << r;
         return retrNext();
     }
@@ -617,6 +655,9 @@ void MailSession::deleteNext()
             const auto listed = m_uidNumber.constFind(r.uid);
             if (listed == m_uidNumber.cend())
                 continue; // gone from the mailbox meanwhile
+            const qint64 size = m_sizeOf.value(*listed, -1);
+            if (r.ledgerKeys.size >= 0 && size >= 0 && size != r.ledgerKeys.size)
+                continue; // its id names another mail now: this one waits for the next run, which reads it
             m_multiLine = false;
             m_step = Step::Dele;
             send("DELE " + QByteArray::number(*listed));
@@ -873,8 +914,12 @@ bool MailSession::forward(int i)
         return false;
     }
     const QString rtcd = sendCollectionMail(to, QStringLiteral("1"), r.MailText + QStringLiteral("\r\n"),
-                                            marked ? dataEndMark(keys) : std::function<void()>());
+                                            marked ? dataEndMark(keys) : std::function<bool()>());
     sendTrace(to, rtcd);
+    if (marked && m_ledgerRefused) { // stopped before the data's end
+        r.SendFlag = QStringLiteral("NN");
+        return false;
+    }
     if (rtcd == OK) {
         r.SendFlag = QStringLiteral("TA");
         return true;
@@ -933,13 +978,29 @@ bool MailSession::markSending(const MailLedger::Keys &keys)
     return false;
 }
 
-// Told just before the end of the mail's data goes to the server.
-std::function<void()> MailSession::dataEndMark(const MailLedger::Keys &keys)
+// Asked just before the end of the mail's data goes to the server, which
+// waits for it meanwhile: a byte written in place and synced. Without it the
+// end does not go (a kill after it would bring the reply again).
+std::function<bool()> MailSession::dataEndMark(const MailLedger::Keys &keys)
 {
     return [this, keys] {
-        m_ledger.setReply(keys, MailLedger::Reply::DataEndHandedOver);
-        m_ledger.write();
+        if (m_ledger.markDataEnd(keys))
+            return true;
+        ledgerUnwritable(QStringLiteral("受信済みメールの記録に書き込めないため、メールを送りませんでした"));
+        return false;
     };
+}
+
+// A reply whose data's end reached the server in a run that ended before the
+// answer came: the customer may have it or not, and the shop is told, as the
+// senders list theirs.
+void MailSession::logUnconfirmedReply(const MailResult &r)
+{
+    QString line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))
+                   + QStringLiteral(",返信未確認（前回の返信が途中で終わりました。届いたかご確認ください）：") + r.SenderAddress;
+    if (!r.number.isEmpty())
+        line += QStringLiteral(" 受付番号 ") + r.number;
+    SP_WriteCollectorLog(line);
 }
 
 void MailSession::ledgerUnwritable(const QString &error)
@@ -1026,20 +1087,24 @@ void MailSession::processReceivedMails()
         if (r.handledBefore)
             continue;
         const MailLedger::Keys &keys = r.ledgerKeys;
-        // Its reply or forward reached the server in a run that ended before
-        // filing it: filed now, not sent again.
-        if (ledger.reply(keys) == MailLedger::Reply::DataEndHandedOver) {
-            if (r.ReceiveFlag != OK) {
-                r.AcceptFlag = QStringLiteral("NS");
-                r.SendFlag = QStringLiteral("TA");
-            } else {
-                r.SendFlag = OK;
-                m_sent += 1;
-                QString status;
-                r.number = earlierNumber(id, ledger.numberOf(keys), r.SenderAddress, &status);
-                if (!fileReception(i, r.number, r.number.isEmpty() || status == QLatin1String("OT")))
-                    break;
-            }
+        // The same mail delivered twice: its other copy was dealt with in
+        // this run, and this one is only deleted.
+        if (ledger.handled(keys)) {
+            r.handledBefore = r.countedBefore = true;
+            continue;
+        }
+        // Its reply reached the server in a run that ended before filing it:
+        // filed now, not sent again, and told. A forward that got as far is
+        // sent again below: the shop reading it twice is better than the
+        // mail being deleted unread.
+        if (ledger.reply(keys) == MailLedger::Reply::DataEndHandedOver && r.ReceiveFlag == OK) {
+            r.SendFlag = OK;
+            m_sent += 1;
+            QString status;
+            r.number = earlierNumber(id, ledger.numberOf(keys), r.SenderAddress, &status);
+            logUnconfirmedReply(r);
+            if (!fileReception(i, r.number, r.number.isEmpty() || status == QLatin1String("OT")))
+                break;
             settle(i);
             continue;
         }
@@ -1110,6 +1175,11 @@ void MailSession::processReceivedMails()
             }
             const QString rtcd = sendCollectionMail(r.SenderAddress, QStringLiteral("0"), QString(), dataEndMark(keys));
             sendTrace(r.SenderAddress, rtcd);
+            if (m_ledgerRefused) { // stopped before the data's end: nothing reached the customer
+                r.SendFlag = NG;
+                tracePerMail(QStringLiteral("送信エラー "));
+                break;
+            }
             if (rtcd == OK) {
                 r.SendFlag = OK;
                 m_sent += 1;
@@ -1176,7 +1246,7 @@ void MailSession::forwardPurgedMails()
 // ---- sending ----
 
 QString MailSession::sendCollectionMail(const QString &to, const QString &kind, const QString &body,
-                                        const std::function<void()> &atDataEnd)
+                                        const std::function<bool()> &atDataEnd)
 {
     SmtpSenderSettings s;
     const QString own = SP_TrimAll(pack.ownAddress);

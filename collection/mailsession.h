@@ -93,7 +93,7 @@ public:
     qint16 storedCount() const { return qint16(m_results.size()); }
 
 private:
-    enum class Step { Connect, Stls, User, Pass, Stat, Uidl, Retr, Dele, Quit, Close };
+    enum class Step { Connect, Stls, User, Pass, Stat, Uidl, List, Retr, Dele, Quit, Close };
     void startProduction();
     void startSendTest();
     void startReceiveTest();
@@ -111,6 +111,7 @@ private:
     void quit(const QString &endCode);
     void afterQuit();
     void abortConnection(const QString &errorText, const QString &traceText);
+    void afterListing();
     void retrNext();
     void deleteNext();
     void processReceivedMails();
@@ -120,7 +121,8 @@ private:
     bool forward(int i);
     MailLedger::Keys uidKeysOf(const QString &uid) const;
     bool markSending(const MailLedger::Keys &keys);
-    std::function<void()> dataEndMark(const MailLedger::Keys &keys);
+    std::function<bool()> dataEndMark(const MailLedger::Keys &keys);
+    void logUnconfirmedReply(const MailResult &r);
     void ledgerUnwritable(const QString &error);
     bool fileReception(int i, const QString &number, bool notAccepted);
     void updateLedger();
@@ -128,7 +130,7 @@ private:
     void reportCounts();
     bool deletable(const MailResult &r) const;
     QString sendCollectionMail(const QString &to, const QString &kind, const QString &body,
-                               const std::function<void()> &atDataEnd = {});
+                               const std::function<bool()> &atDataEnd = {});
     void sendTrace(const QString &to, const QString &rtcd);
     void trace(const QStringList &lines);
     void tracePerMail(const QString &heading);
@@ -151,6 +153,7 @@ private:
     QList<int> m_readNumbers;     // message number of each stored entry
     QHash<QString, int> m_uidNumber; // unique id -> message number in this connection
     QHash<int, QString> m_uidByNumber;
+    QHash<int, qint64> m_sizeOf; // message number -> its size as LIST gave it in this connection
     QHash<int, MailLedger::Keys> m_listedKeys; // message number -> its keys, as looked up before it is read
     QSet<int> m_removed;         // entries deleted by DELE in this delete pass
     QSet<int> m_kept;            // entries counted as deleted but left in the mailbox (debug, shop test)

@@ -11,6 +11,7 @@
 #include <curl/curl.h>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 int smtpPortFromSetting(const QString &text)
 {
@@ -33,7 +34,7 @@ namespace {
 struct Upload {
     QByteArray bytes;
     const std::function<bool()> *beforeData = nullptr; // asked at the first byte
-    const std::function<void()> *beforeDataEnd = nullptr; // told before the end goes out
+    const std::function<bool()> *beforeDataEnd = nullptr; // asked before the end goes out
     qsizetype sent = 0;
     bool ended = false; // every byte given to curl and the end told: it sends the data's end next
 };
@@ -51,9 +52,11 @@ size_t readMessage(char *buffer, size_t size, size_t count, void *user)
     std::memcpy(buffer, u->bytes.constData() + u->sent, n);
     u->sent += qsizetype(n);
     if (n == 0 && !u->ended) {
-        // curl sends the data's end once it is told there is nothing more
-        if (u->beforeDataEnd && *u->beforeDataEnd)
-            (*u->beforeDataEnd)();
+        // curl sends the data's end once it is told there is nothing more;
+        // an aborted upload ends the connection without it.
+        const std::function<bool()> *ask = std::exchange(u->beforeDataEnd, nullptr);
+        if (ask && *ask && !(*ask)())
+            return CURL_READFUNC_ABORT;
         u->ended = true;
     }
     return n;
@@ -157,6 +160,9 @@ QString adviceFor(CURLcode res, const Dialogue &dlg, const SmtpSenderSettings &s
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_WEIRD_SERVER_REPLY:
+        // Past the sender's address the port and the security have done their part.
+        if (dlg.lastCommand == "MAIL" || dlg.lastCommand == "RCPT" || dlg.lastCommand == "DATA")
+            return where + QStringLiteral("との通信がメールの送信中に切れました。");
         return where + QStringLiteral("との通信が途中で切れました。ポート番号と") + security
                + QStringLiteral("の組み合わせを確認してください。");
     default:
@@ -281,13 +287,19 @@ Delivery deliver(const SmtpSenderSettings &settings, const mime::Message &messag
         return d;
     }
     Q_UNUSED(errorText);
-    d.serverReply = QString::fromUtf8(failed.lastReplyText);
+    // When the line broke, a reply that had let the dialogue go on ("354" to
+    // the data) is not why the mail failed: there is no reply to show then.
+    const bool broke = res == CURLE_GOT_NOTHING || res == CURLE_RECV_ERROR || res == CURLE_SEND_ERROR
+                       || res == CURLE_OPERATION_TIMEDOUT;
+    if (!broke || failed.lastReply >= 400 || failed.lastReply < 100)
+        d.serverReply = QString::fromUtf8(failed.lastReplyText);
     d.description = adviceFor(res, failed, settings, port, mode);
     // The last reply heard is the go-ahead for the data, all of it went out
     // and the data's end was not refused by the connection: the server may
     // have stored the mail before the line dropped.
     d.unconfirmed = upload.ended && failed.lastCommand == "DATA" && failed.lastReply == 354
                     && res != CURLE_SEND_ERROR;
+    d.lineBroken = broke && !d.unconfirmed && failed.lastCommand == "DATA" && failed.lastReply < 400;
     if (res == CURLE_COULDNT_CONNECT || res == CURLE_COULDNT_RESOLVE_HOST
         || (res == CURLE_OPERATION_TIMEDOUT && failed.lastReply == 0)) {
         d.outcome = Outcome::ConnectFailed;
@@ -352,6 +364,7 @@ OneMailResult sendOne(bool interactive, bool unattended, const SmtpSenderSetting
     case smtp::Outcome::AddressError:
     case smtp::Outcome::OtherError:
         r.state.otherErrorStatus = QStringLiteral("NG");
+        r.lineBroken = d.lineBroken;
         // A mail sent whole whose acceptance never came is no error of the
         // count: the run lists it as unconfirmed.
         if (unattended && !d.unconfirmed)

@@ -51,7 +51,10 @@ struct Delivery {
     Outcome outcome = Outcome::OtherError;
     qint32 errorNumber = 0;
     QString description; // in Japanese: what went wrong and what to check
-    QString serverReply; // the server's last reply line, when it gave one
+    QString serverReply; // the server's reply that failed the mail, when one did
+    // The server had taken the recipient and the line broke before the end of
+    // the data went out, no reply refusing anything: the mail was not sent.
+    bool lineBroken = false;
     // The whole message and the end of its data went out, but the server's
     // reply to it never came: the server may have kept the mail.
     bool unconfirmed = false;
@@ -72,8 +75,10 @@ struct Transport {
     // sent. Empty: nothing to wait for.
     std::function<bool()> beforeData;
     // Called once just before the end of the data is handed to the
-    // connection (every byte of the message given to it already).
-    std::function<void()> beforeDataEnd;
+    // connection (every byte of the message given to it already); false:
+    // the end does not go, the connection is dropped and the server keeps
+    // nothing. Empty: nothing to wait for.
+    std::function<bool()> beforeDataEnd;
     // Called once as soon as the server's "250" to the end of the data is
     // read, before the connection is closed (QUIT and the clean-up follow).
     std::function<void()> afterDataAccepted;
@@ -98,6 +103,7 @@ struct OneMailResult {
     QString messageText;     // text of the message box to show (TAVL020 only); empty for none
     MailSendRunState state;  // the run state after this message
     bool unconfirmed = false; // sent whole, its acceptance never heard (status "NG")
+    bool lineBroken = false;  // the line broke under this recipient's mail (status "NG")
 };
 
 // One message of the send program's runs and test sends. The recipient is the

@@ -122,18 +122,49 @@ QString AutoSender::runBatch()
             continue;
         }
         ++count;
-        mark.SP_MarkSendStarting(m_job.mailNumber, c); // its sync goes on while the message is made
+        // No mail goes out without its mark: the run stops before it, the
+        // customer first in line for a later run.
+        const auto stopWithoutMark = [&] {
+            mark.SP_ClearSendMark();
+            m_stopMessage = markUnwritableMessage(QStringLiteral("TAVL200"), m_sent);
+            const QString said = SP_BlankControlCharacters(m_stopMessage);
+            log.SP_AppendSendLogLine(said);
+            if (onProgress)
+                onProgress(said);
+            status = QStringLiteral("NG");
+        };
+        if (!mark.SP_MarkSendStarting(m_job.mailNumber, c)) { // its sync goes on while the message is made
+            stopWithoutMark();
+            break;
+        }
         const ComposedMail cm = composeMail(m_mail.subject, m_mail.bodyLines, QStringLiteral("TAVL200"), c);
         smtp::Transport transport = m_transport;
-        transport.beforeData = [&mark] {
-            mark.onDisk();
-            return true;
+        bool markLost = false;
+        transport.beforeData = [&mark, &markLost] {
+            markLost = !mark.onDisk();
+            return !markLost;
         };
-        transport.beforeDataEnd = [&mark] { mark.SP_MarkDataEndHandedOver(); };
+        transport.beforeDataEnd = [&mark, &markLost] {
+            markLost = !mark.SP_MarkDataEndHandedOver();
+            return !markLost;
+        };
         transport.afterDataAccepted = [&mark] { mark.SP_MarkAccepted(); };
         const OneMailResult r =
             SP_SendOneMailUnattended(m_settings, m_state, c.M1EmaAdr, cm.body, cm.subject, transport);
+        if (markLost) { // the message or its end never went out: the server keeps nothing
+            stopWithoutMark();
+            break;
+        }
         m_state = r.state;
+        if (r.lineBroken && m_breaks.brokeAgain(m_job.mailNumber, c)) {
+            // It broke under this recipient's mail on its try before too:
+            // filed as an error, and the batch goes on with the next one.
+            log.SP_WriteRecipientResult(QStringLiteral("ER"), c.M1KaiBan, c.M1EmaAdr, c.M1MisBan);
+            m_state.otherErrorStatus = QStringLiteral("OK");
+            ++m_lineErrors;
+        } else if (!r.lineBroken && (r.status == QLatin1String("OK") || !r.logResult.isEmpty() || r.unconfirmed)) {
+            m_breaks.tried(m_job.mailNumber, c); // a server out of reach never heard of the recipient
+        }
         if (r.unconfirmed) {
             // Settled like a send a crash cut off: listed for the shop, and
             // recorded so that no run mails the customer again; the mark stays
@@ -151,7 +182,8 @@ QString AutoSender::runBatch()
             m_state.connectionStatus == QLatin1String("NG") || m_state.otherErrorStatus == QLatin1String("NG");
         // A mail the line lost before its end went out was never sent and is
         // listed nowhere: the customer stays first in line for the next batch
-        // (or for the retry of a run that ends on the line error).
+        // (or for the retry of a run that ends on the line error), once: its
+        // second break in a row filed it above.
         if (!broken || r.unconfirmed)
             ++m_next;
         if (r.status == QLatin1String("OK")) {
@@ -200,6 +232,8 @@ QString AutoSender::tick()
     m_busy = false;
     if (status == QLatin1String("TYU"))
         return status;
+    if (!m_stopMessage.isEmpty())
+        return QStringLiteral("LER");
     const bool failed = m_state.connectionStatus == QLatin1String("NG") || m_state.otherErrorStatus == QLatin1String("NG");
     if (!failed) {
         m_failedBatches = 0;

@@ -7,6 +7,7 @@
 // recorded.
 #include "data/records.h"
 #include "data/smtpsender.h"
+#include "email/linebreaks.h"
 #include "email/sendlog.h"
 #include "email/sendrun.h"
 
@@ -65,6 +66,12 @@ public:
     // "mail member" of sends an earlier, killed run left unconfirmed: listed
     // in the send log ("ST-UK") for the shop and not sent again.
     const QStringList &unconfirmed() const { return m_unconfirmed; }
+    // Recipients passed over because the line broke under their mail on two
+    // tries in a row ("ST-ER" in the log).
+    qint32 lineErrors() const { return m_lineErrors; }
+    // Why the run stopped without a line error of the server (a send mark
+    // that could not be written); empty otherwise. The run ends "LER" then.
+    const QString &stopMessage() const { return m_stopMessage; }
 
 private:
     // One batch: "ED" (nobody after the last member), "OV" (batch full),
@@ -80,7 +87,9 @@ private:
     QList<CustomerRecord> m_recipients; // unsent ones, member order
     int m_next = 0;                     // index of the first recipient after the last processed one
     MailSendRunState m_state;
-    qint32 m_total = 0, m_sent = 0, m_unconfirmedSends = 0;
+    LineBreaks m_breaks{QStringLiteral("TAVL200")};
+    qint32 m_total = 0, m_sent = 0, m_unconfirmedSends = 0, m_lineErrors = 0;
+    QString m_stopMessage;
     qint32 m_failedBatches = 0;
     qint32 m_lines = 0; // lines of the status list so far, each numbered on its own
     qint32 m_ticks = 9999;

@@ -472,6 +472,9 @@ SendScreen::SendScreen() : MailForm(QStringLiteral("FRM_TAVL0201"), QStringLiter
     for (const auto &[k, b] : binds)
         keys->bind(k, b);
 
+    // A number typed and left shows its subject, as a chosen one does: the
+    // send log's run header takes the subject from beside the number.
+    connect(row.number, &QLineEdit::editingFinished, this, guard([this] { showMailSubject(row); }));
     connect(row.pick, &QPushButton::clicked, this, guard([this] { pickMailNumber(this, row); }));
     connect(cmdA1, &QPushButton::clicked, this, guard([this] {
         row.number->setText(preparedMailNumber().left(5));

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace email {
 
@@ -39,6 +41,8 @@ QString recipientStatusText(const QString &result)
         return QStringLiteral("ST-DT データエラー  ");
     if (result == QLatin1String("UK"))
         return QStringLiteral("ST-UK 送信未確認    ");
+    if (result == QLatin1String("ER"))
+        return QStringLiteral("ST-ER 送信エラー    ");
     return QStringLiteral("ST-OK               ");
 }
 
@@ -66,6 +70,7 @@ LogOutcome SendLog::SP_OpenSendLog()
     QDir().mkpath(folder);
     m_path = sendLogPath(sendclock::now().toString(QStringLiteral("yyyyMM")));
     m_file.setFileName(m_path);
+    m_newFile = !QFileInfo::exists(m_path);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
         return {false, fileError(m_file) + QStringLiteral("\rログファイルが作成できません\rメニューからやり直してください")};
     m_errors = std::make_unique<mailerror::MailErrorList>();
@@ -80,6 +85,17 @@ LogOutcome SendLog::writeLine(const QString &text)
     const QByteArray bytes = codec::toSjis(SP_BlankControlCharacters(text)) + "\r\n";
     if (!m_file.isOpen() || m_file.write(bytes) != bytes.size() || !m_file.flush())
         return {false, fileError(m_file) + QStringLiteral("\rログファイルが書き込めません")};
+    return {};
+}
+
+LogOutcome SendLog::sync()
+{
+    if (!m_file.isOpen() || !m_file.flush() || ::fdatasync(m_file.handle()) != 0)
+        return {false, fileError(m_file) + QStringLiteral("\rログファイルが書き込めません")};
+    if (m_newFile) {
+        syncFolderOf(m_path);
+        m_newFile = false;
+    }
     return {};
 }
 
@@ -105,9 +121,16 @@ LogOutcome SendLog::SP_WriteRecipientResult(const QString &result, const QString
 {
     ++m_sequence;
     const QDateTime now = sendclock::now();
-    const LogOutcome o = writeLine(formatRecipientLine(m_sequence, now, result, member, shop, address));
+    LogOutcome o = writeLine(formatRecipientLine(m_sequence, now, result, member, shop, address));
+    // The only trace of a mail the customer may never have got: on disk
+    // before the history row that keeps every run from mailing them again.
+    if (o.ok && result == QLatin1String("UK"))
+        o = sync();
     if ((result == QLatin1String("DE") || result == QLatin1String("AE")) && m_errors)
         m_errors->SP_AddMailErrorEntry(result, member, shop, SP_TrimAll(address), now);
+    // The customer screen warns of that address when it is typed again.
+    if (result == QLatin1String("ER") && m_errors)
+        m_errors->SP_AddMailErrorEntry(QStringLiteral("AE"), member, shop, SP_TrimAll(address), now);
     return o;
 }
 
@@ -122,6 +145,15 @@ void SendLog::SP_CloseSendLog()
     if (m_errors) {
         m_errors->SP_SaveMailErrorList();
         m_errors.reset();
+    }
+}
+
+void syncFolderOf(const QString &path)
+{
+    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
 }
 

@@ -3,8 +3,9 @@
 // campaign mail appends a run header and one line per recipient tried, and
 // files the addresses that failed ("AE", "DE") in the error-address list
 // EMLCHKFL.DAT when it closes the log. CP932, CR LF, only ever appended; each
-// line reaches the disk as it is written, so a run that breaks off leaves the
-// lines of what it sent.
+// line is handed to the system as it is written, so a run that breaks off
+// leaves the lines of what it sent (against a power cut the send mark names
+// the accepted mails whose rows are not committed; an "ST-UK" line is synced).
 #include "data/erroraddress.h"
 
 #include <QFile>
@@ -20,7 +21,8 @@ QString sendLogPath(const QString &yyyymm);
 
 // The status field of a recipient line, 20 bytes in CP932: "OK", "DE", "AE",
 // "DT" (the recipient's own subject or body could not be sent), "UK" (a send
-// cut off by a crash: the shop checks whether it arrived).
+// cut off by a crash: the shop checks whether it arrived), "ER" (the line
+// broke under this recipient's mail on every try: passed over, not sent).
 QString recipientStatusText(const QString &result);
 // One recipient line: sequence "00000", time, status, member, shop, address.
 QString formatRecipientLine(qint32 sequence, const QDateTime &time, const QString &result,
@@ -45,7 +47,9 @@ public:
     bool isOpen() const { return m_file.isOpen(); }
     LogOutcome SP_WriteSendLogHeader(const QString &mailText, const QString &conditionText,
                                      const QString &senderText);
-    // result "OK", "DE" or "AE"; "DE" and "AE" also file the address.
+    // result "OK", "DE", "AE", "DT", "UK" or "ER"; "DE" and "AE" also file
+    // the address, "ER" as an address error. A "UK" line is on disk when the
+    // call returns: the history row that follows it must never stand alone.
     LogOutcome SP_WriteRecipientResult(const QString &result, const QString &member, const QString &address,
                                        const QString &shop);
     LogOutcome SP_AppendSendLogLine(const QString &text);
@@ -60,12 +64,17 @@ public:
 
 private:
     LogOutcome writeLine(const QString &text);
+    LogOutcome sync();
 
     QFile m_file;
     QString m_path;
+    bool m_newFile = false; // made by this opening: its name reaches the disk with the first sync
     qint32 m_sequence = 0;
     std::unique_ptr<mailerror::MailErrorList> m_errors;
 };
+
+// A new file's name reaches the disk with its folder's sync.
+void syncFolderOf(const QString &path);
 
 // The auto-sender's end line: open, one line, close.
 LogOutcome SP_AppendSendLogSingleLine(const QString &text);

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -29,9 +30,10 @@ namespace {
 // '1' started, '2' data end handed over, '3' accepted, '0' cleared), sequence
 // (8, little-endian, from 1; the newest whole slot is the mark), payload length (2,
 // little-endian), payload (UTF-8 fields, one a line: mail number, member,
-// shop, address, owner, then the accepted ones as "mail member member ..."),
-// zero fill, MD5 of the bytes from the sequence to the sum (16). A state
-// change writes the state byte alone.
+// shop, address, owner, then the accepted ones as "mail member member ...",
+// then the time of the mark "yyyyMMddHHmmss", missing in marks of earlier
+// versions), zero fill, MD5 of the bytes from the sequence to the sum (16). A
+// state change writes the state byte alone.
 constexpr int SlotSize = 4096;
 constexpr int StateOffset = 8;
 constexpr int SequenceOffset = 9;
@@ -61,8 +63,10 @@ int lengthAt(const char *bytes) { return int(uchar(bytes[0])) | (int(uchar(bytes
 // The history group commits at 200 rows: 200 members of seven digits and the
 // other fields fit a slot with room to spare; only an absurd address is cut,
 // and it is for the log line alone.
+const QString MarkTimeFormat = QStringLiteral("yyyyMMddHHmmss");
+
 QByteArray markSlot(const QStringList &fields, char state, quint64 sequence, const QString &acceptedMail,
-                    const QStringList &accepted)
+                    const QStringList &accepted, const QDateTime &time)
 {
     QStringList clean;
     for (const QString &f : fields)
@@ -72,6 +76,7 @@ QByteArray markSlot(const QStringList &fields, char state, quint64 sequence, con
     clean = clean.mid(0, 5);
     clean << (accepted.isEmpty() ? QString() : SP_BlankControlCharacters(acceptedMail) + QLatin1Char(' ')
                                                    + accepted.join(QLatin1Char(' ')));
+    clean << time.toString(MarkTimeFormat);
     QByteArray payload = clean.join(QLatin1Char('\n')).toUtf8();
     if (payload.size() > PayloadMax) {
         QStringList cut = clean;
@@ -134,6 +139,7 @@ std::optional<Slot> decodeSlot(const QByteArray &file, int at)
     s.record.state = *state;
     s.record.acceptedMail = accepted.value(0);
     s.record.accepted = accepted.mid(1);
+    s.record.time = QDateTime::fromString(lines.value(6), MarkTimeFormat);
     return s;
 }
 
@@ -177,16 +183,6 @@ qint64 slotOffset(quint64 sequence) { return qint64((sequence + 1) % 2) * SlotSi
 bool writeAll(int fd, const QByteArray &rec, qint64 offset)
 {
     return ::pwrite(fd, rec.constData(), size_t(rec.size()), off_t(offset)) == rec.size();
-}
-
-// A new file's name reaches the disk with its folder.
-void syncFolderOf(const QString &path)
-{
-    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
 }
 
 } // namespace
@@ -261,7 +257,8 @@ bool writeSendMarkRecord(const QString &path, const QStringList &fields, SendMar
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite))
         return false;
-    const bool ok = writeAll(f.handle(), markSlot(fields, bytes[int(state)], sequence, acceptedMail, accepted),
+    const bool ok = writeAll(f.handle(),
+                             markSlot(fields, bytes[int(state)], sequence, acceptedMail, accepted, sendclock::now()),
                              slotOffset(sequence))
                     && ::fdatasync(f.handle()) == 0;
     f.close();
@@ -282,6 +279,15 @@ std::optional<QStringList> readSendMarkRecord(const QString &path)
     if (!r || r->state == SendMarkState::Accepted || r->state == SendMarkState::Cleared)
         return std::nullopt; // the outcome is in the log
     return r->fields;
+}
+
+QString markUnwritableMessage(const QString &programCode, qint32 sent)
+{
+    const QString stopped = sent > 0 ? QString::number(sent) + QStringLiteral("件　送信したところで送信を止めました。")
+                                     : QStringLiteral("メールを送りませんでした。");
+    return QStringLiteral("送信の記録（%1）に書き込めないため、").arg(QDir::toNativeSeparators(sendMarkPath(programCode)))
+           + stopped
+           + QStringLiteral("\r作業フォルダに書き込めるか（ディスクの空き、書き込みの許可、同じ名前のフォルダ）を確認してください。");
 }
 
 SendMark::SendMark(const QString &programCode)
@@ -330,7 +336,7 @@ bool SendMark::SP_MarkSendStarting(const QString &mailNumber, const CustomerReco
                              SP_TrimAll(customer.M1EmaAdr), m_owner};
     m_marked = true;
     ++m_sequence;
-    m_slotWritten = writeAll(m_fd, markSlot(fields, StartedByte, m_sequence, m_acceptedMail, m_accepted),
+    m_slotWritten = writeAll(m_fd, markSlot(fields, StartedByte, m_sequence, m_acceptedMail, m_accepted, sendclock::now()),
                              slotOffset(m_sequence));
     if (!m_slotWritten)
         return false;
@@ -351,13 +357,12 @@ bool SendMark::writeState(char state)
     return ::pwrite(m_fd, &state, 1, off_t(slotOffset(m_sequence) + StateOffset)) == 1;
 }
 
-void SendMark::SP_MarkDataEndHandedOver()
+bool SendMark::SP_MarkDataEndHandedOver()
 {
     if (m_fd < 0 || !m_marked)
-        return;
+        return true;
     m_syncer->wait();
-    if (writeState(DataEndByte) && m_slotWritten)
-        ::fdatasync(m_fd);
+    return writeState(DataEndByte) && m_slotWritten && ::fdatasync(m_fd) == 0;
 }
 
 void SendMark::SP_MarkAccepted()
@@ -399,9 +404,10 @@ namespace {
 // whose next run would then pass over customers it never mailed.
 class Settlement {
 public:
+    // went: when the mails of the mark went out.
     Settlement(Database &db, SendLog &log, const QString &program,
-               const std::function<bool(const QString &)> &runHeader)
-        : m_db(db), m_log(log), m_program(program), m_runHeader(runHeader)
+               const std::function<bool(const QString &)> &runHeader, const QDateTime &went)
+        : m_db(db), m_log(log), m_program(program), m_runHeader(runHeader), m_went(went)
     {
     }
 
@@ -455,7 +461,7 @@ private:
     void record(const QString &mail, const QString &member)
     {
         if (exists(mail))
-            SP_RecordMailHistory(m_db, mail, member, sendclock::now());
+            SP_RecordMailHistory(m_db, mail, member, m_went);
     }
     void line(const QString &mail, const QString &result, const QString &member, const QString &address,
               const QString &shop)
@@ -476,6 +482,7 @@ private:
     SendLog &m_log;
     QString m_program;
     const std::function<bool(const QString &)> &m_runHeader;
+    QDateTime m_went;
     QString m_section; // the campaign of the last header written
     QHash<QString, bool> m_exists;
     QHash<QString, LoggedMembers> m_logged;
@@ -517,7 +524,9 @@ QStringList SP_SettleUnconfirmedSends(Database &db, SendLog &log,
         const bool uncertain = mark->state == SendMarkState::DataEndHandedOver;
         const bool accepted = mark->state == SendMarkState::Accepted;
         if (!mark->accepted.isEmpty() || accepted || uncertain) {
-            Settlement settle(db, log, program, runHeader);
+            // A mark of an earlier version tells its time by its file's.
+            const QDateTime went = mark->time.isValid() ? mark->time : QFileInfo(path).lastModified();
+            Settlement settle(db, log, program, runHeader, went);
             Transaction t(db);
             for (const QString &m : mark->accepted)
                 settle.asSent(mark->acceptedMail, m);

@@ -25,6 +25,7 @@
 // other slot, synced before, still stands.
 #include "data/records.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -50,14 +51,23 @@ enum class SendMarkState {
 // One mark as read back. fields: mail number, member, shop, address, and the
 // process id and program name of the sender ("pid program"). accepted: the
 // members of acceptedMail accepted since the last commit of the history rows.
+// time: when the mark was written (invalid in marks of earlier versions).
 struct SendMarkRecord {
     QStringList fields;
     SendMarkState state = SendMarkState::Started;
     QString acceptedMail;
     QStringList accepted;
+    QDateTime time;
 };
 
-// Writes a mark as a sender would leave it (one slot, synced).
+// What a send run tells the shop when the mark of a mail cannot be written
+// (the work folder full, or its name taken by a folder): no mail goes out
+// without it, since a kill then could mail the customer twice. sent: the
+// mails of the run sent before it stopped.
+QString markUnwritableMessage(const QString &programCode, qint32 sent);
+
+// Writes a mark as a sender would leave it (one slot, synced, at the time of
+// the sending programs' clock).
 bool writeSendMarkRecord(const QString &path, const QStringList &fields,
                          SendMarkState state = SendMarkState::DataEndHandedOver,
                          const QString &acceptedMail = {}, const QStringList &accepted = {});
@@ -81,15 +91,17 @@ public:
 
     // Written before the mail is handed to the server ("started"), with the
     // members accepted since the last commit, its disk sync started; false
-    // when it could not be written.
+    // when it could not be written: the mail must not go out then.
     bool SP_MarkSendStarting(const QString &mailNumber, const CustomerRecord &customer);
     // Waits for the sync of the mark: the message's first byte may go out
-    // only after it. False when the mark is not on disk (the send goes on, as
-    // it always has when the work folder cannot take the mark).
+    // only after it. False when the mark is not on disk: the mail must not
+    // go out then.
     bool onDisk();
     // Just before the end of the data goes to the connection, synced: from
-    // then on the server may keep the mail, whatever cuts the run off.
-    void SP_MarkDataEndHandedOver();
+    // then on the server may keep the mail, whatever cuts the run off. False
+    // when the mark is not on disk: the data's end must not go out then, or a
+    // run cut off afterwards would send the mail again.
+    bool SP_MarkDataEndHandedOver();
     // The server answered the end of the data with its acceptance (not
     // synced: a power cut before the next mark leaves "data end handed
     // over", which lists the mail for the shop to check).
@@ -119,9 +131,11 @@ private:
 
 // Settles the marks of TAVL020 and TAVL200 whose program is no longer running.
 // Each member a mark names as accepted without a history row of that mail
-// gets its history row (and its "ST-OK" line when the log lost it). The
+// gets its history row (and its "ST-OK" line when the log lost it). The rows
+// carry the time of the mark: the mail went then, not at the settlement. The
 // recipient of a mark whose data end was handed over and who has no history
-// row gets the log line "ST-UK" (written to the open log) and a history row,
+// row gets the log line "ST-UK" (written to the open log, on disk before the
+// row's commit) and a history row,
 // so that no run mails them again; the recipient of a mark that only started
 // stays unsent. The members settled as unconfirmed, as "mail number member".
 // runHeader: when given, asked before the first line of a campaign's

@@ -1,6 +1,7 @@
 #include "email/sendrun.h"
 #include "email/mailbody.h"
 #include "email/mailcampaign.h"
+#include "email/linebreaks.h"
 #include "email/sendclock.h"
 #include "email/sendlog.h"
 #include "email/sendmark.h"
@@ -123,8 +124,9 @@ bool SP_RecordMailHistory(Database &db, const QString &mailNumber, const QString
         SP_PutMailHistoryRecord(ins, MailHistoryRecord{mailNumber, member, ymd(now), hms(now)});
         ins.exec();
     }
+    // A mail settled later with the date it went never takes the last mail date back.
     Statement &cust = db.cached(QStringLiteral("UPDATE ") + q(tables::customerTable()) +
-                                QStringLiteral(" SET M1SakSfb = ?, M1SakEka = MIN(32767, M1SakEka + ?) WHERE M1KaiBan = ?"));
+                                QStringLiteral(" SET M1SakSfb = MAX(COALESCE(M1SakSfb, ''), ?), M1SakEka = MIN(32767, M1SakEka + ?) WHERE M1KaiBan = ?"));
     cust.bind(1, ymd(now)).bind(2, isNew ? 1 : 0).bind(3, member);
     cust.exec();
     // The campaign's count moves with its history, whatever ends the run.
@@ -285,7 +287,18 @@ struct Run {
     SendRunResult result;
     SendLog log;
     std::optional<SendMark> mark; // made at the run's first mail
+    std::optional<LineBreaks> breaks;
     bool lastUnconfirmed = false; // the last mail went out whole, its acceptance never heard
+    bool markLost = false;        // the mark of the mail in hand did not reach the disk
+
+    // No mail goes out without its mark: the run stops before it.
+    QString stopWithoutMark()
+    {
+        mark->SP_ClearSendMark();
+        result.markFailure = markUnwritableMessage(request.programCode, result.sent);
+        result.state.otherErrorStatus = QStringLiteral("NG");
+        return QStringLiteral("NG");
+    }
 
     // One message to one customer (or the test destination): sends, logs,
     // counts. "OK" or "NG".
@@ -295,22 +308,32 @@ struct Run {
         if (!test) {
             if (!mark)
                 mark.emplace(request.programCode);
-            mark->SP_MarkSendStarting(mail.record.M6EmlBan, customer); // its sync goes on while the message is made
+            // its sync goes on while the message is made
+            if (!mark->SP_MarkSendStarting(mail.record.M6EmlBan, customer))
+                return stopWithoutMark();
         }
         const ComposedMail m = composeMail(mail.subject, mail.bodyLines, result.state.testFlag, customer);
         smtp::Transport transport = request.transport;
         if (!test) {
+            markLost = false;
             transport.beforeData = [this] {
-                mark->onDisk();
-                return true;
+                markLost = !mark->onDisk();
+                return !markLost;
             };
-            transport.beforeDataEnd = [this] { mark->SP_MarkDataEndHandedOver(); };
+            transport.beforeDataEnd = [this] {
+                markLost = !mark->SP_MarkDataEndHandedOver();
+                return !markLost;
+            };
             transport.afterDataAccepted = [this] { mark->SP_MarkAccepted(); };
         }
         const OneMailResult r = SP_SendOneMail(request.programCode, request.settings, result.state,
                                                customer.M1EmaAdr, m.body, m.subject, transport);
+        if (markLost) // the message or its end never went out: the server keeps nothing
+            return stopWithoutMark();
         result.state = r.state;
         lastUnconfirmed = !test && r.unconfirmed;
+        if (!test && passedOverAfterBreaks(mail.record.M6EmlBan, customer, r))
+            return QStringLiteral("NG");
         if (lastUnconfirmed) {
             // Settled like a send a crash cut off: listed for the shop to
             // check, and its history row (written next) keeps every run from
@@ -341,6 +364,30 @@ struct Run {
         if (r.status == QLatin1String("OK"))
             ++result.sent;
         return r.status;
+    }
+
+    // A recipient under whose mail the line broke on the try before too is
+    // filed as an error ("ST-ER") and the run goes on with the next one.
+    bool passedOverAfterBreaks(const QString &mailNumber, const CustomerRecord &customer, const OneMailResult &r)
+    {
+        if (!breaks)
+            breaks.emplace(request.programCode);
+        if (!r.lineBroken) {
+            // A server out of reach never heard of the recipient: that try does not count.
+            if (r.status == QLatin1String("OK") || !r.logResult.isEmpty() || r.unconfirmed)
+                breaks->tried(mailNumber, customer);
+            return false;
+        }
+        if (!breaks->brokeAgain(mailNumber, customer))
+            return false;
+        const LogOutcome o =
+            log.SP_WriteRecipientResult(QStringLiteral("ER"), customer.M1KaiBan, customer.M1EmaAdr, customer.M1MisBan);
+        if (!o.ok && hooks.notify)
+            hooks.notify(o.message);
+        mark->SP_ClearSendMark();
+        result.state.otherErrorStatus = QStringLiteral("OK");
+        ++result.lineErrors;
+        return true;
     }
 
     // "OK" send, "NG" skip, "OV" stop.
@@ -487,6 +534,12 @@ QString cutOffNotice(const QString &mail)
            + QStringLiteral("）。送信ログの ST-UK のお客様をご確認ください");
 }
 
+QString lineErrorNotice(qint32 count)
+{
+    return QString::number(count)
+           + QStringLiteral("件　続けて送信の途中で接続が切れたため送信しませんでした（送信ログの ST-ER）");
+}
+
 QString sentMailsKeptNotice()
 {
     return QStringLiteral("送信を中断しました。それまでに送信したメールは送信済みとして記録されており、"
@@ -495,20 +548,30 @@ QString sentMailsKeptNotice()
 
 ClosingMessage runClosingMessage(const SendRunResult &r)
 {
+    if (!r.markFailure.isEmpty() && !isNg(r.bodySubjectStatus)) {
+        ClosingMessage m{QStringLiteral("NG"), r.markFailure};
+        if (!r.unconfirmed.isEmpty())
+            m.text += QLatin1Char('\r') + unconfirmedNotice(r.unconfirmed.size());
+        return m;
+    }
     ClosingMessage m = closingWithoutDataErrors(r);
     // The line broke after a whole mail: that mail first, the connection after it.
     if (!r.cutOff.isEmpty() && !isNg(r.bodySubjectStatus))
         m.text = cutOffNotice(r.cutOff) + QLatin1Char('\r') + m.text;
     if (!r.unconfirmed.isEmpty() && !isNg(r.bodySubjectStatus))
         m.text += QLatin1Char('\r') + unconfirmedNotice(r.unconfirmed.size());
-    const qint32 dt = r.state.dataErrors;
-    if (dt == 0 || isNg(r.bodySubjectStatus))
+    // The recipients passed over one by one, after the counts.
+    QStringList passed;
+    if (r.state.dataErrors > 0)
+        passed << QString::number(r.state.dataErrors)
+                      + QStringLiteral("件　件名か本文に改行などの使えない文字が入るため送信しませんでした（送信ログの ST-DT）");
+    if (r.lineErrors > 0)
+        passed << lineErrorNotice(r.lineErrors);
+    if (passed.isEmpty() || isNg(r.bodySubjectStatus))
         return m;
-    const QString data = QString::number(dt)
-                         + QStringLiteral("件　件名か本文に改行などの使えない文字が入るため送信しませんでした（送信ログの ST-DT）");
     if (m.status == QLatin1String("NG") && m.text == QStringLiteral("条件にあてはまるデータはありませんでした"))
-        return {QStringLiteral("OK"), data};
-    m.text += QLatin1Char('\r') + data;
+        return {QStringLiteral("OK"), passed.join(QLatin1Char('\r'))};
+    m.text += QLatin1Char('\r') + passed.join(QLatin1Char('\r'));
     return m;
 }
 

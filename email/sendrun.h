@@ -53,6 +53,11 @@ struct SendRunResult {
     // The mail of this run that went out whole and whose acceptance never
     // came ("member name address"): listed as "ST-UK" for the shop to check.
     QString cutOff;
+    // Recipients passed over because the line broke under their mail on two
+    // tries in a row ("ST-ER" in the log).
+    qint32 lineErrors = 0;
+    // The run stopped because a mail's send mark could not be written: why.
+    QString markFailure;
 };
 
 SendRunResult SP_RunMailSend(Database &db, const SendRunRequest &request, const SendRunHooks &hooks = {});
@@ -69,6 +74,8 @@ ClosingMessage runClosingMessage(const SendRunResult &r);
 QString unconfirmedNotice(qsizetype count);
 // The line that names the one mail of a run whose acceptance never came.
 QString cutOffNotice(const QString &mail);
+// The line that counts the recipients passed over as "ST-ER".
+QString lineErrorNotice(qint32 count);
 // What a send run ended by another program's hold on the database has kept,
 // told instead of "nothing saved": every mail the server accepted is in the
 // send log (and the send mark) before its history row, so the next run

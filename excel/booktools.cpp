@@ -244,6 +244,12 @@ QString refusedBookMessage(const QString &bookPath, const QString &reason)
     return QFileInfo(bookPath).fileName() + QLatin1Char('\n') + reason + QStringLiteral("。\nこのブックは処理しません。\n");
 }
 
+QString pageSetupUnsavedMessage(const QStringList &saveErrors)
+{
+    return QStringLiteral("次のブックは保存できなかったため、ページ設定は反映されていません。\r\r") +
+           saveErrors.join(QStringLiteral("\r\r"));
+}
+
 QString templateMissingMessage(const QString &templatePath)
 {
     return QStringLiteral("必要な下記ファイルがありません。\r") + templatePath + QStringLiteral("\r処理は続行できません。\r");
@@ -459,6 +465,22 @@ void writeIndexSheet(Sheet &index, const QList<IndexRow> &rows)
     index.autoFitColumns(QStringLiteral("A1:IV1"));
 }
 
+// Saves the book a tool made or changed as a 97-2003 book and closes it;
+// false, with the user told which book and why, when it cannot be saved.
+bool saveAndClose(Application &app, Workbook &book, const QString &path)
+{
+    try {
+        book.saveAs(path, FileFormat::Excel97);
+    } catch (const Error &e) {
+        book.close();
+        app.setVisible(false);
+        msgbox::show(e.text(), msgbox::Icon::Exclamation);
+        return false;
+    }
+    book.close();
+    return true;
+}
+
 QStringList worksheetNames(Workbook &book)
 {
     QStringList names = book.sheetNames();
@@ -589,9 +611,10 @@ CombineResult CombineBookSheets(Application &app, const CombineRun &run)
         }
     }
     combined->sheet(1)->activate();
-    combined->saveAs(outPath, FileFormat::Excel97);
-    combined->close();
-    result.bookPath = outPath;
+    if (!saveAndClose(app, *combined, outPath))
+        result.end = RunEnd::NotSaved;
+    else
+        result.bookPath = outPath;
     return result;
 }
 
@@ -704,8 +727,8 @@ IndexResult AddSheetIndex(Application &app, const QString &bookPath)
     }
     index->autoFitColumns(QStringLiteral("A1:IV1"));
     book->sheet(1)->activate();
-    book->saveAs(bookPath, FileFormat::Excel97);
-    book->close();
+    if (!saveAndClose(app, *book, bookPath))
+        result.end = RunEnd::NotSaved;
     return result;
 }
 
@@ -794,11 +817,15 @@ PageSetupResult ApplyPageSetupToBooks(Application &app, const PageSetupRun &run,
         }
         try {
             book->saveAs(run.books[b], FileFormat::Excel97);
-        } catch (const Error &) {
+        } catch (const Error &e) {
+            result.unsaved << e.text(); // the book stays as it was: it is named at the end
         }
         book->close();
     }
-    msgbox::show(QStringLiteral("ページ設定は完了しました"));
+    if (result.unsaved.isEmpty())
+        msgbox::show(QStringLiteral("ページ設定は完了しました"));
+    else
+        msgbox::show(pageSetupUnsavedMessage(result.unsaved), msgbox::Icon::Exclamation);
     return result;
 }
 

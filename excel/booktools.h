@@ -79,6 +79,7 @@ enum class RunEnd {
     BookNotOpened,  // the target book of the index tool
     IndexNotCopied, // the index model sheet could not be copied
     Cancelled,      // the page setup dialog was cancelled
+    NotSaved,       // the book made could not be saved (the user was told why)
 };
 
 bool IsExcludedSheet(const QString &name, const QString &exclusion1, const QString &exclusion2, const QString &mode);
@@ -119,6 +120,7 @@ struct PageSetupRun {
 struct PageSetupResult {
     RunEnd end = RunEnd::Done;
     QList<QVariant> acceptedValues; // the 27 values after the dialog
+    QStringList unsaved;            // why each book that could not be saved was not
 };
 PageSetupResult ApplyPageSetupToBooks(Application &app, const PageSetupRun &run, const PageSetupDialog &dialog);
 
@@ -130,5 +132,8 @@ QString templateMissingMessage(const QString &templatePath);
 QString notExcel97BookMessage(const QString &bookPath);
 // A book the spreadsheet refuses to write (BookRefused): named, with why.
 QString refusedBookMessage(const QString &bookPath, const QString &reason);
+// The end of a page-setup run whose books could not all be saved: each such
+// book named with why (the save's error), and nothing said done.
+QString pageSetupUnsavedMessage(const QStringList &saveErrors);
 
 } // namespace excel

@@ -657,6 +657,11 @@ public:
     // Print quality, draft and black-and-white by page style: the office's
     // page styles have no place for them, the saved 97-2003 book does.
     QHash<QString, SheetPrintSettings> printSettings;
+    // The lock our office made beside the book when it opened it for
+    // writing, as it was then: on a full disk it holds no byte and names no
+    // office, yet it is ours while it stays that file unchanged.
+    std::optional<FileStamp> ownLock;
+    bool lockIsOwn(const QString &bookFile) const;
 
     // Each sheet's, in the book's order, for the save.
     QList<SheetPrintSettings> printSettingsBySheet();

@@ -86,6 +86,8 @@ std::shared_ptr<Workbook> OfficeApplication::open(const QString &path, bool read
             throw Error(QStringLiteral("ブックを開けません: ") + path);
         Reference<lang::XComponent> doc(
             m_ctx->getServiceManager()->createInstanceWithContext("com.sun.star.sheet.SpreadsheetDocument", m_ctx), UNO_QUERY_THROW);
+        const QString lock = bookLockFile(full);
+        const std::optional<FileStamp> lockBefore = fileStamp(lock);
         try {
             Reference<frame::XLoadable>(doc, UNO_QUERY_THROW)
                 ->load(seq<beans::PropertyValue>({prop("URL", Any(url)), prop("FilterName", Any(filter)),
@@ -102,6 +104,12 @@ std::shared_ptr<Workbook> OfficeApplication::open(const QString &path, bool read
         }
         auto b = std::make_shared<OfficeBook>(this, doc, QFileInfo(path).fileName(), full);
         b->readFilter = qs(filter);
+        // A lock that came with the load is the one our office made (another
+        // office writes its name into its lock at once, and is seen by it).
+        if (const std::optional<FileStamp> lockAfter = fileStamp(lock);
+            !readOnly && lockAfter && lockAfter != lockBefore &&
+            (lockAfter->size == 0 || !bookHeldByAnotherOffice(full, m_process.profileFolder())))
+            b->ownLock = lockAfter;
         b->restoreChartNames();
         // What the book's sheets print with beyond the office's page styles
         // stays with them, and goes into the book again when it is saved.
@@ -292,6 +300,11 @@ std::optional<Workbook::NamedRange> OfficeApplication::OfficeBook::namedRange(co
             return std::nullopt;
         return NamedRange{sheet, *r};
     });
+}
+
+bool OfficeApplication::OfficeBook::lockIsOwn(const QString &bookFile) const
+{
+    return ownLock && bookFile == path && fileStamp(bookLockFile(bookFile)) == ownLock;
 }
 
 void OfficeApplication::OfficeBook::close()

@@ -315,9 +315,9 @@ QString lockNamingNoOffice(const QString &bookPath)
     return lockInfo(lock, QString()).state == LockState::Unreadable ? lock : QString();
 }
 
-QString bookRefusalReason(const QString &bookFile)
+QString bookRefusalReason(const QString &bookFile, bool ownLock)
 {
-    if (const QString lock = lockNamingNoOffice(bookFile); !lock.isEmpty())
+    if (const QString lock = ownLock ? QString() : lockNamingNoOffice(bookFile); !lock.isEmpty())
         return bookInUseByLock(lock);
     struct stat st;
     if (::stat(QFile::encodeName(bookFile).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1)

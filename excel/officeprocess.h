@@ -70,8 +70,10 @@ bool bookHeldByAnotherOffice(const QString &bookPath, const QString &ownProfile 
 // Why the book at that path (a file, not a link) is not to be written, for
 // the user to see to; empty when nothing speaks against it. A lock that names
 // no office, and other names of the book (hard links), which a saved book put
-// in its place would leave with the older one.
-QString bookRefusalReason(const QString &bookFile);
+// in its place would leave with the older one. ownLock: the lock beside the
+// book is known to be the one the caller's own office made when it opened the
+// book (on a full disk it may hold no byte), which holds nothing for it.
+QString bookRefusalReason(const QString &bookFile, bool ownLock = false);
 // The lock file of a book: ".~lock.<name>#" beside it.
 QString bookLockFile(const QString &bookPath);
 // The book's lock file when it is there and names no office; empty otherwise.

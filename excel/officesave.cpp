@@ -26,9 +26,17 @@ void OfficeApplication::OfficeBook::saveAs(const QString &target, FileFormat for
                         throw Error(QStringLiteral("CP932で表せない文字があります: ") + v.toString());
     }
     removeLeftoversBeside(full);
+    const bool lockOurs = lockIsOwn(full);
     if (QFileInfo(full).isFile()) {
-        if (const QString reason = bookRefusalReason(full); !reason.isEmpty())
+        if (const QString reason = bookRefusalReason(full, lockOurs); !reason.isEmpty()) {
+            // An empty lock is what any office leaves on a disk without room:
+            // it tells of no other program, and the save could not be made.
+            const std::optional<FileStamp> lock = fileStamp(bookLockFile(full));
+            if (lock && lock->size == 0 && reason == bookInUseByLock(bookLockFile(full)) &&
+                diskTakesNoSave(QFileInfo(full).absolutePath()))
+                throw Error(cannot + QLatin1Char('\r') + saveFailureReason(full, QString()));
             throw BookRefused(cannot, reason);
+        }
         // A 97-2003 save over a book of another kind would convert it
         // under its old name, cut to what the older format holds. A file
         // that is no book (the office reads anything else as text) is
@@ -36,7 +44,7 @@ void OfficeApplication::OfficeBook::saveAs(const QString &target, FileFormat for
         if (format == FileFormat::Excel97 && (full == path ? !isExcel97Book() : holdsAnotherKindOfBook(full)))
             throw BookRefused(cannot, notExcel97Book());
     }
-    if (bookHeldByAnotherOffice(full, app->m_process.profileFolder()))
+    if (!lockOurs && bookHeldByAnotherOffice(full, app->m_process.profileFolder()))
         throw Error(cannot + QLatin1Char('\r') + bookInUse());
     // Written in a folder of this program's beside the target and renamed
     // from there, so a reader never sees half a book; the office's own
@@ -126,13 +134,15 @@ void OfficeApplication::OfficeBook::saveAs(const QString &target, FileFormat for
     // Another office may have opened the book while this one was writing
     // (a big book takes seconds): it is looked at again just before the
     // replace, and the book is then left to it.
-    if (bookHeldByAnotherOffice(full, app->m_process.profileFolder()))
+    if (!lockIsOwn(full) && bookHeldByAnotherOffice(full, app->m_process.profileFolder()))
         throw Error(cannot + QLatin1Char('\r') + bookInUse());
     if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(full).constData()) != 0) {
         const int error = errno;
         throw Error(cannot + QLatin1Char('\r') + saveFailureReason(full, QString(), error));
     }
     if (format != FileFormat::Csv) {
+        if (full != path) // the office's lock stays beside the book it opened
+            ownLock.reset();
         path = full;
         bookName = QFileInfo(named).fileName();
         readFilter = QString::fromLatin1(format == FileFormat::Xlsx ? "Calc MS Excel 2007 XML"

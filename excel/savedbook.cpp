@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -19,14 +20,19 @@ namespace {
 
 // Free room below which a disk counts as full when the book's own size is not known.
 constexpr qint64 NearlyFull = 1024 * 1024;
+// The files a save makes beside the book: its folder, the book in it, the
+// office's temporary file and lock there (four), with some to spare. Once a
+// save failed its own files are gone again, so what is left then is counted.
+constexpr qint64 SaveFiles = 8;
+// The room the office's lock and temporary files take beside the book.
+constexpr qint64 SaveFilesRoom = SaveFiles * 4096;
 
-// A disk whose files are all used up takes no new file, however many bytes it
-// has left: the save's temporary book is one.
-bool noFileLeft(const QString &folder)
+// A disk with too few files left takes no save, however many bytes it has.
+bool tooFewFilesLeft(const QString &folder)
 {
     struct statvfs fs;
-    return ::statvfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_files > 0 && fs.f_favail == 0 &&
-           !(fs.f_flag & ST_RDONLY);
+    return ::statvfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_files > 0 &&
+           qint64(fs.f_favail) < SaveFiles && !(fs.f_flag & ST_RDONLY);
 }
 
 const QString Cut = QStringLiteral("保存されたファイルが途中で切れています");
@@ -442,9 +448,9 @@ QString saveFailureReason(const QString &path, const QString &diagnostic, int er
     // which it then reports as a matter of access: the room is looked at first.
     QStorageInfo disk(folder);
     const qint64 room = disk.isValid() && !disk.isReadOnly() ? disk.bytesAvailable() : -1;
-    if (room >= 0 && (bookBytes > 0 ? bookBytes >= room : room < NearlyFull))
+    if (room >= 0 && (bookBytes > 0 ? bookBytes + SaveFilesRoom >= room : room < NearlyFull))
         return full;
-    if (noFileLeft(folder))
+    if (tooFewFilesLeft(folder))
         return full;
     // The office names the class of its error: "0x909(Error Area:Io Class:Space Code:9)".
     const QString kind = QRegularExpression(QStringLiteral("Class:(\\w+)")).match(diagnostic).captured(1);
@@ -472,7 +478,23 @@ QString bookHasOtherNames() { return QStringLiteral("このブックには別の
 bool diskNearlyFull(const QString &folder)
 {
     QStorageInfo disk(folder);
-    return (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < NearlyFull) || noFileLeft(folder);
+    return (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < NearlyFull) || tooFewFilesLeft(folder);
+}
+
+bool diskTakesNoSave(const QString &folder)
+{
+    QStorageInfo disk(folder);
+    return (disk.isValid() && !disk.isReadOnly() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < SaveFilesRoom) ||
+           tooFewFilesLeft(folder);
+}
+
+std::optional<FileStamp> fileStamp(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileStamp{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                     qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
 QString bookFileOf(const QString &path)

@@ -61,8 +61,21 @@ QString notExcel97Book();
 // book put in its place would leave with the older one.
 QString bookHasOtherNames();
 // True when the disk of folder has too little room left for any book (1 MiB),
-// or no room for one more file.
+// or too few files left for a save (its folder, the book and the office's own
+// files there).
 bool diskNearlyFull(const QString &folder);
+// True when the disk of folder takes no save at all: hardly a byte, or too
+// few files left for one.
+bool diskTakesNoSave(const QString &folder);
+
+// What a file is as it stands: the same file unchanged since, or another one.
+struct FileStamp {
+    quint64 device = 0, inode = 0;
+    qint64 size = 0, changed = 0; // status change time, in nanoseconds
+    bool operator==(const FileStamp &) const = default;
+};
+// nullopt when there is no such file.
+std::optional<FileStamp> fileStamp(const QString &path);
 
 // The file a book's path stands for: a symbolic link is followed to the book
 // it leads to (the link stays and the book is saved where it is); the

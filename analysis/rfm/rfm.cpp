@@ -173,14 +173,10 @@ std::optional<Grouping> readGroupTemplate(const QString &path)
     Grouping g;
     for (int i = 1; i <= 125; ++i) {
         const char c = b[i - 1];
-        // A letter of no group loads as unclassified; any other byte means the
-        // file is no group template at all.
-        if (c >= 'A' && c <= 'E')
-            g[i] = QString(QLatin1Char(c));
-        else if (c == 'X' || c == ' ')
-            g[i] = QStringLiteral("X");
-        else
-            return std::nullopt;
+        // Whatever is not a group's letter ("X", a space, a byte an editor or
+        // another program left) loads as unclassified, so the shop still gets
+        // every cell the file does give a group.
+        g[i] = c >= 'A' && c <= 'E' ? QString(QLatin1Char(c)) : QStringLiteral("X");
     }
     return g;
 }

@@ -43,7 +43,8 @@ QString RankMonetary(qint64 yen, const Thresholds &m);
 
 // ---- templates: group letters (.F01) and thresholds (.F02) in the work folder
 QByteArray groupTemplateBytes(const Grouping &grouping);
-// nullopt when the file is not a whole group template (short, damaged).
+// nullopt when the file cannot be read or is shorter than a template (cut);
+// a cell whose byte is no group letter is unclassified.
 std::optional<Grouping> readGroupTemplate(const QString &path);
 bool writeGroupTemplate(const QString &path, const Grouping &grouping);
 struct ThresholdSet {

@@ -30,6 +30,7 @@
 #include <csignal>
 #include <ctime>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace collect;
 
@@ -98,6 +99,8 @@ struct Mailbox {
     enum class Quit { Ok, Refused, Silent, Closed, DoneThenClosed };
     QList<QPair<QByteArray, QByteArray>> mails;
     bool uidl = true;
+    bool sizes = true;                // false: LIST refused
+    QByteArray retrStatus = "+OK\r\n"; // the status line before a mail
     Quit deleteQuit = Quit::Ok;
     QSet<int> marked;
     QStringList commands;
@@ -128,10 +131,18 @@ struct Mailbox {
                     list += QByteArray::number(i + 1) + ' ' + mails[i].first + "\r\n";
                 return list + ".\r\n";
             }
+            if (verb == "LIST") {
+                if (!sizes)
+                    return "-ERR not now\r\n";
+                QByteArray listing = "+OK\r\n";
+                for (int i = 0; i < mails.size(); ++i)
+                    listing += QByteArray::number(i + 1) + ' ' + QByteArray::number(mails[i].second.size()) + "\r\n";
+                return listing + ".\r\n";
+            }
             if ((verb == "RETR" || verb == "DELE") && (n < 1 || n > mails.size()))
                 return "-ERR no such message\r\n";
             if (verb == "RETR")
-                return "+OK\r\n" + mails[n - 1].second + ".\r\n";
+                return retrStatus + mails[n - 1].second + ".\r\n";
             if (verb == "DELE")
                 return marked.insert(n), "+OK\r\n";
             if (verb != "QUIT")
@@ -149,6 +160,9 @@ struct Mailbox {
     }
     int deletes() const { return commands.filter(QRegularExpression("^DELE")).size(); }
 };
+
+// A ledger that keeps no mail: its count line alone.
+const QString EmptyLedger = QStringLiteral("DMLHA\t2\t0");
 
 class Hostile : public ::testing::Test {
 protected:
@@ -178,6 +192,8 @@ protected:
                 return "+OK 2 400\r\n";
             if (verb == "UIDL")
                 return "+OK\r\n1 u1\r\n2 u2\r\n.\r\n";
+            if (verb == "LIST")
+                return "+OK\r\n1 200\r\n2 200\r\n.\r\n";
             if (verb == "RETR")
                 return "+OK\r\n" + testservers::mail(QString("c%1@example.com").arg(line.mid(5).constData()), "")
                        + ".\r\n";
@@ -451,6 +467,8 @@ TEST_F(Hostile, AnImpossibleMessageCountReadsOnlyTheRunsShare)
                 return "+OK 2000000000 1\r\n";
             if (verb == "UIDL")
                 return uidl ? QByteArray("+OK\r\n1 a1\r\n2 a2\r\n.\r\n") : QByteArray("-ERR no\r\n");
+            if (verb == "LIST")
+                return QByteArray("+OK\r\n1 200\r\n2 200\r\n.\r\n");
             if (verb == "RETR") {
                 ++retrs;
                 const int n = line.split(' ').value(1).toInt();
@@ -510,7 +528,7 @@ TEST_F(Hostile, AMailWhoseDeletionDidNotHappenIsNotAnsweredAgain)
         EXPECT_EQ(r.AcceptedCount, 1) << c.name;
         EXPECT_EQ(smtpd.recipients().mid(sentBefore).join(',').toStdString(), "taro@example.com") << c.name;
         if (c.fault != DeleteSessionRefused) { // the mark was on disk before the DELE
-            EXPECT_TRUE(ledgerAtDele.endsWith("\t1")) << c.name << " " << ledgerAtDele.toStdString();
+            EXPECT_TRUE(ledgerAtDele.contains(QRegularExpression("\t1(\t\\d+)?$"))) << c.name << " " << ledgerAtDele.toStdString();
         }
         EXPECT_EQ(box.mails.size(), c.fault == DeletedButClosedBeforeQuit ? 0 : 1) << c.name;
 
@@ -534,7 +552,7 @@ TEST_F(Hostile, AMailWhoseDeletionDidNotHappenIsNotAnsweredAgain)
         }
         // Every mail left the mailbox: the ledger keeps none of them.
         const auto ledger = textfile::readLines(MailLedger::pathFor(cid));
-        EXPECT_TRUE(ledger && ledger->isEmpty()) << c.name << " " << (ledger ? ledger->join('|').toStdString() : "");
+        EXPECT_TRUE(ledger && *ledger == QStringList{EmptyLedger}) << c.name << " " << (ledger ? ledger->join('|').toStdString() : "");
     }
 }
 
@@ -614,18 +632,21 @@ TEST_F(Hostile, AMailMetUnderAnotherKeyIsNotAnsweredAgain)
         EXPECT_EQ(latestReceptionNumber(cid), "0002") << c.name;
         EXPECT_TRUE(box.mails.isEmpty()) << c.name;
         const auto ledger = textfile::readLines(MailLedger::pathFor(cid));
-        EXPECT_TRUE(ledger && ledger->isEmpty()) << c.name;
+        EXPECT_TRUE(ledger && *ledger == QStringList{EmptyLedger}) << c.name;
     }
 }
 
 // A mail an earlier run answered, whose deletion did not happen, is known by
-// the line that run wrote, in this layout or the earlier one: it is only
+// the line that run wrote, in this layout or an earlier one: it is only
 // deleted.
 TEST_F(Hostile, ALedgerOfTheEarlierLayoutStillReads)
 {
-    // What each layout hashes for the mail's key.
-    for (const QByteArray keyed : {QByteArray("127.0.0.1\nshop\nu1"), QByteArray("uid\nshop\nu1")}) {
-        Mailbox box(pop);
+    // What each layout hashes for the mail's key: its id with the server's
+    // name, its id, its text with the server's status line.
+    const QByteArray text = "+OK\r\n" + testservers::mail("taro@example.com", "") + ".\r\n";
+    const QList<QPair<QByteArray, bool>> keys = {{"127.0.0.1\nshop\nu1", true}, {"uid\nshop\nu1", true}, {"text\n" + text, false}};
+    for (const auto &[keyed, uidl] : keys) {
+        Mailbox box(pop, uidl);
         box.add("u1", "taro@example.com");
         const QByteArray key = QCryptographicHash::hash(keyed, QCryptographicHash::Sha1).toHex();
         ASSERT_TRUE(textfile::writeLines(MailLedger::pathFor("A"), {QString::fromLatin1(key) + "\t0001\t0\t1"}));
@@ -635,7 +656,7 @@ TEST_F(Hostile, ALedgerOfTheEarlierLayoutStillReads)
         EXPECT_EQ(r.ReceivedCount, 0);
         EXPECT_EQ(r.DeletedCount, 1);
         EXPECT_TRUE(box.mails.isEmpty());
-        EXPECT_FALSE(box.commands.contains("RETR 1"));
+        EXPECT_EQ(box.commands.contains("RETR 1"), !uidl); // with unique ids not even read
         const auto month = SP_ReadCollectorLog(QDate::currentDate().toString("yyyyMM"));
         EXPECT_FALSE(month && month->lines.join('\n').contains("DMLHA_"));
     }
@@ -712,7 +733,7 @@ TEST_F(Hostile, ALedgerThatCannotBeWrittenStopsTheRunBeforeAnythingIsSent)
 // whole, and what was read stands.
 TEST_F(Hostile, ADamagedOrHugeLedgerIsReadBeforeTheConnectionAndToldOnce)
 {
-    enum Damage { Cut, Garbled, Foreign, Huge };
+    enum Damage { Cut, CutInsideItsLastLine, Emptied, Garbled, Foreign, Huge };
     struct Case {
         const char *name;
         Damage damage;
@@ -720,6 +741,8 @@ TEST_F(Hostile, ADamagedOrHugeLedgerIsReadBeforeTheConnectionAndToldOnce)
     };
     const Case cases[] = {
         {"cut after its first mail", Cut, 1},
+        {"cut inside its last line", CutInsideItsLastLine, 1},
+        {"emptied", Emptied, 2},
         {"first mail garbled", Garbled, 1},
         {"another program's file", Foreign, 2},
         {"grown to 109 MB", Huge, 0},
@@ -743,6 +766,10 @@ TEST_F(Hostile, ADamagedOrHugeLedgerIsReadBeforeTheConnectionAndToldOnce)
         ASSERT_GE(lines.size(), 3) << text.constData();
         if (c.damage == Cut)
             text = text.left(text.lastIndexOf('\n', text.size() - 2) + 1);
+        else if (c.damage == CutInsideItsLastLine) // after its failure count: its state lost
+            text = text.left(text.indexOf("\t0\t", text.lastIndexOf('\n', text.size() - 2)) + 3);
+        else if (c.damage == Emptied)
+            text.clear();
         else if (c.damage == Garbled)
             text.replace(lines[lines.size() - 3], "\x82\xa0\xff" + lines[lines.size() - 3].mid(6, 9));
         else if (c.damage == Foreign)
@@ -799,10 +826,62 @@ TEST(HostileChild, DISABLED_OneRun)
     runSession("HON", args[3], 60000);
 }
 
+// Starts one production run of the collection cid in a child process and
+// kills it when the peer calls the hook this sets (at RCPT, or once the
+// data's end has come, before its answer). True when it was killed; output
+// gets what the child said.
+bool killChildRun(smtppeer::Scripted &smtp, quint16 pop3Port, const QString &program, const QString &cid,
+                  bool afterDataEnd, std::string &output, const std::function<void()> &beforeKill = {})
+{
+    QProcess child;
+    std::atomic<qint64> pid{0};
+    std::atomic<bool> killed{false};
+    const auto killIt = [&](int) {
+        while (pid.load() == 0) // the child may reach the server before start() returns here
+            ::usleep(1000);
+        if (beforeKill)
+            beforeKill();
+        if (!killed.exchange(true))
+            ::kill(pid_t(pid.load()), SIGKILL);
+    };
+    smtp.onRcpt = afterDataEnd ? std::function<void(int)>() : killIt;
+    smtp.onDataEnd = afterDataEnd ? killIt : std::function<void(int)>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TAV_COLLECT_CHILD", QStringList{program, QString::number(pop3Port), QString::number(smtp.port), cid}.join('|'));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=HostileChild.DISABLED_OneRun"});
+    if (!child.waitForStarted(10000))
+        return false;
+    pid = child.processId();
+    runEventsUntil([&] { return child.state() == QProcess::NotRunning; }, 60000);
+    smtp.onRcpt = smtp.onDataEnd = nullptr;
+    output = child.readAll().toStdString();
+    return killed.load();
+}
+
+// The ledger's inode and its text.
+QPair<ino_t, QByteArray> ledgerOnDisk(const QString &path)
+{
+    struct stat st {};
+    QFile f(path);
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !f.open(QIODevice::ReadOnly))
+        return {};
+    return {st.st_ino, f.readAll()};
+}
+
+QStringList collectorLogLines()
+{
+    return SP_ReadCollectorLog(QDate::currentDate().toString("yyyyMM")).value_or(CollectorLogMonth{}).lines;
+}
+
 // A production run killed while the SMTP server holds its reply: before
 // the reply's data the next run answers the mail; once the data's end came,
-// the next run files the mail's reception and sends nothing more. Either way
-// the customer has one reply and one accepted number.
+// the next run files the mail's reception, sends nothing more and tells the
+// shop that the reply is unconfirmed. Either way the customer has one reply
+// and one accepted number. The mark of the data's end is one byte written in
+// place while the server waits, not the ledger written anew.
 TEST_F(Hostile, AReplyCutByAKillIsSentOnceAndItsReceptionFiled)
 {
     smtppeer::Scripted smtp;
@@ -820,35 +899,26 @@ TEST_F(Hostile, AReplyCutByAKillIsSentOnceAndItsReceptionFiled)
     char id = 'A';
     for (const Case &c : cases) {
         const QString cid(QLatin1Char(id++));
+        const QString path = MailLedger::pathFor(cid);
         Mailbox box(pop, c.uidl);
         box.add("u1", "taro@example.com");
         const int before = smtp.kept().size();
+        const int loggedBefore = collectorLogLines().filter("返信未確認").size();
 
-        QProcess child;
-        std::atomic<qint64> pid{0};
-        std::atomic<bool> killed{false};
-        const auto killIt = [&](int) {
-            while (pid.load() == 0) // the child may reach the server before start() returns here
-                ::usleep(1000);
-            if (!killed.exchange(true))
-                ::kill(pid_t(pid.load()), SIGKILL);
-        };
-        smtp.onRcpt = c.afterDataEnd ? std::function<void(int)>() : killIt;
-        smtp.onDataEnd = c.afterDataEnd ? killIt : std::function<void(int)>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TAV_COLLECT_CHILD", QStringList{inst.program, QString::number(pop.serverPort()),
-                                                    QString::number(smtp.port), cid}
-                                            .join('|'));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_also_run_disabled_tests", "--gtest_filter=HostileChild.DISABLED_OneRun"});
-        ASSERT_TRUE(child.waitForStarted(10000)) << c.name;
-        pid = child.processId();
-        runEventsUntil([&] { return child.state() == QProcess::NotRunning; }, 60000);
-        smtp.onRcpt = smtp.onDataEnd = nullptr;
-        ASSERT_TRUE(killed.load()) << c.name << " " << child.readAll().toStdString();
+        QPair<ino_t, QByteArray> atData, atDataEnd;
+        smtp.onData = [&](int) { atData = ledgerOnDisk(path); };
+        std::string output;
+        const bool killed =
+            killChildRun(smtp, pop.serverPort(), inst.program, cid, c.afterDataEnd, output, [&] { atDataEnd = ledgerOnDisk(path); });
+        smtp.onData = nullptr;
+        ASSERT_TRUE(killed) << c.name << " " << output;
         EXPECT_EQ(smtp.kept().size() - before, c.afterDataEnd ? 1 : 0) << c.name;
+        if (c.afterDataEnd) {
+            EXPECT_TRUE(atData.second.contains("\tS")) << c.name << " " << atData.second.constData();
+            EXPECT_EQ(atDataEnd.first, atData.first) << c.name; // the same file, not one written anew
+            EXPECT_EQ(QByteArray(atDataEnd.second).replace("\tD", "\tS"), atData.second) << c.name;
+            EXPECT_TRUE(atDataEnd.second.contains("\tD")) << c.name;
+        }
 
         mailSession().pack = packFor(pop.serverPort(), smtp.port);
         const MailSessionControl r = runSession("HON", cid, 15000);
@@ -858,6 +928,189 @@ TEST_F(Hostile, AReplyCutByAKillIsSentOnceAndItsReceptionFiled)
         EXPECT_EQ(latestReceptionNumber(cid), "0001") << c.name;
         const reception::LookupResult filed = reception::SP_LookupReceptionNumber(cid, "0001", 30);
         EXPECT_EQ(filed.result, "OK") << c.name << " " << filed.code.toStdString();
+        EXPECT_TRUE(box.mails.isEmpty()) << c.name;
+        const QStringList told = collectorLogLines().filter("返信未確認").mid(loggedBefore);
+        EXPECT_EQ(told.size(), c.afterDataEnd ? 1 : 0) << c.name << " " << told.join('\n').toStdString();
+        if (c.afterDataEnd) {
+            EXPECT_TRUE(told.value(0).contains("taro@example.com 受付番号 0001")) << told.value(0).toStdString();
+        }
+    }
+}
+
+// A forward to the shop cut by a kill once its data's end had gone out may
+// not have reached the shop: the next run forwards the mail again, and the
+// customer's mail leaves the mailbox only after a forward the server
+// accepted.
+TEST_F(Hostile, AForwardCutByAKillIsForwardedAgainBeforeItsMailIsDeleted)
+{
+    smtppeer::Scripted smtp;
+    ASSERT_TRUE(smtp.start());
+    struct Case {
+        const char *name;
+        bool uidl, nextForwardFails;
+    };
+    const Case cases[] = {
+        {"forwarded again", true, false},
+        {"forwarded again, no unique ids", false, false},
+        {"the next forward fails too", true, true},
+    };
+    char id = 'A';
+    for (const Case &c : cases) {
+        const QString cid(QLatin1Char(id++));
+        Mailbox box(pop, c.uidl);
+        box.add("u1", "jiro@example.com", "質問です");
+        const int before = smtp.kept().size();
+        std::string output;
+        ASSERT_TRUE(killChildRun(smtp, pop.serverPort(), inst.program, cid, true, output)) << c.name << " " << output;
+        EXPECT_EQ(smtp.kept().mid(before).join(',').toStdString(), "office@example.jp") << c.name;
+        EXPECT_EQ(box.mails.size(), 1) << c.name;
+
+        mailSession().pack = packFor(pop.serverPort(), smtp.port);
+        if (c.nextForwardFails) {
+            smtp.hangUp = [](int) { return smtppeer::Scripted::HangUp::AtData; };
+            const MailSessionControl r = runSession("HON", cid, 15000);
+            smtp.hangUp = [](int) { return smtppeer::Scripted::HangUp::Never; };
+            EXPECT_EQ(r.Status, "NG") << c.name;
+            EXPECT_EQ(box.mails.size(), 1) << c.name;
+            EXPECT_EQ(box.deletes(), 0) << c.name;
+        }
+        const MailSessionControl r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.Status, "OK") << c.name << " " << r.ErrorText.toStdString();
+        EXPECT_EQ(smtp.kept().mid(before).join(',').toStdString(), "office@example.jp,office@example.jp") << c.name;
+        EXPECT_TRUE(box.mails.isEmpty()) << c.name;
+        EXPECT_EQ(r.AcceptedCount, 0) << c.name;
+    }
+}
+
+// A mark of the data's end that cannot be written stops the mail before its
+// end goes out (the server keeps nothing) and the run with a message: a
+// mail sent without it would be sent again by the next run. Once the ledger
+// can be written the mail goes out once.
+TEST_F(Hostile, ADataEndMarkThatCannotBeWrittenStopsTheMailBeforeItsEnd)
+{
+    smtppeer::Scripted smtp;
+    ASSERT_TRUE(smtp.start());
+    mailSession().pack = packFor(pop.serverPort(), smtp.port);
+    struct Case {
+        const char *name, *subject, *to;
+    };
+    const Case cases[] = {
+        {"reply", "", "taro@example.com"},
+        {"forward", "質問です", "office@example.jp"},
+    };
+    char id = 'A';
+    for (const Case &c : cases) {
+        const QString cid(QLatin1Char(id++));
+        const QByteArray path = QFile::encodeName(MailLedger::pathFor(cid));
+        Mailbox box(pop);
+        box.add("u1", "taro@example.com", c.subject);
+        const int before = smtp.kept().size();
+        // Between the ledger's mark before the connection and the data's
+        // end, the ledger's place is taken by a folder.
+        smtp.onData = [&](int) {
+            ::rename(path.constData(), (path + ".away").constData());
+            ::mkdir(path.constData(), 0700);
+        };
+        MailSessionControl r = runSession("HON", cid, 15000);
+        smtp.onData = nullptr;
+        EXPECT_EQ(r.Status, "NG") << c.name;
+        EXPECT_EQ(r.ErrorText.toStdString(), "受信済みメールの記録に書き込めないため、メールを送りませんでした") << c.name;
+        EXPECT_TRUE(r.Advice.contains("DMLHA_" + cid + ".UID")) << r.Advice.toStdString();
+        EXPECT_EQ(smtp.kept().size(), before) << c.name;
+        EXPECT_EQ(box.mails.size(), 1) << c.name;
+        EXPECT_EQ(box.deletes(), 0) << c.name;
+
+        ASSERT_EQ(::rmdir(path.constData()), 0);
+        ASSERT_EQ(::rename((path + ".away").constData(), path.constData()), 0);
+        r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.Status, "OK") << c.name << " " << r.ErrorText.toStdString();
+        EXPECT_EQ(smtp.kept().mid(before).join(',').toStdString(), c.to) << c.name;
+        EXPECT_TRUE(box.mails.isEmpty()) << c.name;
+    }
+}
+
+// A server that numbers its unique ids by position gives a handled mail's id
+// to another mail once a mail before it is gone (here another client
+// deleted one after a run whose QUIT was refused): a mail met by a handled
+// mail's id is taken for it only when its size (or, without sizes, its text)
+// says so; else it is read and answered as new.
+TEST_F(Hostile, AnIdGivenToAnotherMailDoesNotDeleteItUnanswered)
+{
+    struct Case {
+        const char *name;
+        bool sizes;
+    };
+    const Case cases[] = {
+        {"sizes listed", true},
+        {"LIST refused", false},
+    };
+    char id = 'A';
+    for (const Case &c : cases) {
+        const QString cid(QLatin1Char(id++));
+        Mailbox box(pop);
+        box.sizes = c.sizes;
+        box.add("1", "taro@example.com");
+        box.add("2", "hanako.tanaka@example.com");
+        box.deleteQuit = Mailbox::Quit::Refused;
+        const int before = smtpd.recipients().size();
+        MailSessionControl r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.SentCount, 2) << c.name;
+        ASSERT_EQ(box.mails.size(), 2) << c.name;
+
+        box.mails.removeFirst(); // another client took taro's mail
+        box.add("", "jiro@example.com");
+        for (int i = 0; i < box.mails.size(); ++i)
+            box.mails[i].first = QByteArray::number(i + 1);
+        box.deleteQuit = Mailbox::Quit::Ok;
+        r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.Status, "OK") << c.name << " " << r.ErrorText.toStdString();
+        EXPECT_EQ(repliesSince(before).toStdString(), "taro@example.com,hanako.tanaka@example.com,jiro@example.com")
+            << c.name;
+        EXPECT_EQ(r.ReceivedCount, 1) << c.name;
+        EXPECT_EQ(r.AcceptedCount, 1) << c.name;
+        EXPECT_EQ(latestReceptionNumber(cid), "0003") << c.name;
+        EXPECT_TRUE(box.mails.isEmpty()) << c.name;
+        const auto ledger = textfile::readLines(MailLedger::pathFor(cid));
+        EXPECT_TRUE(ledger && *ledger == QStringList{EmptyLedger}) << c.name;
+    }
+}
+
+// A mail is known by its text without the server's status line before it:
+// met again under another id with another status line, or twice in one
+// run, it has one reply.
+TEST_F(Hostile, AMailMetAgainOrTwiceInOneRunHasOneReply)
+{
+    enum Meeting { NewIdAndStatusLine, TwiceInOneRun };
+    struct Case {
+        const char *name;
+        Meeting meeting;
+        bool uidl;
+    };
+    const Case cases[] = {
+        {"another id and status line", NewIdAndStatusLine, true},
+        {"another status line, no unique ids", NewIdAndStatusLine, false},
+        {"twice in one run", TwiceInOneRun, true},
+        {"twice in one run, no unique ids", TwiceInOneRun, false},
+    };
+    char id = 'A';
+    for (const Case &c : cases) {
+        const QString cid(QLatin1Char(id++));
+        Mailbox box(pop, c.uidl);
+        box.add("u1", "taro@example.com");
+        const int before = smtpd.recipients().size();
+        if (c.meeting == TwiceInOneRun) {
+            box.mails << qMakePair(QByteArray("u2"), box.mails[0].second);
+        } else {
+            box.deleteQuit = Mailbox::Quit::Closed; // the server keeps it
+            EXPECT_EQ(runSession("HON", cid, 15000).SentCount, 1) << c.name;
+            box.deleteQuit = Mailbox::Quit::Ok;
+            box.mails[0].first = "v1";
+            box.retrStatus = "+OK 400 octets\r\n";
+        }
+        const MailSessionControl r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.Status, "OK") << c.name << " " << r.ErrorText.toStdString();
+        EXPECT_EQ(repliesSince(before).toStdString(), "taro@example.com") << c.name;
+        EXPECT_EQ(latestReceptionNumber(cid), "0001") << c.name;
         EXPECT_TRUE(box.mails.isEmpty()) << c.name;
     }
 }

@@ -180,6 +180,9 @@ public:
         AfterDataEnd,   // keeps the mail and closes before its "250"
     };
     std::function<HangUp(int mail)> hangUp = [](int) { return HangUp::Never; };
+    // Recipients whose mails it closes the line on at the DATA command,
+    // whatever hangUp says (a server that cannot take mail for one address).
+    std::function<bool(const QByteArray &rcpt)> dropsAtData;
     // Called (on the server's thread) when the DATA command of mail n arrives.
     std::function<void(int mail)> onData;
     // Called (on the server's thread) when the RCPT command of mail n arrives,
@@ -270,7 +273,7 @@ private:
             } else if (verb == "DATA") {
                 if (onData)
                     onData(m_mails);
-                if (how == HangUp::AtData)
+                if (how == HangUp::AtData || (dropsAtData && dropsAtData(rcpt)))
                     break;
                 sendText(fd, "354 go ahead\r\n");
                 if (how == HangUp::InData) {

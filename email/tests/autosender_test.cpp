@@ -6,6 +6,7 @@
 #include "email/sendrun.h"
 #include "email/sendmark.h"
 #include "email/tests/mailfixture.h"
+#include "email/tests/syncseam.h"
 #include "common/jobrequest.h"
 #include "common/recordfile.h"
 
@@ -320,7 +321,10 @@ TEST_F(AutoSend, AMailWhoseAcceptanceNeverCameIsNotSentAgain)
         ASSERT_EQ(s.prepare(), "OK");
         QStringList progress;
         s.onProgress = [&](const QString &l) { progress << l; };
+        syncseam::watchUnsyncedUnconfirmedLines();
         EXPECT_TRUE(s.tick().isEmpty()); // a line error: the next batch retries
+        // its line on disk before its history row was committed
+        EXPECT_FALSE(syncseam::aCommitLeftAnUnconfirmedLineUnsynced());
         EXPECT_EQ(s.sent(), 1);
         // the status list says what the log says, and the error count leaves it out
         ASSERT_EQ(progress.size(), 2);
@@ -459,5 +463,78 @@ TEST_F(AutoSend, ACustomerOfAFailedBatchIsMailedByTheNextOne)
             EXPECT_TRUE(progress[i].startsWith(QString("%1:").arg(i + 1, 4, 10, QChar('0')))) << progress[i].toStdString();
         EXPECT_TRUE(progress[4].contains("エラー") && progress[4].contains("0000005")) << progress[4].toStdString();
         EXPECT_TRUE(progress[5].contains("送信OK") && progress[5].contains("0000005")) << progress[5].toStdString();
+    }
+}
+
+// A mark that cannot be written (its name taken by a folder) stops the run
+// before its first mail: nothing goes out unprotected, the status list and
+// the send log say why, and the run ends as on a line error.
+TEST_F(AutoSend, AMarkThatCannotBeWrittenStopsTheRunBeforeItsFirstMail)
+{
+    const QString path = sendMarkPath("TAVL200");
+    ASSERT_TRUE(QDir().mkpath(path));
+    AutoSender s(db(), job(5));
+    ASSERT_EQ(s.prepare(), "OK");
+    QStringList progress;
+    s.onProgress = [&](const QString &l) { progress << l; };
+    EXPECT_EQ(s.tick(), "LER");
+    EXPECT_EQ(server.received(), 0);
+    EXPECT_TRUE(s.stopMessage().startsWith("送信の記録（" + QDir::toNativeSeparators(path) + "）に書き込めないため"))
+        << s.stopMessage().toStdString();
+    ASSERT_EQ(progress.size(), 1);
+    EXPECT_TRUE(progress[0].startsWith("送信の記録（")) << progress[0].toStdString();
+    EXPECT_TRUE(historyOf("00001").isEmpty());
+    EXPECT_EQ(s.remaining(), 10);
+}
+
+// A server that drops the line at the DATA of one recipient's mail. That
+// customer stays first in line once; breaking the line again on its next try
+// (the next batch, or the retry of a run it ended), it is filed as an error
+// (a send-log line, the error list, the status list) and the entry ends with
+// everybody else mailed.
+TEST_F(AutoSend, ARecipientThatBreaksTheLineTwiceInARowIsFiledAndTheEntryEndsWithEverybodyElseSent)
+{
+    for (const int bad : {5, 1}) {
+        SCOPED_TRACE(bad == 1 ? "the first of the run: its run ends, the retry files it" : "within the run");
+        resetCampaign("00001");
+        QFile::remove(mailerror::mailErrorListPath());
+        const QString address = "c" + QString::number(bad) + "@example.com";
+        smtppeer::Scripted dropping;
+        dropping.dropsAtData = [address](const QByteArray &rcpt) { return rcpt == address.toUtf8(); };
+        ASSERT_TRUE(dropping.start());
+        Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
+        st.bind(1, QString::number(dropping.port));
+        st.exec();
+        QStringList progress;
+        if (bad == 1) { // nothing sent yet: the line error ends the run, the dispatcher starts another
+            AutoSender first(db(), job(5));
+            ASSERT_EQ(first.prepare(), "OK");
+            first.onProgress = [&](const QString &l) { progress << l; };
+            EXPECT_EQ(first.tick(), "LER");
+        }
+        AutoSender s(db(), job(5));
+        ASSERT_EQ(s.prepare(), "OK");
+        s.onProgress = [&](const QString &l) { progress << l; };
+        EXPECT_EQ(runToEnd(s).last(), "END");
+
+        const QString member = QString("%1").arg(bad, 7, 10, QChar('0'));
+        QStringList everybodyElse;
+        for (int i = 1; i <= 10; ++i)
+            if (i != bad && i != 4) // customer 4 has no address
+                everybodyElse << "c" + QString::number(i) + "@example.com";
+        EXPECT_EQ(dropping.kept(), everybodyElse);
+        EXPECT_EQ(s.lineErrors(), 1);
+        EXPECT_EQ(historyOf("00001").size(), 8);
+        const QStringList filed = logLines().filter(member);
+        ASSERT_EQ(filed.size(), 1) << logLines().join('\n').toStdString();
+        EXPECT_TRUE(filed[0].contains("ST-ER 送信エラー")) << filed[0].toStdString();
+        bool inErrorList = false;
+        for (const QString &e : errorList())
+            inErrorList = inErrorList || (e.startsWith("AE") && mailerror::splitErrorLine(e).address == address);
+        EXPECT_TRUE(inErrorList);
+        const QStringList lines = progress.filter(member);
+        ASSERT_EQ(lines.size(), 2) << progress.join('\n').toStdString();
+        EXPECT_TRUE(lines[0].contains("エラー ")) << lines[0].toStdString();
+        EXPECT_TRUE(lines[1].contains("不備   ")) << lines[1].toStdString();
     }
 }

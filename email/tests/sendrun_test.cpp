@@ -14,33 +14,9 @@
 #include <future>
 #include <thread>
 #include "email/tests/mailfixture.h"
+#include "email/tests/syncseam.h"
 
 using namespace email;
-
-namespace {
-
-// What a power cut would leave of TAVL020's send mark: its state as of its
-// last fdatasync, seen by taking the call over for this test program (every
-// call still syncs). -1: none synced yet.
-std::atomic<int> syncedMarkState{-1};
-
-} // namespace
-
-extern "C" int fdatasync(int fd)
-{
-    const int rc = int(::syscall(SYS_fdatasync, fd));
-    char link[64], target[4096];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = ::readlink(link, target, sizeof target - 1);
-    if (n > 0) {
-        target[n] = '\0';
-        if (std::strstr(target, "/TAVL020.SND")) {
-            const std::optional<SendMarkRecord> m = readSendMark(QString::fromLocal8Bit(target));
-            syncedMarkState = m ? int(m->state) : -1;
-        }
-    }
-    return rc;
-}
 
 namespace {
 
@@ -545,14 +521,14 @@ TEST_F(SendRun, TheDataEndIsOnDiskBeforeItGoesAndTheAcceptanceIsMarkedBeforeQuit
     {
         smtppeer::Scripted watching;
         QStringList seen;
-        watching.onDataEnd = [&seen](int) { seen << QString::number(syncedMarkState.load()); };
+        watching.onDataEnd = [&seen](int) { seen << QString::number(syncseam::syncedMarkState.load()); };
         watching.onQuit = [&seen, path](int) {
             const auto m = readSendMark(path);
             seen << (m && m->state == SendMarkState::Accepted ? "accepted" : "not accepted");
         };
         ASSERT_TRUE(watching.start());
         settings.port = watching.port;
-        syncedMarkState = -1;
+        syncseam::syncedMarkState = -1;
         run("2");
         const QString dataEnd = QString::number(int(SendMarkState::DataEndHandedOver));
         EXPECT_EQ(seen, (QStringList{dataEnd, "accepted", dataEnd, "accepted", dataEnd, "accepted"}));
@@ -702,6 +678,11 @@ TEST_F(SendRun, AMailWhoseAcceptanceNeverCameIsNotSentAgain)
         EXPECT_EQ(r.message, named + "\r接続エラーでメール送信出来ませんでした");
         ASSERT_EQ(notices.size(), 1);
         EXPECT_TRUE(notices[0].startsWith(named + "\r")) << notices[0].toStdString();
+        // the go-ahead for the data is no failure of the server's, and the
+        // port and the security got the mail that far
+        EXPECT_FALSE(notices[0].contains("354")) << notices[0].toStdString();
+        EXPECT_FALSE(notices[0].contains("サーバーの応答")) << notices[0].toStdString();
+        EXPECT_FALSE(notices[0].contains("ポート番号と")) << notices[0].toStdString();
     }
     EXPECT_EQ(dropping.kept(), QStringList{"taro@example.com"});
     const QStringList log = logLines();
@@ -826,4 +807,138 @@ TEST_F(SendRun, AnotherProgramWritingTheMasterMeanwhileIsWaitedFor)
     Statement name = db().prepare("SELECT M1KhNamZ FROM \"M1_お客様マスタ\" WHERE M1KaiBan = '0000004'");
     ASSERT_TRUE(name.next());
     EXPECT_EQ(name.text(0).trimmed(), QStringLiteral("高橋 次郎丸"));
+}
+
+// A mail whose acceptance never came has the "ST-UK" line as its only trace,
+// and its history row keeps every run from mailing the customer again: the
+// line is on disk before the row is committed, so a power cut right after
+// the commit never leaves a row without it. Both ways the line comes: from a
+// mark a cut-off run left, and from the line dropped in this run.
+TEST_F(SendRun, AnUnconfirmedMailsLineIsOnDiskBeforeItsRowIsCommitted)
+{
+    using HangUp = smtppeer::Scripted::HangUp;
+    for (const bool settled : {true, false}) {
+        SCOPED_TRACE(settled ? "settled from a mark" : "cut off in this run");
+        resetCampaign("00001");
+        smtppeer::Scripted dropping; // drops the line after taro's data end
+        dropping.hangUp = [](int mail) { return mail == 1 ? HangUp::AfterDataEnd : HangUp::Never; };
+        ASSERT_TRUE(dropping.start());
+        settings.port = settled ? server.port : dropping.port;
+        if (settled)
+            ASSERT_TRUE(writeSendMarkRecord(sendMarkPath("TAVL020"),
+                                             {"00001", "0000001", "0001", "taro@example.com", "2147483000 TAVL020"}));
+        syncseam::watchUnsyncedUnconfirmedLines();
+        run("2");
+        EXPECT_FALSE(syncseam::aCommitLeftAnUnconfirmedLineUnsynced());
+        const QStringList unconfirmed = logLines().filter("ST-UK");
+        ASSERT_EQ(unconfirmed.size(), 1) << logLines().join('\n').toStdString();
+        EXPECT_TRUE(unconfirmed[0].contains("0000001"));
+        EXPECT_TRUE(historyOf("00001").contains("0000001"));
+    }
+}
+
+// A run cut off in December and settled in February: the settled mails carry
+// the date they went, the mark's, not the settlement's.
+TEST_F(SendRun, SettledMailsCarryTheDateTheyWent)
+{
+    const QDateTime went(QDate(2026, 12, 20), QTime(10, 15, 30));
+    sendclock::setClock([went] { return went; });
+    // taro's data end went out unanswered, saburo's mail was accepted before it
+    ASSERT_TRUE(writeSendMarkRecord(sendMarkPath("TAVL020"),
+                                     {"00001", "0000001", "0001", "taro@example.com", "2147483000 TAVL020"},
+                                     SendMarkState::DataEndHandedOver, "00001", {"0000005"}));
+    const QDateTime later(QDate(2027, 2, 3), QTime(9, 0));
+    sendclock::setClock([later] { return later; });
+    const SendRunResult r = run("2");
+    EXPECT_EQ(r.unconfirmed, QStringList{"00001 0000001"});
+    EXPECT_EQ(server.received(), 0);
+    Statement st = db().prepare("SELECT MCKaiBan, MCPrnYMD, MCPrnHMS FROM \"MC_お客様メール履歴\" ORDER BY MCKaiBan");
+    QStringList rows;
+    while (st.next())
+        rows << st.text(0) + " " + st.text(1) + " " + st.text(2);
+    EXPECT_EQ(rows, (QStringList{"0000001 20261220 101530", "0000005 20261220 101530"}));
+    Statement last = db().prepare("SELECT M1SakSfb FROM \"M1_お客様マスタ\" WHERE M1KaiBan IN ('0000001', '0000005')");
+    while (last.next())
+        EXPECT_EQ(last.text(0), "20261220");
+}
+
+// A mark that cannot be written (its name taken by a folder) stops the run
+// before its first mail, with the reason in Japanese; nothing goes out
+// unprotected. Once the name is free the run mails everybody.
+TEST_F(SendRun, AMarkThatCannotBeWrittenStopsTheRunBeforeItsFirstMail)
+{
+    const QString path = sendMarkPath("TAVL020");
+    ASSERT_TRUE(QDir().mkpath(path));
+    const SendRunResult r = run("2");
+    EXPECT_EQ(r.status, "NG");
+    EXPECT_EQ(server.received(), 0);
+    EXPECT_TRUE(r.message.startsWith("送信の記録（" + QDir::toNativeSeparators(path) + "）に書き込めないため、メールを送りませんでした。"))
+        << r.message.toStdString();
+    EXPECT_TRUE(historyOf("00001").isEmpty());
+    EXPECT_TRUE(logLines().isEmpty()) << logLines().join('\n').toStdString();
+
+    ASSERT_TRUE(QDir().rmdir(path));
+    EXPECT_EQ(run("2").sent, 2);
+    EXPECT_EQ(server.recipients(), (QStringList{"taro@example.com", "saburo@example.com"}));
+}
+
+// The end of a mail's data goes out only once its mark says so on disk: a
+// mark that cannot be synced then keeps the end back, so the server keeps
+// nothing and no later run can mail the customer a second time.
+TEST_F(SendRun, ADataEndMarkThatCannotBeSyncedKeepsTheMailsEndBack)
+{
+    syncseam::failDataEndMarkSync = true;
+    const SendRunResult r = run("2");
+    syncseam::failDataEndMarkSync = false;
+    EXPECT_EQ(r.status, "NG");
+    EXPECT_EQ(server.received(), 0);
+    EXPECT_TRUE(r.message.contains("に書き込めないため、メールを送りませんでした。")) << r.message.toStdString();
+    EXPECT_TRUE(historyOf("00001").isEmpty());
+    EXPECT_EQ(sentCount("00001"), 0);
+
+    EXPECT_EQ(run("2").sent, 2);
+    EXPECT_EQ(server.recipients(), (QStringList{"taro@example.com", "saburo@example.com"}));
+}
+
+// A server that drops the line at the DATA of one recipient's mail: the run
+// stops there as on any line error, and the next run, meeting it again, files
+// that recipient as an error ("ST-ER", the error list) and mails everybody
+// after it. Later runs pass over it at its first break.
+TEST_F(SendRun, ARecipientThatBreaksTheLineTwiceInARowIsFiledAndTheRunGoesOn)
+{
+    smtppeer::Scripted dropping;
+    dropping.dropsAtData = [](const QByteArray &rcpt) { return rcpt == "refuse.ichiro@example.com"; };
+    ASSERT_TRUE(dropping.start());
+    settings.port = dropping.port;
+
+    SendRunResult r = run("2");
+    EXPECT_EQ(r.status, "NG");
+    EXPECT_EQ(r.message, "1件　送信したのち接続エラーで送信出来なくなりました");
+    EXPECT_EQ(dropping.kept(), QStringList{"taro@example.com"});
+    ASSERT_EQ(notices.size(), 1);
+    // the server took the recipient: no advice on the port, no reply to show
+    EXPECT_FALSE(notices[0].contains("ポート番号と")) << notices[0].toStdString();
+    EXPECT_FALSE(notices[0].contains("サーバーの応答")) << notices[0].toStdString();
+
+    notices.clear();
+    r = run("2");
+    EXPECT_EQ(r.status, "OK");
+    EXPECT_EQ(r.message, "1件　送信、　2件　アドレス不備で送信出来ませんでした\r" + lineErrorNotice(1));
+    EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+    EXPECT_EQ(dropping.kept(), (QStringList{"taro@example.com", "saburo@example.com"}));
+    const QStringList filed = logLines().filter("0000003");
+    ASSERT_EQ(filed.size(), 1) << logLines().join('\n').toStdString();
+    EXPECT_TRUE(filed[0].contains("ST-ER 送信エラー")) << filed[0].toStdString();
+    bool inErrorList = false;
+    for (const QString &e : errorList())
+        inErrorList = inErrorList
+                      || (e.startsWith("AE") && mailerror::splitErrorLine(e).address == "refuse.ichiro@example.com");
+    EXPECT_TRUE(inErrorList);
+    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
+
+    r = run("2");
+    EXPECT_EQ(r.status, "OK");
+    EXPECT_EQ(r.lineErrors, 1);
+    EXPECT_EQ(logLines().filter("ST-ER").size(), 2);
+    EXPECT_EQ(dropping.kept().size(), 2);
 }

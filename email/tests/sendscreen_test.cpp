@@ -81,13 +81,22 @@ TEST_F(SendScreenTest, FirstStartShowsTheDefaults)
     EXPECT_TRUE(enabledRangeInputs().isEmpty());
     EXPECT_TRUE(find<QPushButton>("cmdF12")->isEnabled());
 
-    // typing 12 and leaving the field gives five digits and an empty subject
+    // typing a number and leaving the field gives five digits and the
+    // subject of that campaign beside it ("未登録" when there is none)
     QLineEdit *number = find<QLineEdit>("txtMailBan");
-    number->setFocus();
-    QTest::keyClicks(number, "12");
-    QTest::keyClick(number, Qt::Key_Tab);
-    EXPECT_EQ(number->text(), "00012");
-    EXPECT_EQ(find<QLabel>("lblFrmmemo")->text(), "");
+    QLabel *subject = find<QLabel>("lblFrmmemo");
+    const struct {
+        const char *typed, *shown, *subject;
+    } cases[] = {{"12", "00012", "未登録"}, {"1", "00001", "冬のご案内"}};
+    for (const auto &c : cases) {
+        number->setFocus();
+        number->selectAll();
+        QTest::keyClicks(number, c.typed);
+        EXPECT_EQ(subject->text(), ""); // typing empties it
+        QTest::keyClick(number, Qt::Key_Tab);
+        EXPECT_EQ(number->text(), c.shown);
+        EXPECT_EQ(subject->text(), QString::fromUtf8(c.subject)) << c.typed;
+    }
 }
 
 TEST_F(SendScreenTest, AStoredOptionEnablesItsInputsAndTheScheduleNeedsOptionFive)

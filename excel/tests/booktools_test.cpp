@@ -9,6 +9,7 @@
 #include "excel/spreadsheet.h"
 #include "excel/templatebooks.h"
 #include "excel/toolscreens.h"
+#include "excel/tests/tinydisk.h"
 
 #include "common/context.h"
 #include "common/files.h"
@@ -1320,4 +1321,84 @@ TEST(ToolsOnTheOffice, IndexCombineAndPrintWithRealBooks)
     EXPECT_TRUE(seen.pdfText.contains(QStringLiteral("2月.xls"))) << seen.pdfText.toStdString();
     EXPECT_TRUE(seen.pdfText.contains(QStringLiteral("シート一覧")));
     EXPECT_TRUE(seen.messages.isEmpty()) << seen.messages.join('\n').toStdString();
+}
+
+// A disk with no room left for a save (no byte, or too few files): the
+// page-setup tool names at its end each book it could not save and why, and
+// says nothing is done for them; the index and the combine tools say so at
+// once and show no book. Every book stays as it was.
+TEST(ToolsOnTheOffice, BooksThatCannotBeSavedOnAFullDiskAreNamedWithWhy)
+{
+    tinydisk::runInOwnMountNamespace(QStringLiteral("ToolsOnAFullDisk.DISABLED_Run"));
+}
+
+TEST(ToolsOnAFullDisk, DISABLED_Run)
+{
+    if (!tinydisk::inOwnMountNamespace())
+        GTEST_SKIP() << "runs in a mount namespace of its own";
+    ToolInstallation inst(true);
+    const QString full = QStringLiteral("\r保存先のディスクに空きがありません");
+    const QString cannot = QStringLiteral("ブックを保存できません: ");
+    const QString small = inst.book(QStringLiteral("小.xls"), {QStringLiteral("一"), QStringLiteral("二")});
+    struct Case {
+        const char *what;
+        int filesLeft; // -1: no byte left instead
+    };
+    for (const Case &c : {Case{"no byte left", -1}, Case{"3 files left", 3}}) {
+        SCOPED_TRACE(c.what);
+        tinydisk::TinyDisk disk(c.filesLeft < 0 ? QStringLiteral("512k") : QStringLiteral("16m"), c.filesLeft < 0 ? 0 : 64);
+        ASSERT_TRUE(disk.mounted);
+        const QStringList books = {disk.path + QStringLiteral("/売上.xls"), disk.path + QStringLiteral("/在庫.xls")};
+        QHash<QString, QByteArray> before;
+        for (const QString &b : books) {
+            ASSERT_TRUE(QFile::copy(small, b));
+            before.insert(b, tavtest::readAll(b));
+        }
+        if (c.filesLeft < 0)
+            disk.fillUpTo(0);
+        else
+            disk.useUpFilesBut(c.filesLeft);
+
+        msgbox::Recorder box;
+        PageSetupRun run;
+        run.books = books;
+        run.groups = {false, false, true, false};
+        const PageSetupResult r = ApplyPageSetupToBooks(*inst.app, run, [](QList<QVariant> &v) {
+            v[int(pageSetupProperties().indexOf(QStringLiteral("CenterHeader")))] = QStringLiteral("&A");
+            return true;
+        });
+        EXPECT_EQ(r.end, RunEnd::Done);
+        const QStringList why = {cannot + books[0] + full, cannot + books[1] + full};
+        EXPECT_EQ(r.unsaved, why);
+        EXPECT_EQ(shownTexts(box), QStringList{pageSetupUnsavedMessage(why)});
+        EXPECT_FALSE(shownTexts(box).join(QString()).contains(QStringLiteral("完了")));
+        box.shown.clear();
+        EXPECT_EQ(AddSheetIndex(*inst.app, books[0]).end, RunEnd::NotSaved);
+        EXPECT_EQ(shownTexts(box), QStringList{why[0]});
+        for (const QString &b : books)
+            EXPECT_EQ(tavtest::readAll(b), before.value(b)) << b.toStdString();
+    }
+
+    // Room for a copy of the first book, not for the books combined.
+    tinydisk::TinyDisk disk(QStringLiteral("1m"));
+    ASSERT_TRUE(disk.mounted);
+    auto big = inst.app->add();
+    Table rows;
+    for (int i = 0; i < 4000; ++i)
+        rows << QVariantList{QStringLiteral("顧客%1").arg(i), i, i * 1.5};
+    big->activeSheet()->setValues(QStringLiteral("A1:C4000"), rows);
+    const QString bigBook = inst.dir.filePath(QStringLiteral("大.xls"));
+    big->saveAs(bigBook, FileFormat::Excel97);
+    big->close();
+    disk.fillUpTo(QFileInfo(small).size() + 64 * 1024);
+    ASSERT_LT(QStorageInfo(disk.path).bytesAvailable(), QFileInfo(bigBook).size());
+    msgbox::Recorder box;
+    CombineRun combine;
+    combine.outputName = disk.path + QStringLiteral("/まとめ");
+    combine.mode = QStringLiteral("1");
+    combine.books = {small, bigBook};
+    const CombineResult r = CombineBookSheets(*inst.app, combine);
+    EXPECT_EQ(r.end, RunEnd::NotSaved);
+    EXPECT_EQ(r.bookPath, QString());
+    EXPECT_EQ(shownTexts(box), QStringList{cannot + combine.outputName + QStringLiteral(".xls") + full});
 }

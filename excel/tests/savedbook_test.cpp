@@ -4,6 +4,7 @@
 #include "excel/officeprocess.h"
 #include "excel/savedbook.h"
 #include "excel/spreadsheet.h"
+#include "excel/tests/tinydisk.h"
 
 #include "common/context.h"
 #include "common/testsupport/testsupport.h"
@@ -36,56 +37,7 @@ void fill(Workbook &book, int rows)
     book.activeSheet()->setValues(QStringLiteral("A1:D%1").arg(rows), t);
 }
 
-// A small file system of its own (we are root in the test machines); skipped where mounting is refused.
-class TinyDisk {
-public:
-    // files: how many files and folders it takes (0: as many as tmpfs gives).
-    explicit TinyDisk(const QString &size, int files = 0)
-    {
-        path = dir.filePath(QStringLiteral("tiny"));
-        QDir().mkpath(path);
-        QProcess p;
-        QString options = QStringLiteral("size=") + size;
-        if (files > 0)
-            options += QStringLiteral(",nr_inodes=%1").arg(files);
-        p.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
-                                           QStringLiteral("tmpfs"), path});
-        mounted = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-    ~TinyDisk()
-    {
-        if (mounted)
-            QProcess::execute(QStringLiteral("umount"), {path});
-    }
-    bool makeReadOnly()
-    {
-        return mounted && QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), path}) == 0;
-    }
-    // Fills it up to `left` bytes of free room.
-    void fillUpTo(qint64 left)
-    {
-        QFile f(path + QStringLiteral("/filler"));
-        f.open(QIODevice::WriteOnly);
-        const QByteArray block(1024, 'x');
-        QStorageInfo disk(path);
-        while (disk.bytesAvailable() > left && f.write(block) == block.size()) {
-            f.flush();
-            disk.refresh();
-        }
-    }
-    // Makes empty files until the disk takes no more.
-    void useUpFiles()
-    {
-        for (int i = 0;; ++i) {
-            QFile f(path + QStringLiteral("/f%1").arg(i, 4, 10, QLatin1Char('0')));
-            if (!f.open(QIODevice::WriteOnly))
-                return;
-        }
-    }
-    QTemporaryDir dir;
-    QString path;
-    bool mounted = false;
-};
+using tinydisk::TinyDisk;
 
 const QByteArray OtherComputersLock = ",店長,レジ横のPC,28.12.2026 09:00,file:///C:/Users/tencho/AppData/Roaming/LibreOffice/4;";
 
@@ -375,4 +327,96 @@ TEST(SavedBook, ASaveInPlaceKeepsTheGroupOfTheBook)
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     app->quit();
+}
+
+// A book opened from a disk that then has no room left for a save (no byte,
+// or too few files for the save's folder, the book and the office's own
+// files), or opened when it had none already, is saved in place and under a
+// new name: each save says the disk is full, never that another program holds
+// the book (the lock beside it is our own office's, left without a byte on the
+// full disk), and the older book stays with nothing else left beside it.
+TEST(SavedBook, ASaveOnAFullDiskSaysItIsFullWhenTheBookWasOpenedThere)
+{
+    tinydisk::runInOwnMountNamespace(QStringLiteral("SavedBookOnAFullDisk.DISABLED_Saves"));
+}
+
+TEST(SavedBookOnAFullDisk, DISABLED_Saves)
+{
+    if (!tinydisk::inOwnMountNamespace())
+        GTEST_SKIP() << "runs in a mount namespace of its own";
+    QTemporaryDir work;
+    const QString keptWork = tav::ctx().settings.workFolder;
+    tav::ctx().settings.workFolder = work.path() + QLatin1Char('/'); // the office's profile stays off the small disk
+    auto app = createOfficeApplication();
+    struct Case {
+        const char *what;
+        int filesLeft; // -1: no byte left instead
+        bool openedWhenFull;
+    };
+    const Case cases[] = {
+        {"no byte left, opened before", -1, false},
+        {"no byte left, opened on the full disk", -1, true},
+        {"3 files left, opened on the full disk", 3, true},
+        {"4 files left, opened on the full disk", 4, true},
+        {"3 files left, opened before", 3, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TinyDisk disk(c.filesLeft < 0 ? QStringLiteral("256k") : QStringLiteral("16m"), c.filesLeft < 0 ? 0 : 64);
+        ASSERT_TRUE(disk.mounted);
+        const QString book = disk.path + QStringLiteral("/in.xls");
+        {
+            auto b = app->add();
+            b->activeSheet()->setValue(1, 1, QStringLiteral("前回のブック"));
+            b->saveAs(book, FileFormat::Excel97);
+            b->close();
+        }
+        const QByteArray before = tavtest::readAll(book);
+        std::shared_ptr<Workbook> opened;
+        if (!c.openedWhenFull)
+            opened = app->open(book);
+        if (c.filesLeft < 0) {
+            disk.fillUpTo(0);
+            ASSERT_EQ(QStorageInfo(disk.path).bytesAvailable(), 0);
+        } else {
+            disk.useUpFilesBut(c.filesLeft);
+            ASSERT_EQ(disk.filesLeft(), c.filesLeft);
+        }
+        // What is there once the book is closed: the office's lock goes with it.
+        const QStringList filled = QDir(disk.path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        if (c.openedWhenFull)
+            ASSERT_NO_THROW(opened = app->open(book));
+        fill(*opened, 50);
+        for (const QString &target : {book, disk.path + QStringLiteral("/新しい.xls")}) {
+            try {
+                opened->saveAs(target, FileFormat::Excel97);
+                ADD_FAILURE() << "a book was saved on a full disk: " << target.toStdString();
+            } catch (const Error &e) {
+                EXPECT_EQ(e.text(), QStringLiteral("ブックを保存できません: ") + target + QStringLiteral("\r保存先のディスクに空きがありません"))
+                    << e.what();
+            }
+        }
+        opened->close();
+        EXPECT_EQ(tavtest::readAll(book), before);
+        EXPECT_EQ(QDir(disk.path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), filled);
+    }
+    // An empty lock on a disk without room is what any office leaves there:
+    // it tells of no other program, and no save could be made.
+    TinyDisk disk(QStringLiteral("256k"));
+    ASSERT_TRUE(disk.mounted);
+    const QString book = disk.path + QStringLiteral("/in.xls");
+    auto writer = app->add();
+    writer->saveAs(book, FileFormat::Excel97);
+    const QByteArray before = tavtest::readAll(book);
+    ASSERT_TRUE(tavtest::writeAll(bookLockFile(book), QByteArray()));
+    disk.fillUpTo(0);
+    try {
+        writer->saveAs(book, FileFormat::Excel97);
+        ADD_FAILURE() << "a book was saved on a full disk";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("ブックを保存できません: ") + book + QStringLiteral("\r保存先のディスクに空きがありません"));
+    }
+    EXPECT_EQ(tavtest::readAll(book), before);
+    app->quit();
+    tav::ctx().settings.workFolder = keptWork;
 }

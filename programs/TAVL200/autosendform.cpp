@@ -165,7 +165,9 @@ void StatusWindow::end(const QString &state)
     }
     if (state == QLatin1String("DNS") && !timed)
         msgbox::show(QStringLiteral("送信すべきデータはありませんでした。"));
-    if (state == QLatin1String("LER") && !timed)
+    if (state == QLatin1String("LER") && !timed && sender && !sender->stopMessage().isEmpty())
+        msgbox::show(sender->stopMessage(), msgbox::Icon::Critical);
+    else if (state == QLatin1String("LER") && !timed)
         msgbox::show(sender->sent() > 0
                          ? QStringLiteral("接続エラーで送信できませんでした。\r\rしばらくしてからやり直してください\r")
                          : QStringLiteral("接続エラーで送信できませんでした。\r店番情報の差出人情報を調べてください。\r\r"

@@ -144,8 +144,6 @@ TEST(Rfm, TemplatesRoundTripAndDamagedOnesAreRefused)
     EXPECT_EQ(readGroupTemplate(groups).value(), g);
     ASSERT_TRUE(tavtest::writeAll(groups, QByteArray(124, 'A')));
     EXPECT_FALSE(readGroupTemplate(groups)); // short
-    ASSERT_TRUE(tavtest::writeAll(groups, QByteArray(125, '\x82')));
-    EXPECT_FALSE(readGroupTemplate(groups)); // not letters at all
     ThresholdSet t;
     t.r = th("30", "60", "90", "180");
     t.f = th("12345", "7", "", "1");
@@ -161,6 +159,40 @@ TEST(Rfm, TemplatesRoundTripAndDamagedOnesAreRefused)
     ASSERT_TRUE(tavtest::writeAll(limits, bytes.left(59)));
     EXPECT_FALSE(readThresholdTemplate(limits));
     EXPECT_FALSE(readThresholdTemplate(dir.filePath("none.F02")));
+}
+
+// A group template's byte that is no group letter loads its cell as
+// unclassified and the other cells as the file gives them; only a file cut
+// short of its 125 cells is refused.
+TEST(Rfm, GroupTemplateBytesOfNoGroupLoadAsUnclassified)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("上位.F01");
+    const QByteArray sample = groupTemplateBytes(sampleGrouping());
+    auto with = [&](int cell, const QByteArray &bytes) { return QByteArray(sample).replace(cell - 1, bytes.size(), bytes); };
+    const struct {
+        const char *what;
+        QByteArray file;
+        std::optional<QByteArray> loaded; // as written back; none when refused
+    } cases[] = {
+        {"a two-byte character over cells 1 and 2", with(1, "\x82\xa0"), with(1, "XX")},
+        {"a small letter", with(125, "a"), with(125, "X")},
+        {"a NUL", with(60, QByteArray(1, '\0')), with(60, "X")},
+        {"a digit and a space", with(3, "1 "), with(3, "XX")},
+        {"nothing but CP932 bytes", QByteArray(125, '\x82'), QByteArray(125, 'X')},
+        {"a whole record of 8192 bytes", sample + QByteArray(8192 - 125, '\0'), sample},
+        {"cut at 124 bytes", sample.left(124), std::nullopt},
+        {"empty", QByteArray(), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(tavtest::writeAll(path, c.file)) << c.what;
+        const std::optional<Grouping> g = readGroupTemplate(path);
+        ASSERT_EQ(g.has_value(), c.loaded.has_value()) << c.what;
+        if (g) {
+            EXPECT_EQ(groupTemplateBytes(*g), *c.loaded) << c.what;
+        }
+    }
+    EXPECT_FALSE(readGroupTemplate(dir.filePath("none.F01")));
 }
 
 TEST(Decile, GroupSizesAndAssignment)

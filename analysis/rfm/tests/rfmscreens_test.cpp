@@ -310,6 +310,18 @@ TEST(RfmScreens, TemplatesAndStatisticsOfTheParameterScreen)
     groupButton->click();
     EXPECT_EQ(boxes.lastText(), "テンプレートが壊れているため読み込めません\r" + inst.work + "店長.F01");
     EXPECT_EQ(p->readCellGroups(), unclassifiedGrouping());
+    // a byte of no group (an editor's stray character) loads that cell as
+    // unclassified and every other cell as saved, without a word
+    QByteArray stray = groupTemplateBytes(sampleGrouping());
+    stray[0] = '?';
+    ASSERT_TRUE(tavtest::writeAll(inst.work + "店長.F01", stray));
+    const qsizetype boxesBefore = boxes.shown.size();
+    groupButton->click();
+    Grouping strayLoaded = sampleGrouping();
+    strayLoaded[1] = "X";
+    EXPECT_EQ(p->readCellGroups(), strayLoaded);
+    EXPECT_EQ(boxes.shown.size(), boxesBefore);
+    p->paintCellGroups(unclassifiedGrouping());
     next.action = "NG";
     thresholdButton->click();
     EXPECT_EQ(p->txtPrmR[5]->text(), "1234");

@@ -1,0 +1,121 @@
+#pragma once
+// Small file systems of their own for the tests of full disks: a tmpfs of a
+// chosen size and number of files, mounted where the test may mount (as root,
+// or inside a mount namespace of the test's own).
+#include "common/testsupport/testsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace tinydisk {
+
+// A small file system of its own; mounted false where mounting is refused.
+class TinyDisk {
+public:
+    // files: how many files and folders it takes (0: as many as tmpfs gives).
+    explicit TinyDisk(const QString &size, int files = 0)
+    {
+        path = dir.filePath(QStringLiteral("tiny"));
+        QDir().mkpath(path);
+        QProcess p;
+        QString options = QStringLiteral("size=") + size;
+        if (files > 0)
+            options += QStringLiteral(",nr_inodes=%1").arg(files);
+        p.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
+                                           QStringLiteral("tmpfs"), path});
+        mounted = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    ~TinyDisk()
+    {
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {path});
+    }
+    bool makeReadOnly()
+    {
+        return mounted && QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), path}) == 0;
+    }
+    // Fills it up to `left` bytes of free room.
+    void fillUpTo(qint64 left)
+    {
+        QFile f(path + QStringLiteral("/filler"));
+        f.open(QIODevice::WriteOnly);
+        const QByteArray block(1024, 'x');
+        QStorageInfo disk(path);
+        while (disk.bytesAvailable() > left && f.write(block) == block.size()) {
+            f.flush();
+            disk.refresh();
+        }
+    }
+    // Makes empty files until the disk takes no more.
+    void useUpFiles() { useUpFilesBut(0); }
+    // Makes empty files until only `left` more would fit.
+    void useUpFilesBut(int left)
+    {
+        for (int i = 0; filesLeft() > left; ++i) {
+            QFile f(path + QStringLiteral("/f%1").arg(i, 4, 10, QLatin1Char('0')));
+            if (!f.open(QIODevice::WriteOnly))
+                return;
+        }
+    }
+    qint64 filesLeft() const
+    {
+        struct statvfs fs;
+        return ::statvfs(QFile::encodeName(path).constData(), &fs) == 0 ? qint64(fs.f_favail) : -1;
+    }
+    QTemporaryDir dir;
+    QString path;
+    bool mounted = false;
+};
+
+// The tests of full disks run in a mount namespace of their own, so that they
+// run for an ordinary user as for root and leave the computer's mounts alone:
+// a test starts this program afresh on its role test (named DISABLED_..., so
+// the suite never runs it alone) under unshare, which mounts its disks there.
+inline constexpr const char *RoleVariable = "TAV_TINY_DISK_ROLE";
+
+inline bool inOwnMountNamespace() { return qEnvironmentVariableIsSet(RoleVariable); }
+
+// Runs the role test ("Suite.DISABLED_Name") in a mount namespace of its own
+// and passes on what it found; skips where no namespace can be made here.
+inline void runInOwnMountNamespace(const QString &roleTest)
+{
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        GTEST_SKIP() << "unshare is not installed: no mount namespace can be made here";
+    // Root makes a mount namespace alone; another user is root of a user namespace of its own.
+    const QStringList how = ::geteuid() == 0 ? QStringList{QStringLiteral("-m")} : QStringList{QStringLiteral("-r"), QStringLiteral("-m")};
+    {
+        QProcess probe;
+        probe.setProcessChannelMode(QProcess::MergedChannels);
+        probe.start(unshare, QStringList(how) << QStringLiteral("true"));
+        if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            GTEST_SKIP() << "no mount namespace can be made here: " << probe.readAll().toStdString();
+    }
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(RoleVariable), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.start(unshare, QStringList(how) << QCoreApplication::applicationFilePath() << QStringLiteral("--gtest_also_run_disabled_tests")
+                                      << QStringLiteral("--gtest_filter=") + roleTest);
+    ASSERT_TRUE(p.waitForStarted(60000));
+    const bool ended = p.waitForFinished(900000);
+    const QByteArray out = p.readAll();
+    ASSERT_TRUE(ended) << "the test in its own mount namespace did not end: " << out.toStdString();
+    if (out.contains("[  SKIPPED ] 1 test"))
+        GTEST_SKIP() << out.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+} // namespace tinydisk
