@@ -2,8 +2,8 @@
 // the ledger of the collector, a member list, a backup archive, a condition
 // file, the journal of a folder swap. Each write fails as a whole: the old file
 // stays byte for byte, the run says in Japanese that the disk is full and
-// never OK. The disk is a small tmpfs mounted over the data folder in a mount
-// namespace of a child process of this test.
+// never OK. The data folder is a small tmpfs in a mount namespace of a child
+// process of this test.
 #include "collection/collector.h"
 #include "collection/mailledger.h"
 #include "collection/mailsession.h"
@@ -13,6 +13,7 @@
 #include "common/folderswap.h"
 #include "common/lha.h"
 #include "common/testsupport/testsupport.h"
+#include "common/testsupport/tinydisk.h"
 #include "common/textfile.h"
 #include "data/reception.h"
 #include "selection/conditionfile.h"
@@ -28,8 +29,8 @@ using namespace collect;
 
 namespace {
 
-// A plain POP3 mailbox in the test's event loop: STAT, UIDL, RETR, DELE and
-// a QUIT that carries the deletions out.
+// A plain POP3 mailbox in the test's event loop: STAT, UIDL, LIST, RETR, DELE
+// and a QUIT that carries the deletions out.
 class Pop3Box : public QTcpServer {
 public:
     QList<QPair<QByteArray, QByteArray>> mails; // unique id, text
@@ -54,8 +55,15 @@ protected:
                     for (int i = 0; i < mails.size(); ++i)
                         a += QByteArray::number(i + 1) + ' ' + mails[i].first + "\r\n";
                     a += ".\r\n";
-                } else if ((verb == "RETR" || verb == "DELE") && (n < 1 || n > mails.size())) {
+                } else if (verb == "LIST" && n == 0) {
+                    a = "+OK\r\n";
+                    for (int i = 0; i < mails.size(); ++i)
+                        a += QByteArray::number(i + 1) + ' ' + QByteArray::number(mails[i].second.size()) + "\r\n";
+                    a += ".\r\n";
+                } else if ((verb == "RETR" || verb == "DELE" || verb == "LIST") && (n < 1 || n > mails.size())) {
                     a = "-ERR no such message\r\n";
+                } else if (verb == "LIST") {
+                    a = "+OK " + QByteArray::number(n) + ' ' + QByteArray::number(mails[n - 1].second.size()) + "\r\n";
                 } else if (verb == "RETR") {
                     a = "+OK\r\n" + mails[n - 1].second + ".\r\n";
                 } else if (verb == "DELE") {
@@ -86,10 +94,7 @@ QByteArray noise(int size)
 
 TEST(FullDisk, TheFilesOfAShopsRunsKeepTheirBytesAndTheRunSaysTheDiskIsFull)
 {
-    const tavtest::NamespaceRun run = tavtest::runInOwnMountNamespace("FullDiskChild.DISABLED_Table");
-    if (!run.skipped.isEmpty())
-        GTEST_SKIP() << run.skipped.toStdString();
-    EXPECT_TRUE(run.passed) << run.output.toStdString();
+    tinydisk::runInOwnMountNamespace(QStringLiteral("FullDiskChild.DISABLED_Table"));
 }
 
 TEST(FullDiskChild, DISABLED_Table)
@@ -100,17 +105,17 @@ TEST(FullDiskChild, DISABLED_Table)
     Pop3Box pop;
     ASSERT_TRUE(pop.listen(QHostAddress::LocalHost));
     mailSession().pack = packFor(pop.serverPort(), smtpd.port);
-    const QString data = tav::ctx().paths.dataSubfolder;
-    ASSERT_TRUE(QDir().mkpath(data));
-    if (!tavtest::tmpfsOver(data))
-        return;
-    const tavtest::TmpfsMount mounted{data}; // left before the installation's folder goes
+    tinydisk::TinyDisk disk(QStringLiteral("16m"));
+    if (!disk.mounted)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    const QString data = disk.path + "/";
+    tav::ctx().paths.dataSubfolder = data; // the collector's files on the small disk
 
     // Earlier runs left numbers 0001-0030 and their ledger, a member list and a backup.
     for (int i = 1; i <= 30; ++i) {
         pop.mails << qMakePair("u" + QByteArray::number(i), testservers::mail(QString("c%1@example.com").arg(i), ""));
         if (i % 10 == 0)
-            ASSERT_EQ(runSession("HON", "A", 60000).Status, "OK");
+            ASSERT_EQ(runSession("HON", "A", 60000).Status, "OK") << mailSessionControl().ErrorText.toStdString();
     }
     ASSERT_EQ(latestReceptionNumber("A"), "0030");
     const QString memberList = data + "L.KEY";
@@ -206,9 +211,9 @@ TEST(FullDiskChild, DISABLED_Table)
             QList<QByteArray> before;
             for (const QString &f : files)
                 before << tavtest::readAll(f);
-            tavtest::DiskFiller filler(data);
-            ASSERT_TRUE(filler.fill(pageFree)) << name;
+            disk.fillUpTo(pageFree ? 4096 : 0);
             const auto [done, message] = c.run();
+            disk.unfill();
             EXPECT_FALSE(done) << name;
             EXPECT_TRUE(message.contains("ディスクに空きがありません")) << name << ": " << message.toStdString();
             EXPECT_TRUE(tavtest::readsAsJapanese(message)) << name << ": " << message.toStdString();

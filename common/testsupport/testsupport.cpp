@@ -2,23 +2,14 @@
 #include "common/codec.h"
 #include "common/endprogram.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QDeadlineTimer>
 
-#include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/mount.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -191,81 +182,6 @@ void exitAtSqliteStep(SqliteStep step, const QByteArray &part)
     e.step = step;
     e.part = part;
     sqlite3_vfs_register(&e.vfs, 1);
-}
-
-// ---- A disk of a few bytes -------------------------------------------------
-
-namespace {
-constexpr char NoTmpfs[] = "NO-TMPFS-HERE:";
-}
-
-NamespaceRun runInOwnMountNamespace(const QString &test)
-{
-    NamespaceRun run;
-    QStringList args = ::geteuid() == 0 ? QStringList{"--mount"} : QStringList{"--map-root-user", "--mount"};
-    args << QCoreApplication::applicationFilePath() << "--gtest_also_run_disabled_tests" << "--gtest_filter=" + test;
-    QProcess child;
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("unshare"), args);
-    if (!child.waitForStarted(30000)) {
-        run.skipped = QStringLiteral("unshare cannot be started here: ") + child.errorString();
-        return run;
-    }
-    if (!child.waitForFinished(600000)) {
-        child.kill();
-        child.waitForFinished(10000);
-    }
-    run.output = QString::fromUtf8(child.readAll());
-    if (!run.output.contains(QStringLiteral("[ RUN      ] ") + test))
-        run.skipped = QStringLiteral("no mount namespace can be made here: ") + run.output.trimmed();
-    else if (const qsizetype at = run.output.indexOf(QLatin1String(NoTmpfs)); at >= 0)
-        run.skipped = QStringLiteral("no tmpfs can be mounted here:") + run.output.mid(at + qsizetype(std::strlen(NoTmpfs))).section('\n', 0, 0);
-    run.passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
-                 run.output.contains(QStringLiteral("[  PASSED  ] 1 test"));
-    return run;
-}
-
-bool tmpfsOver(const QString &folder, const QByteArray &size)
-{
-    QTemporaryDir keep;
-    QStringList names;
-    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
-        const QString path = it.next();
-        const QString name = QDir(folder).relativeFilePath(path);
-        writeAll(keep.filePath(name), readAll(path));
-        names << name;
-    }
-    const QByteArray options = "size=" + size + ",mode=0700";
-    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0) {
-        std::printf("%s %s\n", NoTmpfs, std::strerror(errno));
-        std::fflush(stdout);
-        return false;
-    }
-    for (const QString &name : names)
-        writeAll(QDir(folder).filePath(name), readAll(keep.filePath(name)));
-    return true;
-}
-
-TmpfsMount::~TmpfsMount() { ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH); }
-
-DiskFiller::DiskFiller(const QString &folder) : m_path(QDir(folder).filePath(QStringLiteral("zz-filler"))) {}
-
-DiskFiller::~DiskFiller() { QFile::remove(m_path); }
-
-bool DiskFiller::fill(bool pageFree)
-{
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const QByteArray block(1 << 16, 'f');
-    for (qsizetype piece = block.size(); piece >= 1; piece /= 4)
-        while (::write(fd, block.constData(), size_t(piece)) == ssize_t(piece)) {
-        }
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    // the last page, partly used or whole, is the one given back
-    const bool ok = !pageFree || (size > 0 && ::ftruncate(fd, (size - 1) / 4096 * 4096) == 0);
-    ::close(fd);
-    return ok;
 }
 
 } // namespace tavtest

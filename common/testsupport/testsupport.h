@@ -57,43 +57,6 @@ private:
 enum class SqliteStep { AfterSync, BeforeDelete, AfterDelete };
 void exitAtSqliteStep(SqliteStep step, const QByteArray &part);
 
-// ---- A disk of a few bytes: a tmpfs in a mount namespace of its own ----
-
-// Runs one test of this binary (a DISABLED_ one, given as "Suite.DISABLED_Name")
-// in a child process with a mount namespace of its own, where it may mount a
-// tmpfs: as root a mount namespace does, another account gets one in a user
-// namespace where it counts as root. skipped holds why no namespace could be
-// made (or, from the child, no tmpfs mounted); else passed tells whether the
-// child's test passed, and output is what it printed.
-struct NamespaceRun {
-    QString skipped;
-    bool passed = false;
-    QString output;
-};
-NamespaceRun runInOwnMountNamespace(const QString &test);
-// For the child: mounts an empty tmpfs of that size ("16m") over the folder,
-// with what the folder held copied onto it. False (and the reason printed for
-// the parent, which then skips) when no tmpfs can be mounted.
-bool tmpfsOver(const QString &folder, const QByteArray &size = "16m");
-// Leaves what tmpfsOver mounted when it goes (before the folder is removed).
-struct TmpfsMount {
-    QString folder;
-    ~TmpfsMount();
-};
-// Fills the disk of a folder while it lives: nothing left free, or one page
-// (4 KiB), less than a file of more than a page needs.
-class DiskFiller {
-public:
-    explicit DiskFiller(const QString &folder);
-    ~DiskFiller();
-    DiskFiller(const DiskFiller &) = delete;
-    DiskFiller &operator=(const DiskFiller &) = delete;
-    bool fill(bool pageFree);
-
-private:
-    QString m_path;
-};
-
 // True where every peer the tests use must be there (CI=true, read when the
 // test runs): the set-up installs them all, so a missing one is its fault.
 bool peersRequired();

@@ -4,6 +4,7 @@
 
 #include "common/codec.h"
 #include "common/testsupport/testsupport.h"
+#include "common/testsupport/tinydisk.h"
 #include "data/tables.h"
 #include "data/tests/fixture.h"
 
@@ -181,28 +182,24 @@ TEST(CustomerExport, NoHitAndFailuresLeaveTheOldFileAndSayWhy)
 // reads that the disk is full. The disk is a tmpfs in a child's own mount namespace.
 TEST(CustomerExport, AFullDiskKeepsTheOldFileAndSaysSo)
 {
-    const tavtest::NamespaceRun run = tavtest::runInOwnMountNamespace("CustomerExportChild.DISABLED_OnAFullDisk");
-    if (!run.skipped.isEmpty())
-        GTEST_SKIP() << run.skipped.toStdString();
-    EXPECT_TRUE(run.passed) << run.output.toStdString();
+    tinydisk::runInOwnMountNamespace(QStringLiteral("CustomerExportChild.DISABLED_OnAFullDisk"));
 }
 
 TEST(CustomerExportChild, DISABLED_OnAFullDisk)
 {
     DataInstallation inst;
-    const QString folder = inst.dir.path() + "/export/";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    if (!tavtest::tmpfsOver(folder))
-        return;
-    const tavtest::TmpfsMount mounted{folder};
+    tinydisk::TinyDisk disk(QStringLiteral("16m"));
+    if (!disk.mounted)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    const QString folder = disk.path + "/";
     for (int i = 1; i <= 300; ++i)
         addCustomer(inst.db(), QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0')));
     const QString out = folder + "OUT.CSV";
     ASSERT_TRUE(tavtest::writeAll(out, "the last export"));
     for (const bool pageFree : {false, true}) {
-        tavtest::DiskFiller filler(folder);
-        ASSERT_TRUE(filler.fill(pageFree));
+        disk.fillUpTo(pageFree ? 4096 : 0);
         const ExportResult r = SP_ExportCustomersCsv(inst.db(), runFor(inst, {"000:会員番号", "050:お名前（漢字）"}, out));
+        disk.unfill();
         EXPECT_EQ(r.status, QStringLiteral("NG")) << pageFree;
         EXPECT_TRUE(r.message.contains(QStringLiteral("ディスクに空きがありません"))) << r.message.toStdString();
         EXPECT_TRUE(tavtest::readsAsJapanese(r.message)) << r.message.toStdString();

@@ -3,6 +3,7 @@
 // for byte and says in Japanese that the disk is full, never OK. The disk is
 // a small tmpfs in a mount namespace of a child process of this test.
 #include "common/testsupport/testsupport.h"
+#include "common/testsupport/tinydisk.h"
 #include "common/textfile.h"
 #include "email/autosendstate.h"
 #include "email/mailbody.h"
@@ -20,19 +21,15 @@ class FullDiskSendChild : public MailSending {};
 
 TEST(FullDiskSend, TheTimedSendListAndABodyKeepTheirBytesAndSayTheDiskIsFull)
 {
-    const tavtest::NamespaceRun run = tavtest::runInOwnMountNamespace("FullDiskSendChild.DISABLED_Table");
-    if (!run.skipped.isEmpty())
-        GTEST_SKIP() << run.skipped.toStdString();
-    EXPECT_TRUE(run.passed) << run.output.toStdString();
+    tinydisk::runInOwnMountNamespace(QStringLiteral("FullDiskSendChild.DISABLED_Table"));
 }
 
 TEST_F(FullDiskSendChild, DISABLED_Table)
 {
-    const QString full = inst.data + "full/";
-    ASSERT_TRUE(QDir().mkpath(full));
-    if (!tavtest::tmpfsOver(full))
-        return;
-    const tavtest::TmpfsMount mounted{full};
+    tinydisk::TinyDisk disk(QStringLiteral("16m"));
+    if (!disk.mounted)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    const QString full = disk.path + "/";
     auto &p = tav::ctx().paths;
     p.sendSchedule = full + "MJIKANSOU.SYS";
     p.mailBodyFolder = full + "ELHB/";
@@ -85,9 +82,9 @@ TEST_F(FullDiskSendChild, DISABLED_Table)
         for (const Case &c : cases) {
             const std::string name = std::string(c.name) + (pageFree ? ", a page free" : ", nothing free");
             const QByteArray before = tavtest::readAll(c.file);
-            tavtest::DiskFiller filler(full);
-            ASSERT_TRUE(filler.fill(pageFree)) << name;
+            disk.fillUpTo(pageFree ? 4096 : 0);
             const auto [done, message] = c.run();
+            disk.unfill();
             EXPECT_FALSE(done) << name;
             EXPECT_TRUE(message.contains("ディスクに空きがありません")) << name << ": " << message.toStdString();
             EXPECT_TRUE(tavtest::readsAsJapanese(message)) << name << ": " << message.toStdString();

@@ -56,6 +56,8 @@ public:
             disk.refresh();
         }
     }
+    // Takes away what fillUpTo put there.
+    void unfill() { QFile::remove(path + QStringLiteral("/filler")); }
     // Makes empty files until the disk takes no more.
     void useUpFiles() { useUpFilesBut(0); }
     // Makes empty files until only `left` more would fit.
