@@ -214,9 +214,7 @@ TEST(FullDiskChild, DISABLED_Table)
             disk.fillUpTo(pageFree ? 4096 : 0);
             const auto [done, message] = c.run();
             disk.unfill();
-            EXPECT_FALSE(done) << name;
-            EXPECT_TRUE(message.contains("ディスクに空きがありません")) << name << ": " << message.toStdString();
-            EXPECT_TRUE(tavtest::readsAsJapanese(message)) << name << ": " << message.toStdString();
+            tinydisk::expectToldDiskFull(done, message, name);
             for (int i = 0; i < files.size(); ++i)
                 EXPECT_EQ(tavtest::readAll(files[i]), before[i]) << name << ": " << files[i].toStdString();
             EXPECT_EQ(QDir(data).entryList({"*.??????", "*.part"}, QDir::Files | QDir::Hidden), QStringList()) << name;

@@ -79,6 +79,15 @@ public:
     bool mounted = false;
 };
 
+// A write the full disk refused, as its caller must tell it: not done, and a
+// Japanese message saying the disk is full. what names the case.
+inline void expectToldDiskFull(bool done, const QString &message, const std::string &what)
+{
+    EXPECT_FALSE(done) << what;
+    EXPECT_TRUE(message.contains(QStringLiteral("ディスクに空きがありません"))) << what << ": " << message.toStdString();
+    EXPECT_TRUE(tavtest::readsAsJapanese(message)) << what << ": " << message.toStdString();
+}
+
 // The tests of full disks run in a mount namespace of their own, so that they
 // run for an ordinary user as for root and leave the computer's mounts alone:
 // a test starts this program afresh on its role test (named DISABLED_..., so

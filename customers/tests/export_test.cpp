@@ -201,8 +201,7 @@ TEST(CustomerExportChild, DISABLED_OnAFullDisk)
         const ExportResult r = SP_ExportCustomersCsv(inst.db(), runFor(inst, {"000:会員番号", "050:お名前（漢字）"}, out));
         disk.unfill();
         EXPECT_EQ(r.status, QStringLiteral("NG")) << pageFree;
-        EXPECT_TRUE(r.message.contains(QStringLiteral("ディスクに空きがありません"))) << r.message.toStdString();
-        EXPECT_TRUE(tavtest::readsAsJapanese(r.message)) << r.message.toStdString();
+        tinydisk::expectToldDiskFull(r.status == QStringLiteral("OK"), r.message, pageFree ? "a page free" : "nothing free");
         EXPECT_EQ(readAll(out), QByteArray("the last export")) << pageFree;
         EXPECT_EQ(QDir(folder).entryList({"OUT.CSV*"}, QDir::Files | QDir::Hidden), QStringList{"OUT.CSV"}) << pageFree;
     }

@@ -85,9 +85,7 @@ TEST_F(FullDiskSendChild, DISABLED_Table)
             disk.fillUpTo(pageFree ? 4096 : 0);
             const auto [done, message] = c.run();
             disk.unfill();
-            EXPECT_FALSE(done) << name;
-            EXPECT_TRUE(message.contains("ディスクに空きがありません")) << name << ": " << message.toStdString();
-            EXPECT_TRUE(tavtest::readsAsJapanese(message)) << name << ": " << message.toStdString();
+            tinydisk::expectToldDiskFull(done, message, name);
             EXPECT_EQ(tavtest::readAll(c.file), before) << name;
         }
     }
