@@ -22,6 +22,7 @@
 //
 // "labelbench compare" runs the preview comparison alone.
 #include "bench/benchkit.h"
+#include "common/textfile.h"
 #include "common/textutil.h"
 #include "directmail/addressprint.h"
 #include "printing/p3keis.h"
@@ -40,7 +41,6 @@
 #include <QPixmap>
 #include <QPdfWriter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -276,7 +276,7 @@ void plainSheet(PlainWriter &w, const TakkuPrnParm &p)
 
 int plainToPdf(const QString &pdf, const HagakiAddressTable &t)
 {
-    QSaveFile file(pdf);
+    textfile::AtomicFile file(pdf);
     file.open(QIODevice::WriteOnly);
     auto writer = std::make_unique<QPdfWriter>(&file);
     writer->setResolution(600);

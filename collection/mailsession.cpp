@@ -5,6 +5,7 @@
 #include "common/context.h"
 #include "common/endprogram.h"
 #include "common/msgbox.h"
+#include "common/textfile.h"
 #include "common/trim.h"
 #include "data/erroraddress.h"
 #include "data/mailaddress.h"
@@ -1006,7 +1007,7 @@ void MailSession::ledgerUnwritable(const QString &error)
 {
     m_ledgerRefused = true;
     m_endCode = QStringLiteral("SouErr");
-    m_pendingError = error;
+    m_pendingError = textfile::failedWriteMessage(error);
     m_control.Advice = QStringLiteral("データフォルダの %1 に書き込めるか（ディスクの空き、書き込みの許可）を確認してください。")
                            .arg(QDir::toNativeSeparators(MailLedger::pathFor(m_control.CollectionId)));
 }
@@ -1030,7 +1031,7 @@ bool MailSession::fileReception(int i, const QString &number, bool notAccepted)
     if (debug())
         msgbox::show(nth(i + 1, QStringLiteral("受付番号書き込み時エラー！Ｅｘｉｔします")));
     m_endCode = QStringLiteral("UkeErr");
-    m_pendingError = QStringLiteral("受付番号を書き込み時にエラー発生");
+    m_pendingError = textfile::failedWriteMessage(QStringLiteral("受付番号を書き込み時にエラー発生"));
     tracePerMail(QStringLiteral("受付エラー "));
     return false;
 }
@@ -1149,7 +1150,7 @@ void MailSession::processReceivedMails()
                 r.SendFlag = NG;
                 r.AcceptFlag = NG;
                 m_endCode = QStringLiteral("UkeErr");
-                m_pendingError = QStringLiteral("受付番号の発行時にエラー発生");
+                m_pendingError = textfile::failedWriteMessage(QStringLiteral("受付番号の発行時にエラー発生"));
                 tracePerMail(QStringLiteral("受付エラー "));
                 break;
             }

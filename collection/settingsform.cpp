@@ -358,7 +358,10 @@ FRM_MrcvSend::FRM_MrcvSend(QWidget *parent) : QWidget(parent)
         for (int i = 0; i < List1->count(); ++i)
             lines << List1->item(i)->text().trimmed();
         const QString path = tav::ctx().settings.workFolder + QStringLiteral("メール収集ファイルのダンプ.TXT");
-        textfile::writeLines(path, lines);
+        if (!textfile::writeLines(path, lines)) {
+            msgbox::show(textfile::failedWriteMessage(QStringLiteral("ファイルに書き込めません: ") + path), msgbox::Icon::Critical);
+            return;
+        }
         if (SP_ShellExecute(this, path, QString(), QString()) <= 32)
             msgbox::show(QStringLiteral("31  \r関連づけされたプログラムが無いためとりだせません"));
     });
@@ -463,7 +466,7 @@ void PackSettingsProgram::SP_ExecuteMailPackSettings()
         return;
     const tav::MailPackSettings s = settingsFromScreen(form->values(), loaded);
     if (!tav::SP_SaveMailPackSettings(s)) {
-        msgbox::show(QStringLiteral("設定ファイルに書き込めません"), msgbox::Icon::Critical);
+        msgbox::show(textfile::failedWriteMessage(QStringLiteral("設定ファイルに書き込めません")), msgbox::Icon::Critical);
         return;
     }
     const qint16 flag = qint16(tav::numericValue(s.startAtLogon));

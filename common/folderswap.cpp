@@ -2,11 +2,11 @@
 
 #include "common/filelock.h"
 #include "common/files.h"
+#include "common/textfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -74,7 +74,7 @@ bool exchangeUnsupported() { return errno == EINVAL || errno == ENOSYS || errno 
 
 bool writeJournal(const QString &root, const QString &state, const QStringList &entries)
 {
-    QSaveFile f(journalPath(root));
+    textfile::AtomicFile f(journalPath(root));
     if (!f.open(QIODevice::WriteOnly))
         return false;
     QByteArray text = state.toUtf8() + '\n';
@@ -185,7 +185,7 @@ Outcome swapIn(const QString &root, const QStringList &units, const std::functio
         entries << u + QLatin1Char('\t') + (original.isEmpty() ? NoOriginal : original);
     }
     if (!writeJournal(root, Swap, entries)) {
-        out.message = QStringLiteral("作業記録を書き込めません: ") + journalPath(root);
+        out.message = textfile::failedWriteMessage(QStringLiteral("作業記録を書き込めません: ") + journalPath(root));
         return out;
     }
     note(QStringLiteral("journal"));
@@ -222,7 +222,7 @@ Outcome swapIn(const QString &root, const QStringList &units, const std::functio
         note(QStringLiteral("swap ") + u);
     }
     if (!writeJournal(root, Done, entries))
-        return failed(QStringLiteral("作業記録を書き込めません: ") + journalPath(root));
+        return failed(textfile::failedWriteMessage(QStringLiteral("作業記録を書き込めません: ") + journalPath(root)));
     note(QStringLiteral("done"));
     clearStaging(root);
     QFile::remove(journalPath(root));

@@ -99,7 +99,7 @@ Result createInstallation(const QString &root, const QString &programFolder,
     if (!QDir().mkpath(l.settingsFolder))
         return refused(l, QStringLiteral("フォルダを作成できません: ") + l.settingsFolder);
     if (!textfile::writeLines(unfinishedFile, {l.programFolder, newRoot ? QStringLiteral("1") : QStringLiteral("0")}))
-        return refused(l, QStringLiteral("ファイルを作成できません: ") + unfinishedFile);
+        return refused(l, textfile::failedWriteMessage(QStringLiteral("ファイルを作成できません: ") + unfinishedFile));
     for (const QString &f : folders)
         if (!QDir().mkpath(f))
             return refused(l, QStringLiteral("フォルダを作成できません: ") + f);

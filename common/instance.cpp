@@ -1,13 +1,13 @@
 #include "common/instance.h"
 #include "common/context.h"
 #include "common/filelock.h"
+#include "common/textfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <cerrno>
 #include <limits>
@@ -118,7 +118,7 @@ bool SP_IsAnotherInstanceRunning(const QString &programCode)
         if (!lock->tryLock())
             return true;
     }
-    QSaveFile pid(pidFile);
+    textfile::AtomicFile pid(pidFile);
     if (pid.open(QIODevice::WriteOnly)) {
         pid.write(QByteArray::number(QCoreApplication::applicationPid()));
         pid.commit();

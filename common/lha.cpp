@@ -2,12 +2,12 @@
 
 #include "common/files.h"
 #include "common/codec.h"
+#include "common/textfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
@@ -739,6 +739,8 @@ bool readData(Reader &reader, const Member &m, QIODevice *out, QString *error, b
             return broken();
         if (out && out->write(buf.data(), qint64(n)) != qint64(n)) {
             *error = QStringLiteral("ファイルを書き込めません: ") + m.name;
+            if (const auto *file = dynamic_cast<const textfile::AtomicFile *>(out))
+                *error += QLatin1Char('\r') + file->errorReason();
             return false;
         }
     }
@@ -926,7 +928,7 @@ ExtractResult extractArchive(const QString &archivePath, const QString &targetFo
         }
         // The new file appears under its name only once it is complete and its
         // CRC is right.
-        QSaveFile out(target);
+        textfile::AtomicFile out(target);
         if (!out.open(QIODevice::WriteOnly)) {
             r.error = QStringLiteral("ファイルを書き込めません: ") + target;
             return r;
@@ -936,7 +938,7 @@ ExtractResult extractArchive(const QString &archivePath, const QString &targetFo
             return r;
         }
         if (!out.commit()) {
-            r.error = QStringLiteral("ファイルを書き込めません: ") + target;
+            r.error = QStringLiteral("ファイルを書き込めません: ") + target + QLatin1Char('\r') + out.errorReason();
             return r;
         }
         // The archive's own modes pass the umask and never open the file to other accounts.
@@ -1135,6 +1137,13 @@ WriteResult writeArchive(const QString &archivePath, const QList<WriteEntry> &en
     WriteResult r;
     const QFileInfo target(archivePath);
     QTemporaryFile out(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
+    // A write the disk refused: the reason read at once, while errno still holds it.
+    const auto cannotWrite = [] {
+        const int error = errno;
+        return textfile::diskFull(error)
+                   ? QStringLiteral("圧縮ファイルを書き込めません(") + textfile::writeErrorReason(error) + QStringLiteral(")")
+                   : QStringLiteral("圧縮ファイルを書き込めません");
+    };
     if (!out.open()) {
         r.error = QStringLiteral("フォルダに書き込めません: ") + target.absolutePath();
         return r;
@@ -1166,7 +1175,7 @@ WriteResult writeArchive(const QString &archivePath, const QList<WriteEntry> &en
                 f.unixMode = 0040755;
             }
             if (out.write(buildHeader(f)) < 0) {
-                r.error = QStringLiteral("圧縮ファイルを書き込めません");
+                r.error = cannotWrite();
                 return r;
             }
             ++r.folders;
@@ -1198,7 +1207,7 @@ WriteResult writeArchive(const QString &archivePath, const QList<WriteEntry> &en
         auto header = [&]() { return options.headerLevel == 2 ? buildHeader(f) : buildOldHeader(f, options.headerLevel); };
         const QByteArray provisional = header();
         if (out.write(provisional) != provisional.size()) {
-            r.error = QStringLiteral("圧縮ファイルを書き込めません");
+            r.error = cannotWrite();
             return r;
         }
         const qint64 dataAt = out.pos();
@@ -1208,7 +1217,7 @@ WriteResult writeArchive(const QString &archivePath, const QList<WriteEntry> &en
             Lh5Encoder encoder(sink);
             compressed = encoder.encode(reinterpret_cast<const unsigned char *>(data.constData()), data.size());
             if (sink.failed()) {
-                r.error = QStringLiteral("圧縮ファイルを書き込めません");
+                r.error = cannotWrite();
                 return r;
             }
             if (compressed)
@@ -1220,7 +1229,7 @@ WriteResult writeArchive(const QString &archivePath, const QList<WriteEntry> &en
             f.packed = f.size;
             if (!out.seek(dataAt) || !writeAllBytes(out, data.constData(), data.size()) ||
                 !out.resize(out.pos())) {
-                r.error = QStringLiteral("圧縮ファイルを書き込めません");
+                r.error = cannotWrite();
                 return r;
             }
         }
@@ -1228,13 +1237,14 @@ WriteResult writeArchive(const QString &archivePath, const QList<WriteEntry> &en
         const QByteArray final = header();
         if (final.size() != provisional.size() || !out.seek(headerAt) || out.write(final) != final.size() ||
             !out.seek(endAt)) {
-            r.error = QStringLiteral("圧縮ファイルを書き込めません");
+            r.error = cannotWrite();
             return r;
         }
         ++r.files;
     }
-    if (out.write("\0", 1) != 1 || !out.flush()) {
-        r.error = QStringLiteral("圧縮ファイルを書き込めません");
+    // Every byte on the disk before the archive takes the old one's place.
+    if (out.write("\0", 1) != 1 || !out.flush() || out.error() != QFileDevice::NoError || ::fsync(out.handle()) != 0) {
+        r.error = cannotWrite();
         return r;
     }
     out.close();
@@ -1251,6 +1261,10 @@ WriteResult writeArchive(const QString &archivePath, const QList<WriteEntry> &en
         return r;
     }
     out.setAutoRemove(false);
+    if (const int error = textfile::syncFolderOf(target.absoluteFilePath())) {
+        r.error = QStringLiteral("圧縮ファイルを置けません: ") + archivePath + QLatin1Char('\r') + textfile::writeErrorReason(error);
+        return r;
+    }
     r.ok = true;
     return r;
 }

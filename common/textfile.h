@@ -2,11 +2,64 @@
 // Line files of the suite (lists, logs, CSV): CP932 text, CRLF line ends.
 #include <QByteArray>
 #include <QFile>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 namespace textfile {
+
+// A file written whole under a temporary name in its folder and renamed over
+// the old one only once every byte of it is on the disk: each write is checked
+// (a short one too), then the file is flushed and synced, renamed, and the
+// folder synced. On any failure the temporary file goes, the old file stays
+// byte for byte and error() tells why (an errno value). It is the device of a
+// writer that streams (a PDF, an archive, an export). A file that exists keeps
+// its mode, one that may not be written is refused, and a symbolic link is
+// followed to the file it names.
+class AtomicFile : public QIODevice {
+public:
+    enum class Sync { ToDisk, None };
+    explicit AtomicFile(const QString &path, Sync sync = Sync::ToDisk);
+    // With the temporary name given (one a process number tells apart).
+    AtomicFile(const QString &path, Sync sync, const QString &temporary);
+    ~AtomicFile() override;
+    AtomicFile(const AtomicFile &) = delete;
+    AtomicFile &operator=(const AtomicFile &) = delete;
+    // Opens the temporary file for writing (the mode is always WriteOnly).
+    bool open(OpenMode mode = WriteOnly) override;
+    bool isSequential() const override { return true; }
+    // Writes out and closes the temporary file; the old file stays until place().
+    bool finish();
+    // Puts the finished file in the old one's place.
+    bool place();
+    bool commit() { return finish() && place(); }
+    // Drops what was written; the old file stays.
+    void cancelWriting();
+    // Why the last step failed: an errno value, 0 while nothing failed.
+    int error() const { return m_error; }
+    // The same as the shop reads it ("ディスクに空きがありません" on a full disk).
+    QString errorReason() const;
+    QString fileName() const { return m_path; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    bool writeOut(const char *data, qint64 size);
+    bool fail(int error);
+
+    QString m_path;      // the file as the caller named it
+    QString m_target;    // the file renamed over: the one a link names
+    QString m_temporary; // fixed by the caller, or made at open()
+    bool m_fixedTemporary = false;
+    Sync m_sync;
+    int m_fd = -1;
+    int m_error = 0;
+    bool m_finished = false; // written whole, not yet in place
+    QByteArray m_buffer;
+};
 
 // A file rebuilt whole, written under a temporary name beside it that carries
 // the process number and renamed over the old one once whole, so a program that
@@ -14,37 +67,52 @@ namespace textfile {
 // one temporary file, and the part of a killed program is told from one still
 // being written. It is not forced to disk: it is for files that repeat what
 // other data already holds (a work copy, a log of committed rows, a member list).
+// A write that does not reach the file (a full disk) makes finish() fail.
 class ReplacingFile {
 public:
     explicit ReplacingFile(const QString &path);
-    ~ReplacingFile();
     ReplacingFile(const ReplacingFile &) = delete;
     ReplacingFile &operator=(const ReplacingFile &) = delete;
-    bool open();
+    bool open() { return m_file.open(); }
     qint64 write(const char *data, qint64 size) { return m_file.write(data, size); }
     qint64 write(const QByteArray &data) { return m_file.write(data); }
     // Closes the temporary file once all of it is written; the old file stays
     // until place().
-    bool finish();
+    bool finish() { return m_file.finish(); }
     // Puts the finished file in the old one's place.
-    bool place();
+    bool place() { return m_file.place(); }
     bool commit() { return finish() && place(); }
-    void cancelWriting();
+    void cancelWriting() { m_file.cancelWriting(); }
+    int error() const { return m_file.error(); }
 
 private:
-    QString m_path;
-    QFile m_file;
-    bool m_finished = false; // written whole, not yet in place
+    AtomicFile m_file;
 };
 
-// Writes bytes to path through a temporary file in the same folder and a rename,
-// so a reader sees the old file or the new one, never a part. False on any failure
-// (the old file then stays as it was).
-bool writeFileAtomic(const QString &path, const QByteArray &bytes);
+// Writes bytes to path through an AtomicFile, so a reader sees the old file or
+// the new one, never a part, and true means the new one is on the disk. False on
+// any failure (the old file then stays as it was); error, when given, gets an
+// errno value, as lastWriteError() does.
+bool writeFileAtomic(const QString &path, const QByteArray &bytes, int *error = nullptr);
 // The same without waiting for the disk (a ReplacingFile): for a file that is
 // made again from the database at every run (a member list), where a power cut
 // may cost the file but a reader still never sees a part of it.
-bool writeRebuiltFileAtomic(const QString &path, const QByteArray &bytes);
+bool writeRebuiltFileAtomic(const QString &path, const QByteArray &bytes, int *error = nullptr);
+// The errno value of the last failed whole-file write of this thread (an
+// AtomicFile, writeFileAtomic, writeLines...), for a caller some calls above it;
+// 0 after one that succeeded.
+int lastWriteError();
+// The shop's reason for a failed write: "ディスクに空きがありません" for a
+// full disk, "ファイルを書き込めませんでした" where no reason of its own fits.
+QString writeErrorReason(int error);
+// Syncs the folder holding path, so a rename done in it survives a power cut:
+// 0, or an errno value.
+int syncFolderOf(const QString &path);
+// Whether the errno value says the disk (or the account's share of it) is full.
+bool diskFull(int error);
+// The message of a failed write: "<what>(ディスクに空きがありません)" when the
+// last failed write of this thread found the disk full, what alone otherwise.
+QString failedWriteMessage(const QString &what);
 
 // Splits bytes into lines at CR LF, LF or a lone CR; a last line without a line
 // end counts; an empty file has no lines.
@@ -55,6 +123,7 @@ std::optional<QStringList> readLines(const QString &path, int maxLines = 0);
 // Writes lines as CP932, each ended with CR LF, atomically.
 bool writeLines(const QString &path, const QStringList &lines);
 // Appends one CP932 line (with CR LF) under the file's lock, creating the file.
+// False when the disk does not take all of it; no part of it stays then.
 bool appendLine(const QString &path, const QString &line);
 
 } // namespace textfile

@@ -106,7 +106,7 @@ BulkDeletionResult SP_BulkDeletionDeleteAll(Database &db, const QString &workTab
         trimmed << SP_TrimAll(l);
     result.logWritten = textfile::writeLines(logPath, trimmed);
     if (!result.logWritten)
-        result.message = QStringLiteral("削除は終了しましたが、処理結果を書き込めませんでした\r") + logPath;
+        result.message = textfile::failedWriteMessage(QStringLiteral("削除は終了しましたが、処理結果を書き込めませんでした\r") + logPath);
     return result;
 }
 

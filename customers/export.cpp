@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace customers {
@@ -221,7 +220,7 @@ ExportResult SP_ExportCustomersCsv(Database &db, const ExportRun &run)
     const QString path = SP_TrimAll(run.outputPath);
     // The new file goes to a temporary name beside the old one and replaces it
     // only when it is complete.
-    QSaveFile file(path);
+    textfile::AtomicFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::WriteOnly)) {
         result.message = exportOpenFailureMessage(QFileInfo(path).isDir() ? QStringLiteral("フォルダが指定されています")
                                                                           : file.errorString());

@@ -84,7 +84,7 @@ void SP_MDBCRE_SUB3_1(Database &db, const UpgradeHooks &hooks)
             lines << quoted(st.text(0)) + QLatin1Char(',') + quoted(SP_TrimAll(st.text(1)));
     }
     if (!textfile::writeLines(tmpPath, lines))
-        throw DbError(tmpPath + QStringLiteral(" を書き込めません"));
+        throw DbError(textfile::failedWriteMessage(tmpPath + QStringLiteral(" を書き込めません")));
 
     call(hooks.progress, upgradetext::Migrating32000);
     Transaction tx(db);

@@ -49,7 +49,8 @@ QString SP_WriteMailBody(const QString &path, const QStringList &lines)
 
 QString mailBodyWriteMessage(const QString &written, const QString &path)
 {
-    return written == QLatin1String("NG") ? QStringLiteral("本文ファイルを書き込めません。\r") + path : written;
+    return written == QLatin1String("NG") ? textfile::failedWriteMessage(QStringLiteral("本文ファイルを書き込めません。\r") + path)
+                                          : written;
 }
 
 QString SP_CheckMailBodyText(const QString &text) { return checkMailBodyLines(SP_SplitLines(text)); }

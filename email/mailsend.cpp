@@ -247,6 +247,14 @@ QString timedSendLimitText(qint32 targets)
            QStringLiteral(" 件");
 }
 
+namespace {
+// The timed-send list as it was stays when the new one cannot be written.
+QString scheduleUnsaved()
+{
+    return textfile::failedWriteMessage(QStringLiteral("指定時刻送信の予定を書き込めませんでした"));
+}
+} // namespace
+
 bool updateSchedule(const std::function<::Schedule(const ::Schedule &)> &change)
 {
     const QString path = tav::ctx().paths.sendSchedule;
@@ -289,7 +297,7 @@ InputVerdict SP_AddScheduleEntry(Database &db, const ::Schedule &shown, const Sc
     }
     LookupResult memo = SP_LookupMailMemo(db, in.mailNumber);
     const QString subject = SP_TrimAll(memo.text);
-    updateSchedule([&](const ::Schedule &s) {
+    const bool saved = updateSchedule([&](const ::Schedule &s) {
         ::Schedule out = s;
         out.lines << QStringList{QStringLiteral("2"), QString::number(s.highestEntryNumber + 1), in.shopItem.left(4), date,
                                  time, in.mailNumber, QStringLiteral("5"), in.n, in.m, csvField(subject),
@@ -297,6 +305,8 @@ InputVerdict SP_AddScheduleEntry(Database &db, const ::Schedule &shown, const Sc
                          .join(QLatin1Char(','));
         return out;
     });
+    if (!saved)
+        return {ng, scheduleUnsaved(), true, {}};
     return {ok, {}, false, {}};
 }
 
@@ -305,7 +315,7 @@ QString SP_CancelScheduleEntry(const QString &entryNumber)
     const QString n = SP_TrimAll(entryNumber);
     if (n.isEmpty())
         return QStringLiteral("削除するものをクリックしてから行ってください");
-    updateSchedule([&](const ::Schedule &s) {
+    const bool saved = updateSchedule([&](const ::Schedule &s) {
         ::Schedule out = s;
         out.lines.clear();
         for (const QString &line : s.lines)
@@ -313,7 +323,7 @@ QString SP_CancelScheduleEntry(const QString &entryNumber)
                 out.lines << line;
         return out;
     });
-    return {};
+    return saved ? QString() : scheduleUnsaved();
 }
 
 void SP_ForceEndAutoSend()

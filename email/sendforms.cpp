@@ -779,7 +779,8 @@ ScheduleDialog::ScheduleDialog()
         }
         if (!ask(QStringLiteral("設定を解除してもよろしいですか？")))
             return;
-        SP_CancelScheduleEntry(n);
+        if (const QString unsaved = SP_CancelScheduleEntry(n); !unsaved.isEmpty())
+            say(unsaved);
         fill(false);
     }));
     connect(cmdOut2, &QPushButton::clicked, this, guard([this] { exportList(this, List1); }));

@@ -4,6 +4,7 @@
 #include "common/files.h"
 #include "common/officewindow.h"
 #include "common/outside.h"
+#include "common/textfile.h"
 #include "excel/savedbook.h"
 #include "excel/spreadsheet.h"
 
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSysInfo>
 #include <QThread>
 #include <QUrl>
@@ -701,7 +701,7 @@ void OfficeProcess::start()
 
     // Written whole under a temporary name: another program's presence check
     // must never read a half-written owner and take the office for left over.
-    QSaveFile reg(m_profile + QLatin1Char('/') + QLatin1String(InstanceFile));
+    textfile::AtomicFile reg(m_profile + QLatin1Char('/') + QLatin1String(InstanceFile));
     if (reg.open(QIODevice::WriteOnly)) {
         reg.write(QByteArray::number(m_pid) + ' ' + QByteArray::number(::getpid()) + ' '
                   + QByteArray::number(processStat(::getpid()).start) + '\n');

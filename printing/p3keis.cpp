@@ -3,6 +3,7 @@
 #include "common/context.h"
 #include "common/endprogram.h"
 #include "common/msgbox.h"
+#include "common/textfile.h"
 #include "common/trim.h"
 #include "printing/pdfprinter.h"
 #include "printing/previewsource.h"
@@ -21,7 +22,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 #include <cmath>
 #include <vector>
 
@@ -117,7 +117,7 @@ struct Surface {
     QString name;                 // "LPT", "SCR", "FIL", "DEV" (a device of the caller)
     QPaintDevice *dev = nullptr;
     std::unique_ptr<QPrinter> printer;
-    std::unique_ptr<QSaveFile> pdfFile; // the PDF appears under its name only when complete
+    std::unique_ptr<textfile::AtomicFile> pdfFile; // the PDF appears under its name only when complete
     std::unique_ptr<QPdfWriter> pdf;
     std::unique_ptr<QPainter> painter;
     bool pendingNewPage = false;
@@ -206,15 +206,15 @@ struct P3Keis::Impl {
         s.pdf.reset();
         if (s.pdfFile) {
             // A write that failed on the way (a full disk) must not pass as a PDF.
-            ok = ok && s.pdfFile->flush() && s.pdfFile->error() == QFileDevice::NoError;
             if (ok) ok = s.pdfFile->commit();
             else s.pdfFile->cancelWriting();
         }
         const QList<QStringList> pages = ok ? s.undelivered : QList<QStringList>();
         const QString target = s.pdfFile ? s.pdfFile->fileName() : e.printerName;
+        const QString why = s.pdfFile && s.pdfFile->error() != 0 ? QStringLiteral("\r") + s.pdfFile->errorReason() : QString();
         releaseSurface(s);
         if (!ok)
-            message(QStringLiteral("印刷できませんでした。\r") + target, msgbox::Icon::Critical);
+            message(QStringLiteral("印刷できませんでした。\r") + target + why, msgbox::Icon::Critical);
         for (const QStringList &keys : pages)
             reportPage(keys);
         return ok;
@@ -285,7 +285,7 @@ struct P3Keis::Impl {
         if (!installed.contains(name))
             name = installed.value(0);
         if (!e.pdfTarget.isEmpty()) {
-            s.pdfFile = std::make_unique<QSaveFile>(e.pdfTarget);
+            s.pdfFile = std::make_unique<textfile::AtomicFile>(e.pdfTarget);
             if (!s.pdfFile->open(QIODevice::WriteOnly)) {
                 s.pdfFile.reset();
                 return cannotOpen(e.pdfTarget);

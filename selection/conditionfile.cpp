@@ -2,6 +2,7 @@
 
 #include "common/context.h"
 #include "common/recordfile.h"
+#include "common/textfile.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -42,7 +43,7 @@ ConditionRecord SP_WriteConditionFile(const QString &path, const ConditionRecord
     if (!packConditionRecord(stamped, &bytes))
         throw ConditionFileError(QStringLiteral("条件が長すぎて保存できません: ") + path);
     if (!recfile::writeRecord(path, recfile::Record(bytes), 1))
-        throw ConditionFileError(QStringLiteral("条件ファイルに書き込めません: ") + path);
+        throw ConditionFileError(textfile::failedWriteMessage(QStringLiteral("条件ファイルに書き込めません: ") + path));
     return stamped;
 }
 

@@ -476,7 +476,7 @@ ExtractionResult SP_RunExtraction(Database &db, const QString &action, const Con
         // The list is made again from the master at every run; it is not
         // worth waiting for the disk.
         if (!textfile::writeRebuiltFileAtomic(listPath, list))
-            throw MemberListError(QStringLiteral("対象者リストに書き込めません: ") + listPath);
+            throw MemberListError(textfile::failedWriteMessage(QStringLiteral("対象者リストに書き込めません: ") + listPath));
         result.written = listed;
     }
     return result;

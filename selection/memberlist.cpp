@@ -189,7 +189,7 @@ void WriteMemberList(Database &db, const QString &table, const QString &path, co
     while (st.next())
         numbers << st.text(0);
     if (!textfile::writeFileAtomic(path, memberListBytes(numbers, clock)))
-        throw MemberListError(QStringLiteral("対象者リストに書き込めません: ") + path);
+        throw MemberListError(textfile::failedWriteMessage(QStringLiteral("対象者リストに書き込めません: ") + path));
 }
 
 qint32 SP_OpenMemberList(const QString &path)

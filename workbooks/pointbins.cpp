@@ -4,6 +4,7 @@
 #include "common/context.h"
 #include "common/database.h"
 #include "common/dates.h"
+#include "common/textfile.h"
 #include "common/textutil.h"
 #include "data/purchase.h"
 #include "selection/conditionfile.h"
@@ -11,7 +12,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 
 namespace workbooks {
 
@@ -163,7 +163,7 @@ PointBins SP_BuildPointBins(Database &db, const PointWriterInfo &info, const Cla
     if (options.onStep)
         options.onStep(QStringLiteral("Step ２"));
 
-    QSaveFile log(pointLogPath(info));
+    textfile::AtomicFile log(pointLogPath(info));
     if (!log.open(QIODevice::WriteOnly))
         throw DbError(QStringLiteral("ログファイルを作成できません: ") + pointLogPath(info));
     QByteArray lines;
@@ -222,7 +222,7 @@ PointBins SP_BuildPointBins(Database &db, const PointWriterInfo &info, const Cla
     }
     log.write(lines);
     if (!log.commit())
-        throw DbError(QStringLiteral("ログファイルを書き込めません: ") + pointLogPath(info));
+        throw DbError(textfile::failedWriteMessage(QStringLiteral("ログファイルを書き込めません: ") + pointLogPath(info)));
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include "common/inputcheck.h"
 #include "common/msgbox.h"
 #include "common/panels.h"
+#include "common/textfile.h"
 #include "common/textutil.h"
 #include "common/trim.h"
 #include "excel/cells.h"
@@ -254,7 +255,7 @@ RfmParameterScreen::RfmParameterScreen(RfmProgram *program) : m_program(program)
         const selection::TemplateChoice c = chooseTemplate(QStringLiteral("F02"));
         if (c.action == QLatin1String("WR")) {
             if (!writeThresholdTemplate(c.path, thresholds()))
-                templateFault(this, QStringLiteral("テンプレートを保存できませんでした"), c.path);
+                templateFault(this, textfile::failedWriteMessage(QStringLiteral("テンプレートを保存できませんでした")), c.path);
         } else if (c.action == QLatin1String("RE")) {
             if (const std::optional<ThresholdSet> t = readThresholdTemplate(c.path))
                 setThresholds(*t);
@@ -287,7 +288,7 @@ RfmParameterScreen::RfmParameterScreen(RfmProgram *program) : m_program(program)
         const selection::TemplateChoice c = chooseTemplate(QStringLiteral("F01"));
         if (c.action == QLatin1String("WR")) {
             if (!writeGroupTemplate(c.path, readCellGroups()))
-                templateFault(this, QStringLiteral("テンプレートを保存できませんでした"), c.path);
+                templateFault(this, textfile::failedWriteMessage(QStringLiteral("テンプレートを保存できませんでした")), c.path);
         } else if (c.action == QLatin1String("RE")) {
             if (const std::optional<Grouping> g = readGroupTemplate(c.path))
                 paintCellGroups(*g);

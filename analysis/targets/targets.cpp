@@ -400,7 +400,7 @@ RegistrationResult SP_StoreTargetCampaign(Database &db, CampaignKind kind, const
             const QString list = mail ? SP_MailTargetFilePath(number) : SP_DmTargetFilePath(number);
             kept.append(Kept(list));
             if (!textfile::writeFileAtomic(list, selection::memberListBytes(accepted)))
-                return fail(QStringLiteral("宛先ファイルを書き込めません: ") + list);
+                return fail(textfile::failedWriteMessage(QStringLiteral("宛先ファイルを書き込めません: ") + list));
             const QString source = SP_AnalysisTargetFilePath(number, kind);
             kept.append(Kept(source));
             if (SP_WriteAnalysisSourceFile(source, r.workbookPath, r.sheet, r.column) != QLatin1String("OK"))

@@ -4,6 +4,7 @@
 
 #include "common/codec.h"
 #include "common/testsupport/testsupport.h"
+#include "common/testsupport/tinydisk.h"
 #include "data/tables.h"
 #include "data/tests/fixture.h"
 
@@ -174,6 +175,36 @@ TEST(CustomerExport, NoHitAndFailuresLeaveTheOldFileAndSayWhy)
     EXPECT_EQ(progress.size(), 41);
     EXPECT_EQ(progress.last(), 40);
     EXPECT_EQ(QDir(inst.work).entryList({"OUT.CSV*"}, QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// An export to a full disk (nothing free, or a page where the new file needs
+// more): the old file byte for byte, nothing left beside it, and the shop
+// reads that the disk is full. The disk is a tmpfs in a child's own mount namespace.
+TEST(CustomerExport, AFullDiskKeepsTheOldFileAndSaysSo)
+{
+    tinydisk::runInOwnMountNamespace(QStringLiteral("CustomerExportChild.DISABLED_OnAFullDisk"));
+}
+
+TEST(CustomerExportChild, DISABLED_OnAFullDisk)
+{
+    DataInstallation inst;
+    tinydisk::TinyDisk disk(QStringLiteral("16m"));
+    if (!disk.mounted)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    const QString folder = disk.path + "/";
+    for (int i = 1; i <= 300; ++i)
+        addCustomer(inst.db(), QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0')));
+    const QString out = folder + "OUT.CSV";
+    ASSERT_TRUE(tavtest::writeAll(out, "the last export"));
+    for (const bool pageFree : {false, true}) {
+        disk.fillUpTo(pageFree ? 4096 : 0);
+        const ExportResult r = SP_ExportCustomersCsv(inst.db(), runFor(inst, {"000:会員番号", "050:お名前（漢字）"}, out));
+        disk.unfill();
+        EXPECT_EQ(r.status, QStringLiteral("NG")) << pageFree;
+        tinydisk::expectToldDiskFull(r.status == QStringLiteral("OK"), r.message, pageFree ? "a page free" : "nothing free");
+        EXPECT_EQ(readAll(out), QByteArray("the last export")) << pageFree;
+        EXPECT_EQ(QDir(folder).entryList({"OUT.CSV*"}, QDir::Files | QDir::Hidden), QStringList{"OUT.CSV"}) << pageFree;
+    }
 }
 
 TEST(CustomerExport, DialogNameGetsCsvUnlessItHasAThreeLetterExtension)

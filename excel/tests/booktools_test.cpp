@@ -9,7 +9,7 @@
 #include "excel/spreadsheet.h"
 #include "excel/templatebooks.h"
 #include "excel/toolscreens.h"
-#include "excel/tests/tinydisk.h"
+#include "common/testsupport/tinydisk.h"
 
 #include "common/context.h"
 #include "common/files.h"

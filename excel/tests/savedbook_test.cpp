@@ -4,7 +4,7 @@
 #include "excel/officeprocess.h"
 #include "excel/savedbook.h"
 #include "excel/spreadsheet.h"
-#include "excel/tests/tinydisk.h"
+#include "common/testsupport/tinydisk.h"
 
 #include "common/context.h"
 #include "common/testsupport/testsupport.h"

@@ -118,7 +118,7 @@ QList<EffectivenessCampaign> SP_BuildEffectivenessData(Database &db, const Effec
     // fails half-way.
     const QString logPath = effectivenessLogPath(info);
     if (!textfile::writeFileAtomic(logPath, QByteArray()))
-        throw DbError(QStringLiteral("ログファイルを作成できません: ") + logPath);
+        throw DbError(textfile::failedWriteMessage(QStringLiteral("ログファイルを作成できません: ") + logPath));
 
     const CampaignTables t = campaignTables(info.kind);
     Statement campaigns = db.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 >= ?1 AND %2 <= ?2 ORDER BY %3, %2")
@@ -144,7 +144,7 @@ QList<EffectivenessCampaign> SP_BuildEffectivenessData(Database &db, const Effec
                                                    options.onWindowRow);
     }
     if (!lines.isEmpty() && !textfile::writeLines(logPath, lines))
-        throw DbError(QStringLiteral("ログファイルを書き込めません: ") + logPath);
+        throw DbError(textfile::failedWriteMessage(QStringLiteral("ログファイルを書き込めません: ") + logPath));
     return out;
 }
 

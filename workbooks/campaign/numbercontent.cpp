@@ -3,6 +3,7 @@
 #include "common/codec.h"
 #include "common/jobrequest.h"
 #include "common/msgbox.h"
+#include "common/textfile.h"
 #include "common/waitwindow.h"
 #include "common/context.h"
 #include "common/database.h"
@@ -23,7 +24,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
-#include <QSaveFile>
 #include <memory>
 
 namespace workbooks {
@@ -131,7 +131,7 @@ QList<NumberContentCampaign> SP_BuildNumberContentData(Database &db, const Numbe
     };
     say(QStringLiteral("Step １"));
     const QString logPath = numberContentLogPath(kind);
-    QSaveFile log(logPath);
+    textfile::AtomicFile log(logPath);
     if (!log.open(QIODevice::WriteOnly))
         throw DbError(QStringLiteral("ログファイルを作成できません: ") + logPath);
     QByteArray lines;
@@ -153,7 +153,7 @@ QList<NumberContentCampaign> SP_BuildNumberContentData(Database &db, const Numbe
     }
     log.write(lines);
     if (!log.commit())
-        throw DbError(QStringLiteral("ログファイルを書き込めません: ") + logPath);
+        throw DbError(textfile::failedWriteMessage(QStringLiteral("ログファイルを書き込めません: ") + logPath));
     return campaigns;
 }
 

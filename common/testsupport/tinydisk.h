@@ -56,6 +56,8 @@ public:
             disk.refresh();
         }
     }
+    // Takes away what fillUpTo put there.
+    void unfill() { QFile::remove(path + QStringLiteral("/filler")); }
     // Makes empty files until the disk takes no more.
     void useUpFiles() { useUpFilesBut(0); }
     // Makes empty files until only `left` more would fit.
@@ -76,6 +78,15 @@ public:
     QString path;
     bool mounted = false;
 };
+
+// A write the full disk refused, as its caller must tell it: not done, and a
+// Japanese message saying the disk is full. what names the case.
+inline void expectToldDiskFull(bool done, const QString &message, const std::string &what)
+{
+    EXPECT_FALSE(done) << what;
+    EXPECT_TRUE(message.contains(QStringLiteral("ディスクに空きがありません"))) << what << ": " << message.toStdString();
+    EXPECT_TRUE(tavtest::readsAsJapanese(message)) << what << ": " << message.toStdString();
+}
 
 // The tests of full disks run in a mount namespace of their own, so that they
 // run for an ordinary user as for root and leave the computer's mounts alone:
