@@ -523,6 +523,7 @@ CombineResult CombineBookSheets(Application &app, const CombineRun &run)
         combined = app.open(outPath);
     } catch (const Error &) {
         showOpenFailure(app);
+        QFile::remove(outPath);
         result.end = RunEnd::BookNotOpened;
         return result;
     }
@@ -611,10 +612,14 @@ CombineResult CombineBookSheets(Application &app, const CombineRun &run)
         }
     }
     combined->sheet(1)->activate();
-    if (!saveAndClose(app, *combined, outPath))
+    if (!saveAndClose(app, *combined, outPath)) {
+        // What stands under the name is the first book's copy, not the
+        // combined book the shop asked for.
+        QFile::remove(outPath);
         result.end = RunEnd::NotSaved;
-    else
+    } else {
         result.bookPath = outPath;
+    }
     return result;
 }
 

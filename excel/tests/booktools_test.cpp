@@ -1436,4 +1436,5 @@ TEST(ToolsOnAFullDisk, DISABLED_Run)
     EXPECT_EQ(r.end, RunEnd::NotSaved);
     EXPECT_EQ(r.bookPath, QString());
     EXPECT_EQ(shownTexts(box), QStringList{cannot + combine.outputName + QStringLiteral(".xls") + full});
+    EXPECT_FALSE(QFileInfo::exists(combine.outputName + QStringLiteral(".xls"))) << "a copy of the first book alone";
 }
