@@ -1,6 +1,7 @@
 #include "common/outside.h"
 
 #include "common/endprogram.h"
+#include "common/files.h"
 #include "common/msgbox.h"
 #include "common/officewindow.h"
 #include "common/textfile.h"
@@ -18,6 +19,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 extern char **environ;
 
@@ -46,6 +48,32 @@ QString ExcelAppPath(const QString &executableName)
 }
 
 namespace {
+
+// A program started for the user (their office, the desktop's opener, the
+// browser) gets the umask the user started the suite with, not the private
+// one of the suite: what it makes is the user's, and the office makes folders
+// there for every account of the computer. A detached start runs no child
+// modifier here, so a shell sets it and hands over to the program, which
+// keeps the process number and gets its arguments untouched.
+bool startDetachedForUser(QProcess &process, qint64 *pid = nullptr)
+{
+    QStringList arguments{QStringLiteral("-c"), QStringLiteral("umask \"$1\" && shift && exec \"$@\""),
+                          QStringLiteral("sh"), QString::number(startingUmask(), 8).rightJustified(4, QLatin1Char('0')),
+                          process.program()};
+    arguments += process.arguments();
+    process.setProgram(QStringLiteral("/bin/sh"));
+    process.setArguments(arguments);
+    return process.startDetached(pid);
+}
+
+bool startDetachedForUser(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    return startDetachedForUser(process);
+}
+
 std::function<bool(const QStringList &)> &showBookRunner()
 {
     static std::function<bool(const QStringList &)> runner;
@@ -153,7 +181,7 @@ bool SP_ShowBookInSpreadsheet(const QString &bookPath, qint64 *startedPid)
                     ::signal(sig, SIG_DFL);
         });
         qint64 pid = 0;
-        if (office.startDetached(&pid)) {
+        if (startDetachedForUser(office, &pid)) {
             if (startedPid)
                 *startedPid = pid;
             return true;
@@ -205,6 +233,9 @@ qint16 SP_ShellExecute(QWidget *form, const QString &fileOrAddress, const QStrin
     // copied from a card with every permission set) is never started itself.
     Q_UNUSED(parameters);
     Q_UNUSED(workingFolder);
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty())
+        return startDetachedForUser(opener, {fi.absoluteFilePath()}) ? started : noAssociation;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(fi.absoluteFilePath())) ? started : noAssociation;
 }
 
@@ -223,7 +254,7 @@ void SP_OpenUrlInBrowser(const QString &address)
     const QString browser = ExcelAppPath(QStringLiteral("IEXPLORE.EXE"));
     const QString commandLine = browser + QLatin1Char(' ') + address;
     // The address is handed over as one argument, never through a shell.
-    if (browser.isEmpty() || !QProcess::startDetached(browser, {address}))
+    if (browser.isEmpty() || !startDetachedForUser(browser, {address}))
         throw EndProgram(SP_BrowserStartFailureMessage(commandLine));
 }
 

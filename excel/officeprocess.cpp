@@ -642,6 +642,9 @@ void OfficeProcess::start()
         for (int fd = 3; fd < 4096; ++fd)
             if (fd != control[0] && fd != status[1] && fd != logFd && fd != nullFd)
                 ::close(fd);
+        // Set before the office's fork, so the office has it from its first
+        // moment on, however soon anybody looks.
+        ::umask(officeUmask);
         const pid_t office = ::fork();
         if (office == 0) {
             ::setpgid(0, 0);
@@ -649,7 +652,6 @@ void OfficeProcess::start()
             ::signal(SIGTERM, SIG_DFL);
             ::signal(SIGHUP, SIG_DFL);
             ::signal(SIGPIPE, SIG_DFL);
-            ::umask(officeUmask);
             if (nullFd >= 0)
                 ::dup2(nullFd, 0);
             if (logFd >= 0) {

@@ -1,6 +1,7 @@
 #include "common/outside.h"
 
 #include "common/endprogram.h"
+#include "common/files.h"
 #include "common/msgbox.h"
 #include "common/testsupport/testsupport.h"
 
@@ -8,11 +9,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace {
 
@@ -120,6 +123,31 @@ TEST(Outside, ShellExecuteReportsMissingFilesAndNeverRunsADocument)
         SP_ShellExecute(nullptr, tmp.filePath(name), "\"a b\"", tmp.filePath("work"));
     QThread::msleep(300);
     EXPECT_FALSE(QFileInfo::exists(out));
+}
+
+// What the desktop's opener and the browser start is the user's: they get the
+// umask the user started the program with, not the program's private one.
+TEST(Outside, ProgramsStartedForTheUserGetTheUsersUmask)
+{
+    QTemporaryDir tmp;
+    const QString log = tmp.filePath("umask");
+    makeExecutable(tmp.filePath("xdg-open"), "#!/bin/sh\nprintf '%s %s|' \"$(umask)\" \"$*\" >> " + QFile::encodeName(log) + "\n");
+    EnvGuard path("PATH", QFile::encodeName(tmp.path()));
+    const QString document = tmp.filePath("一覧.xls");
+    ASSERT_TRUE(tavtest::writeAll(document, "x"));
+    const mode_t before = ::umask(022);
+    keepNewFilesPrivate(); // as every program does when it starts
+    EXPECT_EQ(SP_ShellExecute(nullptr, document, "", ""), 33);
+    SP_OpenUrlInBrowser("https://example.jp/");
+    QElapsedTimer t;
+    t.start();
+    while (tavtest::readAll(log).count('|') < 2 && t.elapsed() < 30000)
+        QThread::msleep(20);
+    ::umask(before);
+    const QStringList seen = QString::fromUtf8(tavtest::readAll(log)).split('|', Qt::SkipEmptyParts);
+    EXPECT_EQ(QSet<QString>(seen.begin(), seen.end()),
+              (QSet<QString>{"0022 " + document, "0022 https://example.jp/"}))
+        << seen.join('|').toStdString();
 }
 
 TEST(Outside, PerUserSettingsLiveInTheConfigFolder)

@@ -2,6 +2,7 @@
 // own (Xvfb), the window with the book appears at a size to work in (also on a
 // profile that remembers a tiny window), its picture is not blank, and every
 // process the test started is ended.
+#include "common/files.h"
 #include "common/outside.h"
 #include "excel/spreadsheet.h"
 
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -141,6 +143,10 @@ TEST(ShowBook, FinishedBookOpensInAVisibleCalcWindow)
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
         TAV_SKIP_FOR_MISSING_PEER("Xvfb and xwininfo are needed to watch the window");
+    // The user's own office gets the umask the user started the program
+    // with, not the program's private one.
+    const mode_t userUmask = ::umask(022);
+    keepNewFilesPrivate(); // as every program does when it starts
     QTemporaryDir dir;
     const QString book = dir.filePath(QStringLiteral("分析/uriage.xls"));
     QDir().mkpath(QFileInfo(book).absolutePath());
@@ -245,6 +251,13 @@ TEST(ShowBook, FinishedBookOpensInAVisibleCalcWindow)
         // The user's own profile, never the private one of the invisible instances.
         EXPECT_TRUE(QDir(home + QStringLiteral("/.config/libreoffice")).exists());
         EXPECT_FALSE(markedProcesses(cleanup.marker).isEmpty());
+        for (pid_t p : markedProcesses(cleanup.marker)) {
+            const QList<QByteArray> status = tavtest::readAll(QStringLiteral("/proc/%1/status").arg(p)).split('\n');
+            for (const QByteArray &line : status)
+                if (line.startsWith("Umask:"))
+                    EXPECT_EQ(line.mid(6).trimmed(), QByteArray("0022")) << "process " << p;
+        }
         EXPECT_TRUE(cleanup.endAll()) << "a process the test started is still running";
     }
+    ::umask(userUmask);
 }
