@@ -42,7 +42,9 @@ public:
     }
     bool makeReadOnly()
     {
-        return mounted && QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), path}) == 0;
+        // Named as tmpfs: inside a user namespace a remount by the folder alone is refused.
+        return mounted && QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                                      QStringLiteral("remount,ro"), QStringLiteral("tmpfs"), path}) == 0;
     }
     // Fills it up to `left` bytes of free room.
     void fillUpTo(qint64 left)
@@ -98,13 +100,18 @@ inline bool inOwnMountNamespace() { return qEnvironmentVariableIsSet(RoleVariabl
 
 // Runs the role test ("Suite.DISABLED_Name") in a mount namespace of its own
 // and passes on what it found; skips where no namespace can be made here.
-inline void runInOwnMountNamespace(const QString &roleTest)
+// ownProcesses: in a process namespace of its own too, where it sees no
+// process of the computer but its own (no office of another account that it
+// may not look at).
+inline void runInOwnMountNamespace(const QString &roleTest, bool ownProcesses = false)
 {
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
     if (unshare.isEmpty())
         GTEST_SKIP() << "unshare is not installed: no mount namespace can be made here";
     // Root makes a mount namespace alone; another user is root of a user namespace of its own.
-    const QStringList how = ::geteuid() == 0 ? QStringList{QStringLiteral("-m")} : QStringList{QStringLiteral("-r"), QStringLiteral("-m")};
+    QStringList how = ::geteuid() == 0 ? QStringList{QStringLiteral("-m")} : QStringList{QStringLiteral("-r"), QStringLiteral("-m")};
+    if (ownProcesses)
+        how << QStringLiteral("-p") << QStringLiteral("-f") << QStringLiteral("--mount-proc");
     {
         QProcess probe;
         probe.setProcessChannelMode(QProcess::MergedChannels);
@@ -116,6 +123,16 @@ inline void runInOwnMountNamespace(const QString &roleTest)
     p.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(RoleVariable), QStringLiteral("1"));
+    // Its temporary and runtime folders of its own: as root of a user
+    // namespace it would take those of the computer's root for its own.
+    QTemporaryDir own;
+    QDir().mkpath(own.filePath(QStringLiteral("tmp")));
+    QDir().mkpath(own.filePath(QStringLiteral("runtime")));
+    QFile::setPermissions(own.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (::geteuid() != 0) {
+        env.insert(QStringLiteral("TMPDIR"), own.filePath(QStringLiteral("tmp")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), own.filePath(QStringLiteral("runtime")));
+    }
     p.setProcessEnvironment(env);
     p.start(unshare, QStringList(how) << QCoreApplication::applicationFilePath() << QStringLiteral("--gtest_also_run_disabled_tests")
                                       << QStringLiteral("--gtest_filter=") + roleTest);
@@ -127,6 +144,20 @@ inline void runInOwnMountNamespace(const QString &roleTest)
         GTEST_SKIP() << out.toStdString();
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+// For a test that mounts small disks of its own or must see no process but
+// its own: true when it ran again in namespaces of its own and that run's
+// outcome is this one's (the caller returns); false where it runs here: in
+// those namespaces already, or as root when it only mounts.
+inline bool ranInOwnNamespaces(bool ownProcesses = false)
+{
+    if (inOwnMountNamespace() || (::geteuid() == 0 && !ownProcesses))
+        return false;
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    runInOwnMountNamespace(QString::fromUtf8(test->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(test->name()),
+                           ownProcesses);
+    return true;
 }
 
 } // namespace tinydisk

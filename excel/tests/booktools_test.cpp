@@ -374,9 +374,13 @@ TEST(PageSetupTool, BooksOfOtherFormatsAreLeftAsTheyAre)
 
 // A book another office holds open is not replaced under it: by the
 // page-setup tool (its open-failure message, the book skipped and unchanged)
-// nor by any save in place. A lock its office left behind holds nothing.
+// nor by any save in place. A lock its office left behind holds nothing. It
+// runs where it sees no process but its own: an office of another account
+// that it may not look at could be holding any book.
 TEST(PageSetupTool, ABookAnotherOfficeHoldsOpenIsSkippedAndLeftAlone)
 {
+    if (tinydisk::ranInOwnNamespaces(true))
+        return;
     ToolInstallation inst(true);
     auto lockOf = [](const QString &book) {
         return QFileInfo(book).absolutePath() + QStringLiteral("/.~lock.") + QFileInfo(book).fileName() + QLatin1Char('#');
