@@ -207,10 +207,18 @@ void AtomicFile::cancelWriting()
 
 QString AtomicFile::errorReason() const { return writeErrorReason(m_error); }
 
-ReplacingFile::ReplacingFile(const QString &path)
-    : m_file(path, AtomicFile::Sync::None, path + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid()))
+namespace {
+
+// The temporary name of an unsynced rewrite: it carries the process number,
+// so the part of a killed program is told from one still being written.
+QString partFileOf(const QString &path)
 {
+    return path + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
 }
+
+} // namespace
+
+ReplacingFile::ReplacingFile(const QString &path) : m_file(path, AtomicFile::Sync::None, partFileOf(path)) {}
 
 namespace {
 
@@ -235,8 +243,7 @@ bool writeFileAtomic(const QString &path, const QByteArray &bytes, int *error)
 
 bool writeRebuiltFileAtomic(const QString &path, const QByteArray &bytes, int *error)
 {
-    AtomicFile f(path, AtomicFile::Sync::None,
-                 path + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid()));
+    AtomicFile f(path, AtomicFile::Sync::None, partFileOf(path));
     return writeWhole(f, bytes, error);
 }
 

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace email {
@@ -93,7 +92,7 @@ LogOutcome SendLog::sync()
     if (!m_file.isOpen() || !m_file.flush() || ::fdatasync(m_file.handle()) != 0)
         return {false, fileError(m_file) + QStringLiteral("\rログファイルが書き込めません")};
     if (m_newFile) {
-        syncFolderOf(m_path);
+        textfile::syncFolderOf(m_path);
         m_newFile = false;
     }
     return {};
@@ -145,15 +144,6 @@ void SendLog::SP_CloseSendLog()
     if (m_errors) {
         m_errors->SP_SaveMailErrorList();
         m_errors.reset();
-    }
-}
-
-void syncFolderOf(const QString &path)
-{
-    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
     }
 }
 

@@ -73,9 +73,6 @@ private:
     std::unique_ptr<mailerror::MailErrorList> m_errors;
 };
 
-// A new file's name reaches the disk with its folder's sync.
-void syncFolderOf(const QString &path);
-
 // The auto-sender's end line: open, one line, close.
 LogOutcome SP_AppendSendLogSingleLine(const QString &text);
 

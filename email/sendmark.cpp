@@ -1,4 +1,5 @@
 #include "email/sendmark.h"
+#include "common/textfile.h"
 #include "email/sendclock.h"
 #include "email/mailcampaign.h"
 #include "email/sendlog.h"
@@ -322,7 +323,7 @@ bool SendMark::open()
     if (m_fd < 0)
         return false;
     if (!existed)
-        syncFolderOf(m_path);
+        textfile::syncFolderOf(m_path); // a new file's name reaches the disk with its folder's sync
     m_syncer = std::make_unique<Syncer>(m_fd);
     return true;
 }
