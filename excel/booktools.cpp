@@ -6,6 +6,7 @@
 #include "common/frame.h"
 #include "common/msgbox.h"
 #include "common/recordfile.h"
+#include "common/textfile.h"
 #include "common/trim.h"
 #include "excel/cells.h"
 #include "excel/progress.h"
@@ -14,10 +15,13 @@
 #include "excel/templatebooks.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+
+#include <sys/stat.h>
 
 namespace excel {
 
@@ -406,15 +410,50 @@ ToolCheck checkBookList(const QStringList &books)
     return {};
 }
 
+namespace {
+
+// The file a combine run writes for its output name: a final ".XLS" in any
+// case gives way to ".xls", as the 97-2003 save names the book.
+QString combinedBookPath(const QString &outputName)
+{
+    QString base = outputName;
+    if (base.right(4).toUpper() == QLatin1String(".XLS"))
+        base.chop(4);
+    return base + QStringLiteral(".xls");
+}
+
+// A path with its folder resolved (links, ".", "//"), for a file that may not
+// exist yet.
+QString resolvedPath(const QString &path)
+{
+    const QFileInfo f(path);
+    const QString folder = QFileInfo(f.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QDir::cleanPath(f.absoluteFilePath()) : folder + QLatin1Char('/') + f.fileName();
+}
+
+// Whether two names stand for one file: the same device and inode where both
+// exist (a link to it, another hard link), else the same resolved path.
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa, sb;
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return resolvedPath(a) == resolvedPath(b);
+}
+
+} // namespace
+
 ToolCheck checkCombineOutputName(const QString &typed, const QStringList &books)
 {
-    QString name = typed.trimmed();
+    const QString name = typed.trimmed();
     if (name.isEmpty())
         return {QStringLiteral("NG"), QStringLiteral("指定してください。"), -1};
-    if (!(name.size() > 3 && name.right(4).toUpper() == QLatin1String(".XLS")))
-        name += QStringLiteral(".xls");
+    // The run copies the first book over the output before it reads the
+    // others, so the output is compared as the file the run will write, in
+    // whatever spelling the name or the list has it.
+    const QString written = combinedBookPath(completedOutputBookName(name));
     for (int i = 0; i < books.size(); ++i)
-        if (books[i].toUpper() == name.toUpper())
+        if (books[i].toUpper() == written.toUpper() || sameFile(written, books[i]))
             return {QStringLiteral("NG"),
                     QStringLiteral("出力するブック名と同じものがあります。対象から外すか、出力するブック名を変更してください"), i};
     return {};
@@ -502,19 +541,19 @@ CombineResult CombineBookSheets(Application &app, const CombineRun &run)
         result.end = RunEnd::TemplateMissing;
         return result;
     }
-    QString base = run.outputName;
-    if (base.right(4).toUpper() == QLatin1String(".XLS"))
-        base.chop(4);
-    const QString outPath = base + QStringLiteral(".xls");
+    const QString outPath = combinedBookPath(run.outputName);
 
-    // The combined book starts as a copy of the first book. Copied under a
-    // temporary name and renamed, so a failed copy leaves no half file.
-    const QString temp = outPath + QStringLiteral(".tmp");
-    QFile::remove(temp);
-    if (!QFile::copy(run.books.value(0), temp) || ::rename(QFile::encodeName(temp).constData(),
-                                                           QFile::encodeName(outPath).constData()) != 0) {
-        QFile::remove(temp);
-        msgbox::show(QStringLiteral("ファイルをコピーできません: ") + outPath);
+    // The combined book starts as a copy of the first book, written whole
+    // under a temporary name of the writer's own and renamed, so a failed copy
+    // leaves no half file and no file of the user's beside it is touched.
+    const QString cannotCopy = QStringLiteral("ファイルをコピーできません: ") + outPath;
+    QFile first(run.books.value(0));
+    bool read = first.open(QIODevice::ReadOnly);
+    const QByteArray firstBook = read ? first.readAll() : QByteArray();
+    read = read && first.error() == QFileDevice::NoError;
+    if (!read || !textfile::writeFileAtomic(outPath, firstBook)) {
+        // A full disk is named: the shop can make room and run it again.
+        msgbox::show(read ? textfile::failedWriteMessage(cannotCopy) : cannotCopy);
         result.end = RunEnd::BookNotOpened;
         return result;
     }

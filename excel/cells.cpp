@@ -60,6 +60,15 @@ QString refuse(QLineEdit *box, const QString &message)
 }
 } // namespace
 
+QString completedOutputBookName(const QString &typed)
+{
+    // A name without a folder goes into the user's documents folder (the home
+    // folder when there is none); folders are separated by "/" on this system.
+    const QString name = typed.trimmed();
+    const SplitPathResult split = SP_SplitPath(name);
+    return split.folder.isEmpty() ? documentsOrHomeFolder() + QLatin1Char('/') + split.name : name;
+}
+
 QString SP_CheckOutputBookName(QLineEdit *box)
 {
     const QString name = box->text().trimmed();
@@ -67,13 +76,10 @@ QString SP_CheckOutputBookName(QLineEdit *box)
         return refuse(box, QStringLiteral("指定して下さい"));
     if (SP_CheckFileName(name) == QLatin1String("NG"))
         return refuse(box, QStringLiteral("正しいファイル名ではありません"));
-    // A name without a folder goes into the user's documents folder; folders
-    // are separated by "/" on this system.
-    const SplitPathResult split = SP_SplitPath(name);
-    // Without a documents folder the home folder takes the book.
-    const QString folder = split.folder.isEmpty() ? documentsOrHomeFolder() : split.folder;
-    if (split.folder.isEmpty())
-        box->setText(folder + QLatin1Char('/') + split.name);
+    const QString completed = completedOutputBookName(name);
+    if (completed != name)
+        box->setText(completed);
+    const QString folder = SP_SplitPath(completed).folder;
     const QString extension = SP_SplitPathExt(name).extension;
     if (!extension.isEmpty() && extension.toUpper() != QLatin1String("XLS")) {
         box->setFocus();

@@ -21,6 +21,10 @@ QString SP_SpecialFolderPath(int folder);
 // The user's documents folder, or the home folder when there is none.
 QString documentsOrHomeFolder();
 
+// The output book name as a run uses it: trimmed, and put into the user's
+// documents folder (the home folder when there is none) when typed without a
+// folder.
+QString completedOutputBookName(const QString &typed);
 // Checks the output book name in the text box: trimmed, not empty, a usable
 // file name, put into the user's documents folder when typed without a folder
 // (the home folder when there is none; written back into the box), an .XLS

@@ -214,6 +214,65 @@ TEST(ToolChecks, BookListsAndOutputNames)
             << c.name;
 }
 
+namespace {
+// HOME pointed at a folder of the test's own with a documents folder in it,
+// for names typed without a folder; put back when the test ends.
+struct OwnDocumentsFolder {
+    QByteArray oldHome = qgetenv("HOME");
+    QString docs;
+    explicit OwnDocumentsFolder(const QString &home)
+    {
+        qputenv("HOME", QFile::encodeName(home));
+        qunsetenv("XDG_DOCUMENTS_DIR");
+        docs = home + QStringLiteral("/Documents");
+        QDir().mkpath(docs);
+    }
+    ~OwnDocumentsFolder() { qputenv("HOME", oldHome); }
+};
+} // namespace
+
+// An output name that names a listed book in another spelling (without its
+// folder, through a link, with ./ or //, without .xls, another name of the
+// same file) is refused before the run, which would copy the first book over it.
+TEST(ToolChecks, AnOutputThatIsAListedBookSpelledAnotherWayIsRefused)
+{
+    QTemporaryDir dir;
+    const OwnDocumentsFolder home(dir.path() + QStringLiteral("/home"));
+    const QString real = dir.path() + QStringLiteral("/real");
+    QDir().mkpath(real);
+    ASSERT_TRUE(QFile::link(real, dir.path() + QStringLiteral("/link")));
+    const QStringList books = {home.docs + QStringLiteral("/a.xls"), home.docs + QStringLiteral("/b.xls"), real + QStringLiteral("/b.xls")};
+    for (const QString &b : books)
+        ASSERT_TRUE(tavtest::writeAll(b, "book"));
+    ASSERT_TRUE(QFile::link(books[2], real + QStringLiteral("/alias.xls")));
+    ASSERT_EQ(::link(QFile::encodeName(books[2]).constData(), QFile::encodeName(real + QStringLiteral("/hard.xls")).constData()), 0);
+
+    const struct {
+        QString typed;
+        int row; // the listed book it is, -1 when none
+    } cases[] = {
+        {QStringLiteral("b.xls"), 1},
+        {QStringLiteral(" b "), 1},
+        {QStringLiteral("b.XLS"), 1},
+        {home.docs + QStringLiteral("/./a"), 0},
+        {dir.path() + QStringLiteral("/link/b.xls"), 2},
+        {real + QStringLiteral("/./b"), 2},
+        {real + QStringLiteral("//b.xls"), 2},
+        {real + QStringLiteral("/alias.xls"), 2},
+        {real + QStringLiteral("/hard"), 2},
+        {QStringLiteral("c.xls"), -1},
+        {real + QStringLiteral("/c"), -1},
+        {dir.path() + QStringLiteral("/link/a.xls"), -1},
+    };
+    const QString refused = QStringLiteral("出力するブック名と同じものがあります。対象から外すか、出力するブック名を変更してください");
+    for (const auto &c : cases) {
+        const ToolCheck check = checkCombineOutputName(c.typed, books);
+        EXPECT_EQ(check.selectRow, c.row) << c.typed.toStdString();
+        EXPECT_EQ(check.status.toStdString(), c.row < 0 ? "OK" : "NG") << c.typed.toStdString();
+        EXPECT_EQ(check.message == refused, c.row >= 0) << c.typed.toStdString();
+    }
+}
+
 TEST(CombineTool, SheetsOfSeveralBooksBecomeOneBookWithAnIndex)
 {
     ToolInstallation inst;
@@ -226,10 +285,14 @@ TEST(CombineTool, SheetsOfSeveralBooksBecomeOneBookWithAnIndex)
     run.exclusion1 = QStringLiteral("計");
     run.mode = QStringLiteral("2");
     run.books = {a, b, locked, d};
+    // A file of the user's own beside the output keeps its name and bytes.
+    const QString usersOwn = inst.dir.path() + QStringLiteral("/年間.xls.tmp");
+    ASSERT_TRUE(tavtest::writeAll(usersOwn, "the user's"));
     msgbox::Recorder box;
     const CombineResult r = CombineBookSheets(*inst.app, run);
     ASSERT_EQ(r.end, RunEnd::Done);
     EXPECT_EQ(r.bookPath, inst.dir.path() + QStringLiteral("/年間.xls"));
+    EXPECT_EQ(tavtest::readAll(usersOwn), QByteArray("the user's"));
     EXPECT_EQ(box.lastText(), openFailedMessage()); // the locked book is skipped
 
     auto out = createMemoryApplication()->open(r.bookPath);
@@ -1002,6 +1065,37 @@ void runPageSetupToolAsShown(const QStringList &books, const QList<QVariant> &va
 }
 } // namespace
 
+// F12 with a listed book's name typed without its folder: the screen stays,
+// the book is selected and no run touches it.
+TEST(ToolScreens, CombineToolRefusesAListedBookAsItsOutputAndLeavesItAlone)
+{
+    ToolInstallation inst;
+    const OwnDocumentsFolder home(inst.dir.path() + QStringLiteral("/home"));
+    const QString a = inst.book(QStringLiteral("home/Documents/a.xls"), {QStringLiteral("A支店")});
+    const QString b = inst.book(QStringLiteral("home/Documents/b.xls"), {QStringLiteral("B支店")});
+    const QByteArray before = tavtest::readAll(b);
+    CombineBooksSettingsRecord c;
+    c.OutputBookName = QStringLiteral("b.xls");
+    c.BookPaths = {a, b};
+    c.ExclusionMode = QStringLiteral("1");
+    ASSERT_TRUE(SP_WriteCombineBooksSettings(c));
+    bool shown = false;
+    setShowBookRunner([&](const QStringList &) { return shown = true; });
+    SP_MainTAVYS01();
+    QWidget *screen = shownScreen(QStringLiteral("FRM_TAVYS011"));
+    ASSERT_NE(screen, nullptr);
+    msgbox::Recorder box;
+    EXPECT_EQ(tavtest::endMessage([&] { screen->findChild<QPushButton *>(QStringLiteral("cmdF12"))->click(); }), QString());
+    EXPECT_EQ(box.lastText().toStdString(),
+              QStringLiteral("出力するブック名と同じものがあります。対象から外すか、出力するブック名を変更してください").toStdString());
+    EXPECT_EQ(screen->findChild<QListWidget *>(QStringLiteral("List1"))->currentRow(), 1);
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(tavtest::readAll(b), before);
+    setShowBookRunner({});
+    tav::unloadForms();
+}
+
 // F6 of the tools with a book list opens where the user keeps books: the
 // folder of the listed books, else the documents folder, else the home folder;
 // never the program folder the tool runs from.
@@ -1416,6 +1510,25 @@ TEST(ToolsOnAFullDisk, DISABLED_Run)
         EXPECT_EQ(shownTexts(box), QStringList{why[0]});
         for (const QString &b : books)
             EXPECT_EQ(tavtest::readAll(b), before.value(b)) << b.toStdString();
+    }
+
+    // No room for the copy of the first book: the message says why, and
+    // nothing is left on the disk.
+    {
+        tinydisk::TinyDisk disk(QStringLiteral("512k"));
+        ASSERT_TRUE(disk.mounted);
+        disk.fillUpTo(0);
+        msgbox::Recorder box;
+        CombineRun combine;
+        combine.outputName = disk.path + QStringLiteral("/まとめ");
+        combine.mode = QStringLiteral("1");
+        combine.books = {small};
+        EXPECT_EQ(CombineBookSheets(*inst.app, combine).end, RunEnd::BookNotOpened);
+        EXPECT_EQ(shownTexts(box).join('\n').toStdString(),
+                  (QStringLiteral("ファイルをコピーできません: ") + combine.outputName + QStringLiteral(".xls(ディスクに空きがありません)"))
+                      .toStdString());
+        disk.unfill();
+        EXPECT_EQ(QDir(disk.path).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
     }
 
     // Room for a copy of the first book, not for the books combined.
