@@ -100,6 +100,7 @@ struct Mailbox {
     QList<QPair<QByteArray, QByteArray>> mails;
     bool uidl = true;
     bool sizes = true;                // false: LIST refused
+    bool top = true;                  // false: TOP refused
     QByteArray retrStatus = "+OK\r\n"; // the status line before a mail
     Quit deleteQuit = Quit::Ok;
     QSet<int> marked;
@@ -139,8 +140,15 @@ struct Mailbox {
                     listing += QByteArray::number(i + 1) + ' ' + QByteArray::number(mails[i].second.size()) + "\r\n";
                 return listing + ".\r\n";
             }
-            if ((verb == "RETR" || verb == "DELE") && (n < 1 || n > mails.size()))
+            if ((verb == "RETR" || verb == "DELE" || verb == "TOP") && (n < 1 || n > mails.size()))
                 return "-ERR no such message\r\n";
+            if (verb == "TOP") {
+                if (!top)
+                    return "-ERR not supported\r\n";
+                const QByteArray &m = mails[n - 1].second;
+                const qsizetype end = m.indexOf("\r\n\r\n");
+                return "+OK\r\n" + (end < 0 ? m : m.left(end + 4)) + ".\r\n";
+            }
             if (verb == "RETR")
                 return retrStatus + mails[n - 1].second + ".\r\n";
             if (verb == "DELE")
