@@ -1356,3 +1356,21 @@ TEST_F(Hostile, AnUnconfirmedReplyThatCannotBeLoggedKeepsItsMail)
     EXPECT_EQ(reception::SP_LookupReceptionNumber("A", "0001", 30).result, "OK");
     EXPECT_TRUE(box.mails.isEmpty());
 }
+
+// A line an earlier version grew with the ids of a mail met under many
+// (longer than a kilobyte) still reads: the mail is only deleted.
+TEST_F(Hostile, ALongLineOfAnEarlierVersionStillReads)
+{
+    Mailbox box(pop);
+    box.add("p40", "taro@example.com");
+    QStringList keys;
+    for (int n = 1; n <= 40; ++n)
+        keys << QString::fromLatin1(QCryptographicHash::hash("uid\nshop\np" + QByteArray::number(n), QCryptographicHash::Sha1).toHex());
+    keys << QString::fromLatin1(QCryptographicHash::hash("text\n" + box.mails[0].second + ".\r\n", QCryptographicHash::Sha1).toHex());
+    ASSERT_TRUE(textfile::writeLines(MailLedger::pathFor("A"), {"DMLHA\t2\t1", keys.join(',') + "\t0001\t0\t1"}));
+    const MailSessionControl r = runSession("HON", "A", 15000);
+    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
+    EXPECT_TRUE(smtpd.recipients().isEmpty());
+    EXPECT_TRUE(box.mails.isEmpty());
+    EXPECT_EQ(collectorLogLines().filter("DMLHA_A").size(), 0);
+}
