@@ -3,7 +3,10 @@
 #include "common/textfile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace collect {
 
@@ -12,7 +15,7 @@ QString collectorLogPath(const QString &yyyymm)
     return tav::ctx().paths.collectorLogFolder + QStringLiteral("GLG") + yyyymm + QStringLiteral(".TXT");
 }
 
-LogWrite SP_WriteCollectorLog(const QString &text, const QDateTime &now)
+LogWrite SP_WriteCollectorLog(const QString &text, const QDateTime &now, LogSync sync)
 {
     const QString folder = tav::ctx().paths.collectorLogFolder;
     if (folder.isEmpty() || !QDir().mkpath(folder))
@@ -21,9 +24,15 @@ LogWrite SP_WriteCollectorLog(const QString &text, const QDateTime &now)
     const QFileInfo info(path);
     if (info.exists() && !info.isWritable())
         return LogWrite::CannotOpen;
-    return textfile::appendLine(path, now.date().toString(QStringLiteral("yyyy/MM/dd")) + QLatin1Char(' ') + text)
-               ? LogWrite::Written
-               : LogWrite::CannotWrite;
+    if (!textfile::appendLine(path, now.date().toString(QStringLiteral("yyyy/MM/dd")) + QLatin1Char(' ') + text))
+        return LogWrite::CannotWrite;
+    if (sync == LogSync::None)
+        return LogWrite::Written;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return synced && textfile::syncFolderOf(path) == 0 ? LogWrite::Written : LogWrite::CannotWrite;
 }
 
 QString collectorLogOpenMessage()

@@ -15,8 +15,12 @@ namespace collect {
 QString collectorLogPath(const QString &yyyymm);
 
 enum class LogWrite { Written, CannotOpen, CannotWrite };
+// OnDisk: Written only once the line (and a new month's file in its folder)
+// reached the disk, for a line that must outlast a power cut.
+enum class LogSync { None, OnDisk };
 // Appends one line to the month of now (the folder is made when missing).
-LogWrite SP_WriteCollectorLog(const QString &text, const QDateTime &now = QDateTime::currentDateTime());
+LogWrite SP_WriteCollectorLog(const QString &text, const QDateTime &now = QDateTime::currentDateTime(),
+                              LogSync sync = LogSync::None);
 // The messages the collector shows for a failed write.
 QString collectorLogOpenMessage();
 QString collectorLogWriteMessage();

@@ -49,7 +49,7 @@ bool parseLine(const QByteArray &line, QList<QByteArray> &keys, QString &number,
     if (!ok || failures < 0)
         return false;
     const QByteArray s = parts.value(3);
-    if (s.size() > 1 || (s.size() == 1 && !QByteArray("1SD").contains(s[0])))
+    if (s.size() > 1 || (s.size() == 1 && !QByteArray("1SDA").contains(s[0])))
         return false;
     state = s.isEmpty() ? char(0) : s[0];
     size = -1;
@@ -95,6 +95,46 @@ void MailLedger::setTextKeys(Keys &keys, const QString &mailText)
     keys.earlierText = digest({"text\n", text});
 }
 
+void MailLedger::setHeadKey(Keys &keys, QByteArrayView served)
+{
+    // What servers that keep mailbox files add to a mail, or change in it,
+    // once it was read: none of it is the mail.
+    static const QList<QByteArray> marks = {"status", "x-status", "x-uid", "x-uidl", "x-keywords",
+                                            "x-imap", "x-imapbase", "content-length"};
+    keys.head.clear();
+    const qsizetype eol = served.indexOf("\r\n");
+    QByteArrayView mail = served.sliced(eol < 0 ? 0 : eol + 2);
+    if (const qsizetype end = mail.indexOf("\r\n\r\n"); end >= 0)
+        mail.truncate(end + 2);
+    else if (mail.endsWith("\r\n.\r\n") || mail == ".\r\n")
+        mail.chop(3);
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData("head\n");
+    bool any = false, skipping = false;
+    for (qsizetype from = 0; from < mail.size();) {
+        qsizetype end = mail.indexOf('\n', from);
+        if (end < 0)
+            end = mail.size();
+        QByteArrayView line = mail.sliced(from, end - from);
+        from = end + 1;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            break;
+        if (line.front() != ' ' && line.front() != '\t') { // a field's first line: its name decides
+            const qsizetype colon = line.indexOf(':');
+            skipping = colon > 0 && marks.contains(line.first(colon).trimmed().toByteArray().toLower());
+        }
+        if (skipping)
+            continue;
+        h.addData(line);
+        h.addData("\n");
+        any = true;
+    }
+    if (any)
+        keys.head = h.result();
+}
+
 MailLedger MailLedger::load(const QString &id)
 {
     MailLedger l;
@@ -115,18 +155,22 @@ MailLedger MailLedger::load(const QString &id)
         return l;
     }
     // A line at a time, each at most a buffer long: a file that is not ours,
-    // however large, takes no more memory than the entries kept.
-    char buffer[1024];
+    // however large, takes no more memory than the entries kept. A line of
+    // an earlier version may hold many keys of one mail; one longer than
+    // this is not ours.
+    QByteArray room(64 * 1024, Qt::Uninitialized);
+    char *const buffer = room.data();
+    const qint64 bufferSize = room.size();
     qint64 lines = 0, unreadable = 0, beyond = 0, counted = -1;
     while (!f.atEnd()) {
-        const qint64 n = f.readLine(buffer, sizeof buffer);
+        const qint64 n = f.readLine(buffer, bufferSize);
         if (n < 0)
             break;
         QByteArray line(buffer, n);
         bool whole = true;
         if (!line.endsWith('\n') && !f.atEnd()) { // longer than any line of ours: skipped to its end
             whole = false;
-            for (qint64 m; (m = f.readLine(buffer, sizeof buffer)) > 0 && buffer[m - 1] != '\n';) {
+            for (qint64 m; (m = f.readLine(buffer, bufferSize)) > 0 && buffer[m - 1] != '\n';) {
             }
         } else if (!line.endsWith('\n')) {
             whole = false; // cut inside the last line: what it says of its mail may be cut too
@@ -194,10 +238,10 @@ QByteArray MailLedger::bytes() const
     }
     std::sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) { return a.text < b.text; });
     QByteArray out = CountTag + QByteArray::number(lines.size()) + "\r\n";
-    m_startedAt.clear();
+    m_stateAt.clear();
     for (const Line &l : lines) {
-        if (l.state >= 0 && m_entries[l.entry].state == Started)
-            m_startedAt.insert(l.entry, out.size() + l.state);
+        if (l.state >= 0 && QByteArray("SDA").contains(m_entries[l.entry].state))
+            m_stateAt.insert(l.entry, out.size() + l.state);
         out += l.text + "\r\n";
     }
     return out;
@@ -206,7 +250,7 @@ QByteArray MailLedger::bytes() const
 bool MailLedger::save() const
 {
     const QByteArray b = bytes();
-    const QHash<int, qint64> startedAt = std::exchange(m_startedAt, {}); // valid once the file holds b
+    const QHash<int, qint64> stateAt = std::exchange(m_stateAt, {}); // valid once the file holds b
     if (!textfile::writeFileAtomic(m_path, b)) // the file's data reach the disk before its rename
         return false;
     // The rename reaches the disk with the folder.
@@ -216,7 +260,7 @@ bool MailLedger::save() const
     const bool synced = ::fsync(dir) == 0;
     ::close(dir);
     if (synced)
-        m_startedAt = startedAt;
+        m_stateAt = stateAt;
     return synced;
 }
 
@@ -266,7 +310,7 @@ void MailLedger::remove(int i)
 }
 
 namespace {
-const QByteArray stateRank = QByteArray(1, '\0') + "SD1"; // how far a mail got, least first
+const QByteArray stateRank = QByteArray(1, '\0') + "SDA1"; // how far a mail got, least first
 }
 
 void MailLedger::mergeInto(int into, int from)
@@ -301,7 +345,7 @@ int MailLedger::unite(const QList<int> &found)
 QList<int> MailLedger::matches(const Keys &keys) const
 {
     QList<int> found;
-    for (const QByteArray *k : {&keys.uid, &keys.text, &keys.earlierUid, &keys.earlierText})
+    for (const QByteArray *k : {&keys.uid, &keys.text, &keys.head, &keys.earlierUid, &keys.earlierText})
         if (!k->isEmpty())
             if (const auto it = m_index.constFind(*k); it != m_index.cend() && !found.contains(*it))
                 found << *it;
@@ -332,9 +376,19 @@ MailLedger::Entry &MailLedger::entryFor(const Keys &keys)
         m_entries << Entry{};
         ++m_live;
     }
-    // The mail is met by every key it has from now on.
+    // The mail is met by every key it has from now on. Once it was read,
+    // by those alone: an id it had before, the text before the server marked
+    // it and the earlier layout's keys meet it no more, and a mail met again
+    // and again under new ids keeps a short line.
     Entry &e = m_entries[i];
-    for (const QByteArray *k : {&keys.uid, &keys.text})
+    if (!keys.text.isEmpty()) {
+        for (const QByteArray &k : std::as_const(e.keys))
+            if (k != keys.uid && k != keys.text && k != keys.head)
+                if (const auto it = m_index.constFind(k); it != m_index.cend() && *it == i)
+                    m_index.remove(k);
+        e.keys.clear();
+    }
+    for (const QByteArray *k : {&keys.uid, &keys.text, &keys.head})
         if (!k->isEmpty() && !e.keys.contains(*k))
             e.keys << *k, m_index.insert(*k, i);
     if (keys.size >= 0)
@@ -354,9 +408,14 @@ MailLedger::Sameness MailLedger::sameMail(const Keys &keys) const
                                       [&](const QByteArray &k) { return k != keys.uid && k != keys.earlierUid; });
         if (!more)
             continue; // met by its id alone: nothing else to go by
+        const auto holds = [&](const QByteArray &k) { return !k.isEmpty() && e.keys.contains(k); };
+        if (holds(keys.head))
+            continue; // its header as the server keeps it, whatever marks it added
         if (!keys.text.isEmpty()) {
-            if (!e.keys.contains(keys.text) && (keys.earlierText.isEmpty() || !e.keys.contains(keys.earlierText)))
+            if (!holds(keys.text) && !holds(keys.earlierText))
                 return Sameness::Other;
+        } else if (!keys.head.isEmpty()) {
+            verdict = Sameness::Unknown; // only its text can tell (an entry of an earlier version has no header key)
         } else if (e.size >= 0 && keys.size >= 0) {
             if (e.size != keys.size)
                 return Sameness::Other;
@@ -404,37 +463,54 @@ void MailLedger::setHandled(const Keys &keys, bool handled)
 MailLedger::Reply MailLedger::reply(const Keys &keys) const
 {
     const char s = view(keys).state;
-    return s == Started ? Reply::Started : s == DataEnd ? Reply::DataEndHandedOver : Reply::None;
+    return s == Started    ? Reply::Started
+           : s == DataEnd  ? Reply::DataEndHandedOver
+           : s == Accepted ? Reply::Accepted
+                           : Reply::None;
 }
 
 void MailLedger::setReply(const Keys &keys, Reply reply)
 {
-    entryFor(keys).state = reply == Reply::Started ? Started : reply == Reply::DataEndHandedOver ? DataEnd : Nothing;
+    entryFor(keys).state = reply == Reply::Started             ? Started
+                           : reply == Reply::DataEndHandedOver ? DataEnd
+                           : reply == Reply::Accepted          ? Accepted
+                                                               : Nothing;
 }
 
-bool MailLedger::markDataEnd(const Keys &keys)
+bool MailLedger::moveState(const Keys &keys, char from, char to)
 {
     const QList<int> found = matches(keys);
-    if (found.size() == 1 && m_entries[found.first()].state == Started) {
-        const auto at = m_startedAt.constFind(found.first());
-        if (at != m_startedAt.cend()) {
-            const InPlace done = overwriteByte(m_path, *at, Started, DataEnd);
+    if (found.size() == 1 && m_entries[found.first()].state == from) {
+        const auto at = m_stateAt.constFind(found.first());
+        if (at != m_stateAt.cend()) {
+            const InPlace done = overwriteByte(m_path, *at, from, to);
             if (done == InPlace::Failed)
                 return false;
             if (done == InPlace::Written) {
-                m_entries[found.first()].state = DataEnd;
-                m_startedAt.remove(found.first());
+                m_entries[found.first()].state = to;
                 return true;
             }
         }
     }
     Entry &e = entryFor(keys);
     const char was = e.state;
-    e.state = DataEnd;
+    e.state = to;
     if (m_opened && save())
         return true;
     entryFor(keys).state = was;
     return false;
+}
+
+bool MailLedger::markDataEnd(const Keys &keys) { return moveState(keys, Started, DataEnd); }
+
+bool MailLedger::markAccepted(const Keys &keys)
+{
+    return view(keys).state == DataEnd && moveState(keys, DataEnd, Accepted);
+}
+
+bool MailLedger::markRefused(const Keys &keys)
+{
+    return view(keys).state == DataEnd && moveState(keys, DataEnd, Started);
 }
 
 void MailLedger::forget(const Keys &keys)

@@ -11,13 +11,19 @@
 // can be met by, separated by commas, a tab, its number (may be empty), a tab,
 // its failure count, a tab and its state: "1" dealt with, "S" its reply (or
 // forward) about to be sent, "D" the end of that mail's data handed to the
-// server; then, when the mailbox listed it, a tab and its size there. A
+// server, "A" the server's acceptance of it heard (what is left is its
+// filing); then, when the mailbox listed it, a tab and its size there. The
+// keys are those that can still meet the mail: its unique id as last met,
+// the digest of its text as last read and the digest of its header section
+// without the lines servers add when they mark a mail as read; a key of an
+// earlier layout goes once the mail is met again. A
 // first line "DMLHA<tab>2<tab><count>" says how many lines follow (an empty
 // ledger is that line alone), so that a file cut at a line's end, or emptied,
 // is told from a whole one. "D" is written in place over the "S" of the line,
-// one byte synced, while the server waits for the data's end. Files of the
-// earlier layout (one key, no count line, no state or "1", no size) still
-// read.
+// one byte synced, while the server waits for the data's end, and "A" over
+// the "D" once the server accepted (or "S" again when it refused: the mail
+// is sent again). Files of the earlier layout (one key, no count line, no
+// state or "1", no size) and lines of many keys still read.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -39,29 +45,38 @@ public:
     // out, without the server's status line before it (kept whether or not
     // the server gives unique ids, which it may do in one run and not in the
     // next), and the same digest with that line, as earlier ledgers keyed it
-    // (only looked up). With them the mail's size as the mailbox listed it
-    // (-1 when it did not), kept with the mail.
+    // (only looked up); and a digest of its header section without the
+    // header lines a server adds or changes when it marks a mail as read
+    // (Status, X-Status, X-UID ...), which the server does not change. With
+    // them the mail's size as the mailbox listed it (-1 when it did not),
+    // kept with the mail.
     struct Keys {
-        QByteArray uid, earlierUid, text, earlierText;
+        QByteArray uid, earlierUid, text, earlierText, head;
         qint64 size = -1;
     };
     static Keys keysOf(const QString &server, const QString &account, const QString &uid, const QString &mailText);
     // The text keys alone, for a mail whose unique id was looked up before it was read.
     static void setTextKeys(Keys &keys, const QString &mailText);
+    // The header key from the mail as the server handed it out (RETR, or
+    // TOP n 0 for its header alone): its status line, then the mail,
+    // dot-unstuffed. Empty for a mail without header lines.
+    static void setHeadKey(Keys &keys, QByteArrayView served);
 
     // Whether the mail an entry met by the unique id of keys stands for is
-    // the mail of keys: by its text when keys has it, else by its size. A
-    // server that numbers its ids by position gives a handled mail's id to
-    // another mail once one before it is gone. Unknown: only its text can
-    // tell (the entry knows no size); Same also when the entry holds nothing
-    // to compare with (the earlier layout's).
+    // the mail of keys: by its text or its header key when keys has them,
+    // else by its size. A server that numbers its ids by position gives a
+    // handled mail's id to another mail once one before it is gone, and one
+    // that marks a mail as read changes its size and text (not its header
+    // key). Unknown: only its text can tell (the entry knows no size, or
+    // keys holds a header key alone that the entry does not hold); Same also
+    // when the entry holds nothing to compare with (the earlier layout's).
     enum class Sameness { Same, Unknown, Other };
     Sameness sameMail(const Keys &keys) const;
     // The unique id of keys names another mail now: the entry it met is no
     // longer met by it.
     void detachUid(const Keys &keys);
 
-    enum class Reply { None, Started, DataEndHandedOver };
+    enum class Reply { None, Started, DataEndHandedOver, Accepted };
 
     // Data folder & "DATA/DMLHA_" & id & ".UID".
     static QString pathFor(const QString &id);
@@ -94,12 +109,19 @@ public:
     // mail (the whole file, synced, when it wrote none). False when it could
     // not be written: the data's end must not go then.
     bool markDataEnd(const Keys &keys);
+    // The server answered the data's end: with its acceptance ("A" over the
+    // "D", so that the next run files the mail without telling it as
+    // unconfirmed or counting it again), or with a refusal ("S" over the
+    // "D": the next run sends it again). In place where it can be, else the
+    // whole file; false when neither could be written.
+    bool markAccepted(const Keys &keys);
+    bool markRefused(const Keys &keys);
     void forget(const Keys &keys);
     // Drops every mail met by none of keys; true when any went.
     bool keepOnly(const QSet<QByteArray> &keys);
 
 private:
-    enum State : char { Nothing = 0, Started = 'S', DataEnd = 'D', Handled = '1' };
+    enum State : char { Nothing = 0, Started = 'S', DataEnd = 'D', Accepted = 'A', Handled = '1' };
     struct Entry {
         QList<QByteArray> keys;
         QString number;
@@ -112,8 +134,12 @@ private:
     QList<int> matches(const Keys &keys) const;
     // What those entries hold together.
     Entry view(const Keys &keys) const;
-    // The one entry of the mail, made when missing, met by all its keys.
+    // The one entry of the mail, made when missing, met by all its keys
+    // (and, once the mail was read, by those alone).
     Entry &entryFor(const Keys &keys);
+    // The state byte of the entry of keys from from to to, in place where
+    // the last save left it, else by a save.
+    bool moveState(const Keys &keys, char from, char to);
     void add(Entry e);
     void remove(int i);
     void mergeInto(int into, int from);
@@ -123,8 +149,8 @@ private:
     bool m_opened = true;
     QList<Entry> m_entries;
     // Where the file as last saved holds the state byte of each entry saved
-    // at "S" (entry -> offset).
-    mutable QHash<int, qint64> m_startedAt;
+    // at "S", "D" or "A" (entry -> offset).
+    mutable QHash<int, qint64> m_stateAt;
     QHash<QByteArray, int> m_index; // key -> entry
     int m_live = 0;                 // entries not merged away or removed
 };

@@ -41,7 +41,7 @@ QString nth(int i, const QString &text) { return QString::number(i) + QStringLit
 
 QString stepNameOf(int step)
 {
-    static const char *names[] = {"Connect", "Stls", "User", "Pass", "Stat", "Uidl", "List", "Retr", "Dele", "Quit", "Close"};
+    static const char *names[] = {"Connect", "Stls", "User", "Pass", "Stat", "Uidl", "List", "Top", "Retr", "Dele", "Quit", "Close"};
     return QString::fromLatin1(names[step]);
 }
 
@@ -246,6 +246,7 @@ void MailSession::connectMailbox()
     m_uidNumber.clear();
     m_sizeOf.clear();
     m_haveUidl = false;
+    m_topRefused = false;
     m_step = Step::Connect;
     const QString host = SP_TrimAll(pack.pop3Server);
     const quint16 port = quint16(pack.pop3Port);
@@ -373,38 +374,77 @@ void MailSession::afterListing()
         // New mail first; mails that failed before fill what room is left,
         // so that they cannot hold up the mail behind them. Mails answered
         // before whose deletion did not happen are not read again: they
-        // only wait for the delete pass. A mail whose reply reached the
-        // server in a run that ended before it was filed comes first:
-        // its reception is filed now (a forward is sent again). So does a
-        // mail met under a handled mail's id whose size cannot tell whether
-        // it is that mail: its text tells.
-        QList<int> settling, fresh, failed;
+        // only wait for the delete pass, once their header (or, where the
+        // server gives none alone, their size) says that the mail under
+        // that id is still the one answered. A mail whose reply reached the
+        // server in a run that ended before it was filed comes first: its
+        // reception is filed now (a forward is sent again). So does a mail
+        // met under a handled mail's id that its header cannot tell from
+        // that mail: its text tells.
+        m_toConfirm.clear();
+        m_settling.clear();
+        m_fresh.clear();
+        m_failed.clear();
         QList<int> listed = m_uidByNumber.keys();
         std::sort(listed.begin(), listed.end());
         for (int n : listed) {
-            MailResult r;
-            r.uid = m_uidByNumber.value(n);
-            r.ledgerKeys = uidKeysOf(r.uid);
-            r.ledgerKeys.size = m_sizeOf.value(n, -1);
-            const MailLedger::Keys &keys = r.ledgerKeys;
-            const MailLedger::Sameness same = m_ledger.sameMail(keys);
-            if (same == MailLedger::Sameness::Other)
-                m_ledger.detachUid(keys); // another mail took the id: this one is read as new
-            if (m_ledger.handled(keys) && same == MailLedger::Sameness::Same) {
-                r.handledBefore = r.countedBefore = true;
-                m_results << r;
-                m_readNumbers << n;
-                continue;
-            }
+            MailLedger::Keys keys = uidKeysOf(m_uidByNumber.value(n));
+            keys.size = m_sizeOf.value(n, -1);
             m_listedKeys.insert(n, keys);
-            (m_ledger.handled(keys) || m_ledger.reply(keys) == MailLedger::Reply::DataEndHandedOver ? settling
-             : m_ledger.failures(keys) > 0                                                        ? failed
-                                                                                                  : fresh)
-                << n;
+            if (m_ledger.handled(keys))
+                m_toConfirm << n;
+            else
+                (m_ledger.reply(keys) == MailLedger::Reply::DataEndHandedOver
+                         || m_ledger.reply(keys) == MailLedger::Reply::Accepted
+                     ? m_settling
+                 : m_ledger.failures(keys) > 0 ? m_failed
+                                               : m_fresh)
+                    << n;
         }
-        m_toRead = (settling + fresh + failed).mid(0, productionCap);
+        return confirmNext();
     }
     return retrNext();
+}
+
+// One round trip for each mail listed under a handled mail's id: rare, as a
+// handled mail is deleted in the run that answers it.
+void MailSession::confirmNext()
+{
+    while (!m_toConfirm.isEmpty()) {
+        if (!m_topRefused) {
+            m_multiLine = true;
+            m_step = Step::Top;
+            send("TOP " + QByteArray::number(m_toConfirm.first()) + " 0");
+            return;
+        }
+        confirmed(m_toConfirm.takeFirst(), std::nullopt);
+    }
+    readListed();
+}
+
+// head: the mail's header key as TOP gave it; none when the server gives no
+// header alone.
+void MailSession::confirmed(int n, const std::optional<QByteArray> &head)
+{
+    MailLedger::Keys &keys = m_listedKeys[n];
+    if (head)
+        keys.head = *head;
+    if (m_ledger.sameMail(keys) != MailLedger::Sameness::Same) {
+        m_settling << n; // read: its text tells whether it is the mail answered
+        return;
+    }
+    MailResult r;
+    r.uid = m_uidByNumber.value(n);
+    r.ledgerKeys = m_listedKeys.take(n);
+    r.handledBefore = r.countedBefore = true;
+    m_results << r;
+    m_readNumbers << n;
+}
+
+void MailSession::readListed()
+{
+    m_toRead = (m_settling + m_fresh + m_failed).mid(0, productionCap);
+    retrNext();
 }
 
 void MailSession::retrNext()
@@ -547,15 +587,46 @@ void MailSession::handleReply(const QByteArray &reply)
         }
         return afterListing();
     }
+    case Step::Top: {
+        // A server without TOP (or refusing it now) leaves the sizes to tell.
+        std::optional<QByteArray> head;
+        if (ok) {
+            MailLedger::Keys k;
+            MailLedger::setHeadKey(k, QByteArray(reply).replace("\r\n..", "\r\n."));
+            head = k.head;
+        } else {
+            m_topRefused = true;
+        }
+        if (!deletePass) {
+            confirmed(m_toConfirm.takeFirst(), head);
+            return confirmNext();
+        }
+        // The mail's size changed since it was read: the server marked it as
+        // read, or its id names another mail now. Only the same header is
+        // deleted; another mail waits for the next run, which reads it.
+        const MailResult &r = m_results[m_deleteIndex];
+        if (!head || head->isEmpty() || *head != r.ledgerKeys.head)
+            return deleteNext();
+        m_multiLine = false;
+        m_step = Step::Dele;
+        send("DELE " + QByteArray::number(m_uidNumber.value(r.uid)));
+        return;
+    }
     case Step::Retr: {
         if (!ok)
             return fail(stepName);
         // Lines the server stuffed with a leading dot get it back off; the
         // terminating line stays.
-        const QString text = fromWire(QByteArray(reply).replace("\r\n..", "\r\n."));
+        const QByteArray served = QByteArray(reply).replace("\r\n..", "\r\n.");
+        const QString text = fromWire(served);
         if (deletePass) {
-            // Without unique ids the mail is read again: it must be the very mail we handled.
-            if (text != m_results[m_deleteIndex].MailText) {
+            // Without unique ids the mail is read again: it must be the very
+            // mail we handled, but for what the server adds when it marks a
+            // mail as read.
+            MailLedger::Keys now;
+            MailLedger::setHeadKey(now, served);
+            const MailResult &handled = m_results[m_deleteIndex];
+            if (text != handled.MailText && (now.head.isEmpty() || now.head != handled.ledgerKeys.head)) {
                 m_failedStep = stepName + QStringLiteral("違うアドレスはあり得ないのでＥＲＲにする");
                 return quit(QStringLiteral("ERR"));
             }
@@ -580,6 +651,7 @@ void MailSession::handleReply(const QByteArray &reply)
         const auto listed = m_listedKeys.constFind(n);
         r.ledgerKeys = listed != m_listedKeys.cend() ? *listed : uidKeysOf(r.uid);
         MailLedger::setTextKeys(r.ledgerKeys, text);
+        MailLedger::setHeadKey(r.ledgerKeys, served);
         // What the ledger holds under its id is another mail's: this one is new.
         if (!r.uid.isEmpty() && m_ledger.sameMail(r.ledgerKeys) == MailLedger::Sameness::Other)
             m_ledger.detachUid(r.ledgerKeys);
@@ -656,8 +728,14 @@ void MailSession::deleteNext()
             if (listed == m_uidNumber.cend())
                 continue; // gone from the mailbox meanwhile
             const qint64 size = m_sizeOf.value(*listed, -1);
-            if (r.ledgerKeys.size >= 0 && size >= 0 && size != r.ledgerKeys.size)
-                continue; // its id names another mail now: this one waits for the next run, which reads it
+            if (r.ledgerKeys.size >= 0 && size >= 0 && size != r.ledgerKeys.size) {
+                if (m_topRefused || r.ledgerKeys.head.isEmpty())
+                    continue; // its id may name another mail now: this one waits for the next run, which reads it
+                m_multiLine = true;
+                m_step = Step::Top;
+                send("TOP " + QByteArray::number(*listed) + " 0");
+                return;
+            }
             m_multiLine = false;
             m_step = Step::Dele;
             send("DELE " + QByteArray::number(*listed));
@@ -718,6 +796,13 @@ void MailSession::onSocketError()
         what = QStringLiteral("POP3サーバーとの通信に失敗しました。POP3サーバー名、ポート番号、暗号化の設定を確認してください。");
         break;
     }
+    // Past the log-on the settings were good on this very connection: the
+    // line broke for another reason.
+    const bool loggedOn = m_step > Step::Pass && m_step != Step::Close;
+    if (loggedOn && m_socket->error() != QAbstractSocket::HostNotFoundError
+        && m_socket->error() != QAbstractSocket::ConnectionRefusedError)
+        what = QStringLiteral("ログインの後でPOP3サーバーとの通信が途中で切れました。設定ではなく、サーバーかネットワークの一時的な不調と思われます。"
+                              "しばらくしてからもう一度お試しください。続くときはプロバイダーにお問い合わせください。");
     const QString advice = pop3Advice(what);
     abortConnection(text, QStringLiteral("Winsock1エラー(On error goto) "));
     m_control.Advice = advice;
@@ -914,7 +999,7 @@ bool MailSession::forward(int i)
         return false;
     }
     const QString rtcd = sendCollectionMail(to, QStringLiteral("1"), r.MailText + QStringLiteral("\r\n"),
-                                            marked ? dataEndMark(keys) : std::function<bool()>());
+                                            marked ? &keys : nullptr);
     sendTrace(to, rtcd);
     if (marked && m_ledgerRefused) { // stopped before the data's end
         r.SendFlag = QStringLiteral("NN");
@@ -994,13 +1079,21 @@ std::function<bool()> MailSession::dataEndMark(const MailLedger::Keys &keys)
 // A reply whose data's end reached the server in a run that ended before the
 // answer came: the customer may have it or not, and the shop is told, as the
 // senders list theirs.
-void MailSession::logUnconfirmedReply(const MailResult &r)
+// False when the line could not be written: the run says so.
+bool MailSession::logUnconfirmedReply(const MailResult &r)
 {
-    QString line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))
-                   + QStringLiteral(",返信未確認（前回の返信が途中で終わりました。届いたかご確認ください）：") + r.SenderAddress;
+    QString who = r.SenderAddress;
     if (!r.number.isEmpty())
-        line += QStringLiteral(" 受付番号 ") + r.number;
-    SP_WriteCollectorLog(line);
+        who += QStringLiteral(" 受付番号 ") + r.number;
+    const QString line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))
+                         + QStringLiteral(",返信未確認（前回の返信が途中で終わりました。届いたかご確認ください）：") + who;
+    if (SP_WriteCollectorLog(line, QDateTime::currentDateTime(), LogSync::OnDisk) == LogWrite::Written)
+        return true;
+    m_pendingError = textfile::failedWriteMessage(QStringLiteral("返信未確認をログファイルに書き込めませんでした"));
+    m_control.Advice = QStringLiteral("前回の返信が途中で終わり、届いたか分からない返信があります（%1）。"
+                                      "ログフォルダの %2 に書き込めるか（ディスクの空き、書き込みの許可）を確認してください。")
+                           .arg(who, QDir::toNativeSeparators(tav::ctx().paths.collectorLogFolder));
+    return false;
 }
 
 void MailSession::ledgerUnwritable(const QString &error)
@@ -1043,14 +1136,15 @@ void MailSession::processReceivedMails()
     // A mail that an earlier run could not finish was counted by that run; one
     // it answered or forwarded is only deleted now.
     QSet<QByteArray> met;
-    met.reserve(3 * m_results.size());
+    met.reserve(5 * m_results.size());
     for (MailResult &r : m_results) {
         const MailLedger::Keys &keys = r.ledgerKeys;
-        for (const QByteArray &k : {keys.uid, keys.earlierUid, keys.text})
+        for (const QByteArray &k : {keys.uid, keys.earlierUid, keys.text, keys.earlierText, keys.head})
             if (!k.isEmpty())
                 met.insert(k);
         r.handledBefore = r.handledBefore || ledger.handled(keys);
-        r.countedBefore = r.handledBefore || ledger.failures(keys) > 0;
+        // The run that heard its acceptance counted its reply.
+        r.countedBefore = r.handledBefore || ledger.failures(keys) > 0 || ledger.reply(keys) == MailLedger::Reply::Accepted;
     }
     // What is no longer in the mailbox is known only when every mail of it
     // was met (read, or with unique ids known as dealt with).
@@ -1094,15 +1188,31 @@ void MailSession::processReceivedMails()
             continue;
         }
         // Its reply reached the server in a run that ended before filing it:
-        // filed now, not sent again, and told. A forward that got as far is
-        // sent again below: the shop reading it twice is better than the
-        // mail being deleted unread.
-        if (ledger.reply(keys) == MailLedger::Reply::DataEndHandedOver && r.ReceiveFlag == OK) {
+        // filed now, not sent again, and told unless the server's acceptance
+        // was heard (that run counted it too). A forward that got as far
+        // without an answer is sent again below: the shop reading it twice
+        // is better than the mail being deleted unread.
+        const MailLedger::Reply went = ledger.reply(keys);
+        if (went == MailLedger::Reply::Accepted && r.ReceiveFlag != OK) {
+            r.AcceptFlag = QStringLiteral("NS");
+            r.SendFlag = QStringLiteral("TA");
+            settle(i);
+            continue;
+        }
+        if ((went == MailLedger::Reply::DataEndHandedOver || went == MailLedger::Reply::Accepted) && r.ReceiveFlag == OK) {
             r.SendFlag = OK;
-            m_sent += 1;
             QString status;
             r.number = earlierNumber(id, ledger.numberOf(keys), r.SenderAddress, &status);
-            logUnconfirmedReply(r);
+            if (went == MailLedger::Reply::DataEndHandedOver) {
+                // On disk before the mail can leave the mailbox: the shop's
+                // only word that the customer may lack a reply. Without it
+                // the mail stays, and the next run tells it again.
+                if (!logUnconfirmedReply(r)) {
+                    r.SendFlag = NG;
+                    continue;
+                }
+                m_sent += 1;
+            }
             if (!fileReception(i, r.number, r.number.isEmpty() || status == QLatin1String("OT")))
                 break;
             settle(i);
@@ -1173,7 +1283,7 @@ void MailSession::processReceivedMails()
                 tracePerMail(QStringLiteral("送信エラー "));
                 break;
             }
-            const QString rtcd = sendCollectionMail(r.SenderAddress, QStringLiteral("0"), QString(), dataEndMark(keys));
+            const QString rtcd = sendCollectionMail(r.SenderAddress, QStringLiteral("0"), QString(), &keys);
             sendTrace(r.SenderAddress, rtcd);
             if (m_ledgerRefused) { // stopped before the data's end: nothing reached the customer
                 r.SendFlag = NG;
@@ -1246,7 +1356,7 @@ void MailSession::forwardPurgedMails()
 // ---- sending ----
 
 QString MailSession::sendCollectionMail(const QString &to, const QString &kind, const QString &body,
-                                        const std::function<bool()> &atDataEnd)
+                                        const MailLedger::Keys *marks)
 {
     SmtpSenderSettings s;
     const QString own = SP_TrimAll(pack.ownAddress);
@@ -1271,12 +1381,21 @@ QString MailSession::sendCollectionMail(const QString &to, const QString &kind, 
                                   : kind == QLatin1String("0")      ? QStringLiteral("auto-replied")
                                                                     : QStringLiteral("auto-generated");
     smtp::Transport t = transport;
-    if (atDataEnd)
-        t.beforeDataEnd = atDataEnd;
+    if (marks) {
+        t.beforeDataEnd = dataEndMark(*marks);
+        // Heard before the connection's end: a kill or a full disk after it
+        // leaves the next run to file the mail, not to tell it as unconfirmed.
+        t.afterDataAccepted = [this, keys = *marks] { m_ledger.markAccepted(keys); };
+    }
     const smtp::Delivery d = smtp::deliver(s, mime::Message{from, rcpt, subject, text, autoSubmitted}, t);
     m_rtcdA = m_rtcdM = m_rtcdD = OK;
     if (d.outcome == smtp::Outcome::Accepted)
         return OK;
+    // The server refused the data's end (a temporary failure, a filter), or
+    // it never reached the server: the mail was not taken, and the next run
+    // sends it again. Only an end that got no answer may have arrived.
+    if (marks && !d.unconfirmed && m_ledger.reply(*marks) == MailLedger::Reply::DataEndHandedOver)
+        m_ledger.markRefused(*marks);
     if (d.outcome == smtp::Outcome::ConnectFailed)
         m_rtcdM = NG;
     else if (d.outcome == smtp::Outcome::RecipientRefused || d.outcome == smtp::Outcome::AddressError)

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSslSocket;
 class QTimer;
@@ -93,7 +94,7 @@ public:
     qint16 storedCount() const { return qint16(m_results.size()); }
 
 private:
-    enum class Step { Connect, Stls, User, Pass, Stat, Uidl, List, Retr, Dele, Quit, Close };
+    enum class Step { Connect, Stls, User, Pass, Stat, Uidl, List, Top, Retr, Dele, Quit, Close };
     void startProduction();
     void startSendTest();
     void startReceiveTest();
@@ -112,6 +113,9 @@ private:
     void afterQuit();
     void abortConnection(const QString &errorText, const QString &traceText);
     void afterListing();
+    void confirmNext();
+    void confirmed(int n, const std::optional<QByteArray> &head);
+    void readListed();
     void retrNext();
     void deleteNext();
     void processReceivedMails();
@@ -122,15 +126,17 @@ private:
     MailLedger::Keys uidKeysOf(const QString &uid) const;
     bool markSending(const MailLedger::Keys &keys);
     std::function<bool()> dataEndMark(const MailLedger::Keys &keys);
-    void logUnconfirmedReply(const MailResult &r);
+    bool logUnconfirmedReply(const MailResult &r);
     void ledgerUnwritable(const QString &error);
     bool fileReception(int i, const QString &number, bool notAccepted);
     void updateLedger();
     void unconfirmDeletions();
     void reportCounts();
     bool deletable(const MailResult &r) const;
+    // With marks, the mail's data end and the server's answer to it are
+    // marked in the ledger for the mail of marks.
     QString sendCollectionMail(const QString &to, const QString &kind, const QString &body,
-                               const std::function<bool()> &atDataEnd = {});
+                               const MailLedger::Keys *marks = nullptr);
     void sendTrace(const QString &to, const QString &rtcd);
     void trace(const QStringList &lines);
     void tracePerMail(const QString &heading);
@@ -155,6 +161,10 @@ private:
     QHash<int, QString> m_uidByNumber;
     QHash<int, qint64> m_sizeOf; // message number -> its size as LIST gave it in this connection
     QHash<int, MailLedger::Keys> m_listedKeys; // message number -> its keys, as looked up before it is read
+    // Listed under a handled mail's id, their header (TOP n 0) still to be
+    // compared with it; and the mails to read, in the order they are read.
+    QList<int> m_toConfirm, m_settling, m_fresh, m_failed;
+    bool m_topRefused = false; // the server does not give a mail's header alone
     QSet<int> m_removed;         // entries deleted by DELE in this delete pass
     QSet<int> m_kept;            // entries counted as deleted but left in the mailbox (debug, shop test)
     bool m_quitConfirmed = false; // the server answered QUIT with +OK: the deletions were carried out

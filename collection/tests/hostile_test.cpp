@@ -100,6 +100,7 @@ struct Mailbox {
     QList<QPair<QByteArray, QByteArray>> mails;
     bool uidl = true;
     bool sizes = true;                // false: LIST refused
+    bool top = true;                  // false: TOP refused
     QByteArray retrStatus = "+OK\r\n"; // the status line before a mail
     Quit deleteQuit = Quit::Ok;
     QSet<int> marked;
@@ -139,8 +140,15 @@ struct Mailbox {
                     listing += QByteArray::number(i + 1) + ' ' + QByteArray::number(mails[i].second.size()) + "\r\n";
                 return listing + ".\r\n";
             }
-            if ((verb == "RETR" || verb == "DELE") && (n < 1 || n > mails.size()))
+            if ((verb == "RETR" || verb == "DELE" || verb == "TOP") && (n < 1 || n > mails.size()))
                 return "-ERR no such message\r\n";
+            if (verb == "TOP") {
+                if (!top)
+                    return "-ERR not supported\r\n";
+                const QByteArray &m = mails[n - 1].second;
+                const qsizetype end = m.indexOf("\r\n\r\n");
+                return "+OK\r\n" + (end < 0 ? m : m.left(end + 4)) + ".\r\n";
+            }
             if (verb == "RETR")
                 return retrStatus + mails[n - 1].second + ".\r\n";
             if (verb == "DELE")
@@ -1032,17 +1040,19 @@ TEST_F(Hostile, ADataEndMarkThatCannotBeWrittenStopsTheMailBeforeItsEnd)
 // A server that numbers its unique ids by position gives a handled mail's id
 // to another mail once a mail before it is gone (here another client
 // deleted one after a run whose QUIT was refused): a mail met by a handled
-// mail's id is taken for it only when its size (or, without sizes, its text)
-// says so; else it is read and answered as new.
+// mail's id is taken for it only when its header (or, where the server
+// gives no header alone, its size; without sizes, its text) says so; else
+// it is read and answered as new, even when it has the handled mail's size.
 TEST_F(Hostile, AnIdGivenToAnotherMailDoesNotDeleteItUnanswered)
 {
     struct Case {
         const char *name;
-        bool sizes;
+        bool sizes, sameSize;
     };
     const Case cases[] = {
-        {"sizes listed", true},
-        {"LIST refused", false},
+        {"sizes listed", true, false},
+        {"LIST refused", false, false},
+        {"the new mail of the handled one's size", true, true},
     };
     char id = 'A';
     for (const Case &c : cases) {
@@ -1058,13 +1068,17 @@ TEST_F(Hostile, AnIdGivenToAnotherMailDoesNotDeleteItUnanswered)
         ASSERT_EQ(box.mails.size(), 2) << c.name;
 
         box.mails.removeFirst(); // another client took taro's mail
-        box.add("", "jiro@example.com");
+        if (c.sameSize) // an address of the same length, the same Message-ID
+            box.mails << qMakePair(QByteArray(), QByteArray(box.mails[0].second).replace("hanako.tanaka", "jiro.yamamoto"));
+        else
+            box.add("", "jiro@example.com");
         for (int i = 0; i < box.mails.size(); ++i)
             box.mails[i].first = QByteArray::number(i + 1);
         box.deleteQuit = Mailbox::Quit::Ok;
         r = runSession("HON", cid, 15000);
         EXPECT_EQ(r.Status, "OK") << c.name << " " << r.ErrorText.toStdString();
-        EXPECT_EQ(repliesSince(before).toStdString(), "taro@example.com,hanako.tanaka@example.com,jiro@example.com")
+        EXPECT_EQ(repliesSince(before).toStdString(), c.sameSize ? "taro@example.com,hanako.tanaka@example.com,jiro.yamamoto@example.com"
+                                                                 : "taro@example.com,hanako.tanaka@example.com,jiro@example.com")
             << c.name;
         EXPECT_EQ(r.ReceivedCount, 1) << c.name;
         EXPECT_EQ(r.AcceptedCount, 1) << c.name;
@@ -1113,4 +1127,250 @@ TEST_F(Hostile, AMailMetAgainOrTwiceInOneRunHasOneReply)
         EXPECT_EQ(latestReceptionNumber(cid), "0001") << c.name;
         EXPECT_TRUE(box.mails.isEmpty()) << c.name;
     }
+}
+
+// A reply whose data's end the server refused (a temporary failure, a filter)
+// did not reach the customer: the run ends NG, and the next run answers the
+// mail with the number it was given, as it answers one never sent.
+TEST_F(Hostile, AReplyRefusedAtItsDataEndIsSentByTheNextRun)
+{
+    smtppeer::Scripted smtp;
+    ASSERT_TRUE(smtp.start());
+    mailSession().pack = packFor(pop.serverPort(), smtp.port);
+    std::atomic<bool> refuse{false};
+    QByteArray refusal;
+    smtp.dataEndAnswer = [&](int) { return refuse.exchange(false) ? refusal : QByteArray(); };
+    char id = 'A';
+    for (const char *answer : {"451 4.3.0 try again later", "554 5.7.1 rejected by filter"}) {
+        const QString cid(QLatin1Char(id++));
+        Mailbox box(pop);
+        box.add("u1", "taro@example.com");
+        box.add("u2", "hanako@example.com");
+        const int before = smtp.kept().size();
+        const int told = collectorLogLines().filter("返信未確認").size();
+        refusal = answer;
+        refuse = true;
+        MailSessionControl r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.Status, "NG") << answer;
+        EXPECT_EQ(r.SentCount, 0) << answer;
+        EXPECT_EQ(smtp.kept().size(), before) << answer;
+        EXPECT_EQ(box.mails.size(), 2) << answer;
+
+        r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.Status, "OK") << answer << " " << r.ErrorText.toStdString();
+        EXPECT_EQ(smtp.kept().mid(before).join(',').toStdString(), "taro@example.com,hanako@example.com") << answer;
+        EXPECT_EQ(r.SentCount, 2) << answer;
+        EXPECT_EQ(r.AcceptedCount, 2) << answer;
+        EXPECT_EQ(latestReceptionNumber(cid), "0002") << answer; // taro keeps the number of the refused reply
+        EXPECT_TRUE(box.mails.isEmpty()) << answer;
+        EXPECT_EQ(collectorLogLines().filter("返信未確認").size(), told) << answer;
+    }
+}
+
+// A reply the server accepted whose reception could not be filed (the file
+// would not take it) is filed by the next run: it is neither told as
+// unconfirmed nor counted as sent a second time.
+TEST_F(Hostile, AnAcceptedReplyWhoseFilingFailedIsFiledByTheNextRunAlone)
+{
+    smtppeer::Scripted smtp;
+    ASSERT_TRUE(smtp.start());
+    mailSession().pack = packFor(pop.serverPort(), smtp.port);
+    Mailbox box(pop);
+    box.add("u1", "taro@example.com");
+    const QByteArray file = QFile::encodeName(reception::SP_ReceptionFileName("A"));
+    // While the server holds its 250, the reception file's place is taken by a folder.
+    smtp.onDataEnd = [&](int) {
+        ::rename(file.constData(), (file + ".away").constData());
+        ::mkdir(file.constData(), 0700);
+    };
+    const int told = collectorLogLines().filter("返信未確認").size();
+    MailSessionControl r = runSession("HON", "A", 15000);
+    smtp.onDataEnd = nullptr;
+    EXPECT_EQ(r.Status, "NG");
+    EXPECT_EQ(r.SentCount, 1);
+    EXPECT_EQ(r.AcceptedCount, 0);
+    EXPECT_EQ(box.mails.size(), 1);
+    ASSERT_EQ(::rmdir(file.constData()), 0);
+    ASSERT_EQ(::rename((file + ".away").constData(), file.constData()), 0);
+
+    r = runSession("HON", "A", 15000);
+    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
+    EXPECT_EQ(r.SentCount, 0);
+    EXPECT_EQ(r.ReceivedCount, 0);
+    EXPECT_EQ(r.AcceptedCount, 1);
+    EXPECT_EQ(smtp.kept().join(',').toStdString(), "taro@example.com");
+    EXPECT_EQ(reception::SP_LookupReceptionNumber("A", "0001", 30).result, "OK");
+    EXPECT_EQ(collectorLogLines().filter("返信未確認").size(), told);
+    EXPECT_TRUE(box.mails.isEmpty());
+}
+
+// A server that keeps mailbox files marks a mail as read in its text
+// ("Status: RO" and the like once it was retrieved): its size and text
+// change, its header without those lines does not. Every customer is
+// answered once, whether the server carries the deletions out at once or
+// refuses the QUIT, gives unique ids or not, answers TOP or not.
+TEST_F(Hostile, AServerThatMarksMailsAsReadHasEachAnsweredOnce)
+{
+    struct Case {
+        const char *name;
+        bool uidl, top;
+        Mailbox::Quit firstQuit;
+    };
+    const Case cases[] = {
+        {"deleted at once", true, true, Mailbox::Quit::Ok},
+        {"QUIT refused", true, true, Mailbox::Quit::Refused},
+        {"QUIT refused, no TOP", true, false, Mailbox::Quit::Refused},
+        {"deleted at once, no TOP", true, false, Mailbox::Quit::Ok},
+        {"no unique ids", false, true, Mailbox::Quit::Ok},
+        {"QUIT refused, no unique ids", false, true, Mailbox::Quit::Refused},
+    };
+    char id = 'A';
+    for (const Case &c : cases) {
+        const QString cid(QLatin1Char(id++));
+        Mailbox box(pop, c.uidl);
+        box.top = c.top;
+        box.add("u1", "taro@example.com");
+        box.add("u2", "hanako@example.com");
+        box.deleteQuit = c.firstQuit;
+        // What was retrieved is marked by the server's next command, as a
+        // server that writes its mailbox file back marks it.
+        QSet<int> retrieved;
+        box.onCommand = [&](const QByteArray &verb) {
+            for (int n : std::as_const(retrieved)) {
+                QByteArray &m = box.mails[n - 1].second;
+                if (!m.contains("\r\nStatus: RO"))
+                    m.insert(m.indexOf("\r\n\r\n") + 2, "Status: RO\r\nX-Status: \r\nX-UID: " + QByteArray::number(n) + "\r\n");
+            }
+            retrieved.clear();
+            if (verb == "RETR")
+                retrieved.insert(box.commands.last().split(' ').value(1).toInt());
+        };
+        const int before = smtpd.recipients().size();
+        for (int run = 1; run <= 3; ++run) {
+            const MailSessionControl r = runSession("HON", cid, 15000);
+            EXPECT_EQ(r.Status, "OK") << c.name << " " << run << " " << r.ErrorText.toStdString();
+            box.deleteQuit = Mailbox::Quit::Ok;
+        }
+        EXPECT_EQ(repliesSince(before).toStdString(), "taro@example.com,hanako@example.com") << c.name;
+        EXPECT_EQ(latestReceptionNumber(cid), "0002") << c.name;
+        EXPECT_TRUE(box.mails.isEmpty()) << c.name;
+    }
+}
+
+// A handled mail of the earlier layout (keyed by its text with the server's
+// status line) is still known after the first run since the upgrade, when
+// that run's QUIT was refused: nobody is answered again.
+TEST_F(Hostile, TheEarlierLayoutsTextKeysOutlastARefusedQuit)
+{
+    Mailbox box(pop);
+    box.add("u1", "taro@example.com");
+    box.add("u2", "hanako@example.com");
+    QStringList lines;
+    for (const auto &m : std::as_const(box.mails))
+        lines << QString::fromLatin1(QCryptographicHash::hash("text\n+OK\r\n" + m.second + ".\r\n", QCryptographicHash::Sha1).toHex())
+                     + QString("\t000%1\t0\t1").arg(lines.size() + 1);
+    ASSERT_TRUE(textfile::writeLines(MailLedger::pathFor("A"), lines));
+    box.deleteQuit = Mailbox::Quit::Refused;
+    for (int run = 1; run <= 2; ++run) {
+        const MailSessionControl r = runSession("HON", "A", 15000);
+        EXPECT_EQ(r.SentCount, 0) << run;
+        box.deleteQuit = Mailbox::Quit::Ok;
+    }
+    EXPECT_TRUE(smtpd.recipients().isEmpty());
+    EXPECT_TRUE(box.mails.isEmpty());
+}
+
+// A mail met again and again under new ids (a server that numbers them by
+// position, a reply that keeps being refused) keeps its one short line in
+// the ledger and its one reception number.
+TEST_F(Hostile, AMailMetUnderManyIdsKeepsItsNumber)
+{
+    Mailbox box(pop);
+    box.add("p1", "refused@example.com"); // the SMTP peer refuses its reply at RCPT
+    for (int run = 1; run <= 30; ++run) {
+        box.mails[0].first = "p" + QByteArray::number(run);
+        const MailSessionControl r = runSession("HON", "A", 15000);
+        ASSERT_EQ(r.Status, "OK") << run << " " << r.ErrorText.toStdString();
+    }
+    EXPECT_EQ(latestReceptionNumber("A"), "0001");
+    EXPECT_LT(QFileInfo(MailLedger::pathFor("A")).size(), 300);
+    EXPECT_EQ(collectorLogLines().filter("DMLHA_A").size(), 0);
+    EXPECT_EQ(box.mails.size(), 1);
+}
+
+// The settings are advised where the connection or the log-on failed; a
+// line dropped after a good log-on and retrieval is not the settings.
+TEST_F(Hostile, ALineDroppedAfterTheLogOnDoesNotBlameTheSettings)
+{
+    struct Case {
+        const char *name;
+        QByteArray closedOn;
+        bool settings;
+    };
+    const Case cases[] = {
+        {"at the greeting", "", true},
+        {"at RETR", "RETR 1", false},
+        {"at DELE", "DELE 1", false},
+    };
+    for (const Case &c : cases) {
+        Mailbox box(pop);
+        box.add("u1", "taro@example.com");
+        pop.hostileOn = c.closedOn;
+        pop.hostile = [](QSslSocket *s) { s->disconnectFromHost(); };
+        const MailSessionControl r = runSession("HON", "A", 15000);
+        pop.hostile = nullptr;
+        EXPECT_EQ(r.Status, "NG") << c.name;
+        EXPECT_EQ(r.Advice.contains("ポート番号と暗号化の設定の組み合わせ"), c.settings) << c.name << " " << r.Advice.toStdString();
+        EXPECT_EQ(r.Advice.contains("ログインの後で"), !c.settings) << c.name << " " << r.Advice.toStdString();
+    }
+}
+
+// The word that a reply may not have arrived is in the collector's log
+// before its mail leaves the mailbox: where the log cannot take it, the run
+// says so and the mail stays until a run can tell it.
+TEST_F(Hostile, AnUnconfirmedReplyThatCannotBeLoggedKeepsItsMail)
+{
+    smtppeer::Scripted smtp;
+    ASSERT_TRUE(smtp.start());
+    Mailbox box(pop);
+    box.add("u1", "taro@example.com");
+    std::string output;
+    ASSERT_TRUE(killChildRun(smtp, pop.serverPort(), inst.program, "A", true, output)) << output;
+    const QByteArray log = QFile::encodeName(collectorLogPath(QDate::currentDate().toString("yyyyMM")));
+    ::rename(log.constData(), (log + ".away").constData());
+    ASSERT_EQ(::mkdir(log.constData(), 0700), 0); // the log cannot be written
+    mailSession().pack = packFor(pop.serverPort(), smtp.port);
+    MailSessionControl r = runSession("HON", "A", 15000);
+    EXPECT_EQ(r.Status, "NG");
+    EXPECT_TRUE(r.ErrorText.contains("返信未確認をログファイルに書き込めませんでした")) << r.ErrorText.toStdString();
+    EXPECT_TRUE(r.Advice.contains("taro@example.com 受付番号 0001")) << r.Advice.toStdString();
+    EXPECT_EQ(box.mails.size(), 1);
+    EXPECT_EQ(box.deletes(), 0);
+
+    ASSERT_EQ(::rmdir(log.constData()), 0);
+    ::rename((log + ".away").constData(), log.constData());
+    r = runSession("HON", "A", 15000);
+    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
+    EXPECT_EQ(collectorLogLines().filter("返信未確認").size(), 1);
+    EXPECT_EQ(smtp.kept().join(',').toStdString(), "taro@example.com");
+    EXPECT_EQ(reception::SP_LookupReceptionNumber("A", "0001", 30).result, "OK");
+    EXPECT_TRUE(box.mails.isEmpty());
+}
+
+// A line an earlier version grew with the ids of a mail met under many
+// (longer than a kilobyte) still reads: the mail is only deleted.
+TEST_F(Hostile, ALongLineOfAnEarlierVersionStillReads)
+{
+    Mailbox box(pop);
+    box.add("p40", "taro@example.com");
+    QStringList keys;
+    for (int n = 1; n <= 40; ++n)
+        keys << QString::fromLatin1(QCryptographicHash::hash("uid\nshop\np" + QByteArray::number(n), QCryptographicHash::Sha1).toHex());
+    keys << QString::fromLatin1(QCryptographicHash::hash("text\n" + box.mails[0].second + ".\r\n", QCryptographicHash::Sha1).toHex());
+    ASSERT_TRUE(textfile::writeLines(MailLedger::pathFor("A"), {"DMLHA\t2\t1", keys.join(',') + "\t0001\t0\t1"}));
+    const MailSessionControl r = runSession("HON", "A", 15000);
+    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
+    EXPECT_TRUE(smtpd.recipients().isEmpty());
+    EXPECT_TRUE(box.mails.isEmpty());
+    EXPECT_EQ(collectorLogLines().filter("DMLHA_A").size(), 0);
 }

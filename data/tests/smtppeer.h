@@ -194,6 +194,9 @@ public:
     // Called (on the server's thread) when the QUIT command of mail n
     // arrives, its answer held until the call returns.
     std::function<void(int mail)> onQuit;
+    // The answer to the data's end of mail n instead of "250" (a refusal
+    // such as "451 ..." or "554 ...": the mail is not kept); empty: "250".
+    std::function<QByteArray(int mail)> dataEndAnswer;
 
     bool start()
     {
@@ -292,6 +295,10 @@ private:
                     buffer.append(chunk, n);
                 }
                 buffer.remove(0, buffer.indexOf("\r\n.\r\n") + 5);
+                if (const QByteArray refusal = dataEndAnswer ? dataEndAnswer(m_mails) : QByteArray(); !refusal.isEmpty()) {
+                    sendText(fd, (refusal + "\r\n").constData());
+                    continue;
+                }
                 {
                     std::lock_guard<std::mutex> g(m_mutex);
                     m_kept << QString::fromUtf8(rcpt);
