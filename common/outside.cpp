@@ -94,8 +94,9 @@ bool readWhole(int fd, void *into, size_t size)
 
 bool startForUser(const StartForUser &start, qint64 *startedPid)
 {
-    const QString program =
-        start.program.contains(QLatin1Char('/')) ? start.program : QStandardPaths::findExecutable(start.program);
+    // A path is taken from this program's folder, before the started one changes it.
+    const QString program = start.program.contains(QLatin1Char('/')) ? QFileInfo(start.program).absoluteFilePath()
+                                                                      : QStandardPaths::findExecutable(start.program);
     if (program.isEmpty())
         return false;
     // Everything the child needs is made before the fork: after it only plain

@@ -63,7 +63,8 @@ QString SP_CutAtNul(const QString &text);
 int SP_InStrNoCase(int start, const QString &text, const QString &sought, int compareMode = -1);
 int SP_InStrNoCase(const QString &text, const QString &sought);
 
-// Opens a document, folder or address with the desktop's associated program;
+// Opens a document, folder or address with the desktop's associated program
+// (the desktop's opener started as the user's, else Qt's own way);
 // a file is never run itself, even when it is executable, so the parameters
 // and the working folder have nothing to go to. Returns a number above 32 on
 // success, 2 when the file does not exist, 31 when nothing could open it.

@@ -10,6 +10,26 @@
 
 #include <sys/stat.h>
 
+namespace {
+
+// The Excel pack menu started on the run's script, once it took its last
+// step (or the time ran out): its log and messages, each as one text.
+struct MenuSteps {
+    bool back = false;
+    QString log, messages;
+};
+MenuSteps runMenu(const ProgramRun &run, QProcess &p, int ms)
+{
+    run.start(p, "TAVYM10");
+    MenuSteps steps;
+    steps.back = p.waitForStarted(5000) && run.waitFor(run.log, "TAVYM10 key esc", ms);
+    steps.log = run.lines(run.log).join('\n');
+    steps.messages = run.lines(run.messages).join('\n');
+    return steps;
+}
+
+} // namespace
+
 TEST(ToolProcess, EachToolRunsFromTheExcelPackMenuAndReturns)
 {
     qputenv("TAV_SPREADSHEET", "memory");
@@ -54,10 +74,7 @@ TEST(ToolProcess, EachToolRunsFromTheExcelPackMenuAndReturns)
                                                   "TAVYM10 click cmdTAVYS03", "TAVYS03 click cmdF12",
                                                   "TAVYM10 click cmdTAVYS04", "TAVYS04 click cmdEsc", "TAVYM10 key esc"}));
     QProcess p;
-    run.start(p, "TAVYM10");
-    ASSERT_TRUE(p.waitForStarted(5000));
-    const bool back = run.waitFor(run.log, "TAVYM10 key esc", 60000);
-    const QString log = run.lines(run.log).join('\n'), msgs = run.lines(run.messages).join('\n');
+    const auto [back, log, msgs] = runMenu(run, p, 60000);
     ASSERT_TRUE(back) << log.toStdString() << "\n" << msgs.toStdString();
     EXPECT_TRUE(log.contains("TAVYS01 click cmdF12\nshow-book " + output + "\nTAVYM10 start")) << log.toStdString();
     EXPECT_TRUE(log.contains("TAVYS03 click cmdF12\nshow-book " + feb + "\nTAVYM10 start")) << log.toStdString();
@@ -121,10 +138,7 @@ TEST(ToolProcess, AToolStartedFromTheMenuStartsItsOfficeWithTheMenusUmask)
 
     QProcess p;
     p.setChildProcessModifier([] { ::umask(022); }); // the user's umask
-    run.start(p, "TAVYM10");
-    ASSERT_TRUE(p.waitForStarted(5000));
-    const bool back = run.waitFor(run.log, "TAVYM10 key esc", 180000);
-    const QString log = run.lines(run.log).join('\n'), msgs = run.lines(run.messages).join('\n');
+    const auto [back, log, msgs] = runMenu(run, p, 180000);
     ASSERT_TRUE(back) << log.toStdString() << "\n" << msgs.toStdString();
     EXPECT_TRUE(log.contains("TAVYS03 click cmdF12\nshow-book " + book + "\nTAVYM10 start")) << log.toStdString();
     EXPECT_EQ(run.lines(seen).join(' ').toStdString(), "0022") << msgs.toStdString();
