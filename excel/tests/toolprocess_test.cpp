@@ -141,6 +141,8 @@ TEST(ToolProcess, AToolStartedFromTheMenuStartsItsOfficeWithTheMenusUmask)
     const auto [back, log, msgs] = runMenu(run, p, 180000);
     ASSERT_TRUE(back) << log.toStdString() << "\n" << msgs.toStdString();
     EXPECT_TRUE(log.contains("TAVYS03 click cmdF12\nshow-book " + book + "\nTAVYM10 start")) << log.toStdString();
-    EXPECT_EQ(run.lines(seen).join(' ').toStdString(), "0022") << msgs.toStdString();
+    QStringList umasks = run.lines(seen); // one line for each start of the office
+    umasks.removeDuplicates();
+    EXPECT_EQ(umasks.join(' ').toStdString(), "0022") << msgs.toStdString();
     p.waitForFinished(5000);
 }
