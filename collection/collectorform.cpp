@@ -25,7 +25,6 @@
 #include <QLocalSocket>
 #include <QMenu>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -69,7 +68,8 @@ bool startWithA10(const QString &programCode)
         msgbox::show(tav::missingProgramMessage(programCode), msgbox::Icon::Critical);
         return false;
     }
-    return QProcess::startDetached(exe, {QStringLiteral("A10")}, tav::ctx().programFolder);
+    // As the menus start the programs: the user's umask, nothing of the collector.
+    return startForUser({exe, {QStringLiteral("A10")}, tav::ctx().programFolder});
 }
 
 FRM_TAVZA101::FRM_TAVZA101(QWidget *parent) : QWidget(parent)

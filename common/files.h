@@ -168,8 +168,10 @@ QString fileErrorReason(int error, const QString &otherwise);
 // that whatever the program creates from now on is private to owner and group.
 void keepNewFilesPrivate();
 // The umask the program had before keepNewFilesPrivate widened it (the
-// present one when it has not): the office the program starts makes its
-// folders for every account of the computer with it, as it would outside.
+// present one when it has not): the user's. Every program it starts gets it
+// (startForUser): the office, which makes its folders for every account of
+// the computer with it as it would outside, and another program of the suite,
+// which so takes the same for the user's, however many menus lie between.
 mode_t startingUmask();
 // A permission mode (the low nine bits) as a file of the installation gets it:
 // without what the umask takes away and without any permission for others.

@@ -9,17 +9,21 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 extern char **environ;
 
@@ -47,32 +51,133 @@ QString ExcelAppPath(const QString &executableName)
     return QString();
 }
 
+void setUpChildForUser(mode_t mask)
+{
+    ::umask(mask);
+    // Open files go no further than the exec: the database, the locks and
+    // the office connection of this program stay its own.
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = 3; fd < 4096; ++fd) {
+            const int flags = ::fcntl(fd, F_GETFD);
+            if (flags >= 0 && !(flags & FD_CLOEXEC))
+                ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+        }
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP)
+            ::sigaction(sig, &byDefault, nullptr);
+}
+
 namespace {
 
-// A program started for the user (their office, the desktop's opener, the
-// browser) gets the umask the user started the suite with, not the private
-// one of the suite: what it makes is the user's, and the office makes folders
-// there for every account of the computer. A detached start runs no child
-// modifier here, so a shell sets it and hands over to the program, which
-// keeps the process number and gets its arguments untouched.
-bool startDetachedForUser(QProcess &process, qint64 *pid = nullptr)
+bool readWhole(int fd, void *into, size_t size)
 {
-    QStringList arguments{QStringLiteral("-c"), QStringLiteral("umask \"$1\" && shift && exec \"$@\""),
-                          QStringLiteral("sh"), QString::number(startingUmask(), 8).rightJustified(4, QLatin1Char('0')),
-                          process.program()};
-    arguments += process.arguments();
-    process.setProgram(QStringLiteral("/bin/sh"));
-    process.setArguments(arguments);
-    return process.startDetached(pid);
+    auto *at = static_cast<char *>(into);
+    while (size > 0) {
+        const ssize_t n = ::read(fd, at, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += n;
+        size -= size_t(n);
+    }
+    return true;
 }
 
-bool startDetachedForUser(const QString &program, const QStringList &arguments)
+} // namespace
+
+bool startForUser(const StartForUser &start, qint64 *startedPid)
 {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    return startDetachedForUser(process);
+    // A path is taken from this program's folder, before the started one changes it.
+    const QString program = start.program.contains(QLatin1Char('/')) ? QFileInfo(start.program).absoluteFilePath()
+                                                                      : QStandardPaths::findExecutable(start.program);
+    if (program.isEmpty())
+        return false;
+    // Everything the child needs is made before the fork: after it only plain
+    // system calls run (other threads of this program may hold any lock).
+    std::vector<QByteArray> args{QFile::encodeName(program)};
+    for (const QString &a : start.arguments)
+        args.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> env;
+    std::vector<char *> envp;
+    if (start.environment) {
+        for (const QString &e : start.environment->toStringList())
+            env.push_back(e.toLocal8Bit());
+        for (QByteArray &e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
+    const QByteArray folder = QFile::encodeName(start.workingFolder);
+    const mode_t mask = startingUmask();
+    const int nullFd = start.quiet ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+    if (start.quiet && nullFd < 0)
+        return false;
+
+    // Two forks, so that the started program is nobody's child here and goes
+    // on by itself; it says its process id, and why its exec failed, on the pipe.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        if (nullFd >= 0)
+            ::close(nullFd);
+        return false;
+    }
+    const pid_t middle = ::fork();
+    if (middle == 0) {
+        ::close(report[0]);
+        ::setsid(); // nothing of this program's terminal or its process group
+        const pid_t started = ::fork();
+        if (started == 0) {
+            const pid_t self = ::getpid();
+            ::write(report[1], &self, sizeof self);
+            int error = 0;
+            if (!folder.isEmpty() && ::chdir(folder.constData()) != 0)
+                error = errno;
+            if (!error && nullFd >= 0 && (::dup2(nullFd, 1) < 0 || ::dup2(nullFd, 2) < 0))
+                error = errno;
+            if (!error) {
+                setUpChildForUser(mask);
+                ::execve(argv[0], argv.data(), start.environment ? envp.data() : environ);
+                error = errno;
+            }
+            ::write(report[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        ::_exit(started < 0 ? 1 : 0);
+    }
+    ::close(report[1]);
+    if (nullFd >= 0)
+        ::close(nullFd);
+    if (middle < 0) {
+        ::close(report[0]);
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_t started = 0;
+    int error = 0;
+    const bool got = readWhole(report[0], &started, sizeof started);
+    // Nothing more once the exec closed the pipe: the program runs.
+    const bool failed = !got || readWhole(report[0], &error, sizeof error);
+    ::close(report[0]);
+    if (failed)
+        return false;
+    if (startedPid)
+        *startedPid = started;
+    return true;
 }
+
+namespace {
 
 std::function<bool(const QStringList &)> &showBookRunner()
 {
@@ -157,35 +262,17 @@ bool SP_ShowBookInSpreadsheet(const QString &bookPath, qint64 *startedPid)
         const QProcessEnvironment shownEnv = SP_ShowBookEnvironment(env);
         // A window the office remembers as tiny would show nothing of the book.
         SP_EnsureOfficeSpreadsheetWindow(SP_OfficeUserProfileFolder(shownEnv), SP_UsableOfficeWindow());
-        QProcess office;
-        office.setProgram(command.first());
-        office.setArguments(command.mid(1));
-        office.setProcessEnvironment(shownEnv);
-        office.setWorkingDirectory(QFileInfo(command.last()).absolutePath());
-        office.setStandardOutputFile(QProcess::nullDevice());
-        office.setStandardErrorFile(QProcess::nullDevice());
-        // Nothing of this program goes over to the user's office: no open
-        // file (the suite's own office connection among them), no signal
-        // blocked or ignored.
-        office.setChildProcessModifier([] {
-            for (int fd = 3; fd < 4096; ++fd) {
-                const int flags = ::fcntl(fd, F_GETFD);
-                if (flags >= 0)
-                    ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-            }
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            for (int sig = 1; sig < NSIG; ++sig)
-                if (sig != SIGKILL && sig != SIGSTOP)
-                    ::signal(sig, SIG_DFL);
-        });
-        qint64 pid = 0;
-        if (startDetachedForUser(office, &pid)) {
-            if (startedPid)
-                *startedPid = pid;
+        StartForUser office;
+        office.program = command.first();
+        office.arguments = command.mid(1);
+        office.environment = shownEnv;
+        office.workingFolder = QFileInfo(command.last()).absolutePath();
+        office.quiet = true;
+        // The user's own office: it makes what is the user's, and folders
+        // for every account of the computer, with the user's umask, and gets
+        // nothing of this program (not its office connection).
+        if (startForUser(office, startedPid))
             return true;
-        }
         missing = QStringLiteral("表計算ソフトを起動できません: ") + command.first();
     }
     // Said once; the saved book stays where it is.
@@ -223,20 +310,22 @@ qint16 SP_ShellExecute(QWidget *form, const QString &fileOrAddress, const QStrin
     constexpr qint16 started = 33, notFound = 2, noAssociation = 31;
     const QUrl asUrl(fileOrAddress, QUrl::StrictMode);
     const bool isAddress = asUrl.isValid() && asUrl.scheme().size() > 1 && !fileOrAddress.startsWith(QLatin1Char('/'));
-    if (isAddress)
-        return QDesktopServices::openUrl(asUrl) ? started : noAssociation;
     const QFileInfo fi(fileOrAddress);
-    if (!fi.exists())
+    if (!isAddress && !fi.exists())
         return notFound;
     // Documents go to the desktop's associated program only: a file that
     // happens to be executable (a program left in the work folder, a document
     // copied from a card with every permission set) is never started itself.
     Q_UNUSED(parameters);
     Q_UNUSED(workingFolder);
+    // Addresses and documents both go to the desktop's opener, started as the
+    // user's; without one, to Qt's own way (which starts what it finds with
+    // this program's umask).
+    const QString target = isAddress ? fileOrAddress : fi.absoluteFilePath();
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (!opener.isEmpty())
-        return startDetachedForUser(opener, {fi.absoluteFilePath()}) ? started : noAssociation;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(fi.absoluteFilePath())) ? started : noAssociation;
+        return startForUser({opener, {target}}) ? started : noAssociation;
+    return QDesktopServices::openUrl(isAddress ? asUrl : QUrl::fromLocalFile(target)) ? started : noAssociation;
 }
 
 QString savedFileLocationText(const QString &path)
@@ -254,7 +343,7 @@ void SP_OpenUrlInBrowser(const QString &address)
     const QString browser = ExcelAppPath(QStringLiteral("IEXPLORE.EXE"));
     const QString commandLine = browser + QLatin1Char(' ') + address;
     // The address is handed over as one argument, never through a shell.
-    if (browser.isEmpty() || !startDetachedForUser(browser, {address}))
+    if (browser.isEmpty() || !startForUser({browser, {address}}))
         throw EndProgram(SP_BrowserStartFailureMessage(commandLine));
 }
 

@@ -6,6 +6,8 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <sys/types.h>
 
 class QLabel;
 class QWidget;
@@ -15,6 +17,25 @@ class QWidget;
 // "IEXPLORE.EXE" the web browser (xdg-open, x-www-browser); any other name is
 // looked for as itself without ".exe". Empty when none is on PATH.
 QString ExcelAppPath(const QString &executableName);
+
+// A program the suite starts and leaves to run by itself: another program of
+// the suite, the user's office, the desktop's opener, the browser.
+struct StartForUser {
+    QString program; // looked for on PATH when it names no folder
+    QStringList arguments;
+    QString workingFolder; // empty: this program's
+    std::optional<QProcessEnvironment> environment; // none: this program's
+    bool quiet = false; // its output and errors go nowhere
+};
+// Starts it apart from this program (it goes on when this one ends) as the
+// user's: with the umask the user started this program with (startingUmask),
+// none of this program's open files and no signal blocked or ignored; the
+// arguments reach it untouched, never through a shell. False when it could
+// not be started; startedPid gets its process id.
+bool startForUser(const StartForUser &start, qint64 *startedPid = nullptr);
+// The same for a program started otherwise (a waited-for command): run in
+// the child between its fork and its exec, where only plain system calls may.
+void setUpChildForUser(mode_t mask);
 
 // Showing a saved book to the user: the spreadsheet application started
 // visibly on the file (program, then its arguments; the path is one argument,
@@ -42,7 +63,8 @@ QString SP_CutAtNul(const QString &text);
 int SP_InStrNoCase(int start, const QString &text, const QString &sought, int compareMode = -1);
 int SP_InStrNoCase(const QString &text, const QString &sought);
 
-// Opens a document, folder or address with the desktop's associated program;
+// Opens a document, folder or address with the desktop's associated program
+// (the desktop's opener started as the user's, else Qt's own way);
 // a file is never run itself, even when it is executable, so the parameters
 // and the working folder have nothing to go to. Returns a number above 32 on
 // success, 2 when the file does not exist, 31 when nothing could open it.

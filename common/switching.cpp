@@ -2,7 +2,9 @@
 #include "common/codec.h"
 #include "common/context.h"
 #include "common/endprogram.h"
+#include "common/files.h"
 #include "common/msgbox.h"
+#include "common/outside.h"
 #include "common/textfile.h"
 #include "common/trim.h"
 
@@ -190,7 +192,9 @@ StartResult startProgramProcess(const QString &programCode)
         !tokenPresent()) {
         wroteToken = textfile::writeLines(launchTokenPath(), {c.programCode});
     }
-    if (!QProcess::startDetached(exe, {}, c.programFolder)) {
+    // The started program is the user's as this one is: it gets the umask
+    // the user started this program with and takes it for the user's in turn.
+    if (!startForUser({exe, {}, c.programFolder})) {
         if (wroteToken)
             SP_DeleteLaunchToken();
         return StartResult::Failed;
@@ -260,6 +264,8 @@ bool SP_RunAndWait(const QString &commandLine, int timeoutMs, bool waitForIdle, 
     p->setProgram(program);
     p->setArguments(args);
     p->setProcessChannelMode(QProcess::ForwardedChannels);
+    const mode_t userUmask = startingUmask();
+    p->setChildProcessModifier([userUmask] { setUpChildForUser(userUmask); });
     p->start();
     const int limit = timeoutMs <= 0 ? -1 : timeoutMs;
     if (!p->waitForStarted(limit)) {

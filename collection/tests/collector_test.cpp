@@ -3,6 +3,7 @@
 #include "collection/collectorform.h"
 #include "collection/collectorlog.h"
 #include "common/endprogram.h"
+#include "common/files.h"
 #include "common/msgbox.h"
 #include "collection/tests/collectfixture.h"
 #include "collection/tests/servers.h"
@@ -11,6 +12,7 @@
 #include "common/settings.h"
 #include "common/testsupport/layoutcheck.h"
 #include "common/testsupport/testsupport.h"
+#include "common/tests/programs/startreport.h"
 #include "common/textfile.h"
 #include "data/reception.h"
 
@@ -28,6 +30,25 @@
 
 using namespace collect;
 using testservers::mail;
+
+// A program the collector opens is the user's as the collector is: it gets
+// its "A10" and the umask the collector was started with, and nothing else
+// of the collector.
+TEST(Collector, AProgramItOpensGetsTheUmaskItWasStartedWith)
+{
+    CollectInstallation inst;
+    const QString log = inst.dir.path() + "/started";
+    ASSERT_TRUE(tavtest::writeStartReportProgram(inst.program + "TAVZ100", log));
+    const tavtest::ProgramState held(inst.dir.path());
+    ASSERT_TRUE(held.ok());
+    const mode_t before = ::umask(022);
+    keepNewFilesPrivate(); // as every program does when it starts
+    EXPECT_TRUE(startWithA10("TAVZ100"));
+    ::umask(before);
+    const QMap<QString, tavtest::StartedState> seen = tavtest::waitForStarts(log, 1);
+    EXPECT_EQ(seen.keys(), QStringList{"A10"});
+    tavtest::expectStartedWith(seen, "0022");
+}
 
 TEST(Collector, LinesOfARun)
 {

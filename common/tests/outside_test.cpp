@@ -4,6 +4,7 @@
 #include "common/files.h"
 #include "common/msgbox.h"
 #include "common/testsupport/testsupport.h"
+#include "common/tests/programs/startreport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -126,28 +127,28 @@ TEST(Outside, ShellExecuteReportsMissingFilesAndNeverRunsADocument)
 }
 
 // What the desktop's opener and the browser start is the user's: they get the
-// umask the user started the program with, not the program's private one.
-TEST(Outside, ProgramsStartedForTheUserGetTheUsersUmask)
+// umask the user started the program with, not the program's private one, and
+// nothing else of the program: none of its open files, no signal it ignores
+// or blocks. Addresses go the same way as documents.
+TEST(Outside, ProgramsStartedForTheUserGetTheUsersUmaskAndNothingOfTheProgram)
 {
     QTemporaryDir tmp;
-    const QString log = tmp.filePath("umask");
-    makeExecutable(tmp.filePath("xdg-open"), "#!/bin/sh\nprintf '%s %s|' \"$(umask)\" \"$*\" >> " + QFile::encodeName(log) + "\n");
+    const QString log = tmp.filePath("started");
+    ASSERT_TRUE(tavtest::writeStartReportProgram(tmp.filePath("xdg-open"), log));
     EnvGuard path("PATH", QFile::encodeName(tmp.path()));
     const QString document = tmp.filePath("一覧.xls");
     ASSERT_TRUE(tavtest::writeAll(document, "x"));
+    const tavtest::ProgramState held(tmp.path());
+    ASSERT_TRUE(held.ok());
     const mode_t before = ::umask(022);
     keepNewFilesPrivate(); // as every program does when it starts
     EXPECT_EQ(SP_ShellExecute(nullptr, document, "", ""), 33);
+    EXPECT_EQ(SP_ShellExecute(nullptr, "https://example.jp/faq/", "", ""), 33);
     SP_OpenUrlInBrowser("https://example.jp/");
-    QElapsedTimer t;
-    t.start();
-    while (tavtest::readAll(log).count('|') < 2 && t.elapsed() < 30000)
-        QThread::msleep(20);
     ::umask(before);
-    const QStringList seen = QString::fromUtf8(tavtest::readAll(log)).split('|', Qt::SkipEmptyParts);
-    EXPECT_EQ(QSet<QString>(seen.begin(), seen.end()),
-              (QSet<QString>{"0022 " + document, "0022 https://example.jp/"}))
-        << seen.join('|').toStdString();
+    const QMap<QString, tavtest::StartedState> seen = tavtest::waitForStarts(log, 3);
+    EXPECT_EQ(seen.keys(), (QStringList{document, "https://example.jp/", "https://example.jp/faq/"}));
+    tavtest::expectStartedWith(seen, "0022");
 }
 
 TEST(Outside, PerUserSettingsLiveInTheConfigFolder)

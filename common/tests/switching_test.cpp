@@ -4,6 +4,8 @@
 #include "common/switching.h"
 #include "common/testsupport/testsupport.h"
 #include "common/textfile.h"
+#include "common/files.h"
+#include "common/tests/programs/startreport.h"
 #include "installation_fixture.h"
 
 #include <QElapsedTimer>
@@ -123,6 +125,30 @@ TEST(StartProgram, RunAndWaitWaitsForTheCommand)
     EXPECT_TRUE(tav::SP_RunAndWait("sleep 2", 0, true, false)); // running is enough
     EXPECT_FALSE(tav::SP_RunAndWait("no-such-command-of-the-shop", 0, false, false));
     EXPECT_FALSE(tav::SP_RunAndWait("", 0, false, false));
+}
+
+// A program started from a menu is the user's as the menu is: it gets the
+// umask the menu was started with, not the menu's private one (and so takes
+// it for the user's in turn), and nothing else of the menu: none of its open
+// files, no signal it ignores or blocks. A command run and waited for too.
+TEST(StartProgram, ProgramsStartedFromAMenuGetTheUmaskTheMenuWasStartedWith)
+{
+    TempInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    inst.load();
+    const QString log = inst.dir.path() + "/started", command = inst.dir.path() + "/report";
+    ASSERT_TRUE(tavtest::writeStartReportProgram(inst.layout.programFolder + "TAVU001", log));
+    ASSERT_TRUE(tavtest::writeStartReportProgram(command, log));
+    const tavtest::ProgramState held(inst.dir.path());
+    ASSERT_TRUE(held.ok());
+    const mode_t before = ::umask(022);
+    keepNewFilesPrivate(); // as every program does when it starts
+    EXPECT_EQ(tav::startProgramProcess("TAVU001"), tav::StartResult::Started);
+    EXPECT_TRUE(tav::SP_RunAndWait(command + " waited", 0, false, false));
+    ::umask(before);
+    const QMap<QString, tavtest::StartedState> seen = tavtest::waitForStarts(log, 2);
+    EXPECT_EQ(seen.keys(), (QStringList{"", "waited"}));
+    tavtest::expectStartedWith(seen, "0022");
 }
 
 // Real processes: two small programs on an installation made by the installer.

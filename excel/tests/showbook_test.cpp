@@ -7,6 +7,7 @@
 #include "excel/spreadsheet.h"
 
 #include "common/testsupport/testsupport.h"
+#include "common/tests/programs/startreport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -204,7 +205,12 @@ TEST(ShowBook, FinishedBookOpensInAVisibleCalcWindow)
         ASSERT_EQ(SP_DesktopOfficeMissing(ExcelAppPath(QStringLiteral("EXCEL.EXE")), QProcessEnvironment::systemEnvironment()), QString());
 
         qint64 pid = 0;
-        ASSERT_TRUE(SP_ShowBookInSpreadsheet(shown, &pid));
+        {
+            // A file this program holds open goes over to no process of the office.
+            const tavtest::ProgramState held(dir.path());
+            ASSERT_TRUE(held.ok());
+            ASSERT_TRUE(SP_ShowBookInSpreadsheet(shown, &pid));
+        }
         EXPECT_GT(pid, 0);
         SeenWindow window;
         QElapsedTimer t;
@@ -256,6 +262,10 @@ TEST(ShowBook, FinishedBookOpensInAVisibleCalcWindow)
             for (const QByteArray &line : status)
                 if (line.startsWith("Umask:"))
                     EXPECT_EQ(line.mid(6).trimmed(), QByteArray("0022")) << "process " << p;
+            const QDir fds(QStringLiteral("/proc/%1/fd").arg(p));
+            for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+                EXPECT_FALSE(QFileInfo(fds.filePath(fd)).symLinkTarget().endsWith(QLatin1String(tavtest::HeldOpenName)))
+                    << "process " << p << " holds the program's file as " << fd.toStdString();
         }
         EXPECT_TRUE(cleanup.endAll()) << "a process the test started is still running";
     }

@@ -6,6 +6,30 @@
 #include "excel/spreadsheet.h"
 #include "excel/templatebooks.h"
 
+#include "common/outside.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// The Excel pack menu started on the run's script, once it took its last
+// step (or the time ran out): its log and messages, each as one text.
+struct MenuSteps {
+    bool back = false;
+    QString log, messages;
+};
+MenuSteps runMenu(const ProgramRun &run, QProcess &p, int ms)
+{
+    run.start(p, "TAVYM10");
+    MenuSteps steps;
+    steps.back = p.waitForStarted(5000) && run.waitFor(run.log, "TAVYM10 key esc", ms);
+    steps.log = run.lines(run.log).join('\n');
+    steps.messages = run.lines(run.messages).join('\n');
+    return steps;
+}
+
+} // namespace
+
 TEST(ToolProcess, EachToolRunsFromTheExcelPackMenuAndReturns)
 {
     qputenv("TAV_SPREADSHEET", "memory");
@@ -50,10 +74,7 @@ TEST(ToolProcess, EachToolRunsFromTheExcelPackMenuAndReturns)
                                                   "TAVYM10 click cmdTAVYS03", "TAVYS03 click cmdF12",
                                                   "TAVYM10 click cmdTAVYS04", "TAVYS04 click cmdEsc", "TAVYM10 key esc"}));
     QProcess p;
-    run.start(p, "TAVYM10");
-    ASSERT_TRUE(p.waitForStarted(5000));
-    const bool back = run.waitFor(run.log, "TAVYM10 key esc", 60000);
-    const QString log = run.lines(run.log).join('\n'), msgs = run.lines(run.messages).join('\n');
+    const auto [back, log, msgs] = runMenu(run, p, 60000);
     ASSERT_TRUE(back) << log.toStdString() << "\n" << msgs.toStdString();
     EXPECT_TRUE(log.contains("TAVYS01 click cmdF12\nshow-book " + output + "\nTAVYM10 start")) << log.toStdString();
     EXPECT_TRUE(log.contains("TAVYS03 click cmdF12\nshow-book " + feb + "\nTAVYM10 start")) << log.toStdString();
@@ -73,4 +94,55 @@ TEST(ToolProcess, EachToolRunsFromTheExcelPackMenuAndReturns)
     p.waitForFinished(5000);
     qunsetenv("TAV_PDF_OUTPUT");
     qunsetenv("TAV_SPREADSHEET");
+}
+
+// A tool started from the menu is the user's as the menu is: the office it
+// starts gets the umask the user started the menu with, not the menu's
+// private one, for the office makes folders there for every account of the
+// computer. The office is seen through a start script in front of it.
+TEST(ToolProcess, AToolStartedFromTheMenuStartsItsOfficeWithTheMenusUmask)
+{
+    const QString office = QFileInfo(ExcelAppPath(QStringLiteral("EXCEL.EXE"))).canonicalFilePath();
+    if (office.isEmpty())
+        TAV_SKIP_FOR_MISSING_PEER("no office installed");
+    const tavtest::ScopedEnv realOffice("TAV_SPREADSHEET", QByteArray());
+    MenuInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    ProgramRun run{inst};
+    for (const char *code : {"TAVYM10", "TAVYS03"})
+        ASSERT_TRUE(run.copyProgram(code)) << code;
+    const QString front = inst.dir.path() + QStringLiteral("/office/soffice");
+    const QString seen = inst.dir.path() + QStringLiteral("/office-umasks");
+    ASSERT_TRUE(tavtest::writeAll(front, "#!/bin/sh\numask >> '" + QFile::encodeName(seen) + "'\nexec '" +
+                                             QFile::encodeName(office) + "' \"$@\"\n"));
+    ASSERT_TRUE(QFile::setPermissions(front, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const tavtest::ScopedEnv home("HOME", QFile::encodeName(inst.dir.path()));
+
+    // Books the office itself wrote: the tool opens them in it.
+    auto app = excel::createOfficeApplication();
+    for (const excel::TemplateDefinition &d : excel::templateDefinitions())
+        if (d.program == QLatin1String("TAVYS03X"))
+            excel::writeTemplateBook(*app, d, inst.layout.programFolder);
+    const QString book = inst.dir.path() + QStringLiteral("/売上.xls");
+    {
+        auto b = app->add();
+        b->sheet(1)->setName(QStringLiteral("A支店"));
+        b->sheet(1)->setValue(1, 1, QStringLiteral("売上"));
+        b->saveAs(book, excel::FileFormat::Excel97);
+        b->close();
+    }
+    app->quit();
+    ASSERT_TRUE(excel::SP_WriteSheetIndexSettings(book));
+    const tavtest::ScopedEnv path("PATH", QFile::encodeName(QFileInfo(front).absolutePath()) + ':' + qgetenv("PATH"));
+    ASSERT_TRUE(textfile::writeLines(run.script, {"TAVYM10 click cmdTAVYS03", "TAVYS03 click cmdF12", "TAVYM10 key esc"}));
+
+    QProcess p;
+    p.setChildProcessModifier([] { ::umask(022); }); // the user's umask
+    const auto [back, log, msgs] = runMenu(run, p, 180000);
+    ASSERT_TRUE(back) << log.toStdString() << "\n" << msgs.toStdString();
+    EXPECT_TRUE(log.contains("TAVYS03 click cmdF12\nshow-book " + book + "\nTAVYM10 start")) << log.toStdString();
+    QStringList umasks = run.lines(seen); // one line for each start of the office
+    umasks.removeDuplicates();
+    EXPECT_EQ(umasks.join(' ').toStdString(), "0022") << msgs.toStdString();
+    p.waitForFinished(5000);
 }
