@@ -89,10 +89,9 @@ QString formatValue(const QString &code, const QString &column, const CustomerRe
         return v.left(3) + QLatin1Char('-') + v.mid(3);
     const int k = QStringList{"190", "200", "210", "220"}.indexOf(code);
     if (k >= 0) {
-        const ClassificationRecord &cls = table[size_t(k)];
-        for (int j = 0; j < ClassificationItems; ++j)
-            if (cls.itemCodes[size_t(j)] == v)
-                return v + QLatin1Char(':') + cls.itemNames[size_t(j)];
+        const QString item = classificationItemText(table[size_t(k)], v);
+        if (!item.isEmpty())
+            return item;
     }
     return v;
 }

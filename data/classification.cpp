@@ -5,6 +5,22 @@
 #include "common/textfile.h"
 #include "common/trim.h"
 
+int classificationItemIndex(const ClassificationRecord &record, const QString &code)
+{
+    if (code.isEmpty())
+        return -1;
+    for (int j = 0; j < ClassificationItems; ++j)
+        if (record.itemCodes[size_t(j)] == code)
+            return j;
+    return -1;
+}
+
+QString classificationItemText(const ClassificationRecord &record, const QString &code)
+{
+    const int j = classificationItemIndex(record, code);
+    return j < 0 ? QString() : code + QLatin1Char(':') + record.itemNames[size_t(j)];
+}
+
 QString classificationFilePath()
 {
     return tav::ctx().paths.dataSubfolder + QStringLiteral("S3BUNRU.DAT");

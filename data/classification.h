@@ -20,6 +20,13 @@ struct ClassificationRecord {
 // Entry n of the file is element n - 1.
 using ClassificationTable = std::array<ClassificationRecord, ClassificationEntries>;
 
+// Position (0-19) of the first item whose code is `code`, -1 when none has it.
+// Items the shop has not set up have empty codes, so an empty code is no
+// item's: a customer without a classification matches nothing.
+int classificationItemIndex(const ClassificationRecord &record, const QString &code);
+// "code:item name" when `code` is one of the record's item codes, else "".
+QString classificationItemText(const ClassificationRecord &record, const QString &code);
+
 // Path of the file: data subfolder & "S3BUNRU.DAT".
 QString classificationFilePath();
 

@@ -143,13 +143,7 @@ QStringList classificationLines(const CustomerRecord &rec, const ClassificationT
         if (SP_ToLong(codes[i]) == 0 || !codes[i].at(0).isDigit())
             continue;
         const ClassificationRecord &c = table[i];
-        QString item;
-        for (int k = 0; k < ClassificationItems; ++k)
-            if (c.itemCodes[k] == codes[i]) {
-                item = codes[i] + u':' + c.itemNames[k];
-                break;
-            }
-        pieces[i] = c.name + u' ' + item + QStringLiteral("  ");
+        pieces[i] = c.name + u' ' + classificationItemText(c, codes[i]) + QStringLiteral("  ");
     }
     const QString one = prefix + pieces[0] + pieces[1] + pieces[2] + pieces[3];
     if (2 * one.size() <= lineWidth)

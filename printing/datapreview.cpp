@@ -56,6 +56,9 @@ FRM_P3keishg::FRM_P3keishg(PreviewSource &source, QWidget *parent) : QDialog(par
     lblZoom->setObjectName(QStringLiteral("lblZoom"));
     lblZoom->setGeometry(4, y, 128, 18);
     y += 20;
+    // A zoom button of the page preview's layout: here it does nothing, and the
+    // run's preview options may hide it.
+    cmdMaxZoom = button("cmdMaxZoom", QStringLiteral("全画面"));
     cmdPRINT = button("cmdPRINT", QStringLiteral("このデータを印刷"));
     cmdBreak = button("cmdBreak", QStringLiteral("閉じる"));
     cmdMAEPAGE = button("cmdMAEPAGE", QStringLiteral("前  頁"));
@@ -144,6 +147,7 @@ void FRM_P3keishg::refreshFromSource()
     YOUSI->resize(paper.size());
     IMAPAGE->setText(s.pageLabel);
     cmdMAEPAGE->setEnabled(s.prevPageEnabled);
+    cmdMaxZoom->setVisible(s.zoomMaxVisible);
     cmdPRINT->setVisible(s.printVisible);
     cmdMAEPAGE->setVisible(s.prevPageVisible);
     cmdNEXTPAGE->setVisible(s.nextPageVisible);

@@ -19,7 +19,7 @@ public:
     QLabel *YOUSI;
     QLabel *IMAPAGE;
     QLabel *lblZoom;
-    QPushButton *cmdNEXTPAGE, *cmdMAEPAGE, *cmdPRINT, *cmdBreak, *cmdGRID, *cmdMGNDSP;
+    QPushButton *cmdMaxZoom, *cmdNEXTPAGE, *cmdMAEPAGE, *cmdPRINT, *cmdBreak, *cmdGRID, *cmdMGNDSP;
     QCheckBox *chkTATE, *chkYOKO, *chkMT, *chkMY;
     QComboBox *cboKANKAKU;
     QWidget *picDEBUG;

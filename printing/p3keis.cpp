@@ -1343,7 +1343,8 @@ void P3Keis::setupPreviewButtons()
     const PreviewOptions &o = previewOptions;
     s.printVisible = s.prevPageVisible = s.nextPageVisible = s.breakVisible = s.debugVisible = true;
     s.nextPageCaption = QStringLiteral("中 断");
-    s.zoomMaxVisible = o.intHideZoomMax != 1;
+    // The zoom button is only ever hidden here: a preview that hid it keeps it hidden.
+    if (o.intHideZoomMax == 1) s.zoomMaxVisible = false;
     if (o.intHidePrint == 1) s.printVisible = false;
     if (o.intHidePrevPage == 1) s.prevPageVisible = false;
     if (o.intHideNextPage == 1) s.nextPageVisible = false;

@@ -75,12 +75,9 @@ QString customerListTier4(const CustomerRecord &c, const ClassificationTable &ta
     for (int k = 0; k < 4; ++k) {
         if (SP_ToLong(codes[k]) == 0)
             continue;
-        QString item; // a code no item carries prints without a name
-        for (int i = 0; i < ClassificationItems; ++i)
-            if (table[k].itemCodes[i] == codes[k]) {
-                item = table[k].itemNames[i];
-                break;
-            }
+        // A code no item carries prints without a name.
+        const int i = classificationItemIndex(table[k], codes[k]);
+        const QString item = i < 0 ? QString() : table[k].itemNames[size_t(i)];
         text += table[k].name + u' ' + codes[k] + u':' + item + QStringLiteral("  ");
     }
     return sp(5) + text.left(70);

@@ -166,7 +166,7 @@ QVariantList customerSheetValues(const CustomerRecord &c, const ClassificationTa
             c.M1KhNenS,
             today.toString(QStringLiteral("yyyy年MM月dd日")) + QStringLiteral("時点年齢"),
             int(SP_AgeOf(c.M1KhBart, c.M1KhSraB, c.M1KhNenS, today)),
-            postalText(c.M1KhZIPC) + QStringLiteral("       "),
+            postalText(c.M1KhZIPC),
             c.M1KhADD1.trimmed(),
             c.M1KhADD2.trimmed(),
             c.M1KhADD3.trimmed(),

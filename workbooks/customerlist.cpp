@@ -45,11 +45,7 @@ QString classificationText(const ClassificationTable &table, int k, const QStrin
 {
     if (k < 1 || k > 4 || code.trimmed().toLongLong() == 0)
         return QString();
-    const ClassificationRecord &c = table[size_t(k - 1)];
-    for (int i = 0; i < ClassificationItems; ++i)
-        if (c.itemCodes[size_t(i)] == code)
-            return code + QLatin1Char(':') + c.itemNames[size_t(i)];
-    return QString();
+    return classificationItemText(table[size_t(k - 1)], code);
 }
 
 QVariantList customerListRow(const CustomerRecord &c, const ClassificationTable &table, const QDate &today)

@@ -123,6 +123,32 @@ TEST(CustomerExport, FileWrittenByteForByteInMemberOrder)
     EXPECT_EQ(readAll(out), codec::toSjis(expected));
 }
 
+// A classification value becomes "code:name" only when it is one of its
+// classification's item codes; an empty value or one of no item stays as it
+// is, also without a classification file (every item code empty).
+TEST(CustomerExport, ClassificationValuesOnlyNameTheirItems)
+{
+    const QStringList t = exportColumnTable(classes());
+    const QStringList chosen{item(t, "190"), item(t, "200")};
+    const ClassificationTable noFile, withFile = classes();
+    const struct {
+        const ClassificationTable &table;
+        const char *one, *two, *line;
+    } cases[] = {
+        {noFile, "", "", "\"\",\"\""},
+        {noFile, "01", "", "\"01\",\"\""},
+        {withFile, "01", "", "\"01:釣り\",\"\""},
+        {withFile, "", "01", "\"\",\"01\""},
+        {withFile, "99", "", "\"99\",\"\""},
+    };
+    for (const auto &c : cases) {
+        CustomerRecord r = SP_ClearCustomerRecord();
+        r.M1BunJC1 = QString::fromUtf8(c.one);
+        r.M1BunJC2 = QString::fromUtf8(c.two);
+        EXPECT_EQ(SP_CustomerExportLine(r, chosen, c.table), QString::fromUtf8(c.line)) << c.one << "/" << c.two;
+    }
+}
+
 TEST(CustomerExport, NoHitAndFailuresLeaveTheOldFileAndSayWhy)
 {
     DataInstallation inst;

@@ -5,6 +5,7 @@
 #include "pickerfixture.h"
 
 #include <algorithm>
+#include <ctime>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,6 +17,13 @@ using pickers::Kind;
 
 namespace {
 
+// Processor time of the calling thread, in microseconds.
+qint64 threadCpuMicroseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
 
 PickerRequest request(qint16 mode, const QString &start = QString())
 {
@@ -345,32 +353,46 @@ TEST(PickerWindow, NothingToListSaysSoAndCancels)
 
 TEST(PickerWindow, FirstPageOfAHundredThousandCustomersWithinFiftyMilliseconds)
 {
-    MasterDbFixture f;
-    {
-        Transaction tx(*f.db);
-        for (int i = 1; i <= 100000; ++i)
-            f.add(customer(i));
+    // The same picker over a thousand customers is the yardstick: a window that
+    // reads more than its page costs several times as much over a hundred thousand.
+    MasterDbFixture few, many;
+    for (auto [f, count] : {std::pair{&few, 1000}, std::pair{&many, 100000}}) {
+        Transaction tx(*f->db);
+        for (int i = 1; i <= count; ++i)
+            f->add(customer(i));
         tx.commit();
     }
-    PickerRequest r = request(2, QStringLiteral("0099990"));
     // The program has its fonts loaded long before a picker opens.
     pickers::ListWindow(pickers::pickerLayout(Kind::Customer)).show();
-    // Wall time on a computer busy with other work includes the moments this
-    // process waits for a processor: the window is opened up to three times
-    // and its quickest opening is what is judged.
-    qint64 best = -1;
-    for (int attempt = 0; attempt < 3 && (best < 0 || best >= 50); ++attempt) {
-        QElapsedTimer t;
-        t.start();
+    // The window's work is judged by the processor time of this thread: on a
+    // computer busy with other work the wall clock also counts the moments the
+    // process waits for a processor (the wall-time figures are
+    // bench/pickerbench's). The two pickers take turns and the quickest opening
+    // of each counts; the wall clock only has to stay within a bound no busy
+    // computer reaches.
+    const auto openUs = [](Database &db, const QString &start) -> qint64 {
+        QElapsedTimer wall;
+        wall.start();
+        const qint64 cpu0 = threadCpuMicroseconds();
         pickers::ListWindow w(pickers::pickerLayout(Kind::Customer));
-        ASSERT_TRUE(w.start(*f.db, pickers::pickerQuery(Kind::Customer, r), QString()));
+        EXPECT_TRUE(w.start(db, pickers::pickerQuery(Kind::Customer, request(2, start)), QString()));
         w.show();
         QApplication::processEvents();
-        const qint64 ms = t.elapsed();
-        best = best < 0 ? ms : std::min(best, ms);
+        const qint64 us = threadCpuMicroseconds() - cpu0;
+        EXPECT_LT(wall.elapsed(), 5000);
         EXPECT_EQ(w.lstITIRAN->count(), 11);
-        EXPECT_TRUE(w.lstITIRAN->item(0)->text().startsWith(QStringLiteral("0001: 0099990  ")));
+        EXPECT_TRUE(w.lstITIRAN->count() > 0 &&
+                    w.lstITIRAN->item(0)->text().startsWith(QStringLiteral("0001: ") + start + QStringLiteral("  ")));
         w.cancel();
+        return us;
+    };
+    qint64 fewUs = -1, manyUs = -1;
+    for (int round = 0; round < 3 || (round < 8 && (manyUs >= 50000 || manyUs >= 2 * fewUs + 3000)); ++round) {
+        const qint64 b = openUs(*many.db, QStringLiteral("0099990"));
+        const qint64 a = openUs(*few.db, QStringLiteral("0000990"));
+        fewUs = fewUs < 0 ? a : std::min(fewUs, a);
+        manyUs = manyUs < 0 ? b : std::min(manyUs, b);
     }
-    EXPECT_LT(best, 50) << best;
+    EXPECT_LT(manyUs, 50000) << manyUs << " us of processor time";
+    EXPECT_LT(manyUs, 2 * fewUs + 3000) << manyUs << " us over 100,000 customers, " << fewUs << " us over 1,000";
 }

@@ -188,6 +188,26 @@ TEST_F(PreviewRun, DataPreviewPagesAndBreakCancelKeepsTheRun)
         EXPECT_EQ(r.left(2), QStringLiteral("NT"));
 }
 
+TEST_F(PreviewRun, DataPreviewZoomButtonFollowsItsHideFlag)
+{
+    for (const bool hide : {false, true}) {
+        SCOPED_TRACE(hide);
+        installPrintWindows(e);
+        e.previewOptions.intHideZoomMax = hide ? 1 : 0;
+        for (int page = 1; page <= 3; ++page)
+            steps.push_back([&](QDialog &d) {
+                auto *zoom = d.findChild<QPushButton *>(QStringLiteral("cmdMaxZoom"));
+                ASSERT_NE(zoom, nullptr);
+                EXPECT_EQ(zoom->isVisibleTo(&d), !hide);
+                EXPECT_EQ(tavtest::layoutFaultText(&d, pageScrolls()), "");
+                d.findChild<QPushButton *>(QStringLiteral("cmdNEXTPAGE"))->click();
+            });
+        run(1);
+        EXPECT_TRUE(steps.empty());
+        results.clear();
+    }
+}
+
 TEST_F(PreviewRun, HiddenToolPanelAndSmallScreenInBothPreviews)
 {
     for (int kind : {0, 1}) {

@@ -59,8 +59,8 @@ TEST(ContentBooks, CustomerCardValues)
         const char *mailsText;
     };
     const Case cases[] = {
-        {"1", "1", "2", "1234567", "男", "　する", "しない", "〒123-4567       ", 3, "    3"},
-        {"3", "", "", "", "　", "　　　", "", "〒   -           ", 12345, "12,345"},
+        {"1", "1", "2", "1234567", "男", "　する", "しない", "〒123-4567", 3, "    3"},
+        {"3", "", "", "", "　", "　　　", "", "〒   -    ", 12345, "12,345"},
     };
     for (const Case &k : cases) {
         CustomerRecord c = SP_ClearCustomerRecord();
@@ -86,7 +86,7 @@ TEST(ContentBooks, CustomerCardValues)
         EXPECT_EQ(cellOf(v, "基本の時点年齢タイトル").toString(), QStringLiteral("2011年05月01日時点年齢"));
         EXPECT_EQ(cellOf(v, "分類情報").toString(), QStringLiteral("職業 03:学生  地区"));
         EXPECT_EQ(cellOf(v, "ポイント履歴の来店間隔").toString(), QStringLiteral("   全ポイント履歴中の平均来店間隔日数１５日"));
-        EXPECT_EQ(customerSheetEntry(c).postal + QStringLiteral("       "), QString::fromUtf8(k.zipText));
+        EXPECT_EQ(customerSheetEntry(c).postal, QString::fromUtf8(k.zipText));
     }
     EXPECT_EQ(postalText(QString()), QStringLiteral("〒   -    "));
 
