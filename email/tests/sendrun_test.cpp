@@ -283,6 +283,11 @@ TEST_F(SendRun, AKillBeforeTheDataLeavesTheCustomerToTheNextRunAndAfterItsEndLis
         sender.start("DISABLED_SenderOfTheUnsent", peer.port);
         ASSERT_TRUE(sender.finish());
         EXPECT_TRUE(QFile::exists(sendMarkPath("TAVL020")));
+        // what the killed sender made for itself goes with it
+        const QStringList made = foldersOfForkedSenders();
+        ASSERT_FALSE(made.isEmpty());
+        for (const QString &f : made)
+            EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
 
         const SendRunResult r = run("2");
         EXPECT_EQ(r.unconfirmed, afterDataEnd ? QStringList{"00001 0000003"} : QStringList());
