@@ -42,6 +42,22 @@ protected:
         j.callerText = "0001 本店";
         return j;
     }
+    // Runs the campaign as the dispatcher does: a new auto-sender for every
+    // try, each to its end, until one ends otherwise than on a line error.
+    QStringList triesUntil(int tries, const std::function<void(int)> &beforeTry)
+    {
+        QStringList ends;
+        for (int i = 1; i <= tries; ++i) {
+            beforeTry(i);
+            AutoSender s(db(), job(3));
+            if (s.prepare() != "OK")
+                break;
+            ends << runToEnd(s).last();
+            if (ends.last() != "LER")
+                break;
+        }
+        return ends;
+    }
     // Ticks until the run ends; the states of the ticks that ended nothing are "".
     QStringList runToEnd(AutoSender &s, int maxTicks = 50)
     {
@@ -418,7 +434,7 @@ TEST_F(AutoSend, AKillBeforeTheDataLeavesTheCustomerToTheNextRunAndAfterItsEndLi
 }
 
 // A batch that meets a line error (the server down, or the line dropped at
-// a mail's data) leaves the customer it failed on to the next batch: at the
+// a mail's data) leaves the customer it failed on to a later batch: at the
 // end everybody was mailed once, history and count agree, and every line of
 // the status list has a number of its own.
 TEST_F(AutoSend, ACustomerOfAFailedBatchIsMailedByTheNextOne)
@@ -462,13 +478,17 @@ TEST_F(AutoSend, ACustomerOfAFailedBatchIsMailedByTheNextOne)
         for (int i = 0; i < progress.size(); ++i)
             EXPECT_TRUE(progress[i].startsWith(QString("%1:").arg(i + 1, 4, 10, QChar('0')))) << progress[i].toStdString();
         EXPECT_TRUE(progress[4].contains("エラー") && progress[4].contains("0000005")) << progress[4].toStdString();
-        EXPECT_TRUE(progress[5].contains("送信OK") && progress[5].contains("0000005")) << progress[5].toStdString();
+        // the server out of reach heard nothing of customer 5, so it is
+        // first in line; the line broken under its mail, it waits behind the others
+        const QString mailed = progress[serverDown ? 5 : 10];
+        EXPECT_TRUE(mailed.contains("送信OK") && mailed.contains("0000005")) << mailed.toStdString();
     }
 }
 
 // A mark that cannot be written (its name taken by a folder) stops the run
 // before its first mail: nothing goes out unprotected, the status list and
-// the send log say why, and the run ends as on a line error.
+// the send log say why, and the run ends as the stop it is, not as a line
+// error the dispatcher would try again.
 TEST_F(AutoSend, AMarkThatCannotBeWrittenStopsTheRunBeforeItsFirstMail)
 {
     const QString path = sendMarkPath("TAVL200");
@@ -477,7 +497,7 @@ TEST_F(AutoSend, AMarkThatCannotBeWrittenStopsTheRunBeforeItsFirstMail)
     ASSERT_EQ(s.prepare(), "OK");
     QStringList progress;
     s.onProgress = [&](const QString &l) { progress << l; };
-    EXPECT_EQ(s.tick(), "LER");
+    EXPECT_EQ(s.tick(), "GAM"); // a stop of its own, which no retry mends
     EXPECT_EQ(server.received(), 0);
     EXPECT_TRUE(s.stopMessage().startsWith("送信の記録（" + QDir::toNativeSeparators(path) + "）に書き込めないため"))
         << s.stopMessage().toStdString();
@@ -528,13 +548,118 @@ TEST_F(AutoSend, ARecipientThatBreaksTheLineTwiceInARowIsFiledAndTheEntryEndsWit
         const QStringList filed = logLines().filter(member);
         ASSERT_EQ(filed.size(), 1) << logLines().join('\n').toStdString();
         EXPECT_TRUE(filed[0].contains("ST-ER 送信エラー")) << filed[0].toStdString();
-        bool inErrorList = false;
+        // the address itself may be sound: the customer screen is not to warn of it
         for (const QString &e : errorList())
-            inErrorList = inErrorList || (e.startsWith("AE") && mailerror::splitErrorLine(e).address == address);
-        EXPECT_TRUE(inErrorList);
+            EXPECT_NE(mailerror::splitErrorLine(e).address, address) << e.toStdString();
         const QStringList lines = progress.filter(member);
         ASSERT_EQ(lines.size(), 2) << progress.join('\n').toStdString();
         EXPECT_TRUE(lines[0].contains("エラー ")) << lines[0].toStdString();
         EXPECT_TRUE(lines[1].contains("不備   ")) << lines[1].toStdString();
     }
+}
+
+// A server that breaks the line for everybody, for a while or for good, says
+// nothing of any recipient: each try of the entry ends as the line error the
+// dispatcher retries, nobody is filed as an error, and once the server works
+// again everybody is mailed once and the entry is done.
+TEST_F(AutoSend, AServerThatBreaksTheLineForEverybodyFilesNobodyAndTheEntryIsRetried)
+{
+    using HangUp = smtppeer::Scripted::HangUp;
+    struct Case {
+        const char *name;
+        std::function<bool(int connection)> breaks;
+        int failedTries; // tries with the line breaking before the one that ends
+    };
+    const QList<Case> cases{
+        {"its first two connections", [](int n) { return n <= 2; }, 2},
+        // customers 1-3 and 5 go out; 6 breaks, and so does the next batch
+        {"two connections in the middle", [](int n) { return n == 5 || n == 6; }, 1},
+        {"for good over the dispatcher's eleven tries", [](int) { return true; }, 11},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCampaign("00001");
+        QFile::remove(mailerror::mailErrorListPath());
+        for (const QString &f : QDir(tav::ctx().settings.workFolder).entryList({"*.BRK"}))
+            QFile::remove(tav::ctx().settings.workFolder + f);
+        std::atomic<bool> mended{false};
+        smtppeer::Scripted dropping;
+        dropping.hangUp = [&](int n) { return !mended && c.breaks(n) ? HangUp::AtData : HangUp::Never; };
+        ASSERT_TRUE(dropping.start());
+        Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
+        st.bind(1, QString::number(dropping.port));
+        st.exec();
+        QStringList expected(c.failedTries, "LER");
+        expected << "END";
+        EXPECT_EQ(triesUntil(c.failedTries + 1, [&](int i) { mended = i > c.failedTries; }), expected);
+
+        for (int i = 1; i <= 10; ++i)
+            EXPECT_EQ(dropping.kept().count("c" + QString::number(i) + "@example.com"), i == 4 ? 0 : 1) << i;
+        EXPECT_EQ(historyOf("00001").size(), 9);
+        EXPECT_TRUE(logLines().filter("ST-ER").isEmpty()) << logLines().join('\n').toStdString();
+        for (const QString &e : errorList())
+            EXPECT_EQ(mailerror::splitErrorLine(e).address, "broken") << e.toStdString();
+    }
+}
+
+// The send program and the auto-sender keep one file of breaks: a recipient
+// the line broke under in the one waits behind the others in the other, and
+// the server taking their mails there makes its next break count. What the
+// senders once kept in files of their own is taken over.
+TEST_F(AutoSend, OneFileOfBreaksServesBothSenders)
+{
+    const QString work = tav::ctx().settings.workFolder;
+    ASSERT_TRUE(textfile::writeLines(work + "TAVL200.BRK", {"00001 0000002 c2@example.com"}));
+    smtppeer::Scripted dropping;
+    dropping.dropsAtData = [](const QByteArray &rcpt) { return rcpt == "c1@example.com"; };
+    ASSERT_TRUE(dropping.start());
+    Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
+    st.bind(1, QString::number(dropping.port));
+    st.exec();
+
+    SendRunRequest r;
+    r.mailFrom = r.mailTo = "00001";
+    r.option = "2";
+    r.settings = settings;
+    r.settings.port = dropping.port;
+    const SendRunResult screen = SP_RunMailSend(db(), r);
+    EXPECT_EQ(screen.status, "NG");
+    EXPECT_EQ(screen.lineErrors, 0);
+    EXPECT_TRUE(dropping.kept().isEmpty());
+
+    AutoSender s(db(), job(10));
+    ASSERT_EQ(s.prepare(), "OK");
+    EXPECT_EQ(runToEnd(s).last(), "END");
+    EXPECT_EQ(s.lineErrors(), 1);
+    EXPECT_EQ(dropping.kept(), (QStringList{"c3@example.com", "c5@example.com", "c6@example.com", "c7@example.com",
+                                            "c8@example.com", "c9@example.com", "c10@example.com", "c2@example.com"}));
+    const QStringList filed = logLines().filter("ST-ER");
+    ASSERT_EQ(filed.size(), 1) << logLines().join('\n').toStdString();
+    EXPECT_TRUE(filed[0].contains("0000001")) << filed[0].toStdString();
+    EXPECT_FALSE(QFile::exists(work + "TAVL200.BRK"));
+}
+
+// Breaks that cannot be kept stop the run as a mark that cannot be written
+// does: the status list and the send log say why, and no retry is asked for.
+TEST_F(AutoSend, ABreaksFileThatCannotBeWrittenStopsTheRun)
+{
+    smtppeer::Scripted dropping;
+    dropping.dropsAtData = [](const QByteArray &rcpt) { return rcpt == "c5@example.com"; };
+    ASSERT_TRUE(dropping.start());
+    Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
+    st.bind(1, QString::number(dropping.port));
+    st.exec();
+    const QString path = tav::ctx().settings.workFolder + "MAILSEND.BRK";
+    ASSERT_TRUE(QDir().mkpath(path));
+    AutoSender s(db(), job(10));
+    ASSERT_EQ(s.prepare(), "OK");
+    QStringList progress;
+    s.onProgress = [&](const QString &l) { progress << l; };
+    EXPECT_EQ(s.tick(), "GAM");
+    EXPECT_TRUE(s.stopMessage().startsWith("送信の記録（" + QDir::toNativeSeparators(path) + "）に書き込めないため、3件"))
+        << s.stopMessage().toStdString();
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_TRUE(progress.last().startsWith("送信の記録（")) << progress.join('\n').toStdString();
+    EXPECT_EQ(s.lineErrors(), 0);
+    EXPECT_EQ(historyOf("00001").size(), 3);
 }
