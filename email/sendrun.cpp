@@ -450,12 +450,12 @@ struct Run {
         for (const qsizetype at : breaks.othersFirst(number, rs.customers)) {
             const CustomerRecord &c = rs.customers.at(at);
             const qint32 sequence = qint32(at) + 1;
-            if (hooks.progress)
-                hooks.progress(++tried, rs.total);
             const QString f = filter(sequence, c, already);
             // past the range: those waiting behind may still be in it
             if (f == QLatin1String("OV") && request.option == QLatin1String("4"))
                 continue;
+            if (hooks.progress)
+                hooks.progress(++tried, rs.total);
             if (f == QLatin1String("OV"))
                 break;
             if (f == QLatin1String("NG"))
