@@ -58,6 +58,13 @@ protected:
         }
         return ends;
     }
+    // The shop's mail goes to the server on this port.
+    void shopUses(int port)
+    {
+        Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
+        st.bind(1, QString::number(port));
+        st.exec();
+    }
     // Ticks until the run ends; the states of the ticks that ended nothing are "".
     QStringList runToEnd(AutoSender &s, int maxTicks = 50)
     {
@@ -148,9 +155,7 @@ TEST_F(AutoSend, NothingToSendBlankBodyUnknownShopAndConnectionFailure)
         EXPECT_EQ(unknown.prepare(), "SHOP");
     }
     settings.port = smtppeer::freeShortPort();
-    Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
-    st.bind(1, QString::number(settings.port));
-    st.exec();
+    shopUses(settings.port);
     AutoSender down(db(), job(3));
     ASSERT_EQ(down.prepare(), "OK");
     EXPECT_EQ(down.tick(), "LER");
@@ -329,9 +334,7 @@ TEST_F(AutoSend, AMailWhoseAcceptanceNeverCameIsNotSentAgain)
     smtppeer::Scripted dropping;
     dropping.hangUp = [](int mail) { return mail == 2 ? HangUp::AfterDataEnd : HangUp::Never; };
     ASSERT_TRUE(dropping.start());
-    Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
-    st.bind(1, QString::number(dropping.port));
-    st.exec();
+    shopUses(dropping.port);
     {
         AutoSender s(db(), job(5));
         ASSERT_EQ(s.prepare(), "OK");
@@ -413,9 +416,7 @@ TEST_F(AutoSend, AKillBeforeTheDataLeavesTheCustomerToTheNextRunAndAfterItsEndLi
         ForkedSender sender;
         sender.killAt(peer, 2, afterDataEnd);
         ASSERT_TRUE(peer.start());
-        Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
-        st.bind(1, QString::number(peer.port));
-        st.exec();
+        shopUses(peer.port);
         sender.start("DISABLED_SenderOfABatch", peer.port);
         ASSERT_TRUE(sender.finish());
 
@@ -449,9 +450,7 @@ TEST_F(AutoSend, ACustomerOfAFailedBatchIsMailedByTheNextOne)
         if (!serverDown) {
             ASSERT_TRUE(dropping.start());
         }
-        Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
-        st.bind(1, QString::number(serverDown ? server.port : dropping.port));
-        st.exec();
+        shopUses(serverDown ? server.port : dropping.port);
 
         AutoSender s(db(), job(3));
         ASSERT_EQ(s.prepare(), "OK");
@@ -522,9 +521,7 @@ TEST_F(AutoSend, ARecipientThatBreaksTheLineTwiceInARowIsFiledAndTheEntryEndsWit
         smtppeer::Scripted dropping;
         dropping.dropsAtData = [address](const QByteArray &rcpt) { return rcpt == address.toUtf8(); };
         ASSERT_TRUE(dropping.start());
-        Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
-        st.bind(1, QString::number(dropping.port));
-        st.exec();
+        shopUses(dropping.port);
         QStringList progress;
         if (bad == 1) { // nothing sent yet: the line error ends the run, the dispatcher starts another
             AutoSender first(db(), job(5));
@@ -578,17 +575,12 @@ TEST_F(AutoSend, AServerThatBreaksTheLineForEverybodyFilesNobodyAndTheEntryIsRet
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        resetCampaign("00001");
-        QFile::remove(mailerror::mailErrorListPath());
-        for (const QString &f : QDir(tav::ctx().settings.workFolder).entryList({"*.BRK"}))
-            QFile::remove(tav::ctx().settings.workFolder + f);
+        startAfresh("00001");
         std::atomic<bool> mended{false};
         smtppeer::Scripted dropping;
         dropping.hangUp = [&](int n) { return !mended && c.breaks(n) ? HangUp::AtData : HangUp::Never; };
         ASSERT_TRUE(dropping.start());
-        Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
-        st.bind(1, QString::number(dropping.port));
-        st.exec();
+        shopUses(dropping.port);
         QStringList expected(c.failedTries, "LER");
         expected << "END";
         EXPECT_EQ(triesUntil(c.failedTries + 1, [&](int i) { mended = i > c.failedTries; }), expected);
@@ -613,9 +605,7 @@ TEST_F(AutoSend, OneFileOfBreaksServesBothSenders)
     smtppeer::Scripted dropping;
     dropping.dropsAtData = [](const QByteArray &rcpt) { return rcpt == "c1@example.com"; };
     ASSERT_TRUE(dropping.start());
-    Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
-    st.bind(1, QString::number(dropping.port));
-    st.exec();
+    shopUses(dropping.port);
 
     SendRunRequest r;
     r.mailFrom = r.mailTo = "00001";
@@ -646,9 +636,7 @@ TEST_F(AutoSend, ABreaksFileThatCannotBeWrittenStopsTheRun)
     smtppeer::Scripted dropping;
     dropping.dropsAtData = [](const QByteArray &rcpt) { return rcpt == "c5@example.com"; };
     ASSERT_TRUE(dropping.start());
-    Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
-    st.bind(1, QString::number(dropping.port));
-    st.exec();
+    shopUses(dropping.port);
     const QString path = tav::ctx().settings.workFolder + "MAILSEND.BRK";
     ASSERT_TRUE(QDir().mkpath(path));
     AutoSender s(db(), job(10));

@@ -7,6 +7,7 @@
 #include "common/files.h"
 #include "common/testsupport/testsupport.h"
 #include "common/textfile.h"
+#include "data/erroraddress.h"
 #include "data/records.h"
 #include "data/smtpsender.h"
 #include "data/tables.h"
@@ -240,6 +241,16 @@ protected:
         const QString logs = tav::ctx().paths.sendLogFolder;
         for (const QString &f : QDir(logs).entryList({"*.TXT"}))
             QFile::remove(logs + f);
+    }
+    // The campaign unsent again, and nothing left of earlier sends: no error
+    // list, no breaks.
+    void startAfresh(const QString &mail)
+    {
+        resetCampaign(mail);
+        QFile::remove(mailerror::mailErrorListPath());
+        const QString work = tav::ctx().settings.workFolder;
+        for (const QString &f : QDir(work).entryList({"*.BRK"}))
+            QFile::remove(work + f);
     }
     // The recipient lines of the month's send log.
     QStringList logLines()

@@ -971,10 +971,7 @@ TEST_F(SendRun, AServerThatBreaksTheLineForEverybodyFilesNobody)
     const QStringList sendable{"taro@example.com", "refuse.ichiro@example.com", "saburo@example.com"};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        resetCampaign("00001");
-        QFile::remove(mailerror::mailErrorListPath());
-        for (const QString &f : QDir(tav::ctx().settings.workFolder).entryList({"*.BRK"}))
-            QFile::remove(tav::ctx().settings.workFolder + f);
+        startAfresh("00001");
         std::atomic<bool> mended{false};
         smtppeer::Scripted server;
         server.hangUp = [&](int n) { return !mended && c.breaks(n) ? HangUp::AtData : HangUp::Never; };
