@@ -1026,12 +1026,12 @@ TEST_F(SendRun, ADataEndWithoutAnAnswerInTimeSaysTheMailMayHaveArrived)
     smtppeer::Scripted slow;
     std::atomic<bool> release{false};
     slow.onDataEnd = [&](int) {
-        for (int i = 0; i < 200 && !release; ++i)
+        for (int i = 0; i < 600 && !release; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     };
     ASSERT_TRUE(slow.start());
     settings.port = slow.port;
-    transport.connectTimeoutSeconds = 2;
+    transport.connectTimeoutSeconds = 5; // the server answers everything else at once
     const SendRunResult r = run("2");
     release = true;
     EXPECT_EQ(r.status, "NG");
