@@ -1031,7 +1031,7 @@ TEST_F(SendRun, ADataEndWithoutAnAnswerInTimeSaysTheMailMayHaveArrived)
     };
     ASSERT_TRUE(slow.start());
     settings.port = slow.port;
-    transport.connectTimeoutSeconds = 5; // the server answers everything else at once
+    transport.connectTimeoutSeconds = 3; // the server answers everything else at once
     const SendRunResult r = run("2");
     release = true;
     EXPECT_EQ(r.status, "NG");
