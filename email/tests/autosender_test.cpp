@@ -507,10 +507,10 @@ TEST_F(AutoSend, AMarkThatCannotBeWrittenStopsTheRunBeforeItsFirstMail)
 }
 
 // A server that drops the line at the DATA of one recipient's mail. That
-// customer stays first in line once; breaking the line again on its next try
-// (the next batch, or the retry of a run it ended), it is filed as an error
-// (a send-log line, the error list, the status list) and the entry ends with
-// everybody else mailed.
+// customer waits behind the others (in the next batch, or the retry of a run
+// it ended); breaking the line again once the server took their mails, it is
+// filed as an error (a send-log line and the status list, not the error list
+// of bad addresses) and the entry ends with everybody else mailed.
 TEST_F(AutoSend, ARecipientThatBreaksTheLineTwiceInARowIsFiledAndTheEntryEndsWithEverybodyElseSent)
 {
     for (const int bad : {5, 1}) {

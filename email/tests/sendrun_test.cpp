@@ -909,9 +909,9 @@ TEST_F(SendRun, ADataEndMarkThatCannotBeSyncedKeepsTheMailsEndBack)
 }
 
 // A server that drops the line at the DATA of one recipient's mail: the run
-// stops there as on any line error, and the next run, meeting it again, files
-// that recipient as an error ("ST-ER", the error list) and mails everybody
-// after it. Later runs pass over it at its first break.
+// stops there as on any line error, and the next run tries that recipient
+// after the others; the server having taken their mails, the break files it
+// as an error ("ST-ER", not the error list of bad addresses).
 TEST_F(SendRun, ARecipientThatBreaksTheLineTwiceInARowIsFiledAndTheRunGoesOn)
 {
     smtppeer::Scripted dropping;
