@@ -130,7 +130,9 @@ QString securityName(const QString &mode)
 }
 
 // In Japanese, what failed and which of the shop's settings to look at.
-QString adviceFor(CURLcode res, const Dialogue &dlg, const SmtpSenderSettings &s, int port, const QString &mode)
+// dataEndWent: the whole message and its end went out.
+QString adviceFor(CURLcode res, const Dialogue &dlg, const SmtpSenderSettings &s, int port, const QString &mode,
+                  bool dataEndWent)
 {
     const QString where = serverAndPort(s, port);
     const QString security = QStringLiteral("認証方式（") + securityName(mode) + QStringLiteral("）");
@@ -141,6 +143,10 @@ QString adviceFor(CURLcode res, const Dialogue &dlg, const SmtpSenderSettings &s
     case CURLE_COULDNT_CONNECT:
         return where + QStringLiteral("に接続できませんでした。店番情報のSMTPサーバー名とポート番号を確認してください。");
     case CURLE_OPERATION_TIMEDOUT:
+        // The settings got the mail that far; only its answer is missing.
+        if (dataEndWent)
+            return where + QStringLiteral("へメールを最後まで送りましたが、受け取ったという応答がありませんでした。"
+                                          "メールは届いている可能性があります。");
         return where + QStringLiteral("から決められた時間内に応答がありませんでした。サーバー名、ポート番号、")
                + security + QStringLiteral("の組み合わせを確認してください。");
     case CURLE_LOGIN_DENIED:
@@ -293,12 +299,12 @@ Delivery deliver(const SmtpSenderSettings &settings, const mime::Message &messag
                        || res == CURLE_OPERATION_TIMEDOUT;
     if (!broke || failed.lastReply >= 400 || failed.lastReply < 100)
         d.serverReply = QString::fromUtf8(failed.lastReplyText);
-    d.description = adviceFor(res, failed, settings, port, mode);
     // The last reply heard is the go-ahead for the data, all of it went out
     // and the data's end was not refused by the connection: the server may
     // have stored the mail before the line dropped.
     d.unconfirmed = upload.ended && failed.lastCommand == "DATA" && failed.lastReply == 354
                     && res != CURLE_SEND_ERROR;
+    d.description = adviceFor(res, failed, settings, port, mode, d.unconfirmed);
     d.lineBroken = broke && !d.unconfirmed && failed.lastCommand == "DATA" && failed.lastReply < 400;
     if (res == CURLE_COULDNT_CONNECT || res == CURLE_COULDNT_RESOLVE_HOST
         || (res == CURLE_OPERATION_TIMEDOUT && failed.lastReply == 0)) {

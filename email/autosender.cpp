@@ -51,9 +51,11 @@ QString AutoSender::prepare(const smtp::Transport &transport)
     }
     const Recipients rs = loadRecipients(m_db, m_job.mailNumber);
     AlreadySent already(m_db, m_job.mailNumber);
-    for (const CustomerRecord &c : rs.customers)
-        if (!already(c))
-            m_recipients << c;
+    // Whoever the line broke under waits behind the others: their mails
+    // show whether the server breaks it for everybody.
+    for (const qsizetype at : m_breaks.othersFirst(m_job.mailNumber, rs.customers))
+        if (!already(rs.customers.at(at)))
+            m_recipients << rs.customers.at(at);
     m_total = qint32(m_recipients.size());
     return m_total == 0 ? QStringLiteral("DNS") : QStringLiteral("OK");
 }
@@ -93,6 +95,13 @@ QString AutoSender::endText(const QString &state)
     return QStringLiteral("終了状態：正常終了");
 }
 
+QString AutoSender::endLine(const QString &state) const
+{
+    if (!m_stopMessage.isEmpty())
+        return QStringLiteral("終了状態：送信の記録に書き込めないため中断");
+    return endText(state);
+}
+
 QString AutoSender::runBatch()
 {
     m_state.connectionStatus = m_state.otherErrorStatus = QStringLiteral("OK");
@@ -122,17 +131,19 @@ QString AutoSender::runBatch()
             continue;
         }
         ++count;
-        // No mail goes out without its mark: the run stops before it, the
-        // customer first in line for a later run.
-        const auto stopWithoutMark = [&] {
+        // No mail goes out without its mark, and none after a break that
+        // cannot be kept: the run stops, the customer first in line for a
+        // later run unless their mail was settled.
+        const auto stopWithout = [&](const QString &record) {
             mark.SP_ClearSendMark();
-            m_stopMessage = markUnwritableMessage(QStringLiteral("TAVL200"), m_sent);
+            m_stopMessage = recordUnwritableMessage(record, m_sent);
             const QString said = SP_BlankControlCharacters(m_stopMessage);
             log.SP_AppendSendLogLine(said);
             if (onProgress)
                 onProgress(said);
             status = QStringLiteral("NG");
         };
+        const auto stopWithoutMark = [&] { stopWithout(sendMarkPath(QStringLiteral("TAVL200"))); };
         if (!mark.SP_MarkSendStarting(m_job.mailNumber, c)) { // its sync goes on while the message is made
             stopWithoutMark();
             break;
@@ -156,14 +167,23 @@ QString AutoSender::runBatch()
             break;
         }
         m_state = r.state;
-        if (r.lineBroken && m_breaks.brokeAgain(m_job.mailNumber, c)) {
-            // It broke under this recipient's mail on its try before too:
-            // filed as an error, and the batch goes on with the next one.
+        const LineBreaks::Verdict verdict = r.lineBroken ? m_breaks.broke(m_job.mailNumber, c) : LineBreaks::Verdict::Wait;
+        bool breaksLost = verdict == LineBreaks::Verdict::Unwritable;
+        if (breaksLost) { // the mail did not go
+            stopWithout(lineBreaksPath());
+            break;
+        }
+        if (verdict == LineBreaks::Verdict::File) {
+            // It broke under this recipient's mail again after the server had
+            // taken another's: filed as an error, and the batch goes on with
+            // the next one.
             log.SP_WriteRecipientResult(QStringLiteral("ER"), c.M1KaiBan, c.M1EmaAdr, c.M1MisBan);
             m_state.otherErrorStatus = QStringLiteral("OK");
             ++m_lineErrors;
-        } else if (!r.lineBroken && (r.status == QLatin1String("OK") || !r.logResult.isEmpty() || r.unconfirmed)) {
-            m_breaks.tried(m_job.mailNumber, c); // a server out of reach never heard of the recipient
+        } else if (r.status == QLatin1String("OK")) {
+            breaksLost = !m_breaks.accepted(m_job.mailNumber, c);
+        } else if (!r.lineBroken && (!r.logResult.isEmpty() || r.unconfirmed)) {
+            breaksLost = !m_breaks.tried(m_job.mailNumber, c); // a server out of reach never heard of the recipient
         }
         if (r.unconfirmed) {
             // Settled like a send a crash cut off: listed for the shop, and
@@ -181,9 +201,10 @@ QString AutoSender::runBatch()
         const bool broken =
             m_state.connectionStatus == QLatin1String("NG") || m_state.otherErrorStatus == QLatin1String("NG");
         // A mail the line lost before its end went out was never sent and is
-        // listed nowhere: the customer stays first in line for the next batch
-        // (or for the retry of a run that ends on the line error), once: its
-        // second break in a row filed it above.
+        // listed nowhere: the customer waits behind the others for the next
+        // batch (or the retry of a run that ends on the line error); a break
+        // after the server took another's mail filed it above.
+        const bool waitsBehind = broken && r.lineBroken;
         if (!broken || r.unconfirmed)
             ++m_next;
         if (r.status == QLatin1String("OK")) {
@@ -207,6 +228,12 @@ QString AutoSender::runBatch()
                        + SP_BlankControlCharacters(SP_TrimAll(c.M1KaiBan)) + QLatin1Char(' ')
                        + SP_BlankControlCharacters(SP_TrimAll(c.M1KhNamZ)) + QLatin1Char(' ')
                        + SP_BlankControlCharacters(SP_TrimAll(c.M1EmaAdr)));
+        if (breaksLost) { // its outcome is settled; the run goes no further
+            stopWithout(lineBreaksPath());
+            break;
+        }
+        if (waitsBehind)
+            m_recipients.move(m_next, m_recipients.size() - 1);
         if (broken) { // the line broke, also under an unconfirmed mail: the batch ends here
             status = QStringLiteral("NG");
             break;
@@ -232,8 +259,9 @@ QString AutoSender::tick()
     m_busy = false;
     if (status == QLatin1String("TYU"))
         return status;
+    // A record that cannot be written is no line error: trying again mends nothing.
     if (!m_stopMessage.isEmpty())
-        return QStringLiteral("LER");
+        return QStringLiteral("GAM");
     const bool failed = m_state.connectionStatus == QLatin1String("NG") || m_state.otherErrorStatus == QLatin1String("NG");
     if (!failed) {
         m_failedBatches = 0;

@@ -41,7 +41,8 @@ public:
     void writeLogHeader();
 
     // One tick of the batch timer: a batch every m ticks (the first at once).
-    // Empty while the run goes on, else the end state "END", "LER" or "TYU".
+    // Empty while the run goes on, else the end state "END", "LER", "TYU",
+    // or "GAM" when it stopped on a record it could not write.
     QString tick();
     bool busy() const { return m_busy; }
     // Called for every progress line ("0001:送信OK ...").
@@ -66,12 +67,15 @@ public:
     // "mail member" of sends an earlier, killed run left unconfirmed: listed
     // in the send log ("ST-UK") for the shop and not sent again.
     const QStringList &unconfirmed() const { return m_unconfirmed; }
-    // Recipients passed over because the line broke under their mail on two
-    // tries in a row ("ST-ER" in the log).
+    // Recipients passed over because the line broke under their mail again
+    // after the server had taken another's ("ST-ER" in the log).
     qint32 lineErrors() const { return m_lineErrors; }
-    // Why the run stopped without a line error of the server (a send mark
-    // that could not be written); empty otherwise. The run ends "LER" then.
+    // Why the run stopped without a line error of the server (a send mark or
+    // the breaks file that could not be written); empty otherwise. The run
+    // ends "GAM" then, a stop the dispatcher does not retry.
     const QString &stopMessage() const { return m_stopMessage; }
+    // The end line of the send log for this run's end state.
+    QString endLine(const QString &state) const;
 
 private:
     // One batch: "ED" (nobody after the last member), "OV" (batch full),
@@ -87,7 +91,7 @@ private:
     QList<CustomerRecord> m_recipients; // unsent ones, member order
     int m_next = 0;                     // index of the first recipient after the last processed one
     MailSendRunState m_state;
-    LineBreaks m_breaks{QStringLiteral("TAVL200")};
+    LineBreaks m_breaks;
     qint32 m_total = 0, m_sent = 0, m_unconfirmedSends = 0, m_lineErrors = 0;
     QString m_stopMessage;
     qint32 m_failedBatches = 0;

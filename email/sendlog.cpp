@@ -69,7 +69,7 @@ LogOutcome SendLog::SP_OpenSendLog()
     QDir().mkpath(folder);
     m_path = sendLogPath(sendclock::now().toString(QStringLiteral("yyyyMM")));
     m_file.setFileName(m_path);
-    m_newFile = !QFileInfo::exists(m_path);
+    m_folderSynced = false;
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
         return {false, fileError(m_file) + QStringLiteral("\rログファイルが作成できません\rメニューからやり直してください")};
     m_errors = std::make_unique<mailerror::MailErrorList>();
@@ -91,9 +91,11 @@ LogOutcome SendLog::sync()
 {
     if (!m_file.isOpen() || !m_file.flush() || ::fdatasync(m_file.handle()) != 0)
         return {false, fileError(m_file) + QStringLiteral("\rログファイルが書き込めません")};
-    if (m_newFile) {
+    // The file's name may not be on disk yet, whichever run made it (a run
+    // cut off, or the auto-sender's header writer, never synced it).
+    if (!m_folderSynced) {
         textfile::syncFolderOf(m_path);
-        m_newFile = false;
+        m_folderSynced = true;
     }
     return {};
 }
@@ -125,11 +127,10 @@ LogOutcome SendLog::SP_WriteRecipientResult(const QString &result, const QString
     // before the history row that keeps every run from mailing them again.
     if (o.ok && result == QLatin1String("UK"))
         o = sync();
+    // The customer screen warns of these addresses when they are typed again;
+    // a line that broke under a mail says nothing of its address.
     if ((result == QLatin1String("DE") || result == QLatin1String("AE")) && m_errors)
         m_errors->SP_AddMailErrorEntry(result, member, shop, SP_TrimAll(address), now);
-    // The customer screen warns of that address when it is typed again.
-    if (result == QLatin1String("ER") && m_errors)
-        m_errors->SP_AddMailErrorEntry(QStringLiteral("AE"), member, shop, SP_TrimAll(address), now);
     return o;
 }
 

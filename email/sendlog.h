@@ -22,7 +22,8 @@ QString sendLogPath(const QString &yyyymm);
 // The status field of a recipient line, 20 bytes in CP932: "OK", "DE", "AE",
 // "DT" (the recipient's own subject or body could not be sent), "UK" (a send
 // cut off by a crash: the shop checks whether it arrived), "ER" (the line
-// broke under this recipient's mail on every try: passed over, not sent).
+// broke under this recipient's mail again after the server had taken
+// another's: passed over, not sent).
 QString recipientStatusText(const QString &result);
 // One recipient line: sequence "00000", time, status, member, shop, address.
 QString formatRecipientLine(qint32 sequence, const QDateTime &time, const QString &result,
@@ -48,8 +49,9 @@ public:
     LogOutcome SP_WriteSendLogHeader(const QString &mailText, const QString &conditionText,
                                      const QString &senderText);
     // result "OK", "DE", "AE", "DT", "UK" or "ER"; "DE" and "AE" also file
-    // the address, "ER" as an address error. A "UK" line is on disk when the
-    // call returns: the history row that follows it must never stand alone.
+    // the address. A "UK" line is on disk when the call returns (the folder's
+    // entry of the file too): the history row that follows it must never
+    // stand alone.
     LogOutcome SP_WriteRecipientResult(const QString &result, const QString &member, const QString &address,
                                        const QString &shop);
     LogOutcome SP_AppendSendLogLine(const QString &text);
@@ -68,7 +70,7 @@ private:
 
     QFile m_file;
     QString m_path;
-    bool m_newFile = false; // made by this opening: its name reaches the disk with the first sync
+    bool m_folderSynced = false; // by this opening: the file's name reaches the disk with its first sync
     qint32 m_sequence = 0;
     std::unique_ptr<mailerror::MailErrorList> m_errors;
 };

@@ -284,9 +284,14 @@ std::optional<QStringList> readSendMarkRecord(const QString &path)
 
 QString markUnwritableMessage(const QString &programCode, qint32 sent)
 {
+    return recordUnwritableMessage(sendMarkPath(programCode), sent);
+}
+
+QString recordUnwritableMessage(const QString &path, qint32 sent)
+{
     const QString stopped = sent > 0 ? QString::number(sent) + QStringLiteral("件　送信したところで送信を止めました。")
                                      : QStringLiteral("メールを送りませんでした。");
-    return QStringLiteral("送信の記録（%1）に書き込めないため、").arg(QDir::toNativeSeparators(sendMarkPath(programCode)))
+    return QStringLiteral("送信の記録（%1）に書き込めないため、").arg(QDir::toNativeSeparators(path))
            + stopped
            + QStringLiteral("\r作業フォルダに書き込めるか（ディスクの空き、書き込みの許可、同じ名前のフォルダ）を確認してください。");
 }

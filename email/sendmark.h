@@ -65,6 +65,8 @@ struct SendMarkRecord {
 // without it, since a kill then could mail the customer twice. sent: the
 // mails of the run sent before it stopped.
 QString markUnwritableMessage(const QString &programCode, qint32 sent);
+// The same for another record of the senders' that cannot be written (path).
+QString recordUnwritableMessage(const QString &path, qint32 sent);
 
 // Writes a mark as a sender would leave it (one slot, synced, at the time of
 // the sending programs' clock).

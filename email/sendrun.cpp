@@ -287,9 +287,10 @@ struct Run {
     SendRunResult result;
     SendLog log;
     std::optional<SendMark> mark; // made at the run's first mail
-    std::optional<LineBreaks> breaks;
+    LineBreaks breaks;
     bool lastUnconfirmed = false; // the last mail went out whole, its acceptance never heard
     bool markLost = false;        // the mark of the mail in hand did not reach the disk
+    bool breaksLost = false;      // the outcome of the mail in hand could not go into the breaks file
 
     // No mail goes out without its mark: the run stops before it.
     QString stopWithoutMark()
@@ -334,6 +335,10 @@ struct Run {
         lastUnconfirmed = !test && r.unconfirmed;
         if (!test && passedOverAfterBreaks(mail.record.M6EmlBan, customer, r))
             return QStringLiteral("NG");
+        if (breaksLost && r.lineBroken) { // the mail did not go: the run stops before the next
+            mark->SP_ClearSendMark();
+            return stopWithoutBreaks();
+        }
         if (lastUnconfirmed) {
             // Settled like a send a crash cut off: listed for the shop to
             // check, and its history row (written next) keeps every run from
@@ -363,22 +368,39 @@ struct Run {
                                          : r.messageText);
         if (r.status == QLatin1String("OK"))
             ++result.sent;
+        // Its outcome is settled; the run goes no further.
+        if (breaksLost)
+            stopWithoutBreaks();
         return r.status;
     }
 
-    // A recipient under whose mail the line broke on the try before too is
-    // filed as an error ("ST-ER") and the run goes on with the next one.
+    // The breaks file cannot be written: the run stops as without a mark,
+    // since a break it does not keep would be counted on a guess next time.
+    QString stopWithoutBreaks()
+    {
+        result.markFailure = recordUnwritableMessage(lineBreaksPath(), result.sent);
+        result.state.otherErrorStatus = QStringLiteral("NG");
+        return QStringLiteral("NG");
+    }
+
+    // A recipient under whose mail the line broke again after the server
+    // took another recipient's mail is filed as an error ("ST-ER") and the
+    // run goes on with the next one; without that proof the break is the
+    // run's line error.
     bool passedOverAfterBreaks(const QString &mailNumber, const CustomerRecord &customer, const OneMailResult &r)
     {
-        if (!breaks)
-            breaks.emplace(request.programCode);
+        breaksLost = false;
         if (!r.lineBroken) {
             // A server out of reach never heard of the recipient: that try does not count.
-            if (r.status == QLatin1String("OK") || !r.logResult.isEmpty() || r.unconfirmed)
-                breaks->tried(mailNumber, customer);
+            if (r.status == QLatin1String("OK"))
+                breaksLost = !breaks.accepted(mailNumber, customer);
+            else if (!r.logResult.isEmpty() || r.unconfirmed)
+                breaksLost = !breaks.tried(mailNumber, customer);
             return false;
         }
-        if (!breaks->brokeAgain(mailNumber, customer))
+        const LineBreaks::Verdict v = breaks.broke(mailNumber, customer);
+        breaksLost = v == LineBreaks::Verdict::Unwritable;
+        if (v != LineBreaks::Verdict::File)
             return false;
         const LogOutcome o =
             log.SP_WriteRecipientResult(QStringLiteral("ER"), customer.M1KaiBan, customer.M1EmaAdr, customer.M1MisBan);
@@ -422,12 +444,18 @@ struct Run {
         });
         QString status = QStringLiteral("OK");
         qint32 newRows = 0;
-        qint32 sequence = 0;
-        for (const CustomerRecord &c : rs.customers) {
-            ++sequence;
-            if (hooks.progress)
-                hooks.progress(sequence, rs.total);
+        qint32 tried = 0;
+        // Whoever the line broke under waits behind the others: their mails
+        // show whether the server breaks it for everybody.
+        for (const qsizetype at : breaks.othersFirst(number, rs.customers)) {
+            const CustomerRecord &c = rs.customers.at(at);
+            const qint32 sequence = qint32(at) + 1;
             const QString f = filter(sequence, c, already);
+            // past the range: those waiting behind may still be in it
+            if (f == QLatin1String("OV") && request.option == QLatin1String("4"))
+                continue;
+            if (hooks.progress)
+                hooks.progress(++tried, rs.total);
             if (f == QLatin1String("OV"))
                 break;
             if (f == QLatin1String("NG"))
@@ -443,6 +471,8 @@ struct Run {
                 history.commit(); // no "ST-OK" line stands for it: the row must be on disk first
                 mark->SP_ClearSendMark();
             }
+            if (!result.markFailure.isEmpty())
+                break;
             if (status != QLatin1String("OK")
                 && (isNg(result.state.connectionStatus) || isNg(result.state.otherErrorStatus)))
                 break;
@@ -493,7 +523,7 @@ struct Run {
                 break;
             }
             const QString status = test ? sendOne(mail, SP_ClearCustomerRecord()) : sendToTargets(mail);
-            if (status != QLatin1String("OK"))
+            if (status != QLatin1String("OK") || !result.markFailure.isEmpty())
                 break;
         }
         log.SP_CloseSendLog();
@@ -555,9 +585,11 @@ ClosingMessage runClosingMessage(const SendRunResult &r)
         return m;
     }
     ClosingMessage m = closingWithoutDataErrors(r);
-    // The line broke after a whole mail: that mail first, the connection after it.
+    // The line broke after a whole mail: that mail first, the connection
+    // after it, then how the rest goes out.
     if (!r.cutOff.isEmpty() && !isNg(r.bodySubjectStatus))
-        m.text = cutOffNotice(r.cutOff) + QLatin1Char('\r') + m.text;
+        m.text = cutOffNotice(r.cutOff) + QLatin1Char('\r') + m.text + QLatin1Char('\r')
+                 + QStringLiteral("まだ送っていないお客様には「未送信のもの全て」で送信してください");
     if (!r.unconfirmed.isEmpty() && !isNg(r.bodySubjectStatus))
         m.text += QLatin1Char('\r') + unconfirmedNotice(r.unconfirmed.size());
     // The recipients passed over one by one, after the counts.

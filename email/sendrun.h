@@ -53,8 +53,8 @@ struct SendRunResult {
     // The mail of this run that went out whole and whose acceptance never
     // came ("member name address"): listed as "ST-UK" for the shop to check.
     QString cutOff;
-    // Recipients passed over because the line broke under their mail on two
-    // tries in a row ("ST-ER" in the log).
+    // Recipients passed over because the line broke under their mail again
+    // after the server had taken another's ("ST-ER" in the log).
     qint32 lineErrors = 0;
     // The run stopped because a mail's send mark could not be written: why.
     QString markFailure;

@@ -42,6 +42,29 @@ protected:
         j.callerText = "0001 本店";
         return j;
     }
+    // Runs the campaign as the dispatcher does: a new auto-sender for every
+    // try, each to its end, until one ends otherwise than on a line error.
+    QStringList triesUntil(int tries, const std::function<void(int)> &beforeTry)
+    {
+        QStringList ends;
+        for (int i = 1; i <= tries; ++i) {
+            beforeTry(i);
+            AutoSender s(db(), job(3));
+            if (s.prepare() != "OK")
+                break;
+            ends << runToEnd(s).last();
+            if (ends.last() != "LER")
+                break;
+        }
+        return ends;
+    }
+    // The shop's mail goes to the server on this port.
+    void shopUses(int port)
+    {
+        Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
+        st.bind(1, QString::number(port));
+        st.exec();
+    }
     // Ticks until the run ends; the states of the ticks that ended nothing are "".
     QStringList runToEnd(AutoSender &s, int maxTicks = 50)
     {
@@ -132,9 +155,7 @@ TEST_F(AutoSend, NothingToSendBlankBodyUnknownShopAndConnectionFailure)
         EXPECT_EQ(unknown.prepare(), "SHOP");
     }
     settings.port = smtppeer::freeShortPort();
-    Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
-    st.bind(1, QString::number(settings.port));
-    st.exec();
+    shopUses(settings.port);
     AutoSender down(db(), job(3));
     ASSERT_EQ(down.prepare(), "OK");
     EXPECT_EQ(down.tick(), "LER");
@@ -313,9 +334,7 @@ TEST_F(AutoSend, AMailWhoseAcceptanceNeverCameIsNotSentAgain)
     smtppeer::Scripted dropping;
     dropping.hangUp = [](int mail) { return mail == 2 ? HangUp::AfterDataEnd : HangUp::Never; };
     ASSERT_TRUE(dropping.start());
-    Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
-    st.bind(1, QString::number(dropping.port));
-    st.exec();
+    shopUses(dropping.port);
     {
         AutoSender s(db(), job(5));
         ASSERT_EQ(s.prepare(), "OK");
@@ -397,9 +416,7 @@ TEST_F(AutoSend, AKillBeforeTheDataLeavesTheCustomerToTheNextRunAndAfterItsEndLi
         ForkedSender sender;
         sender.killAt(peer, 2, afterDataEnd);
         ASSERT_TRUE(peer.start());
-        Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
-        st.bind(1, QString::number(peer.port));
-        st.exec();
+        shopUses(peer.port);
         sender.start("DISABLED_SenderOfABatch", peer.port);
         ASSERT_TRUE(sender.finish());
 
@@ -418,7 +435,7 @@ TEST_F(AutoSend, AKillBeforeTheDataLeavesTheCustomerToTheNextRunAndAfterItsEndLi
 }
 
 // A batch that meets a line error (the server down, or the line dropped at
-// a mail's data) leaves the customer it failed on to the next batch: at the
+// a mail's data) leaves the customer it failed on to a later batch: at the
 // end everybody was mailed once, history and count agree, and every line of
 // the status list has a number of its own.
 TEST_F(AutoSend, ACustomerOfAFailedBatchIsMailedByTheNextOne)
@@ -433,9 +450,7 @@ TEST_F(AutoSend, ACustomerOfAFailedBatchIsMailedByTheNextOne)
         if (!serverDown) {
             ASSERT_TRUE(dropping.start());
         }
-        Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
-        st.bind(1, QString::number(serverDown ? server.port : dropping.port));
-        st.exec();
+        shopUses(serverDown ? server.port : dropping.port);
 
         AutoSender s(db(), job(3));
         ASSERT_EQ(s.prepare(), "OK");
@@ -462,13 +477,17 @@ TEST_F(AutoSend, ACustomerOfAFailedBatchIsMailedByTheNextOne)
         for (int i = 0; i < progress.size(); ++i)
             EXPECT_TRUE(progress[i].startsWith(QString("%1:").arg(i + 1, 4, 10, QChar('0')))) << progress[i].toStdString();
         EXPECT_TRUE(progress[4].contains("エラー") && progress[4].contains("0000005")) << progress[4].toStdString();
-        EXPECT_TRUE(progress[5].contains("送信OK") && progress[5].contains("0000005")) << progress[5].toStdString();
+        // the server out of reach heard nothing of customer 5, so it is
+        // first in line; the line broken under its mail, it waits behind the others
+        const QString mailed = progress[serverDown ? 5 : 10];
+        EXPECT_TRUE(mailed.contains("送信OK") && mailed.contains("0000005")) << mailed.toStdString();
     }
 }
 
 // A mark that cannot be written (its name taken by a folder) stops the run
 // before its first mail: nothing goes out unprotected, the status list and
-// the send log say why, and the run ends as on a line error.
+// the send log say why, and the run ends as the stop it is, not as a line
+// error the dispatcher would try again.
 TEST_F(AutoSend, AMarkThatCannotBeWrittenStopsTheRunBeforeItsFirstMail)
 {
     const QString path = sendMarkPath("TAVL200");
@@ -477,7 +496,7 @@ TEST_F(AutoSend, AMarkThatCannotBeWrittenStopsTheRunBeforeItsFirstMail)
     ASSERT_EQ(s.prepare(), "OK");
     QStringList progress;
     s.onProgress = [&](const QString &l) { progress << l; };
-    EXPECT_EQ(s.tick(), "LER");
+    EXPECT_EQ(s.tick(), "GAM"); // a stop of its own, which no retry mends
     EXPECT_EQ(server.received(), 0);
     EXPECT_TRUE(s.stopMessage().startsWith("送信の記録（" + QDir::toNativeSeparators(path) + "）に書き込めないため"))
         << s.stopMessage().toStdString();
@@ -488,10 +507,10 @@ TEST_F(AutoSend, AMarkThatCannotBeWrittenStopsTheRunBeforeItsFirstMail)
 }
 
 // A server that drops the line at the DATA of one recipient's mail. That
-// customer stays first in line once; breaking the line again on its next try
-// (the next batch, or the retry of a run it ended), it is filed as an error
-// (a send-log line, the error list, the status list) and the entry ends with
-// everybody else mailed.
+// customer waits behind the others (in the next batch, or the retry of a run
+// it ended); breaking the line again once the server took their mails, it is
+// filed as an error (a send-log line and the status list, not the error list
+// of bad addresses) and the entry ends with everybody else mailed.
 TEST_F(AutoSend, ARecipientThatBreaksTheLineTwiceInARowIsFiledAndTheEntryEndsWithEverybodyElseSent)
 {
     for (const int bad : {5, 1}) {
@@ -502,9 +521,7 @@ TEST_F(AutoSend, ARecipientThatBreaksTheLineTwiceInARowIsFiledAndTheEntryEndsWit
         smtppeer::Scripted dropping;
         dropping.dropsAtData = [address](const QByteArray &rcpt) { return rcpt == address.toUtf8(); };
         ASSERT_TRUE(dropping.start());
-        Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?");
-        st.bind(1, QString::number(dropping.port));
-        st.exec();
+        shopUses(dropping.port);
         QStringList progress;
         if (bad == 1) { // nothing sent yet: the line error ends the run, the dispatcher starts another
             AutoSender first(db(), job(5));
@@ -528,13 +545,109 @@ TEST_F(AutoSend, ARecipientThatBreaksTheLineTwiceInARowIsFiledAndTheEntryEndsWit
         const QStringList filed = logLines().filter(member);
         ASSERT_EQ(filed.size(), 1) << logLines().join('\n').toStdString();
         EXPECT_TRUE(filed[0].contains("ST-ER 送信エラー")) << filed[0].toStdString();
-        bool inErrorList = false;
+        // the address itself may be sound: the customer screen is not to warn of it
         for (const QString &e : errorList())
-            inErrorList = inErrorList || (e.startsWith("AE") && mailerror::splitErrorLine(e).address == address);
-        EXPECT_TRUE(inErrorList);
+            EXPECT_NE(mailerror::splitErrorLine(e).address, address) << e.toStdString();
         const QStringList lines = progress.filter(member);
         ASSERT_EQ(lines.size(), 2) << progress.join('\n').toStdString();
         EXPECT_TRUE(lines[0].contains("エラー ")) << lines[0].toStdString();
         EXPECT_TRUE(lines[1].contains("不備   ")) << lines[1].toStdString();
     }
+}
+
+// A server that breaks the line for everybody, for a while or for good, says
+// nothing of any recipient: each try of the entry ends as the line error the
+// dispatcher retries, nobody is filed as an error, and once the server works
+// again everybody is mailed once and the entry is done.
+TEST_F(AutoSend, AServerThatBreaksTheLineForEverybodyFilesNobodyAndTheEntryIsRetried)
+{
+    using HangUp = smtppeer::Scripted::HangUp;
+    struct Case {
+        const char *name;
+        std::function<bool(int connection)> breaks;
+        int failedTries; // tries with the line breaking before the one that ends
+    };
+    const QList<Case> cases{
+        {"its first two connections", [](int n) { return n <= 2; }, 2},
+        // customers 1-3 and 5 go out; 6 breaks, and so does the next batch
+        {"two connections in the middle", [](int n) { return n == 5 || n == 6; }, 1},
+        {"for good over the dispatcher's eleven tries", [](int) { return true; }, 11},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh("00001");
+        std::atomic<bool> mended{false};
+        smtppeer::Scripted dropping;
+        dropping.hangUp = [&](int n) { return !mended && c.breaks(n) ? HangUp::AtData : HangUp::Never; };
+        ASSERT_TRUE(dropping.start());
+        shopUses(dropping.port);
+        QStringList expected(c.failedTries, "LER");
+        expected << "END";
+        EXPECT_EQ(triesUntil(c.failedTries + 1, [&](int i) { mended = i > c.failedTries; }), expected);
+
+        for (int i = 1; i <= 10; ++i)
+            EXPECT_EQ(dropping.kept().count("c" + QString::number(i) + "@example.com"), i == 4 ? 0 : 1) << i;
+        EXPECT_EQ(historyOf("00001").size(), 9);
+        EXPECT_TRUE(logLines().filter("ST-ER").isEmpty()) << logLines().join('\n').toStdString();
+        for (const QString &e : errorList())
+            EXPECT_EQ(mailerror::splitErrorLine(e).address, "broken") << e.toStdString();
+    }
+}
+
+// The send program and the auto-sender keep one file of breaks: a recipient
+// the line broke under in the one waits behind the others in the other, and
+// the server taking their mails there makes its next break count. What the
+// senders once kept in files of their own is taken over.
+TEST_F(AutoSend, OneFileOfBreaksServesBothSenders)
+{
+    const QString work = tav::ctx().settings.workFolder;
+    ASSERT_TRUE(textfile::writeLines(work + "TAVL200.BRK", {"00001 0000002 c2@example.com"}));
+    smtppeer::Scripted dropping;
+    dropping.dropsAtData = [](const QByteArray &rcpt) { return rcpt == "c1@example.com"; };
+    ASSERT_TRUE(dropping.start());
+    shopUses(dropping.port);
+
+    SendRunRequest r;
+    r.mailFrom = r.mailTo = "00001";
+    r.option = "2";
+    r.settings = settings;
+    r.settings.port = dropping.port;
+    const SendRunResult screen = SP_RunMailSend(db(), r);
+    EXPECT_EQ(screen.status, "NG");
+    EXPECT_EQ(screen.lineErrors, 0);
+    EXPECT_TRUE(dropping.kept().isEmpty());
+
+    AutoSender s(db(), job(10));
+    ASSERT_EQ(s.prepare(), "OK");
+    EXPECT_EQ(runToEnd(s).last(), "END");
+    EXPECT_EQ(s.lineErrors(), 1);
+    EXPECT_EQ(dropping.kept(), (QStringList{"c3@example.com", "c5@example.com", "c6@example.com", "c7@example.com",
+                                            "c8@example.com", "c9@example.com", "c10@example.com", "c2@example.com"}));
+    const QStringList filed = logLines().filter("ST-ER");
+    ASSERT_EQ(filed.size(), 1) << logLines().join('\n').toStdString();
+    EXPECT_TRUE(filed[0].contains("0000001")) << filed[0].toStdString();
+    EXPECT_FALSE(QFile::exists(work + "TAVL200.BRK"));
+}
+
+// Breaks that cannot be kept stop the run as a mark that cannot be written
+// does: the status list and the send log say why, and no retry is asked for.
+TEST_F(AutoSend, ABreaksFileThatCannotBeWrittenStopsTheRun)
+{
+    smtppeer::Scripted dropping;
+    dropping.dropsAtData = [](const QByteArray &rcpt) { return rcpt == "c5@example.com"; };
+    ASSERT_TRUE(dropping.start());
+    shopUses(dropping.port);
+    const QString path = tav::ctx().settings.workFolder + "MAILSEND.BRK";
+    ASSERT_TRUE(QDir().mkpath(path));
+    AutoSender s(db(), job(10));
+    ASSERT_EQ(s.prepare(), "OK");
+    QStringList progress;
+    s.onProgress = [&](const QString &l) { progress << l; };
+    EXPECT_EQ(s.tick(), "GAM");
+    EXPECT_TRUE(s.stopMessage().startsWith("送信の記録（" + QDir::toNativeSeparators(path) + "）に書き込めないため、3件"))
+        << s.stopMessage().toStdString();
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_TRUE(progress.last().startsWith("送信の記録（")) << progress.join('\n').toStdString();
+    EXPECT_EQ(s.lineErrors(), 0);
+    EXPECT_EQ(historyOf("00001").size(), 3);
 }

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include "email/mailbody.h"
+#include "email/sendmark.h"
 #include "common/database.h"
 #include "common/files.h"
 #include "common/instance.h"
@@ -468,4 +469,27 @@ TEST_F(AutoSendProcess, ACustomerOfAFailedBatchIsMailedBeforeTheEntryIsDone)
     EXPECT_EQ(log.count("ST-OK"), 5) << log.toStdString();
     EXPECT_TRUE(log.contains("終了状態：正常終了"));
     EXPECT_TRUE(waitUntil([] { return SP_ReadDispatchState() == "NRN"; }, 10000)) << SP_ReadDispatchState().toStdString();
+}
+
+// A send mark the timed run cannot write stops timed sending as the stop it
+// is: the shop is told why, the entry waits to be requested again, and no
+// retry comes, which could only meet the same folder again.
+TEST_F(AutoSendProcess, ATimedRunWhoseMarkCannotBeWrittenStopsWithoutRetriesAndSaysWhy)
+{
+    ASSERT_TRUE(QDir().mkpath(email::sendMarkPath("TAVL200")));
+    requestTimedEntry(5, 1);
+    QProcess dispatcher;
+    start(dispatcher, "TAVL040", "2026-12-24T09:59:50,60");
+    ASSERT_TRUE(waitUntil([this] { return SP_ReadDispatchState() == "NRN" && entryState() == "2"; }, 40000))
+        << SP_ReadDispatchState().toStdString() << " " << entryState().toStdString() << "\n"
+        << logText().toStdString();
+    EXPECT_TRUE(waitUntil([] { return !SP_IsProgramRunning("TAVL200") && !SP_IsProgramRunning("TAVL040"); }, 10000));
+    EXPECT_EQ(server.received(), 0);
+    EXPECT_EQ(SP_ReadRetryCount(), 0);
+    const QStringList messages = run.lines(run.messages);
+    ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages[0].startsWith("TAVL200: 送信の記録（")) << messages[0].toStdString();
+    const QString log = logText();
+    EXPECT_TRUE(log.contains("終了状態：送信の記録に書き込めないため中断")) << log.toStdString();
+    EXPECT_FALSE(log.contains("回線")) << log.toStdString();
 }

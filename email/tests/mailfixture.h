@@ -7,6 +7,7 @@
 #include "common/files.h"
 #include "common/testsupport/testsupport.h"
 #include "common/textfile.h"
+#include "data/erroraddress.h"
 #include "data/records.h"
 #include "data/smtpsender.h"
 #include "data/tables.h"
@@ -53,11 +54,15 @@ public:
         const QByteArray role_ = QByteArray(RoleVariable) + "=" + where.join(QLatin1Char('\n')).toUtf8();
         std::vector<char *> argv{const_cast<char *>(program.constData()), const_cast<char *>(filter.constData()),
                                  const_cast<char *>(all.constData()), nullptr};
+        // Its temporary folders go under one of ours: a killed child leaves
+        // them behind, and finish() removes them.
+        const QByteArray temp = "TMPDIR=" + QFile::encodeName(m_temp.path());
         std::vector<char *> env;
         for (char **e = environ; *e; ++e)
-            if (std::strncmp(*e, RoleVariable, std::strlen(RoleVariable)) != 0)
+            if (std::strncmp(*e, RoleVariable, std::strlen(RoleVariable)) != 0 && std::strncmp(*e, "TMPDIR=", 7) != 0)
                 env.push_back(*e);
         env.push_back(const_cast<char *>(role_.constData()));
+        env.push_back(const_cast<char *>(temp.constData()));
         env.push_back(nullptr);
         posix_spawn_file_actions_t quiet; // its test report would mix with ours
         posix_spawn_file_actions_init(&quiet);
@@ -93,15 +98,18 @@ public:
         siginfo_t info{};
         ::waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT);
     }
-    // Waits for the child's end; true when it was killed.
+    // Waits for the child's end and removes what it made for itself; true
+    // when it was killed.
     bool finish()
     {
         if (m_pid.load() > 0)
             ::waitpid(m_pid.load(), nullptr, 0);
+        m_temp.remove();
         return m_killed;
     }
 
 private:
+    QTemporaryDir m_temp;
     std::atomic<pid_t> m_pid{0};
     std::atomic<bool> m_killed{false};
 };
@@ -139,6 +147,9 @@ protected:
         if (!ForkedSender::isTheSender())
             return false;
         const QStringList g = ForkedSender::given();
+        // Told to the test that started it, which looks whether they outlive a kill.
+        for (const QString &made : {inst.dir.path(), server.dir.path()})
+            textfile::appendLine(g.value(0) + ForkedFoldersFile, made);
         SP_CloseDatabases();
         auto &c = tav::ctx();
         c.settings.workFolder = g.value(0);
@@ -150,6 +161,14 @@ protected:
         SP_OpenDatabases();
         settings.port = g.value(5).toInt();
         return true;
+    }
+
+    // The temporary folders the sender processes of this test made for themselves.
+    static constexpr const char *ForkedFoldersFile = "FORKED.DIR";
+    QStringList foldersOfForkedSenders()
+    {
+        const auto lines = textfile::readLines(tav::ctx().settings.workFolder + ForkedFoldersFile);
+        return lines ? *lines : QStringList();
     }
 
     Database &db() { return inst.db(); }
@@ -222,6 +241,16 @@ protected:
         const QString logs = tav::ctx().paths.sendLogFolder;
         for (const QString &f : QDir(logs).entryList({"*.TXT"}))
             QFile::remove(logs + f);
+    }
+    // The campaign unsent again, and nothing left of earlier sends: no error
+    // list, no breaks.
+    void startAfresh(const QString &mail)
+    {
+        resetCampaign(mail);
+        QFile::remove(mailerror::mailErrorListPath());
+        const QString work = tav::ctx().settings.workFolder;
+        for (const QString &f : QDir(work).entryList({"*.BRK"}))
+            QFile::remove(work + f);
     }
     // The recipient lines of the month's send log.
     QStringList logLines()

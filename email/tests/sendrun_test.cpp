@@ -48,10 +48,12 @@ protected:
         r.senderText = "0001 本店 shop@example.jp";
         r.settings = settings;
         r.state = state;
+        r.transport = transport;
         return SP_RunMailSend(db(), r, {{}, progress, [this](const QString &t) { notices << t; }});
     }
     QString campaign = "00001"; // the one run() sends
     MailSendRunState state;
+    smtp::Transport transport;
     std::function<void(qint32 sequence, qint32 total)> progress; // once per recipient
     QStringList notices;
 };
@@ -283,6 +285,11 @@ TEST_F(SendRun, AKillBeforeTheDataLeavesTheCustomerToTheNextRunAndAfterItsEndLis
         sender.start("DISABLED_SenderOfTheUnsent", peer.port);
         ASSERT_TRUE(sender.finish());
         EXPECT_TRUE(QFile::exists(sendMarkPath("TAVL020")));
+        // what the killed sender made for itself goes with it
+        const QStringList made = foldersOfForkedSenders();
+        ASSERT_FALSE(made.isEmpty());
+        for (const QString &f : made)
+            EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
 
         const SendRunResult r = run("2");
         EXPECT_EQ(r.unconfirmed, afterDataEnd ? QStringList{"00001 0000003"} : QStringList());
@@ -656,7 +663,8 @@ TEST_F(SendRun, LineBreaksInStoredValuesCannotForgeALogLine)
 
 // The server kept the mail and the line dropped before its "250": the
 // customer is listed for the shop ("ST-UK") and never mailed again, as after a
-// killed send; a drop before the data's end leaves them to be sent.
+// killed send; a drop before the data's end leaves them to be sent (after
+// the others: taro's drop comes first, so ichiro's mail is the one cut off).
 TEST_F(SendRun, AMailWhoseAcceptanceNeverCameIsNotSentAgain)
 {
     using HangUp = smtppeer::Scripted::HangUp;
@@ -673,9 +681,10 @@ TEST_F(SendRun, AMailWhoseAcceptanceNeverCameIsNotSentAgain)
         if (attempt == 1)
             continue;
         // the screen names the mail to check, then tells of the connection
-        const QString named = "1件　送信したメールが届いたか確認できません（0000001 山田 太郎 taro@example.com）。"
+        const QString named = "1件　送信したメールが届いたか確認できません（0000003 鈴木 一郎 refuse.ichiro@example.com）。"
                               "送信ログの ST-UK のお客様をご確認ください";
-        EXPECT_EQ(r.message, named + "\r接続エラーでメール送信出来ませんでした");
+        EXPECT_EQ(r.message, named + "\r接続エラーでメール送信出来ませんでした\r"
+                                     "まだ送っていないお客様には「未送信のもの全て」で送信してください");
         ASSERT_EQ(notices.size(), 1);
         EXPECT_TRUE(notices[0].startsWith(named + "\r")) << notices[0].toStdString();
         // the go-ahead for the data is no failure of the server's, and the
@@ -684,19 +693,18 @@ TEST_F(SendRun, AMailWhoseAcceptanceNeverCameIsNotSentAgain)
         EXPECT_FALSE(notices[0].contains("サーバーの応答")) << notices[0].toStdString();
         EXPECT_FALSE(notices[0].contains("ポート番号と")) << notices[0].toStdString();
     }
-    EXPECT_EQ(dropping.kept(), QStringList{"taro@example.com"});
-    const QStringList log = logLines();
-    ASSERT_EQ(log.size(), 1); // the first drop came before the data: nothing to log
-    EXPECT_TRUE(log[0].contains("ST-UK 送信未確認")) << log[0].toStdString();
-    EXPECT_TRUE(log[0].contains("0000001"));
-    EXPECT_EQ(historyOf("00001"), QStringList{"0000001"});
+    EXPECT_EQ(dropping.kept(), QStringList{"refuse.ichiro@example.com"});
+    const QStringList log = logLines().filter("ST-UK");
+    ASSERT_EQ(log.size(), 1) << logLines().join('\n').toStdString(); // the first drop came before the data
+    EXPECT_TRUE(log[0].contains("0000003"));
+    EXPECT_EQ(historyOf("00001"), QStringList{"0000003"});
     EXPECT_EQ(sentCount("00001"), 1);
     EXPECT_FALSE(QFile::exists(sendMarkPath("TAVL020")));
 
     settings.port = port;
     const SendRunResult again = run("2");
-    EXPECT_EQ(server.recipients(), QStringList{"saburo@example.com"});
-    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
+    EXPECT_EQ(server.recipients(), (QStringList{"saburo@example.com", "taro@example.com"}));
+    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000003", "0000005"}));
 }
 
 // The mark is one record rewritten in place: while a mail is handed over it
@@ -901,9 +909,9 @@ TEST_F(SendRun, ADataEndMarkThatCannotBeSyncedKeepsTheMailsEndBack)
 }
 
 // A server that drops the line at the DATA of one recipient's mail: the run
-// stops there as on any line error, and the next run, meeting it again, files
-// that recipient as an error ("ST-ER", the error list) and mails everybody
-// after it. Later runs pass over it at its first break.
+// stops there as on any line error, and the next run tries that recipient
+// after the others; the server having taken their mails, the break files it
+// as an error ("ST-ER", not the error list of bad addresses).
 TEST_F(SendRun, ARecipientThatBreaksTheLineTwiceInARowIsFiledAndTheRunGoesOn)
 {
     smtppeer::Scripted dropping;
@@ -929,16 +937,128 @@ TEST_F(SendRun, ARecipientThatBreaksTheLineTwiceInARowIsFiledAndTheRunGoesOn)
     const QStringList filed = logLines().filter("0000003");
     ASSERT_EQ(filed.size(), 1) << logLines().join('\n').toStdString();
     EXPECT_TRUE(filed[0].contains("ST-ER 送信エラー")) << filed[0].toStdString();
-    bool inErrorList = false;
+    // the address itself may be sound: the customer screen is not to warn of it
     for (const QString &e : errorList())
-        inErrorList = inErrorList
-                      || (e.startsWith("AE") && mailerror::splitErrorLine(e).address == "refuse.ichiro@example.com");
-    EXPECT_TRUE(inErrorList);
+        EXPECT_NE(mailerror::splitErrorLine(e).address, "refuse.ichiro@example.com") << e.toStdString();
     EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
 
+    // Filed once, it starts afresh: with nobody else left to mail, its next
+    // break says nothing of it and ends the run as a line error.
     r = run("2");
-    EXPECT_EQ(r.status, "OK");
-    EXPECT_EQ(r.lineErrors, 1);
-    EXPECT_EQ(logLines().filter("ST-ER").size(), 2);
+    EXPECT_EQ(r.status, "NG");
+    EXPECT_EQ(r.lineErrors, 0);
+    EXPECT_EQ(logLines().filter("ST-ER").size(), 1);
     EXPECT_EQ(dropping.kept().size(), 2);
+}
+
+// A server that breaks the line for everybody, for a while or for good, says
+// nothing of any recipient: every press ends as the line error it is, nobody
+// is filed as an error (no "ST-ER", nothing in the error list), and once the
+// server works again everybody is mailed once.
+TEST_F(SendRun, AServerThatBreaksTheLineForEverybodyFilesNobody)
+{
+    using HangUp = smtppeer::Scripted::HangUp;
+    struct Case {
+        const char *name;
+        std::function<bool(int connection)> breaks;
+        int presses; // with the line breaking, before the one that mails the rest
+    };
+    const QList<Case> cases{
+        {"its first two connections", [](int n) { return n <= 2; }, 2},
+        {"two connections in the middle", [](int n) { return n == 2 || n == 3; }, 2},
+        {"for good until it is mended", [](int) { return true; }, 6},
+    };
+    const QStringList sendable{"taro@example.com", "refuse.ichiro@example.com", "saburo@example.com"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh("00001");
+        std::atomic<bool> mended{false};
+        smtppeer::Scripted server;
+        server.hangUp = [&](int n) { return !mended && c.breaks(n) ? HangUp::AtData : HangUp::Never; };
+        ASSERT_TRUE(server.start());
+        settings.port = server.port;
+        for (int press = 1; press <= c.presses; ++press) {
+            const SendRunResult r = run("2");
+            EXPECT_EQ(r.status, "NG") << press;
+            EXPECT_EQ(r.lineErrors, 0) << press;
+            EXPECT_TRUE(r.message.contains("接続エラーで")) << press << r.message.toStdString();
+        }
+        mended = true;
+        const SendRunResult r = run("2");
+        EXPECT_EQ(r.status, "OK") << r.message.toStdString();
+        EXPECT_EQ(r.lineErrors, 0);
+        for (const QString &a : sendable)
+            EXPECT_EQ(server.kept().count(a), 1) << a.toStdString();
+        EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000003", "0000005"}));
+        EXPECT_TRUE(logLines().filter("ST-ER").isEmpty()) << logLines().join('\n').toStdString();
+        for (const QString &e : errorList())
+            EXPECT_FALSE(sendable.contains(mailerror::splitErrorLine(e).address)) << e.toStdString();
+    }
+}
+
+// Breaks that cannot be kept stop the run as a mark that cannot be written
+// does, saying why, at every press: nobody is filed on a guess.
+TEST_F(SendRun, ABreaksFileThatCannotBeWrittenStopsTheRunAndSaysWhy)
+{
+    smtppeer::Scripted dropping;
+    dropping.dropsAtData = [](const QByteArray &rcpt) { return rcpt == "refuse.ichiro@example.com"; };
+    ASSERT_TRUE(dropping.start());
+    settings.port = dropping.port;
+    const QString path = tav::ctx().settings.workFolder + "MAILSEND.BRK";
+    ASSERT_TRUE(QDir().mkpath(path));
+    for (int press = 1; press <= 2; ++press) {
+        const SendRunResult r = run("2");
+        EXPECT_EQ(r.status, "NG");
+        EXPECT_TRUE(r.message.startsWith("送信の記録（" + QDir::toNativeSeparators(path) + "）に書き込めないため、"
+                                         + (press == 1 ? "1件　送信したところで" : QString()) ))
+            << press << r.message.toStdString();
+        EXPECT_EQ(r.lineErrors, 0);
+    }
+    EXPECT_EQ(dropping.kept(), (QStringList{"taro@example.com"}));
+    EXPECT_TRUE(logLines().filter("ST-ER").isEmpty()) << logLines().join('\n').toStdString();
+}
+
+// The end of a mail's data went out and its answer did not come in time:
+// the shop is told that the answer is missing and the mail may have arrived,
+// not to check the server's settings, which got the mail that far.
+TEST_F(SendRun, ADataEndWithoutAnAnswerInTimeSaysTheMailMayHaveArrived)
+{
+    smtppeer::Scripted slow;
+    std::atomic<bool> release{false};
+    slow.onDataEnd = [&](int) {
+        for (int i = 0; i < 600 && !release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    ASSERT_TRUE(slow.start());
+    settings.port = slow.port;
+    transport.connectTimeoutSeconds = 3; // the server answers everything else at once
+    const SendRunResult r = run("2");
+    release = true;
+    EXPECT_EQ(r.status, "NG");
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains("応答がありませんでした")) << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains("届いている")) << notices[0].toStdString();
+    EXPECT_FALSE(notices[0].contains("ポート番号、")) << notices[0].toStdString();
+    EXPECT_EQ(logLines().filter("ST-UK").size(), 1);
+}
+
+// Every opening of the log syncs the log's folder before its first "ST-UK"
+// line counts as on disk, also when an earlier run made the file.
+TEST_F(SendRun, AnUnconfirmedLineOfALogMadeEarlierHasItsFolderSynced)
+{
+    {
+        SendLog earlier;
+        ASSERT_TRUE(earlier.SP_OpenSendLog().ok);
+        earlier.SP_WriteSendLogHeader("00001 冬のご案内", "未送信のもの全て", "0001 本店");
+    }
+    const QString folder = QDir(tav::ctx().paths.sendLogFolder).canonicalPath();
+    for (int opening = 1; opening <= 2; ++opening) {
+        SendLog log;
+        ASSERT_TRUE(log.SP_OpenSendLog().ok);
+        const int before = syncseam::folderSyncs(folder);
+        ASSERT_TRUE(log.SP_WriteRecipientResult("UK", "0000001", "taro@example.com", "0001").ok);
+        EXPECT_EQ(syncseam::folderSyncs(folder), before + 1) << opening;
+        ASSERT_TRUE(log.SP_WriteRecipientResult("UK", "0000005", "saburo@example.com", "0001").ok);
+        EXPECT_EQ(syncseam::folderSyncs(folder), before + 1) << opening;
+    }
 }

@@ -25,6 +25,7 @@ std::mutex watchMutex;
 bool watching = false;
 bool unsyncedAtCommit = false;
 QHash<QString, qint64> syncedLogBytes; // by the log's real path
+QHash<QString, int> folderSyncCounts;  // by the folder's real path
 
 QString pathOf(int fd)
 {
@@ -72,6 +73,12 @@ void watchUnsyncedUnconfirmedLines()
     syncedLogBytes.clear();
 }
 
+int folderSyncs(const QString &folder)
+{
+    std::lock_guard<std::mutex> g(watchMutex);
+    return folderSyncCounts.value(folder);
+}
+
 bool aCommitLeftAnUnconfirmedLineUnsynced()
 {
     std::lock_guard<std::mutex> g(watchMutex);
@@ -94,4 +101,15 @@ extern "C" int fdatasync(int fd)
     if (!path.isEmpty())
         syncseam::noteSync(fd, path);
     return rc;
+}
+
+extern "C" int fsync(int fd)
+{
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        const QString path = syncseam::pathOf(fd);
+        std::lock_guard<std::mutex> g(syncseam::watchMutex);
+        ++syncseam::folderSyncCounts[path];
+    }
+    return int(::syscall(SYS_fsync, fd));
 }

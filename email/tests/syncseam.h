@@ -1,6 +1,7 @@
 #pragma once
 // What a power cut would leave, seen by taking fdatasync over for this test
 // program (every call still syncs).
+#include <QString>
 #include <atomic>
 
 namespace syncseam {
@@ -15,6 +16,9 @@ extern std::atomic<bool> failDataEndMarkSync;
 // its journal) while an "ST-UK" line of this month's send log was not yet on
 // disk: a power cut right after that commit keeps the row and loses the line.
 void watchUnsyncedUnconfirmedLines();
+
+// How often the folder (its canonical path) was synced so far.
+int folderSyncs(const QString &folder);
 bool aCommitLeftAnUnconfirmedLineUnsynced();
 
 } // namespace syncseam

@@ -150,11 +150,14 @@ void StatusWindow::onRefresh()
 void StatusWindow::end(const QString &state)
 {
     const bool timed = sender && sender->job().timed;
+    // A record that could not be written: the shop has to mend the work
+    // folder, timed or not, before anything is sent again.
+    const bool stopped = sender && !sender->stopMessage().isEmpty();
     const bool wasWaiting = Timer1->isActive();
     // No batch may start while the question waits.
     Timer1->stop();
     Timer2->stop();
-    if (state == QLatin1String("GAM") &&
+    if (state == QLatin1String("GAM") && !stopped &&
         msgbox::show(QStringLiteral("自動送信処理を中止します。よろしいですか？"), msgbox::Icon::Question,
                      msgbox::Buttons::OkCancel) != msgbox::Answer::Ok) {
         if (wasWaiting) {
@@ -165,7 +168,7 @@ void StatusWindow::end(const QString &state)
     }
     if (state == QLatin1String("DNS") && !timed)
         msgbox::show(QStringLiteral("送信すべきデータはありませんでした。"));
-    if (state == QLatin1String("LER") && !timed && sender && !sender->stopMessage().isEmpty())
+    if (stopped)
         msgbox::show(sender->stopMessage(), msgbox::Icon::Critical);
     else if (state == QLatin1String("LER") && !timed)
         msgbox::show(sender->sent() > 0
@@ -173,7 +176,7 @@ void StatusWindow::end(const QString &state)
                          : QStringLiteral("接続エラーで送信できませんでした。\r店番情報の差出人情報を調べてください。\r\r"
                                           "差出人情報が正しい場合は\rしばらくしてからやり直してください\r"),
                      msgbox::Icon::Critical);
-    SP_AppendSendLogSingleLine(AutoSender::endText(state));
+    SP_AppendSendLogSingleLine(sender ? sender->endLine(state) : AutoSender::endText(state));
     SP_ClearAutoSendRunning();
     SP_CloseDatabases();
     if (tray)
