@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -308,6 +309,10 @@ TEST_F(SendScreenTest, TheScheduleDialogsHelpLabelOpensTheHelpPage)
     EXPECT_EQ(faq->text(), "OnLineでＦＡＱをみる");
     OpenedUrls opened;
     opened.watched = faq;
+    // Without a desktop opener on the path the address goes to Qt's own way,
+    // where the handler stands in for the browser.
+    QTemporaryDir noPrograms;
+    tavtest::ScopedEnv programs("PATH", QFile::encodeName(noPrograms.path()));
     QDesktopServices::setUrlHandler("https", &opened, "open");
     scheduleDialog()->show();
     QTest::mouseClick(faq, Qt::LeftButton);
