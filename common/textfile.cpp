@@ -277,8 +277,11 @@ bool AtomicFile::open(OpenMode)
                 m_fd = createBeside(m_target, &m_temporary);
         }
     }
-    if (m_fd < 0)
-        return fail(errno);
+    if (m_fd < 0) {
+        const int error = errno;
+        m_temporary.clear(); // not this writer's to remove
+        return fail(error);
+    }
     if (exists && ::fchmod(m_fd, old.st_mode & 07777) != 0) {
         const int error = errno;
         cancelWriting();
@@ -351,15 +354,17 @@ bool AtomicFile::finish()
     return true;
 }
 
-bool AtomicFile::nameUnnamed()
+bool AtomicFile::nameUnnamed(bool *direct)
 {
     const QByteArray target = nativeName(m_target);
     int error = 0;
+    *direct = false;
     // A file that is not there yet gets its name at once, with nothing to remove.
     if (::access(target.constData(), F_OK) != 0 && errno == ENOENT) {
         error = linkUnnamed(m_fd, target);
         if (error == 0) {
             m_temporary.clear();
+            *direct = true;
             return true;
         }
     }
@@ -382,15 +387,21 @@ bool AtomicFile::place()
     if (!m_finished)
         return fail(EBADF);
     if (m_unnamed) {
-        const bool named = nameUnnamed();
+        bool direct = false;
+        const bool named = nameUnnamed(&direct);
         const int closed = ::close(m_fd);
         const int closeError = errno;
         m_fd = -1;
-        if (!named || closed != 0) {
-            ::unlink(nativeName(m_temporary.isEmpty() ? m_target : m_temporary).constData());
+        if (!named) { // nothing has a name: the old file stays as it was
+            m_finished = false;
+            return false;
+        }
+        if (closed != 0) {
+            // what was just named goes (a file named directly was not there before)
+            ::unlink(nativeName(direct ? m_target : m_temporary).constData());
             m_temporary.clear();
             m_finished = false;
-            return named ? fail(closeError) : false;
+            return fail(closeError);
         }
     }
     m_finished = false;
@@ -423,7 +434,7 @@ void AtomicFile::releaseName()
 
 void AtomicFile::cancelWriting()
 {
-    if (m_fd < 0 && !m_finished && m_lockFd < 0)
+    if (m_fd < 0 && !m_finished && m_lockFd < 0 && m_temporary.isEmpty())
         return;
     if (m_fd >= 0)
         ::close(m_fd);

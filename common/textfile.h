@@ -56,7 +56,7 @@ protected:
 private:
     bool writeOut(const char *data, qint64 size);
     bool fail(int error);
-    bool nameUnnamed();
+    bool nameUnnamed(bool *direct);
     void releaseName();
 
     QString m_path;      // the file as the caller named it
