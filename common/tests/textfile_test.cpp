@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <functional>
 #include <optional>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -230,6 +231,29 @@ TEST(AtomicFile, KilledWritersLeaveNothingBehindAndLongNamesAreWritten)
             ::close(ready[1]);
         }
         EXPECT_EQ(tavtest::readAll(path), "old") << how;
+        // Writers of the same file at once each put a whole file of their own in place.
+        std::vector<pid_t> writers;
+        for (int w = 0; w < 4; ++w) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const QByteArray mine(20000 + w, char('a' + w));
+                for (int i = 0; i < 40; ++i)
+                    if (!textfile::writeFileAtomic(path, mine) || tavtest::readAll(path).size() < 20000)
+                        _exit(1);
+                _exit(0);
+            }
+            writers.push_back(child);
+        }
+        for (const pid_t w : writers) {
+            int status = 0;
+            ::waitpid(w, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << how;
+        }
+        const QByteArray last = tavtest::readAll(path);
+        ASSERT_FALSE(last.isEmpty()) << how;
+        EXPECT_EQ(last, QByteArray(last.size(), last.at(0))) << how;
+        EXPECT_EQ(last.size(), 20000 + (last.at(0) - 'a')) << how;
         ASSERT_TRUE(textfile::writeFileAtomic(path, "new")) << how;
         EXPECT_EQ(tavtest::readAll(path), "new") << how;
         EXPECT_EQ(namesIn(dir.path()), QStringList{"TAV_EXPORT.CSV"}) << how;
