@@ -270,7 +270,7 @@ QList<lha::WriteEntry> backupEntries(const QString &dataFolder, const QString &a
     s = SealedKey();
     const QByteArray bytes = secrets::sealKey(key, code);
     if (bytes.isEmpty()) {
-        s.error = EIO;
+        s.notSealed = true;
         return entries;
     }
     // Never beside the root of the disk: a folder that could not be made has no path.
@@ -339,6 +339,10 @@ BackupResult SP_RunBackup(const QString &backupFolder, const QString &dataFolder
     SealedKey sealed;
     const QList<lha::WriteEntry> entries =
         backupEntries(dataFolder, r.archivePath, sealedDir.isValid() ? sealedDir.path() : QString(), &sealed);
+    if (sealed.notSealed) {
+        r.message = notMadeMessage(QStringLiteral("パスワードの鍵を封印できませんでした"));
+        return r;
+    }
     if (sealed.error != 0) {
         // A folder that could not be made says why through its errno alone.
         const int error = sealed.error == ENOENT && madeError != 0 ? madeError : sealed.error;

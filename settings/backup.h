@@ -94,12 +94,13 @@ struct SealedKey {
     QString name;      // its member name in the archive; empty when none goes in
     QByteArray bytes;  // what was written
     int error = 0;     // an errno value when it should go in but could not be written
+    bool notSealed = false; // it should go in but the key could not be sealed
 };
 // What a backup archive holds: every file and folder of the data folder tree
 // (names relative to it) but the installation's key file and the restore's own
 // working names; instead of the key, its sealed form under the master login
 // code (written into sealedFolder), when there is a master login code. A
-// sealed form that cannot be written sets sealed->error and stays out.
+// sealed form that cannot be made or written says so in sealed and stays out.
 QList<lha::WriteEntry> backupEntries(const QString &dataFolder, const QString &archivePath, const QString &sealedFolder,
                                      SealedKey *sealed = nullptr);
 
