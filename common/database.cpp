@@ -2,6 +2,8 @@
 
 #include "common/context.h"
 #include "common/endprogram.h"
+#include "common/files.h"
+#include "common/textfile.h"
 #include "common/trim.h"
 
 #include <QDateTime>
@@ -13,6 +15,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/statvfs.h>
 #include <algorithm>
 #include <unistd.h>
 #include <cerrno>
@@ -50,10 +53,47 @@ bool DbError::isBusy() const { return (m_code & 0xff) == SQLITE_BUSY || (m_code 
 
 namespace {
 
+// Whether the disk of path has no room left, or no file left.
+bool diskHasNoRoom(const QString &path)
+{
+    struct statvfs fs;
+    if (path.isEmpty() || ::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &fs) != 0)
+        return false;
+    return fs.f_bavail == 0 || (fs.f_files > 0 && fs.f_favail == 0);
+}
+
+// The engine's error as the shop reads it. Its own texts are English; those a
+// disk causes ("database or disk is full", "unable to open database file":
+// no file left for the journal) say in Japanese what is wrong, and that the
+// disk is full where that is the cause. path: the database, when known.
+DbError engineError(sqlite3 *db, int code, const QString &engineText, QString path = QString())
+{
+    const int primary = code & 0xff;
+    const int system = db ? sqlite3_system_errno(db) : 0;
+    if (path.isEmpty() && db)
+        path = QString::fromUtf8(sqlite3_db_filename(db, "main"));
+    // The engine's errno may be that of a later look (the journal not found
+    // after it could not be made): a database that is there on a disk with no
+    // room or no file left could not be opened for that.
+    const bool full = primary == SQLITE_FULL ||
+                      ((primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) &&
+                       (textfile::diskFull(system) ||
+                        (diskHasNoRoom(path) && (system != ENOENT || QFileInfo::exists(path)))));
+    if (full)
+        return DbError(QStringLiteral("データベースに書き込めません(") + textfile::writeErrorReason(ENOSPC) +
+                           QLatin1Char(')'),
+                       code);
+    if (primary == SQLITE_CANTOPEN)
+        return DbError(QStringLiteral("データベースファイルを開けません(") +
+                           fileErrorReason(system, QStringLiteral("ファイルを開けませんでした")) + QLatin1Char(')'),
+                       code);
+    return DbError(engineText, code);
+}
+
 [[noreturn]] void throwDb(sqlite3 *db, int rc)
 {
     QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    throw DbError(msg, db ? sqlite3_extended_errcode(db) : rc);
+    throw engineError(db, db ? sqlite3_extended_errcode(db) : rc, msg);
 }
 
 QString withColon(const QString &name)
@@ -184,10 +224,9 @@ bool Statement::next()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    int code = sqlite3_extended_errcode(m_db);
-    QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+    const DbError error = engineError(m_db, sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
     sqlite3_reset(m_stmt);
-    throw DbError(msg, code);
+    throw error;
 }
 
 void Statement::exec()
@@ -197,10 +236,9 @@ void Statement::exec()
     }
     Database::endBusyWait();
     if (rc != SQLITE_DONE) {
-        int code = sqlite3_extended_errcode(m_db);
-        QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+        const DbError error = engineError(m_db, sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
         sqlite3_reset(m_stmt);
-        throw DbError(msg, code);
+        throw error;
     }
     sqlite3_reset(m_stmt);
 }
@@ -289,9 +327,10 @@ std::shared_ptr<Database> Database::open(const QString &path, bool create)
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const DbError error = engineError(db, db ? sqlite3_extended_errcode(db) : rc, msg, path);
         sqlite3_close_v2(db);
-        throw DbError(msg, rc);
+        throw DbError(error.message(), rc);
     }
     std::shared_ptr<Database> d(new Database(db, path));
     d->setBusyTimeout(DefaultBusyTimeoutMs);
@@ -328,7 +367,7 @@ void Database::exec(const QString &sql)
     if (rc != SQLITE_OK) {
         QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(err);
-        throw DbError(msg, sqlite3_extended_errcode(m_db));
+        throw engineError(m_db, sqlite3_extended_errcode(m_db), msg);
     }
 }
 

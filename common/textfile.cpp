@@ -7,10 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +22,17 @@ namespace textfile {
 namespace {
 
 thread_local int t_lastWriteError = 0;
+thread_local bool t_lastWritePlaced = false;
+
+std::atomic<bool> g_unnamedFiles{true};
+bool useUnnamedFiles() { return g_unnamedFiles.load(std::memory_order_relaxed); }
+
+// What is true of a file put in place whose folder could not be synced.
+QString placedUnsyncedReason(int error)
+{
+    return QStringLiteral("新しい内容に置き換えましたが、ディスクへの書き込みを確かめられませんでした(") +
+           writeErrorReason(error) + QStringLiteral(")。停電があると失われることがあります");
+}
 
 // Writes go to the disk in pieces of this size at most, so a streamed writer
 // holds little in memory and a failure is seen soon.
@@ -26,26 +40,68 @@ constexpr qint64 BufferSize = 64 * 1024;
 
 QByteArray nativeName(const QString &path) { return QFile::encodeName(path); }
 
-// The file a rename must replace: the one a symbolic link names, so the link stays.
-QString renamedFile(const QString &path)
+// A symbolic link is followed this many times at most, as the system does.
+constexpr int MaxLinks = 40;
+
+// The file a rename must replace: the one at the end of a chain of symbolic
+// links, so every link stays. Empty with ELOOP for a loop or a chain too long.
+QString renamedFile(const QString &path, int *error)
 {
-    const QFileInfo info(path);
-    if (!info.isSymLink())
-        return path;
-    const QString target = info.symLinkTarget();
-    return target.isEmpty() ? path : target;
+    QString p = path;
+    for (int i = 0; i <= MaxLinks; ++i) {
+        const QFileInfo info(p);
+        if (!info.isSymLink())
+            return p;
+        const QString target = info.symLinkTarget();
+        if (target.isEmpty())
+            return p;
+        p = target;
+    }
+    *error = ELOOP;
+    return QString();
 }
 
-// Makes a new file beside target under a name of its own (target.XXXXXX), with
-// the mode the umask leaves of 0666, as any new file of the program gets.
-int createBeside(const QString &target, QString *name)
+// A stable short tag of a file name (FNV-1a), for temporary names of files
+// whose own names leave no room for a suffix.
+QByteArray nameTag(const QByteArray &name)
+{
+    quint64 h = 14695981039346656037ULL;
+    for (const char c : name) {
+        h ^= quint8(c);
+        h *= 1099511628211ULL;
+    }
+    return QByteArray::number(h, 16).rightJustified(16, '0');
+}
+
+// A temporary name beside target ending in "." and the tail: target's own name
+// with the tail, or, when that would pass the longest name a folder takes, a
+// short one made of its tag.
+QByteArray besideName(const QString &target, const QByteArray &tail)
+{
+    const QByteArray full = nativeName(target);
+    const int slash = int(full.lastIndexOf('/'));
+    const QByteArray folder = full.left(slash + 1);
+    const QByteArray name = full.mid(slash + 1);
+    if (name.size() + 1 + tail.size() <= NAME_MAX)
+        return full + '.' + tail;
+    return folder + ".~" + nameTag(name) + '.' + tail;
+}
+
+QByteArray randomTail()
 {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray tail(6, '\0');
+    for (char &c : tail)
+        c = letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)];
+    return tail;
+}
+
+// Makes a new file beside target under a name of its own (a random tail),
+// with the mode the umask leaves of 0666, as any new file of the program gets.
+int createBeside(const QString &target, QString *name)
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray tail(6, '\0');
-        for (char &c : tail)
-            c = letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)];
-        const QByteArray path = nativeName(target) + '.' + tail;
+        const QByteArray path = besideName(target, randomTail());
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             *name = QFile::decodeName(path);
@@ -53,6 +109,103 @@ int createBeside(const QString &target, QString *name)
         }
     }
     return -1;
+}
+
+// The tail of the one temporary name a target has on a file system without
+// unnamed files: a program killed while writing leaves it, and the next write
+// of the same file takes it over, so parts never pile up.
+constexpr char SharedTail[] = "tavtmp";
+
+// The mode a new file gets from 0666 under the process's umask, read without
+// changing it.
+mode_t newFileMode()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(0666 & ~mask);
+            }
+        }
+    }
+    return 0600; // nothing more open than a new file would be
+}
+
+// Opens the target's shared temporary name, locked for this writer alone.
+// -1 with errno when it cannot be made; -2 while another writer holds it.
+int openShared(const QString &target, QString *name)
+{
+    const QByteArray path = besideName(target, SharedTail);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        bool made = true;
+        int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) {
+            made = false;
+            fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        }
+        if (fd < 0) {
+            if (errno == ENOENT)
+                continue; // renamed in place by its writer meanwhile
+            return -1;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return -2;
+        }
+        // Still under that name: not one its writer put in place meanwhile.
+        struct stat mine, there;
+        if (::fstat(fd, &mine) != 0 || ::stat(path.constData(), &there) != 0 || mine.st_ino != there.st_ino ||
+            mine.st_dev != there.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        // A part a killed program left: nothing of it stays, nor its mode.
+        if (!made && (::ftruncate(fd, 0) != 0 || ::fchmod(fd, newFileMode()) != 0)) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        *name = QFile::decodeName(path);
+        return fd;
+    }
+    return -2;
+}
+
+// An unnamed file in the folder of target (where the file system has them):
+// one a killed program leaves goes with it. -1 with errno EOPNOTSUPP where
+// the file system has none.
+int openUnnamed(const QString &target)
+{
+#ifdef O_TMPFILE
+    if (!useUnnamedFiles())
+        return errno = EOPNOTSUPP, -1;
+    const QByteArray folder = nativeName(QFileInfo(target).absolutePath());
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno == EISDIR || errno == EINVAL))
+        errno = EOPNOTSUPP; // a system that does not know them
+    return fd;
+#else
+    Q_UNUSED(target);
+    return errno = EOPNOTSUPP, -1;
+#endif
+}
+
+// Gives the unnamed file of fd the name path (which must not exist).
+int linkUnnamed(int fd, const QByteArray &path)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    const int error = errno;
+#ifdef AT_EMPTY_PATH
+    if (error == ENOENT && ::linkat(fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH) == 0)
+        return 0; // no /proc here
+#endif
+    return error;
 }
 
 } // namespace
@@ -74,7 +227,7 @@ int syncFolderOf(const QString &path)
 AtomicFile::AtomicFile(const QString &path, Sync sync) : m_path(path), m_sync(sync) {}
 
 AtomicFile::AtomicFile(const QString &path, Sync sync, const QString &temporary)
-    : m_path(path), m_temporary(temporary), m_fixedTemporary(true), m_sync(sync)
+    : m_path(path), m_givenTemporary(temporary), m_fixedTemporary(true), m_sync(sync)
 {
 }
 
@@ -85,7 +238,8 @@ bool AtomicFile::fail(int error)
     if (m_error == 0)
         m_error = error != 0 ? error : EIO;
     t_lastWriteError = m_error;
-    setErrorString(writeErrorReason(m_error));
+    t_lastWritePlaced = m_placedUnsynced;
+    setErrorString(errorReason());
     return false;
 }
 
@@ -93,21 +247,41 @@ bool AtomicFile::open(OpenMode)
 {
     cancelWriting();
     m_error = 0;
+    m_placedUnsynced = false;
     m_buffer.clear();
-    m_target = renamedFile(m_path);
+    int linkError = 0;
+    m_target = renamedFile(m_path, &linkError);
+    if (linkError != 0)
+        return fail(linkError);
     struct stat old;
     const bool exists = ::stat(nativeName(m_target).constData(), &old) == 0;
     // A file its owner made read-only stays as it is.
     if (exists && ::access(nativeName(m_target).constData(), W_OK) != 0)
         return fail(errno);
-    if (m_fixedTemporary) {
+    m_unnamed = false;
+    m_temporary.clear();
+    // A given name that the folder cannot take is left for one of our own.
+    if (m_fixedTemporary && QFile::encodeName(QFileInfo(m_givenTemporary).fileName()).size() <= NAME_MAX) {
+        m_temporary = m_givenTemporary;
         ::unlink(nativeName(m_temporary).constData()); // a part left by an earlier process of this number
         m_fd = ::open(nativeName(m_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     } else {
-        m_fd = createBeside(m_target, &m_temporary);
+        m_fd = openUnnamed(m_target);
+        if (m_fd >= 0) {
+            m_unnamed = true;
+        } else if (errno == EOPNOTSUPP) {
+            m_fd = openShared(m_target, &m_temporary);
+            if (m_fd >= 0)
+                m_lockFd = ::dup(m_fd); // holds the name for this writer until it is in place
+            else if (m_fd == -2) // another writer of the same file has it now
+                m_fd = createBeside(m_target, &m_temporary);
+        }
     }
-    if (m_fd < 0)
-        return fail(errno);
+    if (m_fd < 0) {
+        const int error = errno;
+        m_temporary.clear(); // not this writer's to remove
+        return fail(error);
+    }
     if (exists && ::fchmod(m_fd, old.st_mode & 07777) != 0) {
         const int error = errno;
         cancelWriting();
@@ -161,39 +335,106 @@ bool AtomicFile::finish()
     m_buffer.clear();
     if (ok && m_sync == Sync::ToDisk && ::fsync(m_fd) != 0)
         ok = fail(errno);
-    if (::close(m_fd) != 0 && ok)
-        ok = fail(errno);
-    m_fd = -1;
     QIODevice::close();
     if (!ok) {
-        ::unlink(nativeName(m_temporary).constData());
+        cancelWriting();
         return false;
+    }
+    // An unnamed file stays open: it is reached through its descriptor alone.
+    if (!m_unnamed) {
+        const int closed = ::close(m_fd);
+        m_fd = -1;
+        if (closed != 0) {
+            const int error = errno;
+            cancelWriting();
+            return fail(error);
+        }
     }
     m_finished = true;
     return true;
+}
+
+bool AtomicFile::nameUnnamed(bool *direct)
+{
+    const QByteArray target = nativeName(m_target);
+    int error = 0;
+    *direct = false;
+    // A file that is not there yet gets its name at once, with nothing to remove.
+    if (::access(target.constData(), F_OK) != 0 && errno == ENOENT) {
+        error = linkUnnamed(m_fd, target);
+        if (error == 0) {
+            m_temporary.clear();
+            *direct = true;
+            return true;
+        }
+    }
+    if (error == 0 || error == EEXIST) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray name = besideName(m_target, randomTail());
+            error = linkUnnamed(m_fd, name);
+            if (error == EEXIST)
+                continue;
+            if (error == 0)
+                m_temporary = QFile::decodeName(name);
+            break;
+        }
+    }
+    return error == 0 || fail(error);
 }
 
 bool AtomicFile::place()
 {
     if (!m_finished)
         return fail(EBADF);
+    if (m_unnamed) {
+        bool direct = false;
+        const bool named = nameUnnamed(&direct);
+        const int closed = ::close(m_fd);
+        const int closeError = errno;
+        m_fd = -1;
+        if (!named) { // nothing has a name: the old file stays as it was
+            m_finished = false;
+            return false;
+        }
+        if (closed != 0) {
+            // what was just named goes (a file named directly was not there before)
+            ::unlink(nativeName(direct ? m_target : m_temporary).constData());
+            m_temporary.clear();
+            m_finished = false;
+            return fail(closeError);
+        }
+    }
     m_finished = false;
-    if (std::rename(nativeName(m_temporary).constData(), nativeName(m_target).constData()) != 0) {
+    if (!m_temporary.isEmpty() &&
+        std::rename(nativeName(m_temporary).constData(), nativeName(m_target).constData()) != 0) {
         const int error = errno;
         ::unlink(nativeName(m_temporary).constData());
+        releaseName();
         return fail(error);
     }
+    m_temporary.clear();
+    releaseName();
     if (m_sync == Sync::ToDisk) {
-        if (const int error = syncFolderOf(m_target))
+        if (const int error = syncFolderOf(m_target)) {
+            m_placedUnsynced = true; // the new file is there, its name maybe not yet on the disk
             return fail(error);
+        }
     }
     t_lastWriteError = 0;
+    t_lastWritePlaced = false;
     return true;
+}
+
+void AtomicFile::releaseName()
+{
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+    m_lockFd = -1;
 }
 
 void AtomicFile::cancelWriting()
 {
-    if (m_fd < 0 && !m_finished)
+    if (m_fd < 0 && !m_finished && m_lockFd < 0 && m_temporary.isEmpty())
         return;
     if (m_fd >= 0)
         ::close(m_fd);
@@ -202,10 +443,16 @@ void AtomicFile::cancelWriting()
     m_buffer.clear();
     if (isOpen())
         QIODevice::close();
-    ::unlink(nativeName(m_temporary).constData());
+    if (!m_temporary.isEmpty())
+        ::unlink(nativeName(m_temporary).constData());
+    m_temporary.clear();
+    releaseName(); // after the name went, so no other writer takes over this part
 }
 
-QString AtomicFile::errorReason() const { return writeErrorReason(m_error); }
+QString AtomicFile::errorReason() const
+{
+    return m_placedUnsynced ? placedUnsyncedReason(m_error) : writeErrorReason(m_error);
+}
 
 namespace {
 
@@ -228,6 +475,7 @@ bool writeWhole(AtomicFile &f, const QByteArray &bytes, int *error)
     if (!ok)
         f.cancelWriting();
     t_lastWriteError = ok ? 0 : (f.error() != 0 ? f.error() : EIO);
+    t_lastWritePlaced = !ok && f.placedUnsynced();
     if (error)
         *error = t_lastWriteError;
     return ok;
@@ -249,8 +497,14 @@ bool writeRebuiltFileAtomic(const QString &path, const QByteArray &bytes, int *e
 
 int lastWriteError() { return t_lastWriteError; }
 
+bool lastWritePlaced() { return t_lastWritePlaced; }
+
+void setUnnamedFiles(bool use) { g_unnamedFiles.store(use, std::memory_order_relaxed); }
+
 QString writeErrorReason(int error)
 {
+    if (error == ELOOP)
+        return QStringLiteral("シンボリックリンクが循環しているか、長く続きすぎています");
     return fileErrorReason(error, QStringLiteral("ファイルを書き込めませんでした"));
 }
 
@@ -258,6 +512,8 @@ bool diskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
 QString failedWriteMessage(const QString &what)
 {
+    if (lastWritePlaced())
+        return placedUnsyncedReason(lastWriteError());
     if (!diskFull(lastWriteError()))
         return what;
     return what + QStringLiteral("(") + writeErrorReason(lastWriteError()) + QStringLiteral(")");
@@ -313,19 +569,47 @@ bool writeLines(const QString &path, const QStringList &lines)
 
 bool appendLine(const QString &path, const QString &line)
 {
+    const auto failed = [](int error) {
+        t_lastWriteError = error != 0 ? error : EIO;
+        t_lastWritePlaced = false;
+        return false;
+    };
     FileLock lock(path);
     if (!lock.lock())
-        return false;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return false;
+        return failed(errno);
+    const int fd = ::open(nativeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return failed(errno);
     QByteArray b = codec::toSjis(line);
     b.append("\r\n");
-    const qint64 before = f.size();
-    if (f.write(b) == b.size())
-        return true;
-    f.resize(before); // no part of a line stays for the next one to run on from
-    return false;
+    struct stat st;
+    const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+    const char *data = b.constData();
+    qint64 left = b.size();
+    int error = 0;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        data += n;
+        left -= n;
+    }
+    if (error != 0 && before >= 0) {
+        // no part of a line stays for the next one to run on from
+        const int cut = ::ftruncate(fd, before);
+        Q_UNUSED(cut);
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        return failed(error);
+    t_lastWriteError = 0;
+    t_lastWritePlaced = false;
+    return true;
 }
 
 } // namespace textfile

@@ -9,14 +9,18 @@
 
 namespace textfile {
 
-// A file written whole under a temporary name in its folder and renamed over
-// the old one only once every byte of it is on the disk: each write is checked
-// (a short one too), then the file is flushed and synced, renamed, and the
-// folder synced. On any failure the temporary file goes, the old file stays
-// byte for byte and error() tells why (an errno value). It is the device of a
-// writer that streams (a PDF, an archive, an export). A file that exists keeps
-// its mode, one that may not be written is refused, and a symbolic link is
-// followed to the file it names.
+// A file written whole and put in the old one's place only once every byte of
+// it is on the disk: it is written as an unnamed file of its folder where the
+// file system has them (so a program killed while writing leaves nothing), else
+// under the file's one temporary name, which the next write of it takes over.
+// Each write is checked (a short one too), then the file is flushed and synced,
+// named and renamed over the old one, and the folder synced. On any failure
+// before the rename the temporary file goes, the old file stays byte for byte
+// and error() tells why (an errno value); a folder that could not be synced
+// after it leaves the new file in place (placedUnsynced()). It is the device
+// of a writer that streams (a PDF, an archive, an export). A file that exists
+// keeps its mode, one that may not be written is refused, and a chain of
+// symbolic links is followed to the file at its end (a loop is refused).
 class AtomicFile : public QIODevice {
 public:
     enum class Sync { ToDisk, None };
@@ -38,6 +42,9 @@ public:
     void cancelWriting();
     // Why the last step failed: an errno value, 0 while nothing failed.
     int error() const { return m_error; }
+    // The new file is in place, but its folder could not be synced: a power
+    // cut may still bring the old one back.
+    bool placedUnsynced() const { return m_placedUnsynced; }
     // The same as the shop reads it ("ディスクに空きがありません" on a full disk).
     QString errorReason() const;
     QString fileName() const { return m_path; }
@@ -49,15 +56,21 @@ protected:
 private:
     bool writeOut(const char *data, qint64 size);
     bool fail(int error);
+    bool nameUnnamed(bool *direct);
+    void releaseName();
 
     QString m_path;      // the file as the caller named it
-    QString m_target;    // the file renamed over: the one a link names
-    QString m_temporary; // fixed by the caller, or made at open()
+    QString m_target;    // the file renamed over: the one at the end of the links
+    QString m_givenTemporary; // the caller's temporary name
+    QString m_temporary; // the temporary name in use; empty for an unnamed file
     bool m_fixedTemporary = false;
+    bool m_unnamed = false;
     Sync m_sync;
     int m_fd = -1;
+    int m_lockFd = -1;   // holds the file's one temporary name while it is written
     int m_error = 0;
     bool m_finished = false; // written whole, not yet in place
+    bool m_placedUnsynced = false;
     QByteArray m_buffer;
 };
 
@@ -102,6 +115,12 @@ bool writeRebuiltFileAtomic(const QString &path, const QByteArray &bytes, int *e
 // AtomicFile, writeFileAtomic, writeLines...), for a caller some calls above it;
 // 0 after one that succeeded.
 int lastWriteError();
+// Whether that write put its new file in place all the same (only its
+// folder could not be synced).
+bool lastWritePlaced();
+// Unnamed temporary files are used where the file system has them; false
+// writes as on one that has none (for the tests of such disks).
+void setUnnamedFiles(bool use);
 // The shop's reason for a failed write: "ディスクに空きがありません" for a
 // full disk, "ファイルを書き込めませんでした" where no reason of its own fits.
 QString writeErrorReason(int error);
@@ -111,7 +130,8 @@ int syncFolderOf(const QString &path);
 // Whether the errno value says the disk (or the account's share of it) is full.
 bool diskFull(int error);
 // The message of a failed write: "<what>(ディスクに空きがありません)" when the
-// last failed write of this thread found the disk full, what alone otherwise.
+// last failed write of this thread found the disk full, what alone otherwise;
+// for a write that put its file in place all the same, what is true of it.
 QString failedWriteMessage(const QString &what);
 
 // Splits bytes into lines at CR LF, LF or a lone CR; a last line without a line
@@ -123,7 +143,8 @@ std::optional<QStringList> readLines(const QString &path, int maxLines = 0);
 // Writes lines as CP932, each ended with CR LF, atomically.
 bool writeLines(const QString &path, const QStringList &lines);
 // Appends one CP932 line (with CR LF) under the file's lock, creating the file.
-// False when the disk does not take all of it; no part of it stays then.
+// False when the disk does not take all of it; no part of it stays then, and
+// lastWriteError() tells why.
 bool appendLine(const QString &path, const QString &line);
 
 } // namespace textfile

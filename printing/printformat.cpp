@@ -1,6 +1,7 @@
 #include "printing/printformat.h"
 #include "common/codec.h"
 #include "common/recordfile.h"
+#include "common/textfile.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
@@ -114,19 +115,26 @@ PrintFormatRecord defaultPrintFormat(int n)
 
 bool SP_WriteDefaultPrintFormatFile(const QString &path)
 {
-    if (QFileInfo::exists(path))
-        return true;
+    // A file cut short (a full disk when it was written) would refuse every
+    // report for good: its whole records with a format stay, the rest of the
+    // installation's formats are written again.
+    QByteArray old;
+    if (QFileInfo::exists(path)) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        old = f.readAll();
+        if (old.size() >= DefaultPrintFormatCount * PrintFormatRecordLength)
+            return true;
+    }
     QDir().mkpath(QFileInfo(path).absolutePath());
     QByteArray all;
-    for (int n = 1; n <= DefaultPrintFormatCount; ++n)
-        all += encodePrintFormat(defaultPrintFormat(n));
-    QFile tmp(path + QStringLiteral(".tmp"));
-    if (!tmp.open(QIODevice::WriteOnly) || tmp.write(all) != all.size()) {
-        tmp.remove();
-        return false;
+    for (int n = 1; n <= DefaultPrintFormatCount; ++n) {
+        const QByteArray kept = old.mid((n - 1) * PrintFormatRecordLength, PrintFormatRecordLength);
+        const bool whole = kept.size() == PrintFormatRecordLength && decodePrintFormat(kept).validId();
+        all += whole ? kept : encodePrintFormat(defaultPrintFormat(n));
     }
-    tmp.close();
-    return QFile::rename(path + QStringLiteral(".tmp"), path);
+    return textfile::writeFileAtomic(path, all);
 }
 
 } // namespace printing

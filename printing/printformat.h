@@ -59,7 +59,9 @@ bool writePrintFormat(const QString &path, int formatNo, const PrintFormatRecord
 PrintFormatRecord defaultPrintFormat(int formatNo);
 inline constexpr int DefaultPrintFormatCount = 5;
 // Writes the file with the default formats when it is missing; an existing
-// file is the shop's own and is left alone. False when it could not be written.
+// file is the shop's own and is left alone, but for one cut short, whose
+// missing or partial default records are written again. False when it could
+// not be written (textfile::lastWriteError() tells why).
 bool SP_WriteDefaultPrintFormatFile(const QString &path);
 
 } // namespace printing

@@ -13,6 +13,7 @@
 #include "common/era.h"
 #include "common/recordfile.h"
 #include "common/textutil.h"
+#include "common/textfile.h"
 #include "common/trim.h"
 
 #include <QDir>
@@ -251,28 +252,67 @@ void collect(const QString &folder, const QString &relative, const QString &arch
 
 } // namespace
 
-QList<lha::WriteEntry> backupEntries(const QString &dataFolder, const QString &archivePath, const QString &sealedFolder)
+QList<lha::WriteEntry> backupEntries(const QString &dataFolder, const QString &archivePath, const QString &sealedFolder,
+                                     SealedKey *sealed)
 {
     QList<lha::WriteEntry> entries;
     collect(dataFolder, QString(), archivePath, entries);
     const QString settings = tav::ctx().paths.settingsFolder;
     const QString data = QDir::cleanPath(dataFolder) + QLatin1Char('/');
     const QString code = login::masterLoginCode();
-    if (!code.isEmpty() && QDir::cleanPath(settings).startsWith(data)) {
-        const QByteArray sealed =
-            secrets::sealKey(secrets::readKeyFile(settings + QLatin1String(secrets::KeyFileName)), code);
-        const QString path = sealedFolder + QLatin1Char('/') + QLatin1String(secrets::SealedKeyFileName);
-        QFile f(path);
-        if (!sealed.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(sealed) == sealed.size()) {
-            f.close();
-            lha::WriteEntry e;
-            e.sourcePath = path;
-            e.name = QDir::cleanPath(settings).mid(data.size()) + QLatin1Char('/') + QLatin1String(secrets::SealedKeyFileName);
-            entries.append(e);
-        }
+    if (code.isEmpty() || !QDir::cleanPath(settings).startsWith(data))
+        return entries;
+    const QByteArray key = secrets::readKeyFile(settings + QLatin1String(secrets::KeyFileName));
+    if (key.isEmpty()) // no key, no protected password to carry
+        return entries;
+    SealedKey own;
+    SealedKey &s = sealed ? *sealed : own;
+    s = SealedKey();
+    const QByteArray bytes = secrets::sealKey(key, code);
+    if (bytes.isEmpty()) {
+        s.notSealed = true;
+        return entries;
     }
+    // Never beside the root of the disk: a folder that could not be made has no path.
+    if (sealedFolder.isEmpty()) {
+        s.error = ENOENT;
+        return entries;
+    }
+    const QString path = sealedFolder + QLatin1Char('/') + QLatin1String(secrets::SealedKeyFileName);
+    if (!textfile::writeRebuiltFileAtomic(path, bytes, &s.error))
+        return entries;
+    s.bytes = bytes;
+    s.name = QDir::cleanPath(settings).mid(data.size()) + QLatin1Char('/') + QLatin1String(secrets::SealedKeyFileName);
+    lha::WriteEntry e;
+    e.sourcePath = path;
+    e.name = s.name;
+    entries.append(e);
     return entries;
 }
+
+namespace {
+
+// Whether the archive holds the sealed key as it was written: the full test of
+// the archive checked each member against its CRC, so size and CRC tell.
+bool holdsSealedKey(const QString &archivePath, const SealedKey &sealed)
+{
+    if (sealed.name.isEmpty())
+        return true;
+    const lha::ListResult l = lha::listArchive(archivePath, true);
+    if (!l.ok)
+        return false;
+    for (const lha::Member &m : l.members)
+        if (m.name == sealed.name)
+            return m.size == sealed.bytes.size() && m.crc == lha::crc16(sealed.bytes);
+    return false;
+}
+
+QString notMadeMessage(const QString &why)
+{
+    return QStringLiteral("バックアップを作成できませんでした") + QLatin1Char('\r') + why;
+}
+
+} // namespace
 
 BackupResult SP_RunBackup(const QString &backupFolder, const QString &dataFolder, const QString &masterDatabase,
                           const QString &memo, const QDateTime &when)
@@ -295,17 +335,38 @@ BackupResult SP_RunBackup(const QString &backupFolder, const QString &dataFolder
     // The whole data folder but the key of the protected passwords, which
     // travels only sealed under the master login code.
     QTemporaryDir sealedDir;
-    const QList<lha::WriteEntry> entries = backupEntries(dataFolder, r.archivePath, sealedDir.path());
+    const int madeError = sealedDir.isValid() ? 0 : errno;
+    SealedKey sealed;
+    const QList<lha::WriteEntry> entries =
+        backupEntries(dataFolder, r.archivePath, sealedDir.isValid() ? sealedDir.path() : QString(), &sealed);
+    if (sealed.notSealed) {
+        r.message = notMadeMessage(QStringLiteral("パスワードの鍵を封印できませんでした"));
+        return r;
+    }
+    if (sealed.error != 0) {
+        // A folder that could not be made says why through its errno alone.
+        const int error = sealed.error == ENOENT && madeError != 0 ? madeError : sealed.error;
+        r.message = notMadeMessage(textfile::diskFull(error)
+                                       ? QStringLiteral("一時フォルダの") + textfile::writeErrorReason(error)
+                                       : QStringLiteral("一時フォルダに書き込めませんでした(") +
+                                             textfile::writeErrorReason(error) + QLatin1Char(')'));
+        return r;
+    }
     const lha::WriteResult a = lha::writeArchive(r.archivePath, entries);
     if (!a.ok) {
         QFile::remove(r.archivePath);
-        r.message = QStringLiteral("バックアップを作成できませんでした") + QLatin1Char('\r') + a.error;
+        r.message = notMadeMessage(a.error);
         return r;
     }
     const UnlhaResult t = SP_RunUnlha(QStringLiteral("t ") + quotedPath(r.archivePath));
     if (t.code != UnlhaOk) {
         QFile::remove(r.archivePath);
-        r.message = QStringLiteral("バックアップを作成できませんでした") + QLatin1Char('\r') + t.message;
+        r.message = notMadeMessage(t.message);
+        return r;
+    }
+    if (!holdsSealedKey(r.archivePath, sealed)) {
+        QFile::remove(r.archivePath);
+        r.message = notMadeMessage(QStringLiteral("パスワードの鍵を書き込めませんでした"));
         return r;
     }
     makePrivate(r.archivePath); // the shop's data: no other account reads it (where the volume keeps modes)

@@ -89,14 +89,25 @@ struct BackupResult {
     QString archivePath;
     QString message;     // for the user when "NG"
 };
+// The key's sealed form as a backup carries it.
+struct SealedKey {
+    QString name;      // its member name in the archive; empty when none goes in
+    QByteArray bytes;  // what was written
+    int error = 0;     // an errno value when it should go in but could not be written
+    bool notSealed = false; // it should go in but the key could not be sealed
+};
 // What a backup archive holds: every file and folder of the data folder tree
 // (names relative to it) but the installation's key file and the restore's own
 // working names; instead of the key, its sealed form under the master login
-// code (written into sealedFolder), when there is a master login code.
-QList<lha::WriteEntry> backupEntries(const QString &dataFolder, const QString &archivePath, const QString &sealedFolder);
+// code (written into sealedFolder), when there is a master login code. A
+// sealed form that cannot be made or written says so in sealed and stays out.
+QList<lha::WriteEntry> backupEntries(const QString &dataFolder, const QString &archivePath, const QString &sealedFolder,
+                                     SealedKey *sealed = nullptr);
 
 // Writes the archive of the whole data folder tree (names relative to the data
-// folder) and reads it back completely. The folder is created when missing.
+// folder) and reads it back completely, the sealed key byte for byte. The
+// folder is created when missing. A sealed key that cannot be made (a full
+// temporary folder) stops it: a backup without it could not be restored.
 BackupResult SP_RunBackup(const QString &backupFolder, const QString &dataFolder,
                           const QString &masterDatabase, const QString &memo,
                           const QDateTime &when = QDateTime::currentDateTime());

@@ -2,6 +2,7 @@
 #include "common/database.h"
 #include "common/endprogram.h"
 #include "common/testsupport/testsupport.h"
+#include "common/testsupport/tinydisk.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -217,6 +218,47 @@ TEST(Database, RefusesMissingFilesAndNonDatabases)
     junk.write(QByteArray(4096, 'x'));
     junk.close();
     EXPECT_THROW(Database::open(junk.fileName()), DbError);
+}
+
+// The engine's errors that a disk causes reach the shop in Japanese: a disk
+// with no room, one with no file left for the journal, a file not there.
+TEST(Database, ErrorsADiskCausesAreToldInJapanese)
+{
+    if (tinydisk::ranInOwnNamespaces())
+        return;
+    struct Case {
+        const char *what;
+        bool noFileLeft;
+        const char *sql;
+    };
+    const Case cases[] = {
+        {"no room", false, "INSERT INTO t VALUES (randomblob(400000))"},
+        {"no file left", true, "INSERT INTO t VALUES (1)"},
+    };
+    for (const Case &c : cases) {
+        tinydisk::TinyDisk disk(QStringLiteral("1m"), 16);
+        if (!disk.mounted)
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        const QString path = disk.path + QStringLiteral("/TAV_MST.MDB");
+        auto db = Database::open(path, true);
+        db->exec(QStringLiteral("CREATE TABLE t (v BLOB)"));
+        c.noFileLeft ? disk.useUpFiles() : disk.fillUpTo(0);
+        QString message;
+        try {
+            db->exec(QString::fromLatin1(c.sql));
+        } catch (const DbError &e) {
+            message = e.message();
+        }
+        tinydisk::expectToldDiskFull(false, message, c.what);
+    }
+    QTemporaryDir dir;
+    try {
+        Database::open(dir.filePath(QStringLiteral("none.MDB")));
+        FAIL() << "a missing file was opened";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(tavtest::readsAsJapanese(e.message())) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("見つかりません"))) << e.message().toStdString();
+    }
 }
 
 TEST(OpenDatabases, MissingMasterEndsTheProgramWithItsPath)

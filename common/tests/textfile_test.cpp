@@ -6,8 +6,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <csignal>
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <functional>
+#include <optional>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -41,7 +47,29 @@ private:
 
 QStringList namesIn(const QString &folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
 
+// While set, syncing a folder fails as on a disk that stopped answering.
+std::atomic<bool> g_folderSyncFails{false};
+
+// Writes as on a file system without unnamed files while it lives.
+struct WithoutUnnamedFiles {
+    WithoutUnnamedFiles() { textfile::setUnnamedFiles(false); }
+    ~WithoutUnnamedFiles() { textfile::setUnnamedFiles(true); }
+};
+
 } // namespace
+
+// The system's fsync, but for folders while g_folderSyncFails is set.
+extern "C" int fsync(int fd)
+{
+    using Sync = int (*)(int);
+    static const Sync real = reinterpret_cast<Sync>(::dlsym(RTLD_NEXT, "fsync"));
+    struct stat st;
+    if (g_folderSyncFails.load() && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd);
+}
 
 // Every way of writing a whole file, cut short by the disk: false with the
 // reason, the old file byte for byte and no temporary file left beside it.
@@ -139,6 +167,142 @@ TEST(AtomicFile, AFileWrittenAgainKeepsItsModeAndItsLink)
     EXPECT_EQ(namesIn(dir.path()).size(), 2);
 }
 
+// A chain of links is followed to the file at its end, every link staying; a
+// loop is refused and the shop told why.
+TEST(AtomicFile, AChainOfLinksIsFollowedToItsEnd)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("TAVSYS.DAT");
+    ASSERT_TRUE(tavtest::writeAll(file, "old"));
+    ASSERT_TRUE(QFile::link(file, dir.filePath("l2")));
+    ASSERT_TRUE(QFile::link("l2", dir.filePath("l1"))); // relative to its folder
+    ASSERT_TRUE(textfile::writeFileAtomic(dir.filePath("l1"), "new"));
+    EXPECT_EQ(tavtest::readAll(file), "new");
+    EXPECT_TRUE(QFileInfo(dir.filePath("l1")).isSymLink());
+    EXPECT_TRUE(QFileInfo(dir.filePath("l2")).isSymLink());
+    EXPECT_EQ(namesIn(dir.path()).size(), 3);
+
+    ASSERT_TRUE(QFile::link(dir.filePath("b"), dir.filePath("a")));
+    ASSERT_TRUE(QFile::link(dir.filePath("a"), dir.filePath("b")));
+    int error = 0;
+    EXPECT_FALSE(textfile::writeFileAtomic(dir.filePath("a"), "x", &error));
+    EXPECT_EQ(error, ELOOP);
+    EXPECT_TRUE(tavtest::readsAsJapanese(textfile::writeErrorReason(error))) << textfile::writeErrorReason(error).toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath("a")).isSymLink());
+    EXPECT_TRUE(QFileInfo(dir.filePath("b")).isSymLink());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"a", "b", "l1", "l2", "TAVSYS.DAT"}));
+}
+
+// Writers killed in the middle of a file leave nothing that piles up, on a
+// file system with unnamed files and on one without, and names as long as a
+// folder takes are written like any other.
+TEST(AtomicFile, KilledWritersLeaveNothingBehindAndLongNamesAreWritten)
+{
+    for (const bool unnamed : {true, false}) {
+        std::optional<WithoutUnnamedFiles> without;
+        if (!unnamed)
+            without.emplace();
+        const char *how = unnamed ? "unnamed files" : "no unnamed files";
+        QTemporaryDir dir;
+        const QString path = dir.filePath("TAV_EXPORT.CSV");
+        ASSERT_TRUE(tavtest::writeAll(path, "old"));
+        for (int kill = 0; kill < 5; ++kill) {
+            int ready[2];
+            ASSERT_EQ(::pipe(ready), 0);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                textfile::AtomicFile f(path);
+                if (!f.open())
+                    _exit(1);
+                const QByteArray piece(256 * 1024, 'n');
+                f.write(piece);
+                if (::write(ready[1], "w", 1) != 1)
+                    _exit(2);
+                for (;;)
+                    f.write(piece), ::usleep(1000);
+            }
+            char c;
+            ASSERT_EQ(::read(ready[0], &c, 1), 1) << how;
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            ::close(ready[0]);
+            ::close(ready[1]);
+        }
+        EXPECT_EQ(tavtest::readAll(path), "old") << how;
+        // Writers of the same file at once each put a whole file of their own in place.
+        std::vector<pid_t> writers;
+        for (int w = 0; w < 4; ++w) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const QByteArray mine(20000 + w, char('a' + w));
+                for (int i = 0; i < 40; ++i)
+                    if (!textfile::writeFileAtomic(path, mine) || tavtest::readAll(path).size() < 20000)
+                        _exit(1);
+                _exit(0);
+            }
+            writers.push_back(child);
+        }
+        for (const pid_t w : writers) {
+            int status = 0;
+            ::waitpid(w, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << how;
+        }
+        const QByteArray last = tavtest::readAll(path);
+        ASSERT_FALSE(last.isEmpty()) << how;
+        EXPECT_EQ(last, QByteArray(last.size(), last.at(0))) << how;
+        EXPECT_EQ(last.size(), 20000 + (last.at(0) - 'a')) << how;
+        ASSERT_TRUE(textfile::writeFileAtomic(path, "new")) << how;
+        EXPECT_EQ(tavtest::readAll(path), "new") << how;
+        EXPECT_EQ(namesIn(dir.path()), QStringList{"TAV_EXPORT.CSV"}) << how;
+
+        for (const int length : {248, 249, 252, 255}) {
+            const QString name = QString(length - 4, QLatin1Char('n')) + ".CSV";
+            const QString longPath = dir.filePath(name);
+            EXPECT_TRUE(textfile::writeFileAtomic(longPath, "first")) << how << " " << length;
+            EXPECT_TRUE(textfile::writeFileAtomic(longPath, "again")) << how << " " << length;
+            EXPECT_TRUE(textfile::writeRebuiltFileAtomic(longPath, "rebuilt")) << how << " " << length;
+            EXPECT_EQ(tavtest::readAll(longPath), "rebuilt") << how << " " << length;
+            QFile::remove(longPath);
+        }
+        EXPECT_EQ(namesIn(dir.path()), QStringList{"TAV_EXPORT.CSV"}) << how;
+    }
+}
+
+// A folder that could not be synced after the rename: the new file is in
+// place, and the shop is told so, not that the old one was kept.
+TEST(AtomicFile, AFolderSyncFailingAfterTheRenameSaysTheNewFileIsInPlace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("TAVSYS.DAT");
+    ASSERT_TRUE(tavtest::writeAll(path, "old"));
+    textfile::AtomicFile f(path);
+    bool placed = true;
+    bool written = true;
+    QString message;
+    {
+        g_folderSyncFails = true;
+        placed = f.open() && f.write("new", 3) == 3 && f.commit();
+        written = textfile::writeFileAtomic(path, "newer");
+        message = textfile::failedWriteMessage(QStringLiteral("設定ファイルに書き込めません"));
+        g_folderSyncFails = false;
+    }
+    EXPECT_FALSE(placed);
+    EXPECT_TRUE(f.placedUnsynced());
+    EXPECT_EQ(f.error(), EIO);
+    EXPECT_TRUE(f.errorReason().contains(QStringLiteral("置き換えました"))) << f.errorReason().toStdString();
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(textfile::lastWritePlaced());
+    EXPECT_EQ(tavtest::readAll(path), "newer");
+    EXPECT_EQ(message, f.errorReason());
+    EXPECT_FALSE(message.contains(QStringLiteral("書き込めません")));
+    EXPECT_TRUE(textfile::writeFileAtomic(path, "last"));
+    EXPECT_FALSE(textfile::lastWritePlaced());
+    EXPECT_EQ(namesIn(dir.path()), QStringList{"TAVSYS.DAT"});
+}
+
 // A log line the disk cannot take whole: false, and the log as it was, so the
 // next line does not run on from a part of this one.
 TEST(TextFile, ALineAppendedToAFullDiskLeavesNoPart)
@@ -154,7 +318,10 @@ TEST(TextFile, ALineAppendedToAFullDiskLeavesNoPart)
         appended = textfile::appendLine(path, QString(500, QLatin1Char('n')));
     }
     EXPECT_FALSE(appended);
+    EXPECT_EQ(textfile::lastWriteError(), EFBIG);
     EXPECT_EQ(tavtest::readAll(path), old);
+    EXPECT_FALSE(textfile::appendLine(dir.filePath("missing/collector.log"), "x"));
+    EXPECT_EQ(textfile::lastWriteError(), ENOENT);
     EXPECT_TRUE(textfile::appendLine(path, "next"));
     EXPECT_EQ(tavtest::readAll(path), old + "next\r\n");
 }

@@ -1,6 +1,11 @@
 #include "printing_fixture.h"
 #include "common/msgbox.h"
 #include "common/testsupport/testsupport.h"
+#include "common/testsupport/tinydisk.h"
+#include "common/textfile.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <cstring>
 
@@ -100,5 +105,56 @@ TEST(PrintFormats, DefaultFormatsHoldTheirReportsWidestLines)
         const double pitchTwips = (f.intPaperHeight - f.intTopMargin - f.intBottomMargin) * 56.7 / f.intLinesPerPage;
         EXPECT_GE(pitchTwips, f.sngPointSize * 20.0) << c.report;
         EXPECT_EQ(f.intPaperWidth > f.intPaperHeight, !f.portrait()) << c.report;
+    }
+}
+
+// The installation's formats on a full disk: the write says it failed and
+// leaves no file cut short; a file cut short by an earlier one is made whole
+// again at the next run, keeping its whole records.
+TEST(PrintFormats, AFormatFileCutShortIsNeverKeptAsItIs)
+{
+    if (tinydisk::ranInOwnNamespaces())
+        return;
+    {
+        tinydisk::TinyDisk disk(QStringLiteral("1m"));
+        if (!disk.mounted)
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        const QString onFull = disk.path + QStringLiteral("/INI/FPRINTSYO.SYS");
+        QDir().mkpath(disk.path + QStringLiteral("/INI"));
+        disk.fillUpTo(0);
+        EXPECT_FALSE(SP_WriteDefaultPrintFormatFile(onFull));
+        EXPECT_TRUE(textfile::diskFull(textfile::lastWriteError()));
+        EXPECT_FALSE(QFile::exists(onFull));
+        disk.unfill();
+        EXPECT_TRUE(SP_WriteDefaultPrintFormatFile(onFull));
+        EXPECT_EQ(QFileInfo(onFull).size(), DefaultPrintFormatCount * PrintFormatRecordLength);
+    }
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("FPRINTSYO.SYS"));
+    PrintFormatRecord mine = defaultPrintFormat(1);
+    mine.intLinesPerPage = 66;
+    const QByteArray first = encodePrintFormat(mine);
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        int linesOfFirst;
+    } cases[] = {
+        {"empty", QByteArray(), 60},
+        {"cut inside the first record", first.left(100), 60},
+        {"cut inside the second record", first + QByteArray(40, '\x02'), 66},
+    };
+    for (const auto &c : cases) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        ASSERT_TRUE(SP_WriteDefaultPrintFormatFile(file)) << c.what;
+        ASSERT_EQ(QFileInfo(file).size(), DefaultPrintFormatCount * PrintFormatRecordLength) << c.what;
+        EXPECT_EQ(readPrintFormat(file, 1)->intLinesPerPage, c.linesOfFirst) << c.what;
+        for (int n = 2; n <= DefaultPrintFormatCount; ++n)
+            EXPECT_EQ(tavtest::readAll(file).mid((n - 1) * PrintFormatRecordLength, PrintFormatRecordLength),
+                      encodePrintFormat(defaultPrintFormat(n)))
+                << c.what << " record " << n;
     }
 }

@@ -10,6 +10,7 @@
 #include "common/recordfile.h"
 #include "common/settings.h"
 #include "common/testsupport/testsupport.h"
+#include "common/testsupport/tinydisk.h"
 #include "common/tests/installation_fixture.h"
 #include "data/tables.h"
 
@@ -628,6 +629,45 @@ TEST(BackupKey, AFreshInstallationTakesTheKeyOverWithTheMasterLoginCode)
     EXPECT_EQ(login::masterLoginCode(), QStringLiteral("QWERTY"));
     tav::SP_LoadSystemSettings();
     EXPECT_EQ(tav::ctx().settings.maintenancePassword, QStringLiteral("hoshu"));
+}
+
+// A temporary folder with no room, or no file left, for the sealed key: the
+// backup stops with the reason and leaves no archive (one without its key
+// could never be restored), and writes nothing anywhere else.
+TEST(BackupKey, ATemporaryFolderWithoutRoomForTheSealedKeyStopsTheBackup)
+{
+    if (tinydisk::ranInOwnNamespaces())
+        return;
+    BackupInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    storeSecrets(inst);
+    const QByteArray tmp = qgetenv("TMPDIR");
+    struct Case {
+        const char *what;
+        bool noFileLeft;
+    };
+    for (const Case &c : {Case{"no room", false}, Case{"no file left", true}}) {
+        tinydisk::TinyDisk disk(QStringLiteral("1m"), 64);
+        if (!disk.mounted)
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        c.noFileLeft ? disk.useUpFiles() : disk.fillUpTo(0);
+        qputenv("TMPDIR", QFile::encodeName(disk.path));
+        const backup::BackupResult b = backup::SP_RunBackup(inst.backupFolder(), inst.data(), inst.master(), QString(),
+                                                            QDateTime(QDate(2021, 4, 4), QTime(4, 4, 4)));
+        qputenv("TMPDIR", tmp);
+        EXPECT_EQ(b.status, QStringLiteral("NG")) << c.what;
+        tinydisk::expectToldDiskFull(false, b.message, c.what);
+        EXPECT_TRUE(QDir(inst.backupFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << c.what;
+        EXPECT_FALSE(QFile::exists(QStringLiteral("/") + QLatin1String(secrets::SealedKeyFileName))) << c.what;
+    }
+    // With room again the backup carries the key and restores from it.
+    const backup::BackupResult b = backup::SP_RunBackup(inst.backupFolder(), inst.data(), inst.master(), QString(),
+                                                        QDateTime(QDate(2021, 4, 4), QTime(4, 4, 5)));
+    ASSERT_EQ(b.status, QStringLiteral("OK")) << b.message.toStdString();
+    bool carried = false;
+    for (const lha::Member &m : lha::listArchive(b.archivePath, true).members)
+        carried = carried || (m.name == QStringLiteral("INI/TAVKEY.RCV") && m.size > 0);
+    EXPECT_TRUE(carried);
 }
 
 // ---- A restore killed part-way ------------------------------------------------
