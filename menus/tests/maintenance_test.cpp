@@ -260,6 +260,7 @@ TEST(MaintenanceMenu, TerminalOptionsStoreOnlyOnF12)
         EXPECT_EQ(tavtest::readAll(file).left(2), QByteArray("12"));
         typeKey(f, Qt::Key_Escape);
     });
+    EXPECT_EQ(inst.started(), QStringList{"TAVM010"}); // awaited: it writes into the installation's folder
 }
 
 // Whatever the file holds, the screen shows it, and F12 without a change
@@ -294,6 +295,9 @@ TEST(MaintenanceMenu, TerminalOptionsShowWhatIsStoredAndF12WithoutAChangeKeepsIt
             EXPECT_EQ(tavtest::readAll(file), before);
             typeKey(f, Qt::Key_Escape);
         });
+        // Esc goes back to the caller; its start is awaited, so that it
+        // writes nothing into a folder being removed.
+        EXPECT_EQ(inst.started(), QStringList{"TAVM010"});
     }
 }
 
