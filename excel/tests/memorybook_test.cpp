@@ -412,7 +412,8 @@ TEST(PageSetupValues, HeaderCodesStayCodesOnBothBackends)
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished(20000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    // Read back as its letters: a "fi" of a folder's name is drawn as one ligature glyph.
+    const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
     EXPECT_TRUE(text.contains(before.toString(QStringLiteral("yyyy/MM/dd"))) || text.contains(QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd"))))
         << text.toStdString();
     EXPECT_TRUE(text.contains(dir.path() + QLatin1Char('/'))) << text.toStdString();
