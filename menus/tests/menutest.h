@@ -37,6 +37,15 @@ struct MenuRunInstallation : TempInstallation {
         Database::open(tav::ctx().paths.workDatabase, true)->exec(QStringLiteral("PRAGMA user_version = 1"));
     }
 
+    ~MenuRunInstallation()
+    {
+        // A program a test's last step started (the caller a menu goes back
+        // to) may still be writing its start line while the folder goes: it
+        // goes once nothing more lands in it.
+        for (int tries = 0; !dir.remove() && tries < 100; ++tries)
+            QThread::msleep(20);
+    }
+
     void setLevel(const QString &level)
     {
         tav::ctx().login = {QStringLiteral("TANAKA"), level};
