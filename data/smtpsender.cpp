@@ -62,17 +62,38 @@ size_t readMessage(char *buffer, size_t size, size_t count, void *user)
     return n;
 }
 
-// The dialogue as far as the outcome needs it: the verb of the last command
-// (never its arguments: an AUTH line carries the password) and the code of the
-// server's last reply.
+// The dialogue as far as the outcome needs it: the step it reached (never a
+// command's arguments: an AUTH line carries the password), whether the server
+// answered that step, and its last reply.
 struct Dialogue {
-    QByteArray lastCommand;
+    Step step = Step::Greeting;
+    bool answered = false; // the server's whole reply to the step came
     int lastReply = 0;
     QByteArray lastReplyText; // the server's own words, for the shop
+    bool goAhead = false; // "354" to DATA: the message went out next
+    bool closing = false; // a "421": the server ends the connection, whatever follows
     bool quitting = false; // curl says QUIT after a failure; its reply is not the outcome
     const Upload *upload = nullptr;
     const std::function<void()> *accepted = nullptr; // told once, at the 250 to the data's end
 };
+
+Step stepOfCommand(const QByteArray &verb, Step current)
+{
+    if (verb == "EHLO" || verb == "HELO")
+        return Step::Ehlo;
+    if (verb == "STAR")
+        return Step::StartTls;
+    if (verb == "AUTH")
+        return Step::Auth;
+    if (verb == "MAIL")
+        return Step::Mail;
+    if (verb == "RCPT")
+        return Step::Rcpt;
+    if (verb == "DATA")
+        return Step::Data;
+    // The lines of a login (its encoded answers) are part of AUTH.
+    return current;
+}
 
 int watchCommands(CURL *, curl_infotype type, char *data, size_t size, void *user)
 {
@@ -81,18 +102,36 @@ int watchCommands(CURL *, curl_infotype type, char *data, size_t size, void *use
         return 0;
     if (type == CURLINFO_HEADER_OUT && size >= 4) {
         const QByteArray verb = QByteArray(data, 4).toUpper();
-        if (verb == "QUIT")
+        if (verb == "QUIT") {
             d->quitting = true;
-        else
-            d->lastCommand = verb;
+            return 0;
+        }
+        const Step next = stepOfCommand(verb, d->step);
+        if (next != d->step || verb == "AUTH" || next == Step::Auth) {
+            d->step = next;
+            d->answered = false;
+        }
     } else if (type == CURLINFO_HEADER_IN && size >= 3) {
-        d->lastReply = QByteArray(data, 3).toInt();
-        d->lastReplyText = QByteArray(data, int(std::min<size_t>(size, 300))).trimmed();
+        const QByteArray line(data, int(std::min<size_t>(size, 300)));
+        d->lastReply = line.left(3).toInt();
+        d->lastReplyText = line.trimmed();
+        if (d->lastReply == 421)
+            d->closing = true;
+        // "250-..." goes on on the next line; "250 ..." ends the reply.
+        if (size > 3 && data[3] == '-')
+            return 0;
+        if (d->step == Step::Data && !d->goAhead && d->lastReply == 354) {
+            d->goAhead = true;
+            d->step = Step::DataEnd;
+            d->answered = false;
+            return 0;
+        }
+        d->answered = true;
         // The server's reply lines come here as curl reads them, and the
         // first "250" after the data's end went out is the acceptance:
         // curl_easy_perform returns only later, and the connection's QUIT
         // waits for the clean-up, either of which a kill can cut off.
-        if (d->accepted && d->lastReply == 250 && d->lastCommand == "DATA" && d->upload && d->upload->ended) {
+        if (d->accepted && d->lastReply == 250 && d->step == Step::DataEnd && d->upload && d->upload->ended) {
             if (*d->accepted)
                 (*d->accepted)();
             d->accepted = nullptr;
@@ -129,60 +168,109 @@ QString securityName(const QString &mode)
     return QStringLiteral("認証なし");
 }
 
-// In Japanese, what failed and which of the shop's settings to look at.
-// dataEndWent: the whole message and its end went out.
-QString adviceFor(CURLcode res, const Dialogue &dlg, const SmtpSenderSettings &s, int port, const QString &mode,
-                  bool dataEndWent)
+bool tlsFailure(CURLcode res)
 {
-    const QString where = serverAndPort(s, port);
-    const QString security = QStringLiteral("認証方式（") + securityName(mode) + QStringLiteral("）");
     switch (res) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return QStringLiteral("SMTPサーバー名（") + SP_TrimAll(s.smtpServer)
-               + QStringLiteral("）が見つかりません。店番情報のSMTPサーバー名を確認してください。");
-    case CURLE_COULDNT_CONNECT:
-        return where + QStringLiteral("に接続できませんでした。店番情報のSMTPサーバー名とポート番号を確認してください。");
-    case CURLE_OPERATION_TIMEDOUT:
-        // The settings got the mail that far; only its answer is missing.
-        if (dataEndWent)
-            return where + QStringLiteral("へメールを最後まで送りましたが、受け取ったという応答がありませんでした。"
-                                          "メールは届いている可能性があります。");
-        return where + QStringLiteral("から決められた時間内に応答がありませんでした。サーバー名、ポート番号、")
-               + security + QStringLiteral("の組み合わせを確認してください。");
-    case CURLE_LOGIN_DENIED:
-        return QStringLiteral("SMTPサーバーにログインできませんでした。店番情報のアカウント名とパスワード、") + security
-               + QStringLiteral("を確認してください。");
-    case CURLE_USE_SSL_FAILED:
-        return QStringLiteral("SMTPサーバーが暗号化（STARTTLS）に応じませんでした。") + security
-               + QStringLiteral("とポート番号を確認してください。");
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
-        return QStringLiteral("暗号化（SSL/TLS）の接続ができませんでした。") + security
-               + QStringLiteral("とポート番号（SSLは通常465、STARTTLSは587）、サーバーの証明書を確認してください。");
-    case CURLE_GOT_NOTHING:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_WEIRD_SERVER_REPLY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Answer answerOf(CURLcode res, const Dialogue &dlg)
+{
+    if (dlg.closing)
+        return Answer::Closing;
+    if (dlg.answered) {
+        if (dlg.lastReply == 421)
+            return Answer::Closing;
+        if (dlg.lastReply >= 400 && dlg.lastReply < 500)
+            return Answer::Temporary;
+        if (dlg.lastReply >= 500)
+            return Answer::Lasting;
+        return Answer::Expected;
+    }
+    return res == CURLE_OPERATION_TIMEDOUT ? Answer::None : Answer::Dropped;
+}
+
+// In Japanese, what failed and which of the shop's settings to look at.
+QString adviceFor(const Delivery &d, CURLcode res, const Dialogue &dlg, const SmtpSenderSettings &s, int port,
+                  const QString &mode, const QString &to)
+{
+    const QString where = serverAndPort(s, port);
+    const QString security = QStringLiteral("認証方式（") + securityName(mode) + QStringLiteral("）");
+    const QString login = QStringLiteral("SMTPサーバーにログインできませんでした。店番情報のアカウント名とパスワード、")
+                          + security + QStringLiteral("を確認してください。");
+    switch (d.outcome) {
+    case Outcome::ConnectFailed:
+        if (res == CURLE_COULDNT_RESOLVE_HOST)
+            return QStringLiteral("SMTPサーバー名（") + SP_TrimAll(s.smtpServer)
+                   + QStringLiteral("）が見つかりません。店番情報のSMTPサーバー名を確認してください。");
+        if (res == CURLE_COULDNT_CONNECT)
+            return where + QStringLiteral("に接続できませんでした。店番情報のSMTPサーバー名とポート番号を確認してください。");
+        if (res == CURLE_OPERATION_TIMEDOUT)
+            return where + QStringLiteral("から決められた時間内に応答がありませんでした。サーバー名、ポート番号、")
+                   + security + QStringLiteral("の組み合わせを確認してください。");
+        return where + QStringLiteral("との通信が接続の直後に切れました。ポート番号と") + security
+               + QStringLiteral("の組み合わせを確認してください。");
+    case Outcome::Unconfirmed:
+        // The settings got the mail that far; only its answer is missing.
+        return where + QStringLiteral("へメールを最後まで送りましたが、受け取ったという応答がありませんでした。"
+                                      "メールは届いている可能性があります。");
+    case Outcome::RecipientRefused:
+        return QStringLiteral("SMTPサーバーが宛先のメールアドレス（") + SP_TrimAll(to)
+               + QStringLiteral("）を受け付けませんでした。");
+    case Outcome::MailRefused:
+        return QStringLiteral("SMTPサーバーがこのメール（宛先 ") + SP_TrimAll(to)
+               + QStringLiteral("）を受け付けませんでした。サーバーの応答を確認してください。");
+    case Outcome::ServerBusy:
+        return QStringLiteral("SMTPサーバーが今はメールを受け付けられないと応答しました。"
+                              "メールは送られていません。しばらくしてからもう一度送信してください。");
+    case Outcome::SettingsWrong:
+        if (tlsFailure(res))
+            return QStringLiteral("暗号化（SSL/TLS）の接続ができませんでした。") + security
+                   + QStringLiteral("とポート番号（SSLは通常465、STARTTLSは587）、サーバーの証明書を確認してください。");
+        if (res == CURLE_USE_SSL_FAILED)
+            return QStringLiteral("SMTPサーバーが暗号化（STARTTLS）に応じませんでした。") + security
+                   + QStringLiteral("とポート番号を確認してください。");
+        if (res == CURLE_LOGIN_DENIED)
+            return login;
+        switch (dlg.step) {
+        case Step::Greeting:
+        case Step::Ehlo:
+            return where + QStringLiteral("がメールの送信を受け付けませんでした。店番情報のSMTPサーバー名とポート番号、")
+                   + security + QStringLiteral("を確認してください。");
+        case Step::StartTls:
+            return QStringLiteral("SMTPサーバーが暗号化（STARTTLS）に応じませんでした。") + security
+                   + QStringLiteral("とポート番号を確認してください。");
+        case Step::Auth:
+            return login;
+        case Step::Mail:
+            return QStringLiteral("差出人のメールアドレス（") + SP_TrimAll(s.senderAddress)
+                   + QStringLiteral("）がSMTPサーバーに受け付けられませんでした。店番情報のメールアドレスとアカウント名を確認してください。");
+        default:
+            break;
+        }
+        break;
+    case Outcome::LineBroken:
+        if (res == CURLE_OPERATION_TIMEDOUT) {
+            if (dlg.step >= Step::Mail)
+                return where + QStringLiteral("がメールの送信中に決められた時間内に応答しませんでした。メールは送られていません。");
+            return where + QStringLiteral("から決められた時間内に応答がありませんでした。サーバー名、ポート番号、")
+                   + security + QStringLiteral("の組み合わせを確認してください。");
+        }
         // Past the sender's address the port and the security have done their part.
-        if (dlg.lastCommand == "MAIL" || dlg.lastCommand == "RCPT" || dlg.lastCommand == "DATA")
+        if (dlg.step >= Step::Mail)
             return where + QStringLiteral("との通信がメールの送信中に切れました。");
         return where + QStringLiteral("との通信が途中で切れました。ポート番号と") + security
                + QStringLiteral("の組み合わせを確認してください。");
     default:
         break;
-    }
-    if (dlg.lastReply >= 400) {
-        if (dlg.lastCommand == "MAIL")
-            return QStringLiteral("差出人のメールアドレス（") + SP_TrimAll(s.senderAddress)
-                   + QStringLiteral("）がSMTPサーバーに受け付けられませんでした。店番情報のメールアドレスとアカウント名を確認してください。");
-        if (dlg.lastCommand == "AUTH")
-            return QStringLiteral("SMTPサーバーにログインできませんでした。店番情報のアカウント名とパスワード、") + security
-                   + QStringLiteral("を確認してください。");
-        if (dlg.lastCommand == "DATA" || dlg.lastCommand.isEmpty())
-            return QStringLiteral("SMTPサーバーがメールを受け付けませんでした。サーバーの応答を確認してください。");
     }
     return QStringLiteral("メールを送信できませんでした。店番情報のSMTPサーバー名、ポート番号、アカウント名、パスワード、") + security
            + QStringLiteral("を確認してください。");
@@ -288,37 +376,86 @@ Delivery deliver(const SmtpSenderSettings &settings, const mime::Message &messag
     curl_slist_free_all(recipients);
     curl_easy_cleanup(curl);
 
+    d.step = failed.step;
     if (res == CURLE_OK) {
         d.outcome = Outcome::Accepted;
         return d;
     }
-    Q_UNUSED(errorText);
-    // When the line broke, a reply that had let the dialogue go on ("354" to
-    // the data) is not why the mail failed: there is no reply to show then.
-    const bool broke = res == CURLE_GOT_NOTHING || res == CURLE_RECV_ERROR || res == CURLE_SEND_ERROR
-                       || res == CURLE_OPERATION_TIMEDOUT;
-    if (!broke || failed.lastReply >= 400 || failed.lastReply < 100)
-        d.serverReply = QString::fromUtf8(failed.lastReplyText);
-    // The last reply heard is the go-ahead for the data, all of it went out
-    // and the data's end was not refused by the connection: the server may
-    // have stored the mail before the line dropped.
-    d.unconfirmed = upload.ended && failed.lastCommand == "DATA" && failed.lastReply == 354
-                    && res != CURLE_SEND_ERROR;
-    d.description = adviceFor(res, failed, settings, port, mode, d.unconfirmed);
-    d.lineBroken = broke && !d.unconfirmed && failed.lastCommand == "DATA" && failed.lastReply < 400;
-    if (res == CURLE_COULDNT_CONNECT || res == CURLE_COULDNT_RESOLVE_HOST
-        || (res == CURLE_OPERATION_TIMEDOUT && failed.lastReply == 0)) {
+    const bool dataEndWent = failed.step == Step::DataEnd && upload.ended && res != CURLE_SEND_ERROR;
+    if (res == CURLE_COULDNT_CONNECT || res == CURLE_COULDNT_RESOLVE_HOST) {
         d.outcome = Outcome::ConnectFailed;
+        d.step = Step::Connect;
+    } else if (tlsFailure(res)) {
+        d.outcome = Outcome::SettingsWrong;
+    } else if (res == CURLE_ABORTED_BY_CALLBACK || res == CURLE_OUT_OF_MEMORY || res == CURLE_FAILED_INIT) {
+        d.outcome = Outcome::OtherError; // stopped on this side: the caller knows why
+    } else if (failed.step == Step::DataEnd && !failed.answered && !dataEndWent) {
+        // The line went while the message itself went out: nothing was kept.
+        d.outcome = Outcome::LineBroken;
+        d.step = Step::Data;
+    } else {
+        d.outcome = verdictOf(failed.step, answerOf(res, failed));
+        // Refusals curl finds on its own: no mechanism of the login the
+        // server offers, no STARTTLS where the shop asked for it.
+        if (d.outcome == Outcome::Accepted)
+            d.outcome = res == CURLE_LOGIN_DENIED || res == CURLE_USE_SSL_FAILED || res == CURLE_REMOTE_ACCESS_DENIED
+                            ? Outcome::SettingsWrong
+                            : Outcome::LineBroken;
+    }
+    if (failed.answered || failed.closing)
+        d.serverReply = QString::fromUtf8(failed.lastReplyText);
+    d.unconfirmed = d.outcome == Outcome::Unconfirmed;
+    d.lineBroken = d.outcome == Outcome::LineBroken && (d.step == Step::Rcpt || d.step == Step::Data);
+    d.description = adviceFor(d, res, failed, settings, port, mode, to);
+    switch (d.outcome) {
+    case Outcome::ConnectFailed:
         d.errorNumber = ConnectFailedCode;
-        return d;
-    }
-    if (failed.lastCommand == "RCPT" && failed.lastReply >= 400) {
-        d.outcome = Outcome::RecipientRefused;
+        break;
+    case Outcome::RecipientRefused:
         d.errorNumber = RecipientRefusedCode;
-        return d;
+        break;
+    default:
+        d.errorNumber = qint32(res);
+        break;
     }
-    d.errorNumber = qint32(res);
     return d;
+}
+
+Outcome verdictOf(Step step, Answer answer)
+{
+    switch (answer) {
+    case Answer::Expected:
+        return Outcome::Accepted;
+    case Answer::Temporary:
+    case Answer::Closing:
+        return Outcome::ServerBusy;
+    case Answer::Lasting:
+        switch (step) {
+        case Step::Rcpt:
+            return Outcome::RecipientRefused;
+        case Step::Data:
+        case Step::DataEnd:
+            return Outcome::MailRefused;
+        case Step::Quit:
+            return Outcome::Accepted;
+        default:
+            return Outcome::SettingsWrong;
+        }
+    case Answer::None:
+    case Answer::Dropped:
+        switch (step) {
+        case Step::Connect:
+        case Step::Greeting:
+            return Outcome::ConnectFailed;
+        case Step::DataEnd:
+            return Outcome::Unconfirmed;
+        case Step::Quit:
+            return Outcome::Accepted;
+        default:
+            return Outcome::LineBroken;
+        }
+    }
+    return Outcome::OtherError;
 }
 
 } // namespace smtp
@@ -339,6 +476,7 @@ OneMailResult sendOne(bool interactive, bool unattended, const SmtpSenderSetting
     if (!SP_IsSendableMailAddress(to)) {
         r.state.addressErrors += 1;
         r.logResult = QStringLiteral("AE");
+        r.delivery.outcome = smtp::Outcome::AddressError;
         return r;
     }
     const smtp::Delivery d = smtp::deliver(settings, from, to, subject, body, transport);
@@ -346,6 +484,7 @@ OneMailResult sendOne(bool interactive, bool unattended, const SmtpSenderSetting
     r.state.connectionStatus = QStringLiteral("OK");
     r.state.domainStatus = QStringLiteral("OK");
     r.unconfirmed = d.unconfirmed;
+    r.delivery = d;
     switch (d.outcome) {
     case smtp::Outcome::Accepted:
         r.status = QStringLiteral("OK");
@@ -369,6 +508,11 @@ OneMailResult sendOne(bool interactive, bool unattended, const SmtpSenderSetting
         break;
     case smtp::Outcome::AddressError:
     case smtp::Outcome::OtherError:
+    case smtp::Outcome::MailRefused:
+    case smtp::Outcome::ServerBusy:
+    case smtp::Outcome::SettingsWrong:
+    case smtp::Outcome::LineBroken:
+    case smtp::Outcome::Unconfirmed:
         r.state.otherErrorStatus = QStringLiteral("NG");
         r.lineBroken = d.lineBroken;
         // A mail sent whole whose acceptance never came is no error of the

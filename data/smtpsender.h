@@ -41,19 +41,68 @@ namespace smtp {
 inline constexpr qint32 ConnectFailedCode = qint32(0x80040213);
 inline constexpr qint32 RecipientRefusedCode = qint32(0x8004020F);
 
-// DataError: the subject or body of this one mail cannot be sent (a control
-// character put in by a substituted value); nothing was sent, and the next
-// recipient is not affected.
-enum class Outcome { Accepted, AddressError, RecipientRefused, ConnectFailed, OtherError, DataError };
+// What one send came to. Before anything goes to the server: AddressError
+// (an address that cannot be sent as it is) and DataError (the subject or
+// body of this one mail cannot be sent: a control character put in by a
+// substituted value). From the server's answers, one verdict for every step
+// of the dialogue and every answer (see verdictOf):
+// - Accepted: the server took the mail (its "250" to the data's end);
+// - RecipientRefused: a lasting refusal ("5xx") of the recipient at RCPT;
+// - MailRefused: a lasting refusal of this one mail at DATA or at the data's
+//   end (a full mailbox, a filter): the address was taken, the mail was not;
+// - ServerBusy: the server cannot take mail now ("4xx", "421" at any step),
+//   nobody's fault: the same mail goes through once the server takes mail;
+// - SettingsWrong: a lasting refusal before the recipient (the greeting,
+//   EHLO, STARTTLS, AUTH, MAIL), a login or encryption that failed: the
+//   shop's settings are to be checked;
+// - ConnectFailed: the server was not reached (no name, no connection, no
+//   greeting);
+// - LineBroken: the line dropped, or an answer did not come in time, after
+//   the greeting and before the data's end went out: nothing was sent;
+// - Unconfirmed: the whole mail and the data's end went out and no answer
+//   came: the server may have kept it;
+// - OtherError: anything on this side (a send stopped by its caller, no
+//   memory for the connection).
+enum class Outcome {
+    Accepted,
+    AddressError,
+    RecipientRefused,
+    ConnectFailed,
+    OtherError,
+    DataError,
+    MailRefused,
+    ServerBusy,
+    SettingsWrong,
+    LineBroken,
+    Unconfirmed,
+};
+
+// The steps of the dialogue with the server, in their order.
+enum class Step { Connect, Greeting, Ehlo, StartTls, Auth, Mail, Rcpt, Data, DataEnd, Quit };
+
+// How the server answered the step a send ended at.
+enum class Answer {
+    Expected, // 2xx or 3xx, as the step asks
+    Temporary, // 4xx other than 421
+    Closing,   // 421: the server ends the connection
+    Lasting,   // 5xx
+    None,      // no answer in time
+    Dropped,   // the line dropped before an answer
+};
+
+// The one verdict of an answer at a step of the dialogue.
+Outcome verdictOf(Step step, Answer answer);
 
 // What one send came to, raw: the class, an error number and a description.
 struct Delivery {
     Outcome outcome = Outcome::OtherError;
+    Step step = Step::Connect; // the step the dialogue ended at
     qint32 errorNumber = 0;
     QString description; // in Japanese: what went wrong and what to check
     QString serverReply; // the server's reply that failed the mail, when one did
-    // The server had taken the recipient and the line broke before the end of
-    // the data went out, no reply refusing anything: the mail was not sent.
+    // The line broke under this recipient's mail (at its RCPT or DATA, before
+    // the end of the data went out, no reply refusing anything): the mail
+    // was not sent.
     bool lineBroken = false;
     // The whole message and the end of its data went out, but the server's
     // reply to it never came: the server may have kept the mail.
@@ -104,6 +153,7 @@ struct OneMailResult {
     MailSendRunState state;  // the run state after this message
     bool unconfirmed = false; // sent whole, its acceptance never heard (status "NG")
     bool lineBroken = false;  // the line broke under this recipient's mail (status "NG")
+    smtp::Delivery delivery;  // what the server's answers came to (nothing sent: Outcome::OtherError)
 };
 
 // One message of the send program's runs and test sends. The recipient is the

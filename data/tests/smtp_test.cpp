@@ -416,3 +416,106 @@ TEST(SmtpConnection, AMailIsUnconfirmedOnlyWhenItsDataEndWentOut)
         EXPECT_EQ(r.unconfirmed, k.how == HangUp::AfterDataEnd) << int(k.how);
     }
 }
+
+// Every answer a server may give at every step of the dialogue comes to one
+// verdict, and the text says what happened: a refusal quotes the server's
+// reply, and only a line that dropped is told as cut.
+TEST(SmtpConnection, EveryAnswerAtEveryStepHasOneVerdict)
+{
+    using Step = smtppeer::Scripted::Step;
+    using Answer = smtppeer::Scripted::Answer;
+    using smtp::Outcome;
+    enum Kind { Usual, Temporary, Closing, Lasting, Silent, Dropped };
+    const char *kindName[] = {"usual", "4xx", "421", "5xx", "none", "dropped"};
+    struct Row {
+        Step step;
+        const char *name;
+        QByteArray temporary, lasting;
+        Outcome verdicts[6]; // by Kind
+        bool haveUsual = true;
+    };
+    const Row rows[] = {
+        {Step::Greeting, "greeting", "450 4.3.2 busy", "554 5.3.2 no service",
+         {Outcome::Accepted, Outcome::ServerBusy, Outcome::ServerBusy, Outcome::SettingsWrong, Outcome::ConnectFailed,
+          Outcome::ConnectFailed}},
+        {Step::Ehlo, "EHLO", "451 4.3.0 later", "550 5.7.1 not you",
+         {Outcome::Accepted, Outcome::ServerBusy, Outcome::ServerBusy, Outcome::SettingsWrong, Outcome::LineBroken,
+          Outcome::LineBroken}},
+        {Step::StartTls, "STARTTLS", "454 4.7.0 later", "554 5.7.0 no TLS for you",
+         {Outcome::Accepted, Outcome::ServerBusy, Outcome::ServerBusy, Outcome::SettingsWrong, Outcome::LineBroken,
+          Outcome::LineBroken},
+         false},
+        {Step::Auth, "AUTH", "454 4.7.0 later", "535 5.7.8 bad login",
+         {Outcome::Accepted, Outcome::ServerBusy, Outcome::ServerBusy, Outcome::SettingsWrong, Outcome::LineBroken,
+          Outcome::LineBroken}},
+        {Step::Mail, "MAIL", "451 4.7.1 hourly limit", "553 5.7.1 sender refused",
+         {Outcome::Accepted, Outcome::ServerBusy, Outcome::ServerBusy, Outcome::SettingsWrong, Outcome::LineBroken,
+          Outcome::LineBroken}},
+        {Step::Rcpt, "RCPT", "450 4.2.1 try later", "550 5.1.1 no such user",
+         {Outcome::Accepted, Outcome::ServerBusy, Outcome::ServerBusy, Outcome::RecipientRefused, Outcome::LineBroken,
+          Outcome::LineBroken}},
+        {Step::Data, "DATA", "451 4.3.0 later", "554 5.7.1 refused",
+         {Outcome::Accepted, Outcome::ServerBusy, Outcome::ServerBusy, Outcome::MailRefused, Outcome::LineBroken,
+          Outcome::LineBroken}},
+        {Step::DataEnd, "data end", "452 4.2.2 mailbox full for now", "552 5.2.2 mailbox full",
+         {Outcome::Accepted, Outcome::ServerBusy, Outcome::ServerBusy, Outcome::MailRefused, Outcome::Unconfirmed,
+          Outcome::Unconfirmed}},
+        {Step::Quit, "QUIT", "451 4.3.0 later", "554 5.0.0 whatever",
+         {Outcome::Accepted, Outcome::Accepted, Outcome::Accepted, Outcome::Accepted, Outcome::Accepted,
+          Outcome::Accepted}},
+    };
+    for (const Row &row : rows) {
+        for (int kind = Usual; kind <= Dropped; ++kind) {
+            if (kind == Usual && !row.haveUsual)
+                continue; // a working STARTTLS is the TLS peer's test
+            const std::string cell = std::string(row.name) + " / " + kindName[kind];
+            Answer answer = kind == Usual       ? Answer::usual()
+                            : kind == Temporary ? Answer::with(row.temporary)
+                            : kind == Closing   ? Answer::with("421 4.3.2 closing down")
+                            : kind == Lasting   ? Answer::with(row.lasting)
+                            : kind == Silent    ? Answer::silent()
+                                                : Answer::drop();
+            smtppeer::Scripted server;
+            server.offerStartTls = row.step == Step::StartTls;
+            server.offerAuth = row.step == Step::Auth;
+            server.answer = [&](Step step, int, const QByteArray &) { return step == row.step ? answer : Answer::usual(); };
+            ASSERT_TRUE(server.start());
+            SmtpSenderSettings settings;
+            settings.senderAddress = "shop@example.jp";
+            settings.smtpServer = "127.0.0.1";
+            settings.port = server.port;
+            settings.authMode = row.step == Step::StartTls ? "2" : row.step == Step::Auth ? "1" : "0";
+            settings.accountName = "shop01";
+            settings.password = "s3cret-pw";
+            smtp::Transport t;
+            t.connectTimeoutSeconds = 2;
+            t.totalTimeoutSeconds = 30;
+            const smtp::Delivery d = smtp::deliver(settings, "shop@example.jp", "taro@example.com", "件名", "本文\r\n", t);
+            const Outcome expected = row.verdicts[kind];
+            EXPECT_EQ(int(d.outcome), int(expected)) << cell;
+            EXPECT_EQ(server.kept().size(), expected == Outcome::Accepted || expected == Outcome::Unconfirmed ? 1 : 0)
+                << cell;
+            EXPECT_EQ(d.unconfirmed, expected == Outcome::Unconfirmed) << cell;
+            EXPECT_EQ(d.lineBroken, expected == Outcome::LineBroken && (row.step == Step::Rcpt || row.step == Step::Data))
+                << cell;
+            if (expected == Outcome::Accepted)
+                continue;
+            const QString text = smtp::failureText(d);
+            EXPECT_FALSE(text.contains("s3cret-pw")) << cell;
+            if (kind == Temporary || kind == Closing || kind == Lasting) {
+                const QByteArray reply = kind == Temporary ? row.temporary : kind == Closing ? "421" : row.lasting;
+                EXPECT_TRUE(text.contains("サーバーの応答：" + QString::fromLatin1(reply))) << cell << ": " << text.toStdString();
+                EXPECT_FALSE(text.contains("切れ")) << cell << ": " << text.toStdString();
+            } else if (kind == Dropped && expected != Outcome::Unconfirmed) {
+                EXPECT_TRUE(text.contains("切れ")) << cell << ": " << text.toStdString();
+            } else {
+                EXPECT_FALSE(text.contains("切れ")) << cell << ": " << text.toStdString();
+            }
+            if (expected == Outcome::ServerBusy)
+                EXPECT_TRUE(text.contains("しばらくしてから")) << cell << ": " << text.toStdString();
+        }
+    }
+    // The table itself, for the steps a scripted server cannot reach.
+    EXPECT_EQ(smtp::verdictOf(smtp::Step::StartTls, smtp::Answer::Expected), Outcome::Accepted);
+    EXPECT_EQ(smtp::verdictOf(smtp::Step::Connect, smtp::Answer::Dropped), Outcome::ConnectFailed);
+}

@@ -173,6 +173,31 @@ public:
 // mail n (from 1) ends is asked of hangUp before its dialogue.
 class Scripted {
 public:
+    // The steps of a mail's dialogue, as an answer of the script names them.
+    enum class Step { Greeting, Ehlo, StartTls, Auth, Mail, Rcpt, Data, DataEnd, Quit };
+    // How the server answers one step: as a working server does, with a reply
+    // line of the script's ("451 4.3.0 try later"; after a "421" it closes the
+    // line), not at all (it holds the line until the client gives up), or by
+    // dropping the line at once.
+    struct Answer {
+        enum class Kind { Usual, Reply, Silent, Drop };
+        Kind kind = Kind::Usual;
+        QByteArray reply;
+        static Answer usual() { return {}; }
+        static Answer with(const QByteArray &line) { return {Kind::Reply, line}; }
+        static Answer silent() { return {Kind::Silent, {}}; }
+        static Answer drop() { return {Kind::Drop, {}}; }
+    };
+    // The answer to step of mail n (from 1: one connection a mail), for the
+    // recipient of that mail (empty before its RCPT); empty: usual. It is
+    // asked before the hooks and hangUp below.
+    std::function<Answer(Step, int mail, const QByteArray &rcpt)> answer;
+    // The EHLO reply lists STARTTLS (the command is answered "454" unless
+    // the script says otherwise: no TLS here) and AUTH PLAIN LOGIN (a login
+    // is taken with "235" whatever it says).
+    bool offerStartTls = false;
+    bool offerAuth = false;
+
     enum class HangUp {
         Never,          // "250" after the data's end
         AtData,         // closes on the DATA command, before "354"
@@ -259,21 +284,85 @@ private:
             talk(fd, hangUp(++m_mails));
         }
     }
+    // Answers step as the script says; true: the usual answer is to follow,
+    // false: the script answered (and the dialogue goes on when it may).
+    bool scripted(int fd, Step step, const QByteArray &rcpt, bool &ended)
+    {
+        const Answer a = answer ? answer(step, m_mails, rcpt) : Answer{};
+        switch (a.kind) {
+        case Answer::Kind::Usual:
+            return true;
+        case Answer::Kind::Reply:
+            sendText(fd, (a.reply + "\r\n").constData());
+            ended = a.reply.startsWith("421");
+            return false;
+        case Answer::Kind::Silent: {
+            // Says nothing until the client gives up and closes.
+            char chunk[4096];
+            while (::recv(fd, chunk, sizeof chunk, 0) > 0) {
+            }
+            ended = true;
+            return false;
+        }
+        case Answer::Kind::Drop:
+            ended = true;
+            return false;
+        }
+        return true;
+    }
     void talk(int fd, HangUp how)
     {
         QByteArray buffer, line, rcpt;
-        sendText(fd, "220 scripted\r\n");
-        while (readLine(fd, buffer, line)) {
+        bool ended = false;
+        if (scripted(fd, Step::Greeting, rcpt, ended))
+            sendText(fd, "220 scripted\r\n");
+        while (!ended && readLine(fd, buffer, line)) {
             const QByteArray verb = line.left(4).toUpper();
-            if (verb == "EHLO" || verb == "HELO" || verb == "MAIL" || verb == "RSET" || verb == "NOOP") {
+            if (verb == "EHLO" || verb == "HELO") {
+                if (scripted(fd, Step::Ehlo, rcpt, ended)) {
+                    QByteArray reply = "250-scripted\r\n";
+                    if (offerStartTls)
+                        reply += "250-STARTTLS\r\n";
+                    if (offerAuth)
+                        reply += "250-AUTH PLAIN LOGIN\r\n";
+                    sendText(fd, (reply + "250 OK\r\n").constData());
+                }
+            } else if (verb == "STAR") {
+                if (scripted(fd, Step::StartTls, rcpt, ended))
+                    sendText(fd, "454 4.7.0 TLS not available\r\n");
+            } else if (verb == "AUTH") {
+                if (scripted(fd, Step::Auth, rcpt, ended)) {
+                    // A mechanism without its first answer on the line asks
+                    // for it (PLAIN once, LOGIN twice).
+                    const QList<QByteArray> words = line.simplified().split(' ');
+                    int asks = words.size() > 2 ? 0 : words.value(1).toUpper() == "LOGIN" ? 2 : 1;
+                    if (words.value(1).toUpper() == "LOGIN" && words.size() > 2)
+                        asks = 1;
+                    bool gone = false;
+                    for (; asks > 0 && !gone; --asks) {
+                        sendText(fd, "334 \r\n");
+                        gone = !readLine(fd, buffer, line);
+                    }
+                    if (gone)
+                        break;
+                    sendText(fd, "235 2.7.0 accepted\r\n");
+                }
+            } else if (verb == "MAIL") {
+                if (scripted(fd, Step::Mail, rcpt, ended))
+                    sendText(fd, "250 OK\r\n");
+            } else if (verb == "RSET" || verb == "NOOP") {
                 sendText(fd, "250 OK\r\n");
             } else if (verb == "RCPT") {
                 rcpt = line.mid(line.indexOf('<') + 1);
                 rcpt.chop(rcpt.endsWith('>') ? 1 : 0);
-                if (onRcpt)
-                    onRcpt(m_mails);
-                sendText(fd, "250 OK\r\n");
+                if (scripted(fd, Step::Rcpt, rcpt, ended)) {
+                    if (onRcpt)
+                        onRcpt(m_mails);
+                    sendText(fd, "250 OK\r\n");
+                }
             } else if (verb == "DATA") {
+                if (!scripted(fd, Step::Data, rcpt, ended))
+                    continue;
                 if (onData)
                     onData(m_mails);
                 if (how == HangUp::AtData || (dropsAtData && dropsAtData(rcpt)))
@@ -295,8 +384,22 @@ private:
                     buffer.append(chunk, n);
                 }
                 buffer.remove(0, buffer.indexOf("\r\n.\r\n") + 5);
-                if (const QByteArray refusal = dataEndAnswer ? dataEndAnswer(m_mails) : QByteArray(); !refusal.isEmpty()) {
+                const Answer end = answer ? answer(Step::DataEnd, m_mails, rcpt) : Answer{};
+                if (end.kind == Answer::Kind::Silent || end.kind == Answer::Kind::Drop) {
+                    // Kept, its acceptance never told: the client cannot know.
+                    {
+                        std::lock_guard<std::mutex> g(m_mutex);
+                        m_kept << QString::fromUtf8(rcpt);
+                    }
+                    scripted(fd, Step::DataEnd, rcpt, ended);
+                    continue;
+                }
+                QByteArray refusal = end.kind == Answer::Kind::Reply ? end.reply : QByteArray();
+                if (refusal.isEmpty() && dataEndAnswer)
+                    refusal = dataEndAnswer(m_mails);
+                if (!refusal.isEmpty() && !refusal.startsWith('2')) {
                     sendText(fd, (refusal + "\r\n").constData());
+                    ended = refusal.startsWith("421");
                     continue;
                 }
                 {
@@ -307,8 +410,10 @@ private:
                     onDataEnd(m_mails);
                 if (how == HangUp::AfterDataEnd)
                     break;
-                sendText(fd, "250 kept\r\n");
+                sendText(fd, refusal.isEmpty() ? "250 kept\r\n" : (refusal + "\r\n").constData());
             } else if (verb == "QUIT") {
+                if (!scripted(fd, Step::Quit, rcpt, ended))
+                    break;
                 if (onQuit)
                     onQuit(m_mails);
                 sendText(fd, "221 bye\r\n");
