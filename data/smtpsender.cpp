@@ -75,6 +75,7 @@ struct Dialogue {
     bool quitting = false; // curl says QUIT after a failure; its reply is not the outcome
     const Upload *upload = nullptr;
     const std::function<void()> *accepted = nullptr; // told once, at the 250 to the data's end
+    const std::function<void(int)> *refused = nullptr; // told once, at a refusal of the data's end
 };
 
 Step stepOfCommand(const QByteArray &verb, Step current)
@@ -135,6 +136,11 @@ int watchCommands(CURL *, curl_infotype type, char *data, size_t size, void *use
             if (*d->accepted)
                 (*d->accepted)();
             d->accepted = nullptr;
+        }
+        if (d->refused && d->lastReply >= 400 && d->step == Step::DataEnd && d->upload && d->upload->ended) {
+            if (*d->refused)
+                (*d->refused)(d->lastReply);
+            d->refused = nullptr;
         }
     }
     return 0;
@@ -324,6 +330,7 @@ Delivery deliver(const SmtpSenderSettings &settings, const mime::Message &messag
     Dialogue dialogue;
     dialogue.upload = &upload;
     dialogue.accepted = &transport.afterDataAccepted;
+    dialogue.refused = &transport.afterDataRefused;
     const QByteArray mailFrom = "<" + SP_TrimAll(from).toUtf8() + ">";
     const QByteArray rcpt = "<" + SP_TrimAll(to).toUtf8() + ">";
     curl_slist *recipients = curl_slist_append(nullptr, rcpt.constData());

@@ -131,6 +131,10 @@ struct Transport {
     // Called once as soon as the server's "250" to the end of the data is
     // read, before the connection is closed (QUIT and the clean-up follow).
     std::function<void()> afterDataAccepted;
+    // Called once as soon as the server's refusal of the data's end is read
+    // (its reply code, 4xx or 5xx), before the connection is closed: the
+    // mail was not kept, whatever a kill or the clean-up does next.
+    std::function<void(int reply)> afterDataRefused;
 };
 
 // The message for the shop: what failed and what to check, the server's own

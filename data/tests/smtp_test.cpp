@@ -490,8 +490,14 @@ TEST(SmtpConnection, EveryAnswerAtEveryStepHasOneVerdict)
             smtp::Transport t;
             t.connectTimeoutSeconds = 2;
             t.totalTimeoutSeconds = 30;
+            int refusedAtDataEnd = 0;
+            t.afterDataRefused = [&refusedAtDataEnd](int reply) { refusedAtDataEnd = reply; };
             const smtp::Delivery d = smtp::deliver(settings, "shop@example.jp", "taro@example.com", "件名", "本文\r\n", t);
             const Outcome expected = row.verdicts[kind];
+            const bool refusal = kind == Temporary || kind == Closing || kind == Lasting;
+            EXPECT_EQ(refusedAtDataEnd,
+                      row.step == Step::DataEnd && refusal
+                          ? (kind == Temporary ? 452 : kind == Closing ? 421 : 552) : 0) << cell;
             EXPECT_EQ(int(d.outcome), int(expected)) << cell;
             EXPECT_EQ(server.kept().size(), expected == Outcome::Accepted || expected == Outcome::Unconfirmed ? 1 : 0)
                 << cell;
@@ -502,7 +508,7 @@ TEST(SmtpConnection, EveryAnswerAtEveryStepHasOneVerdict)
                 continue;
             const QString text = smtp::failureText(d);
             EXPECT_FALSE(text.contains("s3cret-pw")) << cell;
-            if (kind == Temporary || kind == Closing || kind == Lasting) {
+            if (refusal) {
                 const QByteArray reply = kind == Temporary ? row.temporary : kind == Closing ? "421" : row.lasting;
                 EXPECT_TRUE(text.contains("サーバーの応答：" + QString::fromLatin1(reply))) << cell << ": " << text.toStdString();
                 EXPECT_FALSE(text.contains("切れ")) << cell << ": " << text.toStdString();
