@@ -1050,6 +1050,14 @@ bool P3Keis::loadPrintFormat(const P3KeisParm &parm)
     const QString path = SP_TrimAll(parm.strFormatFile);
     if (parm.intFormatNo != 0) {
         opened = true;
+        // A file cut short is made whole before it is read; the shop learns of it once.
+        const PrintFormatFileCheck check = SP_RepairPrintFormatFile(path);
+        if (check.repaired) {
+            d->message(formatFileRepairedMessage(path, check.defaultsWritten), msgbox::Icon::Information);
+        } else if (check.failed && m_formatFileTold != path) {
+            m_formatFileTold = path;
+            d->message(formatFileNotRepairedMessage(path, check.error), msgbox::Icon::Exclamation);
+        }
         const auto rec = readPrintFormat(path, parm.intFormatNo);
         m_formatBuffer = rec ? *rec : PrintFormatRecord{};
     }
@@ -1393,6 +1401,19 @@ QString SP_P3Keis(const QString &strFcd, const QString &strData, P3KeisParm &par
     if (strFcd == QLatin1String("OPN") && !tav::ctx().settings.graphMode.trimmed().isEmpty())
         engine().graphMode = tav::ctx().settings.graphMode.trimmed();
     return engine().call(strFcd, strData, parm);
+}
+
+QString formatFileRepairedMessage(const QString &path, bool defaultsWritten)
+{
+    return QStringLiteral("印刷書式ファイルが途中で切れていたため、修復しました。") + QLatin1Char('\r') +
+           (defaultsWritten ? QStringLiteral("切れていた書式は標準の書式に戻しました。") + QLatin1Char('\r') : QString()) +
+           path;
+}
+
+QString formatFileNotRepairedMessage(const QString &path, int error)
+{
+    return QStringLiteral("印刷書式ファイルが途中で切れていますが、修復できませんでした(") +
+           textfile::writeErrorReason(error) + QLatin1Char(')') + QLatin1Char('\r') + path;
 }
 
 void SP_LoadPrintFormat(P3KeisParm &parm)
