@@ -287,8 +287,9 @@ struct P3Keis::Impl {
         if (!e.pdfTarget.isEmpty()) {
             s.pdfFile = std::make_unique<textfile::AtomicFile>(e.pdfTarget);
             if (!s.pdfFile->open(QIODevice::WriteOnly)) {
+                const QString why = s.pdfFile->errorReason();
                 s.pdfFile.reset();
-                return cannotOpen(e.pdfTarget);
+                return cannotOpen(e.pdfTarget) + QLatin1Char('\r') + why;
             }
             s.pdf = std::make_unique<QPdfWriter>(s.pdfFile.get());
             s.pdf->setResolution(600);
@@ -722,6 +723,7 @@ void P3Keis::Impl::opn(P3KeisParm &p, QString &result)
     if (p.strIOkbn == QLatin1String("LPT")) {
         const QString failed = openPrinter(main);
         if (!failed.isEmpty()) {
+            e.dropPdfPrinterFile(); // the next print asks for the file again
             message(failed, msgbox::Icon::Critical);
             result = QStringLiteral("NG");
             return;
@@ -758,8 +760,11 @@ void P3Keis::Impl::opn(P3KeisParm &p, QString &result)
     // is reported here and not after the pages have been drawn into nothing.
     if (main.name == QLatin1String("LPT") && !pt()) {
         const QString target = main.pdfFile ? main.pdfFile->fileName() : e.printerName;
+        const QString why = main.pdfFile && main.pdfFile->error() != 0 ? QLatin1Char('\r') + main.pdfFile->errorReason()
+                                                                       : QString();
         releaseSurface(main);
-        message(cannotOpen(target), msgbox::Icon::Critical);
+        e.dropPdfPrinterFile();
+        message(cannotOpen(target) + why, msgbox::Icon::Critical);
         result = QStringLiteral("NG");
         return;
     }
@@ -1162,6 +1167,14 @@ bool P3Keis::takePdfPrinterFile()
     pdfTarget = file;
     m_chosenPdf = file;
     return true;
+}
+
+void P3Keis::dropPdfPrinterFile()
+{
+    if (m_chosenPdf.isEmpty())
+        return;
+    m_chosenPdf.clear();
+    pdfTarget.clear();
 }
 
 void P3Keis::finishPdfPrinterFile()

@@ -115,6 +115,9 @@ public:
     // names none) and, when the document is done, shows it.
     bool takePdfPrinterFile();
     void finishPdfPrinterFile();
+    // A file the user named that could not be written is forgotten, so the
+    // next print asks again; one the program named stays.
+    void dropPdfPrinterFile();
     // Progress dialog's break button.
     void pressProgressBreak() { m_progressBreak = true; }
 
