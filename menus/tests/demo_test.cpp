@@ -162,14 +162,17 @@ TEST_F(DemoInstallation, MailCampaignGreetsByNameAndEndsWithTheShopsSignature)
 // customers the search by kanji finds, and the search by address finds them.
 TEST_F(DemoInstallation, NamesAndAddressesAreStoredAsTheEditorStoresThemAndTheSearchFindsThem)
 {
+    // Every customer the search screen's query lists.
     const auto found = [&](const custsearch::SearchConditions &c) {
-        pickers::Pager p(*db, custsearch::searchQuery(c));
+        const pickers::PagedQuery search = custsearch::searchQuery(c);
+        Statement q = db->prepare(QStringLiteral("SELECT ") + search.keyColumn + QStringLiteral(" FROM ") +
+                                  quoteId(search.table) + QStringLiteral(" WHERE ") + search.where);
+        for (const auto &[name, value] : search.bindings)
+            q.bind(name, value);
         QStringList keys;
-        if (!p.open())
-            return keys;
-        do
-            keys << p.keys();
-        while (p.nextPage().isEmpty());
+        while (q.next())
+            keys << q.text(0);
+        keys.sort();
         return keys;
     };
     custsearch::SearchConditions kanji, kana, start, block;

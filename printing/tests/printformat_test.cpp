@@ -146,10 +146,7 @@ TEST(PrintFormats, AFormatFileCutShortIsNeverKeptAsItIs)
         {"cut inside the second record", first + QByteArray(40, '\x02'), 66},
     };
     for (const auto &c : cases) {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(c.bytes);
-        f.close();
+        ASSERT_TRUE(tavtest::writeAll(file, c.bytes)) << c.what;
         ASSERT_TRUE(SP_WriteDefaultPrintFormatFile(file)) << c.what;
         ASSERT_EQ(QFileInfo(file).size(), DefaultPrintFormatCount * PrintFormatRecordLength) << c.what;
         EXPECT_EQ(readPrintFormat(file, 1)->intLinesPerPage, c.linesOfFirst) << c.what;
@@ -191,10 +188,7 @@ TEST(PrintFormats, ARepairKeepsEveryRecordWhoseFieldsAreThereWhateverItsId)
         {"a sixth format cut in its fields", defaults + six.left(50), defaults, true, 6, 0},
     };
     for (const auto &c : cases) {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(c.bytes);
-        f.close();
+        ASSERT_TRUE(tavtest::writeAll(file, c.bytes)) << c.what;
         const PrintFormatFileCheck check = SP_RepairPrintFormatFile(file);
         EXPECT_EQ(check.repaired, c.repaired) << c.what;
         EXPECT_FALSE(check.failed) << c.what;
@@ -226,10 +220,7 @@ TEST(PrintFormats, AReportOnAFormatFileCutShortRepairsItAndSaysSoOnce)
     QDir().mkpath(disk.path + QStringLiteral("/INI"));
     for (const bool full : {true, false}) {
         const char *what = full ? "full disk" : "room";
-        {
-            QFile f(file);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)); // left empty by a full disk
-        }
+        ASSERT_TRUE(tavtest::writeAll(file, QByteArray())) << what; // left empty by a full disk
         if (full)
             disk.fillUpTo(0);
         msgbox::Recorder boxes;

@@ -26,6 +26,18 @@
 
 namespace {
 
+// Points the program context at the installation of the program folder prog,
+// as program code starting there.
+void loadInstallation(const QString &prog, const QString &code)
+{
+    tav::resetContext();
+    tav::setProgramFolder(prog);
+    tav::ctx().programFolder = prog;
+    tav::ctx().ownCode = QStringLiteral("MN");
+    tav::ctx().programCode = code;
+    tav::SP_LoadSystemSettings();
+}
+
 struct BackupInstallation {
     QTemporaryDir dir;
     QTemporaryDir volume; // the volume that holds TAV_BACKUP/
@@ -42,12 +54,7 @@ struct BackupInstallation {
             [](const QString &path, QString *error) { return tables::createMasterDatabase(path, error); });
         ok = r.ok;
         layout = r.layout;
-        tav::resetContext();
-        tav::setProgramFolder(prog);
-        tav::ctx().programFolder = prog;
-        tav::ctx().ownCode = QStringLiteral("MN");
-        tav::ctx().programCode = QStringLiteral("TAVM910");
-        tav::SP_LoadSystemSettings();
+        loadInstallation(prog, QStringLiteral("TAVM910"));
     }
     ~BackupInstallation()
     {
@@ -640,6 +647,25 @@ QString shopPassword(BackupInstallation &inst)
     return st.next() ? SP_GetShopRecord(st).M3EmaPsw : QStringLiteral("(none)");
 }
 
+// The installation that made the archive restores it without a question,
+// keeps its key (key), and its secrets read as before.
+void expectRestoredWithItsOwnKey(BackupInstallation &inst, const QString &archive, const QByteArray &key)
+{
+    int asked = 0;
+    restore::Request q = inst.request(archive);
+    q.askMasterCode = [&](int) {
+        ++asked;
+        return QString();
+    };
+    const restore::Result r = restore::SP_RestoreChosenArchive(q);
+    ASSERT_EQ(r.status, QStringLiteral("OK")) << r.message.toStdString();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(readFile(tav::ctx().paths.settingsFolder + QLatin1String(secrets::KeyFileName)), key);
+    EXPECT_FALSE(QFile::exists(tav::ctx().paths.settingsFolder + QLatin1String(secrets::SealedKeyFileName)));
+    EXPECT_EQ(loginPassword(), QStringLiteral("himitsu"));
+    EXPECT_EQ(shopPassword(inst), ShopPassword);
+}
+
 } // namespace
 
 TEST(BackupKey, TheArchiveCarriesNoKeyAndTheSameInstallationRestoresWithoutAQuestion)
@@ -666,19 +692,7 @@ TEST(BackupKey, TheArchiveCarriesNoKeyAndTheSameInstallationRestoresWithoutAQues
     while (all.hasNext())
         EXPECT_FALSE(readFile(all.next()).contains(key)) << all.filePath().toStdString();
 
-    int asked = 0;
-    restore::Request q = inst.request(b.archivePath);
-    q.askMasterCode = [&](int) {
-        ++asked;
-        return QString();
-    };
-    const restore::Result r = restore::SP_RestoreChosenArchive(q);
-    ASSERT_EQ(r.status, QStringLiteral("OK")) << r.message.toStdString();
-    EXPECT_EQ(asked, 0);
-    EXPECT_EQ(readFile(tav::ctx().paths.settingsFolder + QLatin1String(secrets::KeyFileName)), key);
-    EXPECT_FALSE(QFile::exists(tav::ctx().paths.settingsFolder + QLatin1String(secrets::SealedKeyFileName)));
-    EXPECT_EQ(loginPassword(), QStringLiteral("himitsu"));
-    EXPECT_EQ(shopPassword(inst), ShopPassword);
+    expectRestoredWithItsOwnKey(inst, b.archivePath, key);
 }
 
 TEST(BackupKey, AFreshInstallationTakesTheKeyOverWithTheMasterLoginCode)
@@ -832,19 +846,8 @@ TEST(BackupKey, AnEmptySealedKeyIsNoKeyAndTheInstallationKeepsItsOwn)
     ASSERT_TRUE(lha::writeArchive(archive, entries).ok);
     inst.setShop(QStringLiteral("0002"), QStringLiteral("新店"));
 
-    int asked = 0;
-    restore::Request q = inst.request(archive);
-    q.askMasterCode = [&](int) {
-        ++asked;
-        return QString();
-    };
-    const restore::Result r = restore::SP_RestoreChosenArchive(q);
-    ASSERT_EQ(r.status, QStringLiteral("OK")) << r.message.toStdString();
-    EXPECT_EQ(asked, 0);
+    expectRestoredWithItsOwnKey(inst, archive, key);
     EXPECT_EQ(inst.shopName(), QStringLiteral("駅前店"));
-    EXPECT_EQ(readFile(keyFile), key);
-    EXPECT_EQ(loginPassword(), QStringLiteral("himitsu"));
-    EXPECT_EQ(shopPassword(inst), ShopPassword);
 }
 
 // ---- A backup killed part-way -------------------------------------------------
@@ -858,12 +861,7 @@ TEST(BackupWorker, DISABLED_RunsABackup)
 {
     const QString prog = qEnvironmentVariable("BACKUP_WORKER_PROGRAM");
     ASSERT_FALSE(prog.isEmpty());
-    tav::resetContext();
-    tav::setProgramFolder(prog);
-    tav::ctx().programFolder = prog;
-    tav::ctx().ownCode = QStringLiteral("MN");
-    tav::ctx().programCode = QStringLiteral("TAVM910");
-    tav::SP_LoadSystemSettings();
+    loadInstallation(prog, QStringLiteral("TAVM910"));
     const backup::BackupResult b = backup::SP_RunBackup(qEnvironmentVariable("BACKUP_WORKER_FOLDER"),
                                                         tav::ctx().settings.dataFolder, tav::ctx().paths.masterDatabase,
                                                         QString());
@@ -940,12 +938,7 @@ TEST(RestoreWorker, RunsUntilStopped)
     const QString prog = qEnvironmentVariable("RESTORE_WORKER_PROGRAM");
     if (prog.isEmpty())
         GTEST_SKIP() << "runs only as the restore process of the kill test";
-    tav::resetContext();
-    tav::setProgramFolder(prog);
-    tav::ctx().programFolder = prog;
-    tav::ctx().ownCode = QStringLiteral("MN");
-    tav::ctx().programCode = QStringLiteral("TAVR100");
-    tav::SP_LoadSystemSettings();
+    loadInstallation(prog, QStringLiteral("TAVR100"));
     const int stopAt = qEnvironmentVariableIntValue("RESTORE_WORKER_STOP_AT");
     restore::Request q;
     q.archivePath = qEnvironmentVariable("RESTORE_WORKER_ARCHIVE");
