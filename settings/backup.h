@@ -82,6 +82,8 @@ public:
     // the databases, the reason when the mark itself could not be made (a
     // disk with no file left).
     QString refusal() const;
+    // errno when the mark itself could not be made, else 0.
+    int markError() const { return m_error; }
 
 private:
     std::unique_ptr<FileLock> m_lock;

@@ -233,7 +233,7 @@ Result SP_RestoreChosenArchive(const Request &q)
         return failed(collectorRunningMessage() + QLatin1Char('\r') + notRestored());
     backup::MasterHold hold(q.masterDatabase);
     if (!hold.held())
-        return failed(hold.refusal());
+        return failed(hold.markError() != 0 ? hold.refusal() + QLatin1Char('\r') + notRestored() : hold.refusal());
     errno = 0;
     const std::unique_ptr<FileLock> restoreLock = folderswap::holdRestoreLock(q.dataFolder);
     if (!restoreLock) {

@@ -420,6 +420,7 @@ TEST(BackupRestore, ADataDiskWithFewFilesLeftRestoresNothingAndSaysWhy)
                                                         QDateTime(QDate(2020, 2, 2), QTime(2, 2, 2)));
     ASSERT_EQ(b.status, QStringLiteral("OK")) << b.message.toStdString();
     inst.setShop(QStringLiteral("0002"), QStringLiteral("新店"));
+    QFile::remove(inUseLockPath(inst.master())); // no program has opened the databases since
     disk.useUpFiles();
     QStringList fillers = QDir(disk.path).entryList({QStringLiteral("f????")}, QDir::Files);
     QStringList refusals;
