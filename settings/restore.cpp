@@ -79,8 +79,8 @@ bool isFolder(const QFileInfo &f) { return f.isDir() && !f.isSymLink(); }
 
 // A name of the new version: the current file itself (a second name for it,
 // so nothing is copied and the current one stays as it is), or a copy where
-// the file system has no second names. 0, or why not (an errno value; 0 as
-// well where the copy's own reason is lost and the disk has room).
+// the file system has no second names. False with why in error (an errno
+// value; 0 where the copy's own reason is lost and the disk has room).
 bool linkOrCopy(const QString &from, const QString &to, int *error)
 {
     if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
@@ -241,8 +241,7 @@ Result SP_RestoreChosenArchive(const Request &q)
         const int error = errno;
         if (error == EWOULDBLOCK || error == EAGAIN || error == EINTR || error == 0)
             return failed(backup::databaseInUseMessage());
-        return failed(backup::workFileMessage(q.dataFolder, error) + QLatin1Char('\r') +
-                      notRestored());
+        return failed(backup::workFileMessage(q.dataFolder, error) + QLatin1Char('\r') + notRestored());
     }
     // What an earlier run left is finished or undone first.
     const folderswap::Recovery before = folderswap::recover(q.dataFolder, true);
