@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
-#include <sys/statvfs.h>
 #include <algorithm>
 #include <unistd.h>
 #include <cerrno>
@@ -56,29 +55,29 @@ namespace {
 // Whether the disk of path has no room left, or no file left.
 bool diskHasNoRoom(const QString &path)
 {
-    struct statvfs fs;
-    if (path.isEmpty() || ::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &fs) != 0)
-        return false;
-    return fs.f_bavail == 0 || (fs.f_files > 0 && fs.f_favail == 0);
+    return !path.isEmpty() && diskFullError(QFileInfo(path).absolutePath()) != 0;
 }
 
 // The engine's error as the shop reads it. Its own texts are English; those a
 // disk causes ("database or disk is full", "unable to open database file":
 // no file left for the journal) say in Japanese what is wrong, and that the
-// disk is full where that is the cause. path: the database, when known.
-DbError engineError(sqlite3 *db, int code, const QString &engineText, QString path = QString())
+// disk is full where that is the cause. path: the database, when known;
+// making: a new database file was to be made there.
+DbError engineError(sqlite3 *db, int code, const QString &engineText, QString path = QString(), bool making = false)
 {
     const int primary = code & 0xff;
     const int system = db ? sqlite3_system_errno(db) : 0;
     if (path.isEmpty() && db)
         path = QString::fromUtf8(sqlite3_db_filename(db, "main"));
-    // The engine's errno may be that of a later look (the journal not found
-    // after it could not be made): a database that is there on a disk with no
-    // room or no file left could not be opened for that.
+    // The engine's errno may be that of a later look (the journal, or a new
+    // database, not found after it could not be made): a database that is
+    // there, or one to be made in a folder that is there, on a disk with no
+    // room or no file left could not be opened for that. A folder that is not
+    // there has no disk to look at.
     const bool full = primary == SQLITE_FULL ||
                       ((primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) &&
                        (textfile::diskFull(system) ||
-                        (diskHasNoRoom(path) && (system != ENOENT || QFileInfo::exists(path)))));
+                        (diskHasNoRoom(path) && (system != ENOENT || making || QFileInfo::exists(path)))));
     if (full)
         return DbError(QStringLiteral("データベースに書き込めません(") + textfile::writeErrorReason(ENOSPC) +
                            QLatin1Char(')'),
@@ -325,10 +324,11 @@ std::shared_ptr<Database> Database::open(const QString &path, bool create)
 {
     sqlite3 *db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | (create ? SQLITE_OPEN_CREATE : 0);
+    const bool making = create && !QFileInfo::exists(path);
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        const DbError error = engineError(db, db ? sqlite3_extended_errcode(db) : rc, msg, path);
+        const DbError error = engineError(db, db ? sqlite3_extended_errcode(db) : rc, msg, path, making);
         sqlite3_close_v2(db);
         throw DbError(error.message(), rc);
     }

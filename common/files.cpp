@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 // ---- Tests of files and names --------------------------------------------
 
@@ -489,6 +490,14 @@ QString fileErrorReason(int error, const QString &otherwise)
     default:
         return otherwise;
     }
+}
+
+int diskFullError(const QString &folder)
+{
+    struct statvfs fs;
+    if (folder.isEmpty() || ::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return 0;
+    return fs.f_bavail == 0 || (fs.f_files > 0 && fs.f_favail == 0) ? ENOSPC : 0;
 }
 
 // ---- Campaign files ---------------------------------------------------------

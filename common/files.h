@@ -159,6 +159,9 @@ QString SP_AnalysisPackKind(const QString &heading);
 // as the shop reads it after the path concerned; otherwise for a value
 // without a reason of its own. The system's own texts are English.
 QString fileErrorReason(int error, const QString &otherwise);
+// ENOSPC when the disk of folder (one that exists) has no room or no file
+// left, else 0: the reason of a failure whose own errno was lost on the way.
+int diskFullError(const QString &folder);
 
 // ---- Access by other accounts -------------------------------------------
 // Customer data, login files and backups are for the installation's owner and

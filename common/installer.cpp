@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace installer {
 namespace {
 
@@ -27,7 +29,25 @@ Result refused(const Layout &l, const QString &why)
     return r;
 }
 
+// Makes the folder and those above it; 0, or why not (an errno value).
+int makeFolder(const QString &folder)
+{
+    errno = 0;
+    return QDir().mkpath(folder) ? 0 : (errno != 0 ? errno : EIO);
+}
+
 } // namespace
+
+QString withReason(const QString &message, const QString &path, int error)
+{
+    if (error == 0) {
+        QString folder = QFileInfo(path).absolutePath();
+        while (!QFileInfo(folder).isDir() && QFileInfo(folder).absolutePath() != folder)
+            folder = QFileInfo(folder).absolutePath();
+        error = diskFullError(folder);
+    }
+    return error != 0 ? message + QLatin1Char('(') + textfile::writeErrorReason(error) + QLatin1Char(')') : message;
+}
 
 Layout layoutFor(const QString &root, const QString &programFolder)
 {
@@ -96,13 +116,13 @@ Result createInstallation(const QString &root, const QString &programFolder,
                                  d.collectorLogFolder,
                                  QFileInfo(d.terminalSettingsFile).absolutePath()};
     const bool newRoot = unfinished ? unfinished->value(1) == QLatin1String("1") : !QFileInfo::exists(l.root);
-    if (!QDir().mkpath(l.settingsFolder))
-        return refused(l, QStringLiteral("フォルダを作成できません: ") + l.settingsFolder);
+    if (const int error = makeFolder(l.settingsFolder))
+        return refused(l, withReason(QStringLiteral("フォルダを作成できません: ") + l.settingsFolder, l.settingsFolder, error));
     if (!textfile::writeLines(unfinishedFile, {l.programFolder, newRoot ? QStringLiteral("1") : QStringLiteral("0")}))
         return refused(l, textfile::failedWriteMessage(QStringLiteral("ファイルを作成できません: ") + unfinishedFile));
     for (const QString &f : folders)
-        if (!QDir().mkpath(f))
-            return refused(l, QStringLiteral("フォルダを作成できません: ") + f);
+        if (const int error = makeFolder(f))
+            return refused(l, withReason(QStringLiteral("フォルダを作成できません: ") + f, f, error));
 
     // What an unfinished run made is made again: nothing has used its key or
     // its master database yet.
@@ -110,13 +130,16 @@ Result createInstallation(const QString &root, const QString &programFolder,
         QStringList made = {keyFile};
         for (const char *end : {"", "-journal", "-wal", "-shm"})
             made << d.masterDatabase + QLatin1String(end);
-        for (const QString &f : made)
+        for (const QString &f : made) {
+            errno = 0;
             if (QFileInfo::exists(f) && !QFile::remove(f))
-                return refused(l, QStringLiteral("ファイルを削除できません: ") + f);
+                return refused(l, withReason(QStringLiteral("ファイルを削除できません: ") + f, f, errno));
+        }
     }
 
-    if (!secrets::createKeyFile(keyFile))
-        return refused(l, QStringLiteral("鍵ファイルを作成できません: ") + keyFile);
+    // A key the disk did not take whole would lock every password away: it must read back.
+    if (!secrets::createKeyFile(keyFile) || secrets::readKeyFile(keyFile).isEmpty())
+        return refused(l, withReason(QStringLiteral("鍵ファイルを作成できません: ") + keyFile, keyFile));
 
     // The system settings record: reserved fields spaces, printing on the
     // printer, ratio bars drawn.
@@ -130,16 +153,19 @@ Result createInstallation(const QString &root, const QString &programFolder,
     sys.setText(CollectionDebug, CollectionDebugW, QStringLiteral("0"));
     sys.setText(GraphMode, GraphModeW, QStringLiteral("BO"));
     if (!recfile::writeRecord(settingsFile, sys, 1))
-        return refused(l, QStringLiteral("ファイルを作成できません: ") + settingsFile);
+        return refused(l, withReason(QStringLiteral("ファイルを作成できません: ") + settingsFile, settingsFile,
+                                     textfile::lastWriteError()));
 
     recfile::Record term(tav::termrec::Length, ' ');
     term.setText(tav::termrec::Kind, 1, QStringLiteral("1"));
     term.setText(tav::termrec::Option, 1, QStringLiteral("0"));
     if (!recfile::writeRecord(d.terminalSettingsFile, term, 1))
-        return refused(l, QStringLiteral("ファイルを作成できません: ") + d.terminalSettingsFile);
+        return refused(l, withReason(QStringLiteral("ファイルを作成できません: ") + d.terminalSettingsFile,
+                                     d.terminalSettingsFile, textfile::lastWriteError()));
 
     if (!saveSupportAddress(l.settingsFolder, QString::fromUtf8(DefaultSupportAddress)))
-        return refused(l, QStringLiteral("ファイルを作成できません: ") + supportAddressPath(l.settingsFolder));
+        return refused(l, withReason(QStringLiteral("ファイルを作成できません: ") + supportAddressPath(l.settingsFolder),
+                                     supportAddressPath(l.settingsFolder), textfile::lastWriteError()));
 
     QString dbError;
     if (createMasterDatabase && !createMasterDatabase(d.masterDatabase, &dbError))
@@ -165,7 +191,8 @@ Result createInstallation(const QString &root, const QString &programFolder,
     // off half-way is never found by the programs.
     if (!textfile::writeLines(l.locationFile, {QStringLiteral("[TAV]"), QStringLiteral("設定フォルダ"),
                                                l.settingsFolder}))
-        return refused(l, QStringLiteral("ファイルを作成できません: ") + l.locationFile);
+        return refused(l, withReason(QStringLiteral("ファイルを作成できません: ") + l.locationFile, l.locationFile,
+                                     textfile::lastWriteError()));
     QFile::remove(unfinishedFile);
 
     Result r;

@@ -53,6 +53,11 @@ Result createInstallation(const QString &root, const QString &programFolder,
                           const TemplateBookWriter &writeTemplateBooks = {},
                           const InstallationFinisher &finish = {});
 
+// The message of a step of the installation that could not make or write
+// path, with why in brackets: error (an errno value), else the disk's when it
+// has no room or no file left; the message alone when neither tells.
+QString withReason(const QString &message, const QString &path, int error = 0);
+
 // The mark of an installation not finished yet, in its settings folder.
 inline constexpr const char *UnfinishedFileName = "SETUP.PART";
 

@@ -287,8 +287,9 @@ struct P3Keis::Impl {
         if (!e.pdfTarget.isEmpty()) {
             s.pdfFile = std::make_unique<textfile::AtomicFile>(e.pdfTarget);
             if (!s.pdfFile->open(QIODevice::WriteOnly)) {
+                const QString why = s.pdfFile->errorReason();
                 s.pdfFile.reset();
-                return cannotOpen(e.pdfTarget);
+                return cannotOpen(e.pdfTarget) + QLatin1Char('\r') + why;
             }
             s.pdf = std::make_unique<QPdfWriter>(s.pdfFile.get());
             s.pdf->setResolution(600);
@@ -722,6 +723,7 @@ void P3Keis::Impl::opn(P3KeisParm &p, QString &result)
     if (p.strIOkbn == QLatin1String("LPT")) {
         const QString failed = openPrinter(main);
         if (!failed.isEmpty()) {
+            e.dropPdfPrinterFile(); // the next print asks for the file again
             message(failed, msgbox::Icon::Critical);
             result = QStringLiteral("NG");
             return;
@@ -758,8 +760,11 @@ void P3Keis::Impl::opn(P3KeisParm &p, QString &result)
     // is reported here and not after the pages have been drawn into nothing.
     if (main.name == QLatin1String("LPT") && !pt()) {
         const QString target = main.pdfFile ? main.pdfFile->fileName() : e.printerName;
+        const QString why = main.pdfFile && main.pdfFile->error() != 0 ? QLatin1Char('\r') + main.pdfFile->errorReason()
+                                                                       : QString();
         releaseSurface(main);
-        message(cannotOpen(target), msgbox::Icon::Critical);
+        e.dropPdfPrinterFile();
+        message(cannotOpen(target) + why, msgbox::Icon::Critical);
         result = QStringLiteral("NG");
         return;
     }
@@ -1050,6 +1055,14 @@ bool P3Keis::loadPrintFormat(const P3KeisParm &parm)
     const QString path = SP_TrimAll(parm.strFormatFile);
     if (parm.intFormatNo != 0) {
         opened = true;
+        // A file cut short is made whole before it is read; the shop learns of it once.
+        const PrintFormatFileCheck check = SP_RepairPrintFormatFile(path);
+        if (check.repaired) {
+            d->message(formatFileRepairedMessage(path, check.defaultsWritten), msgbox::Icon::Information);
+        } else if (check.failed && m_formatFileTold != path) {
+            m_formatFileTold = path;
+            d->message(formatFileNotRepairedMessage(path, check.error), msgbox::Icon::Exclamation);
+        }
         const auto rec = readPrintFormat(path, parm.intFormatNo);
         m_formatBuffer = rec ? *rec : PrintFormatRecord{};
     }
@@ -1154,6 +1167,14 @@ bool P3Keis::takePdfPrinterFile()
     pdfTarget = file;
     m_chosenPdf = file;
     return true;
+}
+
+void P3Keis::dropPdfPrinterFile()
+{
+    if (m_chosenPdf.isEmpty())
+        return;
+    m_chosenPdf.clear();
+    pdfTarget.clear();
 }
 
 void P3Keis::finishPdfPrinterFile()
@@ -1393,6 +1414,19 @@ QString SP_P3Keis(const QString &strFcd, const QString &strData, P3KeisParm &par
     if (strFcd == QLatin1String("OPN") && !tav::ctx().settings.graphMode.trimmed().isEmpty())
         engine().graphMode = tav::ctx().settings.graphMode.trimmed();
     return engine().call(strFcd, strData, parm);
+}
+
+QString formatFileRepairedMessage(const QString &path, bool defaultsWritten)
+{
+    return QStringLiteral("印刷書式ファイルが途中で切れていたため、修復しました。") + QLatin1Char('\r') +
+           (defaultsWritten ? QStringLiteral("切れていた書式は標準の書式に戻しました。") + QLatin1Char('\r') : QString()) +
+           path;
+}
+
+QString formatFileNotRepairedMessage(const QString &path, int error)
+{
+    return QStringLiteral("印刷書式ファイルが途中で切れていますが、修復できませんでした(") +
+           textfile::writeErrorReason(error) + QLatin1Char(')') + QLatin1Char('\r') + path;
 }
 
 void SP_LoadPrintFormat(P3KeisParm &parm)

@@ -115,6 +115,9 @@ public:
     // names none) and, when the document is done, shows it.
     bool takePdfPrinterFile();
     void finishPdfPrinterFile();
+    // A file the user named that could not be written is forgotten, so the
+    // next print asks again; one the program named stays.
+    void dropPdfPrinterFile();
     // Progress dialog's break button.
     void pressProgressBreak() { m_progressBreak = true; }
 
@@ -150,6 +153,7 @@ private:
     int m_newestPage = 0;      // the page waiting in the preview
     bool m_newestHeld = false; // its commands all went into the log
     QString m_chosenPdf;       // the PDF file the user named for this document
+    QString m_formatFileTold;  // the format file whose failed repair was told
     int m_previewAction = 0, m_previewKind = 0;
     qint32 m_cellW = 0, m_cellH = 0, m_halfCell = 0;
 };
@@ -167,5 +171,10 @@ QString fontFamilyFor(int fontKind, const QString &fontName);
 QString unheldPageMessage();
 // Message texts of the engine's stops.
 QString badCodeMessage(const QString &code);
+// What the shop is told of a format file found cut short: made whole again
+// (defaultsWritten: some formats are the installation's again), or not
+// (error: an errno value).
+QString formatFileRepairedMessage(const QString &path, bool defaultsWritten);
+QString formatFileNotRepairedMessage(const QString &path, int error);
 
 } // namespace printing

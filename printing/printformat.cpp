@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
+#include <algorithm>
 #include <cstring>
 
 namespace printing {
@@ -113,27 +114,47 @@ PrintFormatRecord defaultPrintFormat(int n)
     return f;
 }
 
+PrintFormatFileCheck SP_RepairPrintFormatFile(const QString &path)
+{
+    PrintFormatFileCheck check;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return check;
+    const QByteArray old = f.readAll();
+    f.close();
+    const qsizetype records = (old.size() + PrintFormatRecordLength - 1) / PrintFormatRecordLength;
+    if (old.size() % PrintFormatRecordLength == 0 && records >= DefaultPrintFormatCount)
+        return check;
+    QByteArray all;
+    for (int n = 1; n <= std::max<qsizetype>(records, DefaultPrintFormatCount); ++n) {
+        const QByteArray kept = old.mid(qsizetype(n - 1) * PrintFormatRecordLength, PrintFormatRecordLength);
+        if (kept.size() >= PrintFormatReadLength)
+            all += kept.leftJustified(PrintFormatRecordLength, '\0');
+        else if (n <= DefaultPrintFormatCount) {
+            all += encodePrintFormat(defaultPrintFormat(n));
+            check.defaultsWritten = true;
+        }
+    }
+    if (!textfile::writeFileAtomic(path, all, &check.error)) {
+        check.failed = true;
+        return check;
+    }
+    check.repaired = true;
+    return check;
+}
+
 bool SP_WriteDefaultPrintFormatFile(const QString &path)
 {
-    // A file cut short (a full disk when it was written) would refuse every
-    // report for good: its whole records with a format stay, the rest of the
-    // installation's formats are written again.
-    QByteArray old;
     if (QFileInfo::exists(path)) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             return false;
-        old = f.readAll();
-        if (old.size() >= DefaultPrintFormatCount * PrintFormatRecordLength)
-            return true;
+        return !SP_RepairPrintFormatFile(path).failed;
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
     QByteArray all;
-    for (int n = 1; n <= DefaultPrintFormatCount; ++n) {
-        const QByteArray kept = old.mid((n - 1) * PrintFormatRecordLength, PrintFormatRecordLength);
-        const bool whole = kept.size() == PrintFormatRecordLength && decodePrintFormat(kept).validId();
-        all += whole ? kept : encodePrintFormat(defaultPrintFormat(n));
-    }
+    for (int n = 1; n <= DefaultPrintFormatCount; ++n)
+        all += encodePrintFormat(defaultPrintFormat(n));
     return textfile::writeFileAtomic(path, all);
 }
 

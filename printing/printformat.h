@@ -58,10 +58,28 @@ bool writePrintFormat(const QString &path, int formatNo, const PrintFormatRecord
 // landscape, 3 B5 portrait, 4 postcard, 5 A4 label sheet.
 PrintFormatRecord defaultPrintFormat(int formatNo);
 inline constexpr int DefaultPrintFormatCount = 5;
+// The bytes of a record the engine reads: the fields up to the point size.
+inline constexpr int PrintFormatReadLength = 92;
+
+// What the look at the file before a read found.
+struct PrintFormatFileCheck {
+    bool repaired = false; // it was cut short and is whole again
+    bool failed = false;   // it is cut short and could not be written
+    int error = 0;         // errno then
+    bool defaultsWritten = false; // some of the installation's formats were written anew
+};
+// A file cut short (a full disk when it was written) would refuse its reports
+// for good: it is made whole as the installation writes it. Every record whose
+// bytes the engine reads are there stays as it is, whatever its id (its
+// reserved bytes zero where they were cut); the installation's formats that
+// are missing or cut are written anew; a cut record after them goes. A file of
+// whole records holding the installation's formats, a missing file and one
+// that cannot be read are left as they are.
+PrintFormatFileCheck SP_RepairPrintFormatFile(const QString &path);
 // Writes the file with the default formats when it is missing; an existing
-// file is the shop's own and is left alone, but for one cut short, whose
-// missing or partial default records are written again. False when it could
-// not be written (textfile::lastWriteError() tells why).
+// file is the shop's own and is left alone, but for one cut short, which is
+// repaired. False when it could not be written (textfile::lastWriteError()
+// tells why).
 bool SP_WriteDefaultPrintFormatFile(const QString &path);
 
 } // namespace printing

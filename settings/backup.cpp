@@ -20,12 +20,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
-#include <QTemporaryDir>
+#include <QCryptographicHash>
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace backup {
@@ -196,22 +197,40 @@ bool saveDrive(const QString &paramFile, const QString &driveRoot)
 // The in-use mark is the companion file the database layer locks shared while a
 // program has the databases open.
 MasterHold::MasterHold(const QString &masterDatabasePath)
-    : m_lock(FileLock::onLockFile(inUseLockPath(masterDatabasePath)))
+    : m_lock(FileLock::onLockFile(inUseLockPath(masterDatabasePath))), m_markPath(inUseLockPath(masterDatabasePath))
 {
     // Only when no program has the databases open (each holds the mark shared).
-    if (QFileInfo(QFileInfo(masterDatabasePath).absolutePath()).isDir())
-        m_lock->tryLock();
+    if (QFileInfo(QFileInfo(masterDatabasePath).absolutePath()).isDir()) {
+        errno = 0;
+        // A mark another program holds answers EWOULDBLOCK; any other failure is the mark's own.
+        if (!m_lock->tryLock() && errno != EWOULDBLOCK && errno != EAGAIN && errno != EINTR)
+            m_error = errno;
+    }
 }
 
 MasterHold::~MasterHold() = default;
 
 bool MasterHold::held() const { return m_lock->isLocked(); }
 
+QString MasterHold::refusal() const
+{
+    return m_error != 0 ? workFileMessage(m_markPath, m_error) : databaseInUseMessage();
+}
+
 QString databaseInUseMessage()
 {
     return QStringLiteral("他のプログラムがデータベースを使用中です。") + QLatin1Char('\r') +
            QStringLiteral("他のプログラムを終了してから、もう一度実行してください。");
 }
+
+QString workFileMessage(const QString &path, int error)
+{
+    return QStringLiteral("作業ファイルを作成できません(") +
+           fileErrorReason(error, QStringLiteral("ファイルを作成できませんでした")) + QLatin1Char(')') +
+           QLatin1Char('\r') + path;
+}
+
+QString officeInstancesFolder() { return tav::ctx().settings.workFolder + QLatin1String(OfficeInstancesFolderName); }
 
 QString quotedPath(const QString &path)
 {
@@ -224,6 +243,7 @@ void collect(const QString &folder, const QString &relative, const QString &arch
 {
     const QDir d(folder);
     const QString settings = QDir::cleanPath(tav::ctx().paths.settingsFolder);
+    const QString offices = QDir::cleanPath(officeInstancesFolder());
     for (const QFileInfo &f : d.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name)) {
         if (relative.isEmpty() && folderswap::isOwnName(f.fileName()))
             continue;
@@ -240,6 +260,8 @@ void collect(const QString &folder, const QString &relative, const QString &arch
     }
     for (const QFileInfo &s : d.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name)) {
         if (relative.isEmpty() && folderswap::isOwnName(s.fileName()))
+            continue;
+        if (QDir::cleanPath(s.absoluteFilePath()) == offices)
             continue;
         lha::WriteEntry e;
         e.sourcePath = s.absoluteFilePath();
@@ -312,6 +334,54 @@ QString notMadeMessage(const QString &why)
     return QStringLiteral("バックアップを作成できませんでした") + QLatin1Char('\r') + why;
 }
 
+// The folder the sealed key is written into: the backup's own in the
+// temporary folder, one name per installation and account, so a backup that
+// was killed leaves at most that one, which the next one takes over. Made here
+// and nowhere else: a temporary folder that is not there is told, never
+// replaced by another place. It goes when the backup ends.
+struct SealFolder {
+    QString base;  // the temporary folder
+    QString path;  // empty when it could not be made
+    int error = 0; // errno then
+
+    explicit SealFolder(const QString &dataFolder)
+    {
+        base = qEnvironmentVariable("TMPDIR");
+        if (base.isEmpty())
+            base = QStringLiteral("/tmp");
+        base = QDir::cleanPath(QFileInfo(base).absoluteFilePath());
+        const QByteArray installation =
+            QCryptographicHash::hash(QDir::cleanPath(dataFolder).toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+        const QString folder = base + QStringLiteral("/tav-backup-%1-").arg(::geteuid()) + QString::fromLatin1(installation);
+        const QByteArray native = QFile::encodeName(folder);
+        struct stat st;
+        if (::lstat(native.constData(), &st) == 0) {
+            // Another account's, or no folder: not taken over.
+            if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+                error = EEXIST;
+                return;
+            }
+            errno = 0;
+            if (!QDir(folder).removeRecursively()) {
+                error = errno != 0 ? errno : EACCES;
+                return;
+            }
+        }
+        if (::mkdir(native.constData(), 0700) != 0) {
+            error = errno;
+            return;
+        }
+        path = folder;
+    }
+    ~SealFolder()
+    {
+        if (!path.isEmpty())
+            QDir(path).removeRecursively();
+    }
+    SealFolder(const SealFolder &) = delete;
+    SealFolder &operator=(const SealFolder &) = delete;
+};
+
 } // namespace
 
 BackupResult SP_RunBackup(const QString &backupFolder, const QString &dataFolder, const QString &masterDatabase,
@@ -319,8 +389,10 @@ BackupResult SP_RunBackup(const QString &backupFolder, const QString &dataFolder
 {
     BackupResult r;
     r.status = QStringLiteral("NG");
+    errno = 0;
     if (!QDir().mkpath(backupFolder)) {
-        r.message = QStringLiteral("バックアップ保存フォルダを作成できません") + QLatin1Char('\r') + backupFolder;
+        r.message = QStringLiteral("バックアップ保存フォルダを作成できません") + QLatin1Char('\r') + backupFolder +
+                    QLatin1Char('\r') + fileErrorReason(errno, QStringLiteral("フォルダを作成できませんでした"));
         return r;
     }
     const QString m = SP_TrimAll(memo).left(MemoMaxLength);
@@ -329,27 +401,26 @@ BackupResult SP_RunBackup(const QString &backupFolder, const QString &dataFolder
     // A database being written while it is copied would be saved half-changed.
     MasterHold hold(masterDatabase);
     if (!hold.held()) {
-        r.message = databaseInUseMessage();
+        r.message = hold.refusal();
         return r;
     }
     // The whole data folder but the key of the protected passwords, which
     // travels only sealed under the master login code.
-    QTemporaryDir sealedDir;
-    const int madeError = sealedDir.isValid() ? 0 : errno;
+    const SealFolder seal(dataFolder);
     SealedKey sealed;
-    const QList<lha::WriteEntry> entries =
-        backupEntries(dataFolder, r.archivePath, sealedDir.isValid() ? sealedDir.path() : QString(), &sealed);
+    const QList<lha::WriteEntry> entries = backupEntries(dataFolder, r.archivePath, seal.path, &sealed);
     if (sealed.notSealed) {
         r.message = notMadeMessage(QStringLiteral("パスワードの鍵を封印できませんでした"));
         return r;
     }
     if (sealed.error != 0) {
         // A folder that could not be made says why through its errno alone.
-        const int error = sealed.error == ENOENT && madeError != 0 ? madeError : sealed.error;
-        r.message = notMadeMessage(textfile::diskFull(error)
-                                       ? QStringLiteral("一時フォルダの") + textfile::writeErrorReason(error)
-                                       : QStringLiteral("一時フォルダに書き込めませんでした(") +
-                                             textfile::writeErrorReason(error) + QLatin1Char(')'));
+        const int error = sealed.error == ENOENT && seal.error != 0 ? seal.error : sealed.error;
+        r.message = notMadeMessage((textfile::diskFull(error)
+                                        ? QStringLiteral("一時フォルダの") + textfile::writeErrorReason(error)
+                                        : QStringLiteral("一時フォルダに書き込めませんでした(") +
+                                              textfile::writeErrorReason(error) + QLatin1Char(')')) +
+                                   QLatin1Char('\r') + seal.base);
         return r;
     }
     const lha::WriteResult a = lha::writeArchive(r.archivePath, entries);

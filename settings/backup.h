@@ -78,11 +78,21 @@ public:
     MasterHold(const MasterHold &) = delete;
     MasterHold &operator=(const MasterHold &) = delete;
     bool held() const;
+    // Why it is not held: databaseInUseMessage() while another program holds
+    // the databases, the reason when the mark itself could not be made (a
+    // disk with no file left).
+    QString refusal() const;
+    // errno when the mark itself could not be made, else 0.
+    int markError() const { return m_error; }
 
 private:
     std::unique_ptr<FileLock> m_lock;
+    QString m_markPath;
+    int m_error = 0; // errno when the mark could not be made
 };
 QString databaseInUseMessage();
+// A working file (a lock, a mark) that could not be made: why, and where.
+QString workFileMessage(const QString &path, int error);
 
 struct BackupResult {
     QString status;      // "OK", "CAN" (not asked for here), "NG"
@@ -96,9 +106,16 @@ struct SealedKey {
     int error = 0;     // an errno value when it should go in but could not be written
     bool notSealed = false; // it should go in but the key could not be sealed
 };
+// The office's registrations of its instances (the work folder's TAVOFFICE/):
+// of the offices running at the moment, never data of the shop. A backup
+// leaves them out and a restore never puts them back.
+inline constexpr const char *OfficeInstancesFolderName = "TAVOFFICE";
+QString officeInstancesFolder();
+
 // What a backup archive holds: every file and folder of the data folder tree
-// (names relative to it) but the installation's key file and the restore's own
-// working names; instead of the key, its sealed form under the master login
+// (names relative to it) but the installation's key file, the office's
+// registrations and the restore's own working names; instead of the key, its
+// sealed form under the master login
 // code (written into sealedFolder), when there is a master login code. A
 // sealed form that cannot be made or written says so in sealed and stays out.
 QList<lha::WriteEntry> backupEntries(const QString &dataFolder, const QString &archivePath, const QString &sealedFolder,
@@ -106,7 +123,10 @@ QList<lha::WriteEntry> backupEntries(const QString &dataFolder, const QString &a
 
 // Writes the archive of the whole data folder tree (names relative to the data
 // folder) and reads it back completely, the sealed key byte for byte. The
-// folder is created when missing. A sealed key that cannot be made (a full
+// folder is created when missing. The sealed key is written into a folder of
+// the temporary folder (TMPDIR, else /tmp) that the backup makes for itself,
+// one per installation and account, which the next backup takes over when a
+// killed one left it. A sealed key that cannot be made (a full or missing
 // temporary folder) stops it: a backup without it could not be restored.
 BackupResult SP_RunBackup(const QString &backupFolder, const QString &dataFolder,
                           const QString &masterDatabase, const QString &memo,

@@ -7,6 +7,7 @@
 #include "common/recordfile.h"
 #include "common/secrets.h"
 #include "common/settings.h"
+#include "common/textfile.h"
 #include "settings/backup.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 
 #include <memory>
 #include <utility>
+#include <cerrno>
 #include <unistd.h>
 
 namespace restore {
@@ -35,6 +37,9 @@ Result failed(const QString &message)
 
 QString notRestored() { return QStringLiteral("復元は行いませんでした。データは元のままです。"); }
 
+// Why a folder or file of the new version could not be made (an errno value).
+QString madeReason(int error) { return fileErrorReason(error, QStringLiteral("作成できませんでした")); }
+
 // Lock files and in-use marks belong to the programs running now: never taken
 // from an archive, and the current ones stay where they are.
 bool isInUseMark(const QString &fileName) { return FileLock::isMarkName(fileName); }
@@ -48,8 +53,9 @@ QString relativeTo(const QString &folder, const QString &file)
 }
 
 // Files that stay as they are: the settings of the running installation, its
-// key, the work database (rebuilt at every start, possibly open elsewhere) and
-// the hand-over files of the current session.
+// key, the work database (rebuilt at every start, possibly open elsewhere),
+// the hand-over files of the current session, and the folder of the office's
+// registrations (of the offices running now, never of those of the backup).
 QSet<QString> keptNames(const Request &q)
 {
     QSet<QString> kept;
@@ -65,6 +71,7 @@ QSet<QString> keptNames(const Request &q)
     const QString work = QFileInfo(q.workDatabase).absolutePath() + QLatin1Char('/');
     keep(work + QStringLiteral("MENU.DAT"));
     keep(work + QStringLiteral("MODORI.DAT"));
+    keep(work + QLatin1String(backup::OfficeInstancesFolderName));
     return kept;
 }
 
@@ -72,42 +79,60 @@ bool isFolder(const QFileInfo &f) { return f.isDir() && !f.isSymLink(); }
 
 // A name of the new version: the current file itself (a second name for it,
 // so nothing is copied and the current one stays as it is), or a copy where
-// the file system has no second names.
-bool linkOrCopy(const QString &from, const QString &to)
+// the file system has no second names. False with why in error (an errno
+// value; 0 where the copy's own reason is lost and the disk has room).
+bool linkOrCopy(const QString &from, const QString &to, int *error)
 {
     if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return true;
-    return QFile::copy(from, to);
+    const int linkError = errno;
+    if (QFile::copy(from, to))
+        return true;
+    *error = textfile::diskFull(linkError) ? linkError : diskFullError(QFileInfo(to).absolutePath());
+    return false;
 }
+
+// What could not be put in place, and why (an errno value; 0 when the
+// archive and this installation disagree on a file or a folder).
+struct Failure {
+    QString path;
+    int error = 0;
+    bool set(const QString &p, int e)
+    {
+        path = p;
+        error = e;
+        return false;
+    }
+};
 
 // Builds the new version of one folder in fresh: the archive's files, and the
 // current files that stay (all of them in a merged folder; in a replaced
-// folder only the kept ones and the in-use marks). Subfolders are merged.
+// folder only the kept ones and the in-use marks). Subfolders are merged; a
+// kept subfolder is the current one alone. An empty archive path: nothing
+// of the archive goes in.
 bool buildFolder(const QString &current, const QString &archive, const QString &fresh, const QString &relative,
-                 bool replaceFiles, const QSet<QString> &kept, QString *error)
+                 bool replaceFiles, const QSet<QString> &kept, Failure *failure)
 {
-    if (!QDir().mkpath(fresh)) {
-        *error = fresh;
-        return false;
-    }
+    errno = 0;
+    if (!QDir().mkpath(fresh))
+        return failure->set(fresh, errno);
     const QDir cur(current), arc(archive);
     QSet<QString> fromArchive;
     QSet<QString> folders;
-    if (arc.exists()) {
+    if (!archive.isEmpty() && arc.exists()) {
         for (const QFileInfo &f : arc.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
             const QString rel = relative + f.fileName();
-            if (isFolder(f)) {
-                folders.insert(f.fileName());
-                continue;
-            }
             if (kept.contains(rel.toUpper()) || isInUseMark(f.fileName()) ||
                 f.fileName() == QLatin1String(secrets::SealedKeyFileName) ||
                 f.fileName() == QLatin1String(secrets::KeyFileName))
                 continue;
-            if (!QFile::rename(f.absoluteFilePath(), fresh + f.fileName())) {
-                *error = fresh + f.fileName();
-                return false;
+            if (isFolder(f)) {
+                folders.insert(f.fileName());
+                continue;
             }
+            errno = 0;
+            if (!QFile::rename(f.absoluteFilePath(), fresh + f.fileName()))
+                return failure->set(fresh + f.fileName(), errno);
             fromArchive.insert(f.fileName());
         }
     }
@@ -122,23 +147,29 @@ bool buildFolder(const QString &current, const QString &archive, const QString &
                               f.fileName() == QLatin1String(secrets::KeyFileName);
             if (fromArchive.contains(f.fileName()) || (replaceFiles && !keep))
                 continue;
-            if (!linkOrCopy(f.absoluteFilePath(), fresh + f.fileName())) {
-                *error = f.absoluteFilePath();
-                return false;
-            }
+            int error = 0;
+            if (!linkOrCopy(f.absoluteFilePath(), fresh + f.fileName(), &error))
+                return failure->set(f.absoluteFilePath(), error);
         }
     }
     for (const QString &sub : folders) {
-        if (QFileInfo::exists(fresh + sub)) {
-            // The archive has a file where this installation has a folder, or the other way round.
-            *error = current + sub;
-            return false;
-        }
-        if (!buildFolder(current + sub + QLatin1Char('/'), archive + sub + QLatin1Char('/'),
-                         fresh + sub + QLatin1Char('/'), relative + sub + QLatin1Char('/'), false, kept, error))
+        // The archive has a file where this installation has a folder, or the other way round.
+        if (QFileInfo::exists(fresh + sub))
+            return failure->set(current + sub, 0);
+        const bool keptFolder = kept.contains((relative + sub).toUpper());
+        if (!buildFolder(current + sub + QLatin1Char('/'), keptFolder ? QString() : archive + sub + QLatin1Char('/'),
+                         fresh + sub + QLatin1Char('/'), relative + sub + QLatin1Char('/'), false, kept, failure))
             return false;
     }
     return true;
+}
+
+// The restore's refusal for what could not be put in place.
+QString notPutBack(const Failure &f)
+{
+    return QStringLiteral("ファイルを戻せないため復元できません") +
+           (f.error != 0 ? QLatin1Char('(') + madeReason(f.error) + QLatin1Char(')') : QString()) + QLatin1Char('\r') +
+           f.path + QLatin1Char('\r') + notRestored();
 }
 
 struct KeyChoice {
@@ -152,8 +183,10 @@ KeyChoice chooseKey(const Request &q, const QString &archiveSettings)
     KeyChoice c;
     const QByteArray current = secrets::readKeyFile(q.settingsFolder + QLatin1String(secrets::KeyFileName));
     QFile sealedFile(archiveSettings + QLatin1String(secrets::SealedKeyFileName));
-    if (sealedFile.open(QIODevice::ReadOnly)) {
-        const QByteArray sealed = sealedFile.readAll();
+    const QByteArray sealed = sealedFile.open(QIODevice::ReadOnly) ? sealedFile.readAll() : QByteArray();
+    // An empty one (written by an earlier version on a full temporary folder)
+    // carries no key, as the archives made before keys were sealed.
+    if (!sealed.isEmpty()) {
         if (secrets::sealedFingerprint(sealed) == secrets::keyFingerprint(current))
             return c; // made by this installation
         for (int tries = 1; tries <= 3; ++tries) {
@@ -200,10 +233,16 @@ Result SP_RestoreChosenArchive(const Request &q)
         return failed(collectorRunningMessage() + QLatin1Char('\r') + notRestored());
     backup::MasterHold hold(q.masterDatabase);
     if (!hold.held())
-        return failed(backup::databaseInUseMessage());
+        return failed(hold.markError() != 0 ? hold.refusal() + QLatin1Char('\r') + notRestored() : hold.refusal());
+    errno = 0;
     const std::unique_ptr<FileLock> restoreLock = folderswap::holdRestoreLock(q.dataFolder);
-    if (!restoreLock)
-        return failed(backup::databaseInUseMessage());
+    if (!restoreLock) {
+        // Another restore holds it (EWOULDBLOCK), or its file could not be made.
+        const int error = errno;
+        if (error == EWOULDBLOCK || error == EAGAIN || error == EINTR || error == 0)
+            return failed(backup::databaseInUseMessage());
+        return failed(backup::workFileMessage(q.dataFolder, error) + QLatin1Char('\r') + notRestored());
+    }
     // What an earlier run left is finished or undone first.
     const folderswap::Recovery before = folderswap::recover(q.dataFolder, true);
     if (before.status == QLatin1String("NG"))
@@ -228,8 +267,10 @@ Result SP_RestoreChosenArchive(const Request &q)
                 QDir(folder).removeRecursively();
         }
     } cleanup{staging};
+    errno = 0;
     if (!QDir().mkpath(unpacked) || !QDir().mkpath(fresh))
-        return failed(QStringLiteral("作業フォルダを作成できません") + QLatin1Char('\r') + staging);
+        return failed(QStringLiteral("作業フォルダを作成できません(") + madeReason(errno) + QLatin1Char(')') +
+                      QLatin1Char('\r') + staging + QLatin1Char('\r') + notRestored());
 
     // Read every member before anything changes.
     const UnlhaResult test = SP_RunUnlha(QStringLiteral("t ") + backup::quotedPath(q.archivePath));
@@ -238,9 +279,15 @@ Result SP_RestoreChosenArchive(const Request &q)
                       notRestored());
     const UnlhaResult x = SP_RunUnlha(QStringLiteral("x -c ") + backup::quotedPath(q.archivePath) +
                                       QLatin1Char(' ') + backup::quotedPath(unpacked));
-    if (x.code != UnlhaOk)
-        return failed(QStringLiteral("バックアップファイルを展開できません。") + QLatin1Char('\r') + x.message +
+    if (x.code != UnlhaOk) {
+        // The archiver names the file it could not make; the disk tells why.
+        const int full = diskFullError(staging);
+        const QString why = full != 0 && !x.message.contains(madeReason(full))
+                                ? QLatin1Char('(') + madeReason(full) + QLatin1Char(')')
+                                : QString();
+        return failed(QStringLiteral("バックアップファイルを展開できません。") + QLatin1Char('\r') + x.message + why +
                       QLatin1Char('\r') + notRestored());
+    }
     note(QStringLiteral("unpacked"));
 
     // Archives name their files relative to the data folder; the start-up
@@ -272,9 +319,10 @@ Result SP_RestoreChosenArchive(const Request &q)
 
     // The units: the main data folders, every top-level entry of the archive,
     // and the settings folder, which gets this installation's settings back.
+    const QSet<QString> kept = keptNames(q);
     QStringList units;
     auto addUnit = [&](const QString &name) {
-        if (!name.isEmpty() && !folderswap::isOwnName(name) && !units.contains(name))
+        if (!name.isEmpty() && !folderswap::isOwnName(name) && !kept.contains(name.toUpper()) && !units.contains(name))
             units << name;
     };
     const QStringList replaced = replacedFolders();
@@ -286,27 +334,26 @@ Result SP_RestoreChosenArchive(const Request &q)
     if (!settingsUnit.isEmpty() && QFileInfo(q.dataFolder + settingsUnit).isDir())
         addUnit(settingsUnit);
 
-    const QSet<QString> kept = keptNames(q);
     Result r;
     for (const QString &unit : units) {
         const QFileInfo inArchive(root + unit);
         const QFileInfo here(q.dataFolder + unit);
-        QString error;
+        Failure failure;
         if (isFolder(inArchive) || (!inArchive.exists() && isFolder(here))) {
             if (inArchive.exists() && here.exists() && !isFolder(here))
-                return failed(QStringLiteral("ファイルを戻せないため復元できません") + QLatin1Char('\r') +
-                              here.absoluteFilePath() + QLatin1Char('\r') + notRestored());
+                return failed(notPutBack({here.absoluteFilePath(), 0}));
             const bool replace = replaced.contains(unit + QLatin1Char('/'));
             if (!buildFolder(q.dataFolder + unit + QLatin1Char('/'), root + unit + QLatin1Char('/'),
-                             fresh + unit + QLatin1Char('/'), unit + QLatin1Char('/'), replace, kept, &error))
-                return failed(QStringLiteral("ファイルを戻せないため復元できません") + QLatin1Char('\r') + error +
-                              QLatin1Char('\r') + notRestored());
+                             fresh + unit + QLatin1Char('/'), unit + QLatin1Char('/'), replace, kept, &failure))
+                return failed(notPutBack(failure));
         } else if (inArchive.exists()) {
             if (kept.contains(unit.toUpper()) || isInUseMark(unit))
                 continue;
-            if (isFolder(here) || !QFile::rename(inArchive.absoluteFilePath(), fresh + unit))
-                return failed(QStringLiteral("ファイルを戻せないため復元できません") + QLatin1Char('\r') +
-                              here.absoluteFilePath() + QLatin1Char('\r') + notRestored());
+            if (isFolder(here))
+                return failed(notPutBack({here.absoluteFilePath(), 0}));
+            errno = 0;
+            if (!QFile::rename(inArchive.absoluteFilePath(), fresh + unit))
+                return failed(notPutBack({here.absoluteFilePath(), errno}));
         }
     }
     QDirIterator placed(fresh, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);

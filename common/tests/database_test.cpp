@@ -261,6 +261,31 @@ TEST(Database, ErrorsADiskCausesAreToldInJapanese)
     }
 }
 
+// A new database on a disk that has no file left is told as the full disk it
+// is; a folder that is not there, on that disk as well, stays a missing folder.
+TEST(Database, ANewDatabaseWhereNoFileCanBeMadeIsToldAsAFullDisk)
+{
+    if (tinydisk::ranInOwnNamespaces())
+        return;
+    tinydisk::TinyDisk disk(QStringLiteral("1m"), 16);
+    if (!disk.mounted)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    disk.useUpFiles();
+    const auto messageOf = [](const QString &path) {
+        try {
+            Database::open(path, true);
+        } catch (const DbError &e) {
+            return e.message();
+        }
+        return QStringLiteral("(opened)");
+    };
+    const QString onFull = messageOf(disk.path + QStringLiteral("/TAV_MST.MDB"));
+    tinydisk::expectToldDiskFull(false, onFull, "no file left");
+    EXPECT_FALSE(QFile::exists(disk.path + QStringLiteral("/TAV_MST.MDB")));
+    const QString noFolder = messageOf(disk.path + QStringLiteral("/NONE/TAV_MST.MDB"));
+    EXPECT_TRUE(noFolder.contains(QStringLiteral("見つかりません"))) << noFolder.toStdString();
+}
+
 TEST(OpenDatabases, MissingMasterEndsTheProgramWithItsPath)
 {
     Installation inst;

@@ -1,8 +1,10 @@
 #include "common/installer.h"
+#include "common/database.h"
 #include "common/files.h"
 #include "common/login.h"
 #include "common/secrets.h"
 #include "common/testsupport/testsupport.h"
+#include "common/testsupport/tinydisk.h"
 #include "common/textfile.h"
 #include "installation_fixture.h"
 
@@ -110,6 +112,78 @@ TEST(Installer, TavsetupProgramInstallsAndRefusesASecondTime)
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(QString::fromLocal8Bit(p.readAllStandardError()).contains("既にインストールされています"));
+}
+
+// A disk that runs out of room, or of files, part-way through an installation:
+// every refusal names the full disk, whichever step it meets, and with enough
+// of either the installation is made.
+TEST(Installer, ADiskThatRunsOutPartWaySaysSoAtEveryStep)
+{
+    if (tinydisk::ranInOwnNamespaces())
+        return;
+    const auto master = [](const QString &path, QString *error) {
+        try {
+            auto db = Database::open(path, true);
+            db->exec(QStringLiteral("CREATE TABLE t (v TEXT)"));
+            return true;
+        } catch (const DbError &e) {
+            *error = e.message();
+            QFile::remove(path);
+            return false;
+        }
+    };
+    for (const bool byFiles : {true, false}) {
+        QStringList steps;
+        bool made = false;
+        for (int n = 1; n <= 80 && !made; ++n) {
+            tinydisk::TinyDisk disk(byFiles ? QStringLiteral("4m") : QStringLiteral("%1k").arg(4 * n), byFiles ? n : 0);
+            if (!disk.mounted)
+                GTEST_SKIP() << "no tmpfs can be mounted here";
+            QTemporaryDir programs;
+            const installer::Result r = installer::createInstallation(disk.path + "/TAV", programs.path(), master);
+            made = r.ok;
+            if (made)
+                break;
+            const std::string what = (byFiles ? "files " : "kilobytes ") + std::to_string(byFiles ? n : 4 * n);
+            tinydisk::expectToldDiskFull(false, r.message, what);
+            steps << r.message.section(QLatin1Char(':'), 0, 0);
+        }
+        EXPECT_TRUE(made) << (byFiles ? "by files" : "by room");
+        steps.removeDuplicates();
+        EXPECT_GE(steps.size(), 3) << steps.join(' ').toStdString();
+    }
+}
+
+// TAVSETUP on a disk that runs out of files: whichever step meets the full
+// disk, its own writes (the print formats, the master login code) too, the
+// console says so; with enough files it installs.
+TEST(Installer, TavsetupOnADiskThatRunsOutOfFilesSaysSo)
+{
+    if (tinydisk::ranInOwnNamespaces())
+        return;
+    const QString setup = builtProgramsFolder() + "/TAVSETUP";
+    ASSERT_TRUE(QFileInfo(setup).isExecutable()) << setup.toStdString();
+    QStringList steps;
+    bool made = false;
+    for (int files = 1; files <= 80 && !made; ++files) {
+        tinydisk::TinyDisk disk(QStringLiteral("4m"), files);
+        if (!disk.mounted)
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        QTemporaryDir programs;
+        QProcess p;
+        p.start(setup, {disk.path + "/TAV", programs.path()});
+        ASSERT_TRUE(p.waitForFinished(240000));
+        made = p.exitCode() == 0;
+        if (made)
+            break;
+        const QString said = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        tinydisk::expectToldDiskFull(false, said, "files " + std::to_string(files));
+        steps << said.section(QLatin1Char(':'), 0, 0);
+    }
+    EXPECT_TRUE(made);
+    EXPECT_TRUE(steps.contains(QStringLiteral("マスタログインコードを保存できません")) ||
+                steps.contains(QStringLiteral("印刷書式ファイルを作成できません")))
+        << steps.join(' ').toStdString();
 }
 
 namespace {

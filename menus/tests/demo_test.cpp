@@ -7,8 +7,10 @@
 #include "common/codec.h"
 #include "common/context.h"
 #include "common/database.h"
+#include "common/textutil.h"
 #include "common/testsupport/testsupport.h"
 #include "common/volumes.h"
+#include "data/customersearch.h"
 #include "data/labelsheets.h"
 #include "data/mailaddress.h"
 #include "data/mailbody.h"
@@ -153,6 +155,42 @@ TEST_F(DemoInstallation, MailCampaignGreetsByNameAndEndsWithTheShopsSignature)
     while (!tail.isEmpty() && tail.last().isEmpty())
         tail.removeLast(); // the file's last line end
     EXPECT_EQ(tail.mid(tail.size() - signature.size()), signature) << body.join('|').toStdString();
+}
+
+// The demo's customers carry their names and addresses as the customer
+// editor stores them, in full width, so the search by kana finds the
+// customers the search by kanji finds, and the search by address finds them.
+TEST_F(DemoInstallation, NamesAndAddressesAreStoredAsTheEditorStoresThemAndTheSearchFindsThem)
+{
+    // Every customer the search screen's query lists.
+    const auto found = [&](const custsearch::SearchConditions &c) {
+        const pickers::PagedQuery search = custsearch::searchQuery(c);
+        Statement q = db->prepare(QStringLiteral("SELECT ") + search.keyColumn + QStringLiteral(" FROM ") +
+                                  quoteId(search.table) + QStringLiteral(" WHERE ") + search.where);
+        for (const auto &[name, value] : search.bindings)
+            q.bind(name, value);
+        QStringList keys;
+        while (q.next())
+            keys << q.text(0);
+        keys.sort();
+        return keys;
+    };
+    custsearch::SearchConditions kanji, kana, start, block;
+    kanji.kanjiName = QStringLiteral("山田");
+    kana.kanaName = QStringLiteral("ヤマダ");
+    start.kanaName = QStringLiteral("ヤマ");
+    block.address = QStringLiteral("１丁目");
+    const QStringList yamada = found(kanji);
+    EXPECT_FALSE(yamada.isEmpty());
+    EXPECT_EQ(found(kana), yamada);
+    EXPECT_GT(found(start).size(), yamada.size()); // ヤマモト too
+    EXPECT_FALSE(found(block).isEmpty());
+    QStringList halfWidth;
+    for (const CustomerRecord &c : customers())
+        for (const QString &field : {c.M1KhNamH, c.M1KhNamZ, c.M1KhADD1})
+            if (field != textutil::toFullWidth(field))
+                halfWidth << c.M1KaiBan + QLatin1Char(' ') + field;
+    EXPECT_EQ(halfWidth, QStringList());
 }
 
 // Every address passes the customer screen's checks and carries the kind its

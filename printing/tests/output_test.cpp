@@ -1,5 +1,6 @@
 #include "printing_fixture.h"
 #include "common/testsupport/testsupport.h"
+#include "common/testsupport/tinydisk.h"
 #include <QRegularExpression>
 #include <QPrinterInfo>
 #include "common/files.h"
@@ -187,6 +188,53 @@ TEST_F(PrintingFixture, WithoutAPrinterPrintingGoesToAPdfTheUserNames)
     EXPECT_TRUE(asked.fileName.startsWith("TAVP400P_") && asked.fileName.endsWith(".pdf")) << asked.fileName.toStdString();
     EXPECT_EQ(opened, QStringList{path("一覧.pdf")}); // shown once the document is done
     EXPECT_TRUE(runTool("pdftotext", {path("一覧.pdf"), "-"}).contains(QStringLiteral("ＰＤＦの一覧")));
+}
+
+// A PDF file the user named that cannot be written: the print says why and
+// forgets the name, so the next print asks again and goes to the file named then.
+TEST_F(PrintingFixture, APdfFileThatCannotBeWrittenSaysWhyAndTheNextPrintAsksAgain)
+{
+    if (tinydisk::ranInOwnNamespaces())
+        return;
+    tinydisk::TinyDisk disk(QStringLiteral("1m"), 16);
+    if (!disk.mounted)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    tinydisk::TinyDisk readOnly(QStringLiteral("1m"));
+    ASSERT_TRUE(readOnly.makeReadOnly());
+    disk.useUpFiles();
+    const struct {
+        const char *what;
+        QString file, reason;
+    } cases[] = {
+        {"a folder that is not there", path("NOFOLDER/一覧.pdf"), QStringLiteral("フォルダまたはファイルが見つかりません")},
+        {"a disk with no file left", disk.path + QStringLiteral("/一覧.pdf"), QStringLiteral("ディスクに空きがありません")},
+        {"a read-only disk", readOnly.path + QStringLiteral("/一覧.pdf"), QStringLiteral("ディスクが書き込み禁止になっています")},
+    };
+    tavtest::ScopedEnv attended("TAV_PDF_OUTPUT", QByteArray());
+    printers::setInstalledSource([] { return QStringList(); });
+    QStringList opened;
+    printers::setPdfOpener([&](const QString &file) { opened << file; });
+    for (const auto &c : cases) {
+        const QString good = path(QStringLiteral("一覧%1.pdf").arg(opened.size()));
+        filedialog::Recorder files;
+        files.answers = {c.file, good};
+        msgbox::Recorder boxes;
+        P3Keis e;
+        e.strPrnProgram = QStringLiteral("TAVD020");
+        loadFormat(e);
+        P3KeisParm &p = e.SharedP3KeisParm;
+        p.strIOkbn = "LPT";
+        EXPECT_EQ(e.call("OPN", {}, p), "NG") << c.what; // the program's print ends there, as after any "NG"
+        ASSERT_EQ(boxes.shown.size(), 1) << c.what;
+        EXPECT_EQ(boxes.lastText(), QStringLiteral("印刷先を開けません。\r") + c.file + QLatin1Char('\r') + c.reason) << c.what;
+        printOneLine(e, p);
+        EXPECT_EQ(files.requests.size(), 2) << c.what;
+        EXPECT_EQ(boxes.shown.size(), 1) << c.what;
+        EXPECT_EQ(opened.value(opened.size() - 1), good) << c.what;
+        EXPECT_TRUE(runTool("pdftotext", {good, "-"}).contains(QStringLiteral("ＰＤＦの一覧"))) << c.what;
+    }
+    printers::setInstalledSource({});
+    printers::setPdfOpener({});
 }
 
 // A desktop with no program for PDF files: the file stays and the user is told

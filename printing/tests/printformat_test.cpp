@@ -141,14 +141,12 @@ TEST(PrintFormats, AFormatFileCutShortIsNeverKeptAsItIs)
         int linesOfFirst;
     } cases[] = {
         {"empty", QByteArray(), 60},
-        {"cut inside the first record", first.left(100), 60},
+        {"cut inside the first record's fields", first.left(60), 60},
+        {"cut in the first record's reserved bytes", first.left(100), 66},
         {"cut inside the second record", first + QByteArray(40, '\x02'), 66},
     };
     for (const auto &c : cases) {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(c.bytes);
-        f.close();
+        ASSERT_TRUE(tavtest::writeAll(file, c.bytes)) << c.what;
         ASSERT_TRUE(SP_WriteDefaultPrintFormatFile(file)) << c.what;
         ASSERT_EQ(QFileInfo(file).size(), DefaultPrintFormatCount * PrintFormatRecordLength) << c.what;
         EXPECT_EQ(readPrintFormat(file, 1)->intLinesPerPage, c.linesOfFirst) << c.what;
@@ -156,5 +154,96 @@ TEST(PrintFormats, AFormatFileCutShortIsNeverKeptAsItIs)
             EXPECT_EQ(tavtest::readAll(file).mid((n - 1) * PrintFormatRecordLength, PrintFormatRecordLength),
                       encodePrintFormat(defaultPrintFormat(n)))
                 << c.what << " record " << n;
+    }
+}
+
+// The repair keeps every record whose fields are all there, whatever its id,
+// as a file of whole records keeps it: the engine then tells of the bad id the
+// same way in both. A cut record after the installation's formats goes, or
+// is made whole when its fields are there.
+TEST(PrintFormats, ARepairKeepsEveryRecordWhoseFieldsAreThereWhateverItsId)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("FPRINTSYO.SYS"));
+    PrintFormatRecord unknown = defaultPrintFormat(1);
+    unknown.intFormatId = 0;
+    unknown.intLinesPerPage = 66;
+    PrintFormatRecord sixth = defaultPrintFormat(1);
+    sixth.intFormatId = 6;
+    sixth.intLinesPerPage = 33;
+    QByteArray defaults;
+    for (int n = 1; n <= DefaultPrintFormatCount; ++n)
+        defaults += encodePrintFormat(defaultPrintFormat(n));
+    const QByteArray bad = encodePrintFormat(unknown);
+    const QByteArray six = encodePrintFormat(sixth);
+    const struct {
+        const char *what;
+        QByteArray bytes, after;
+        bool repaired;
+        int format, lines; // the format read then, its lines per page (0: refused)
+    } cases[] = {
+        {"an unknown id in a file cut short", bad + QByteArray(40, '\x02'), bad + defaults.mid(256), true, 1, 0},
+        {"an unknown id in a whole file", bad + defaults.mid(256), bad + defaults.mid(256), false, 1, 0},
+        {"a sixth format cut in its reserved bytes", defaults + six.left(120), defaults + six, true, 6, 33},
+        {"a sixth format cut in its fields", defaults + six.left(50), defaults, true, 6, 0},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(tavtest::writeAll(file, c.bytes)) << c.what;
+        const PrintFormatFileCheck check = SP_RepairPrintFormatFile(file);
+        EXPECT_EQ(check.repaired, c.repaired) << c.what;
+        EXPECT_FALSE(check.failed) << c.what;
+        EXPECT_EQ(tavtest::readAll(file), c.after) << c.what;
+        msgbox::Recorder boxes;
+        P3Keis e;
+        P3KeisParm p;
+        p.strFormatFile = file;
+        p.intFormatNo = qint16(c.format);
+        EXPECT_EQ(e.loadPrintFormat(p), c.lines != 0) << c.what;
+        if (c.lines != 0)
+            EXPECT_EQ(e.printStatus.intLinesPerPage, c.lines) << c.what;
+        else
+            EXPECT_EQ(boxes.lastText(), QStringLiteral("印刷書式ファイルが正しくありません。\r") + file) << c.what;
+    }
+}
+
+// A report on a format file cut short repairs it and tells the shop once; on
+// a full disk it says why it could not, once, and the report is refused as
+// for any unreadable format.
+TEST(PrintFormats, AReportOnAFormatFileCutShortRepairsItAndSaysSoOnce)
+{
+    if (tinydisk::ranInOwnNamespaces())
+        return;
+    tinydisk::TinyDisk disk(QStringLiteral("1m"));
+    if (!disk.mounted)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    const QString file = disk.path + QStringLiteral("/INI/FPRINTSYO.SYS");
+    QDir().mkpath(disk.path + QStringLiteral("/INI"));
+    for (const bool full : {true, false}) {
+        const char *what = full ? "full disk" : "room";
+        ASSERT_TRUE(tavtest::writeAll(file, QByteArray())) << what; // left empty by a full disk
+        if (full)
+            disk.fillUpTo(0);
+        msgbox::Recorder boxes;
+        P3Keis e;
+        P3KeisParm p;
+        p.strFormatFile = file;
+        p.intFormatNo = 2;
+        for (int read = 1; read <= 2; ++read)
+            EXPECT_EQ(e.call("STS", {}, p), "OK") << what;
+        p.strIOkbn = "SCR";
+        EXPECT_EQ(e.call("OPN", {}, p), full ? "NG" : "OK") << what;
+        disk.unfill();
+        if (full) {
+            ASSERT_EQ(boxes.shown.size(), 4) << what; // told why once, the bad format at each read
+            tinydisk::expectToldDiskFull(false, boxes.shown.first().text, what);
+            EXPECT_TRUE(boxes.shown.first().text.endsWith(file)) << what;
+            EXPECT_EQ(boxes.lastText(), QStringLiteral("印刷書式ファイルが正しくありません。\r") + file) << what;
+            EXPECT_EQ(QFileInfo(file).size(), 0) << what;
+        } else {
+            ASSERT_EQ(boxes.shown.size(), 1) << what;
+            EXPECT_EQ(boxes.lastText(), formatFileRepairedMessage(file, true)) << what;
+            EXPECT_EQ(e.printStatus.intPaperWidth, 297) << what;
+            EXPECT_EQ(QFileInfo(file).size(), DefaultPrintFormatCount * PrintFormatRecordLength) << what;
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include "common/recordfile.h"
 #include "common/settings.h"
 #include "common/textfile.h"
+#include "common/textutil.h"
 #include "customers/customerlogic.h"
 #include "data/counters.h"
 #include "data/labelsheets.h"
@@ -195,14 +196,16 @@ QString fillDetails(Database &db, const QList<Member> &members, QRandomGenerator
             return QStringLiteral("カード取込で顧客ができていません: ") + members[i].number;
         CustomerRecord c = SP_GetCustomerRecord(q);
         const int f = i % FamilyKanji.size(), g = (i * 7 + i / FamilyKanji.size()) % GivenKanji.size();
-        c.M1KhNamZ = FamilyKanji[f] + QStringLiteral("　") + GivenKanji[g];
-        c.M1KhNamH = FamilyKana[f] + QLatin1Char(' ') + GivenKana[g];
+        // Names and addresses as the customer screen stores them, in full
+        // width, so the search screen's full-width fields find them.
+        c.M1KhNamZ = textutil::toFullWidth(FamilyKanji[f] + QLatin1Char(' ') + GivenKanji[g]);
+        c.M1KhNamH = textutil::toFullWidth(FamilyKana[f] + QLatin1Char(' ') + GivenKana[g]);
         c.M1KhSeib = GivenSex[g];
         c.M1KhBart = QDate(1950 + int(rnd.bounded(55)), 1 + int(rnd.bounded(12)), 1 + int(rnd.bounded(28)))
                          .toString(QStringLiteral("yyyyMMdd"));
         c.M1KhZIPC = QStringLiteral("%1%2").arg(100 + int(rnd.bounded(800))).arg(int(rnd.bounded(10000)), 4, 10,
                                                                                    QLatin1Char('0'));
-        c.M1KhADD1 = Towns[i % Towns.size()] + QStringLiteral("%1丁目%2番").arg(1 + i % 5).arg(1 + i % 20);
+        c.M1KhADD1 = textutil::toFullWidth(Towns[i % Towns.size()] + QStringLiteral("%1丁目%2番").arg(1 + i % 5).arg(1 + i % 20));
         c.M1KhTEL1 = QStringLiteral("000-%1-%2").arg(1000 + i % 9000).arg(1000 + (i * 7) % 9000);
         // Every fifth customer declines direct mail; about half have a mail address.
         c.M1DmmOsr = i % 5 == 4 ? QStringLiteral("2") : QStringLiteral("1");

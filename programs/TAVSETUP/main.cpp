@@ -14,6 +14,7 @@
 #include "common/login.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/textfile.h"
 #include "data/tables.h"
 #include "excel/templatebooks.h"
 #include "printing/printformat.h"
@@ -66,12 +67,16 @@ int main(int argc, char **argv)
         tav::ctx().settings.workFolder = l.workFolder;
         tav::ctx().settings.dataFolder = l.dataFolder;
         tav::ctx().paths = tav::derivePaths(tav::ctx().settings, l.settingsFolder);
-        if (!printing::SP_WriteDefaultPrintFormatFile(tav::ctx().paths.printFormatFile)) {
-            *error = QStringLiteral("印刷書式ファイルを作成できません: ") + tav::ctx().paths.printFormatFile;
+        // Each file that could not be written says why (a full disk above all).
+        const QString formats = tav::ctx().paths.printFormatFile;
+        if (!printing::SP_WriteDefaultPrintFormatFile(formats)) {
+            *error = installer::withReason(QStringLiteral("印刷書式ファイルを作成できません: ") + formats, formats,
+                                           textfile::lastWriteError());
             return false;
         }
         if (!login::saveMasterLoginCode(masterCode)) {
-            *error = QStringLiteral("マスタログインコードを保存できません: ") + login::keyFilePath();
+            *error = installer::withReason(QStringLiteral("マスタログインコードを保存できません: ") + login::keyFilePath(),
+                                           login::keyFilePath(), textfile::lastWriteError());
             return false;
         }
         if (demo) {
@@ -81,7 +86,8 @@ int main(int argc, char **argv)
             e.password = demoPassword;
             e.memo = QStringLiteral("デモ用");
             if (SP_WriteUserFile({e}) != QLatin1String("OK")) {
-                *error = QStringLiteral("ログインIDファイルを作成できません: ") + login::userFilePath();
+                *error = installer::withReason(QStringLiteral("ログインIDファイルを作成できません: ") + login::userFilePath(),
+                                               login::userFilePath(), textfile::lastWriteError());
                 return false;
             }
         }

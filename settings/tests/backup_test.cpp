@@ -18,11 +18,25 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
+
+// Points the program context at the installation of the program folder prog,
+// as program code starting there.
+void loadInstallation(const QString &prog, const QString &code)
+{
+    tav::resetContext();
+    tav::setProgramFolder(prog);
+    tav::ctx().programFolder = prog;
+    tav::ctx().ownCode = QStringLiteral("MN");
+    tav::ctx().programCode = code;
+    tav::SP_LoadSystemSettings();
+}
 
 struct BackupInstallation {
     QTemporaryDir dir;
@@ -30,21 +44,17 @@ struct BackupInstallation {
     installer::Layout layout;
     bool ok = false;
 
-    BackupInstallation()
+    // root: where the installation goes (a folder of its own when empty).
+    explicit BackupInstallation(const QString &root = QString())
     {
         const QString prog = dir.path() + QStringLiteral("/bin/");
         QDir().mkpath(prog);
         const installer::Result r = installer::createInstallation(
-            dir.path() + QStringLiteral("/TAV"), prog,
+            root.isEmpty() ? dir.path() + QStringLiteral("/TAV") : root, prog,
             [](const QString &path, QString *error) { return tables::createMasterDatabase(path, error); });
         ok = r.ok;
         layout = r.layout;
-        tav::resetContext();
-        tav::setProgramFolder(prog);
-        tav::ctx().programFolder = prog;
-        tav::ctx().ownCode = QStringLiteral("MN");
-        tav::ctx().programCode = QStringLiteral("TAVM910");
-        tav::SP_LoadSystemSettings();
+        loadInstallation(prog, QStringLiteral("TAVM910"));
     }
     ~BackupInstallation()
     {
@@ -375,6 +385,66 @@ TEST(BackupRestore, AFailureWhileMovingIntoPlacePutsEverythingBack)
     EXPECT_FALSE(QDir(inst.data() + QStringLiteral(".TAVR100.old")).exists());
 }
 
+// A backup folder that cannot be made on a disk with no file left says why.
+TEST(BackupRestore, ABackupFolderOnADiskWithNoFileLeftSaysWhy)
+{
+    if (tinydisk::ranInOwnNamespaces())
+        return;
+    BackupInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    tinydisk::TinyDisk disk(QStringLiteral("1m"), 16);
+    if (!disk.mounted)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    disk.useUpFiles();
+    const QString folder = backup::backupFolderFor(disk.path + QLatin1Char('/'));
+    const backup::BackupResult b = backup::SP_RunBackup(folder, inst.data(), inst.master(), QString());
+    EXPECT_EQ(b.status, QStringLiteral("NG"));
+    tinydisk::expectToldDiskFull(false, b.message, "backup folder");
+    EXPECT_TRUE(b.message.contains(folder)) << b.message.toStdString();
+}
+
+// A restore on a data disk with few files left: every refusal says why and
+// that the data is as it was, and leaves none of its working names; with
+// enough files it restores.
+TEST(BackupRestore, ADataDiskWithFewFilesLeftRestoresNothingAndSaysWhy)
+{
+    if (tinydisk::ranInOwnNamespaces())
+        return;
+    tinydisk::TinyDisk disk(QStringLiteral("64m"), 1000);
+    if (!disk.mounted)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    BackupInstallation inst(disk.path + QStringLiteral("/TAV"));
+    ASSERT_TRUE(inst.ok);
+    inst.setShop(QStringLiteral("0001"), QStringLiteral("駅前店"));
+    const backup::BackupResult b = backup::SP_RunBackup(inst.backupFolder(), inst.data(), inst.master(), QString(),
+                                                        QDateTime(QDate(2020, 2, 2), QTime(2, 2, 2)));
+    ASSERT_EQ(b.status, QStringLiteral("OK")) << b.message.toStdString();
+    inst.setShop(QStringLiteral("0002"), QStringLiteral("新店"));
+    QFile::remove(inUseLockPath(inst.master())); // no program has opened the databases since
+    disk.useUpFiles();
+    QStringList fillers = QDir(disk.path).entryList({QStringLiteral("f????")}, QDir::Files);
+    QStringList refusals;
+    restore::Result r;
+    for (qint64 files = disk.filesLeft(); files < 200; files = disk.filesLeft()) {
+        r = restore::SP_RestoreChosenArchive(inst.request(b.archivePath));
+        if (r.status == QLatin1String("OK"))
+            break;
+        const std::string what = "with " + std::to_string(files) + " files left";
+        refusals << r.message.section(QLatin1Char('\r'), 0, 0);
+        tinydisk::expectToldDiskFull(false, r.message, what);
+        EXPECT_TRUE(r.message.endsWith(QStringLiteral("データは元のままです。"))) << what << ": " << r.message.toStdString();
+        EXPECT_EQ(inst.shopName(), QStringLiteral("新店")) << what;
+        const QStringList own = QDir(inst.data()).entryList({QStringLiteral(".TAVR100.*")}, QDir::AllEntries | QDir::Hidden);
+        EXPECT_TRUE(own.isEmpty()) << what << ": " << own.join(' ').toStdString();
+        ASSERT_FALSE(fillers.isEmpty()) << what;
+        QFile::remove(disk.path + QLatin1Char('/') + fillers.takeLast());
+    }
+    EXPECT_EQ(r.status, QStringLiteral("OK")) << r.message.toStdString();
+    EXPECT_EQ(inst.shopName(), QStringLiteral("駅前店"));
+    // The lock, the working folder and the files of the new version were each met.
+    EXPECT_GE(QSet<QString>(refusals.begin(), refusals.end()).size(), 3) << refusals.join('\n').toStdString();
+}
+
 // ---- Marks of running programs, the collector, other accounts ---------------
 
 namespace {
@@ -440,6 +510,43 @@ TEST(BackupMarks, MarksStayOutOfBackupsAndRestoresLeaveNone)
     writeFile(b.archivePath, bytes);
     EXPECT_EQ(restore::SP_RestoreChosenArchive(inst.request(b.archivePath)).status, QStringLiteral("NG"));
     EXPECT_FALSE(QFileInfo::exists(inst.data() + QStringLiteral(".TAVR100.lock")));
+}
+
+// The office's registrations of its instances belong to the offices running
+// at the moment: a backup leaves them out, and a restore keeps those of now
+// and never puts back those an older archive carries.
+TEST(BackupMarks, TheOfficesRegistrationsStayOutOfBackupsAndRestores)
+{
+    BackupInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    inst.setShop(QStringLiteral("0001"), QStringLiteral("駅前店"));
+    const QString offices = tav::ctx().settings.workFolder + QStringLiteral("TAVOFFICE/");
+    writeFile(offices + QStringLiteral("31_1_5/tav-instance"), "then");
+    writeFile(offices + QStringLiteral("31_1_5/profile/user/registrymodifications.xcu"), "then");
+    const backup::BackupResult b = backup::SP_RunBackup(inst.backupFolder(), inst.data(), inst.master(), QString(),
+                                                        QDateTime(QDate(2020, 2, 2), QTime(2, 2, 2)));
+    ASSERT_EQ(b.status, QStringLiteral("OK")) << b.message.toStdString();
+    const QStringList names = memberNames(b.archivePath);
+    EXPECT_TRUE(names.contains(QStringLiteral("WORK"))) << names.join(' ').toStdString();
+    for (const QString &name : names)
+        EXPECT_FALSE(name.startsWith(QStringLiteral("WORK/TAVOFFICE"))) << name.toStdString();
+
+    // An archive of an older version carries them.
+    QList<lha::WriteEntry> entries = backup::backupEntries(inst.data(), QString(), inst.dir.path());
+    for (const QString &folder : {QStringLiteral("TAVOFFICE"), QStringLiteral("TAVOFFICE/31_1_5")})
+        entries.append({tav::ctx().settings.workFolder + folder, QStringLiteral("WORK/") + folder, true, {}});
+    entries.append({offices + QStringLiteral("31_1_5/tav-instance"), QStringLiteral("WORK/TAVOFFICE/31_1_5/tav-instance"),
+                    false, {}});
+    const QString old = inst.backupFolder() + QStringLiteral("BATAV20190101010101.LZH");
+    ASSERT_TRUE(lha::writeArchive(old, entries).ok);
+    ASSERT_TRUE(QDir(offices + QStringLiteral("31_1_5")).removeRecursively());
+    writeFile(offices + QStringLiteral("77_2_9/tav-instance"), "now");
+    inst.setShop(QStringLiteral("0002"), QStringLiteral("新店"));
+    const restore::Result r = restore::SP_RestoreChosenArchive(inst.request(old));
+    ASSERT_EQ(r.status, QStringLiteral("OK")) << r.message.toStdString();
+    EXPECT_EQ(inst.shopName(), QStringLiteral("駅前店"));
+    EXPECT_FALSE(QFileInfo::exists(offices + QStringLiteral("31_1_5")));
+    EXPECT_EQ(readFile(offices + QStringLiteral("77_2_9/tav-instance")), QByteArray("now"));
 }
 
 // The collector writes into the data folder while it runs: no restore then.
@@ -541,6 +648,25 @@ QString shopPassword(BackupInstallation &inst)
     return st.next() ? SP_GetShopRecord(st).M3EmaPsw : QStringLiteral("(none)");
 }
 
+// The installation that made the archive restores it without a question,
+// keeps its key (key), and its secrets read as before.
+void expectRestoredWithItsOwnKey(BackupInstallation &inst, const QString &archive, const QByteArray &key)
+{
+    int asked = 0;
+    restore::Request q = inst.request(archive);
+    q.askMasterCode = [&](int) {
+        ++asked;
+        return QString();
+    };
+    const restore::Result r = restore::SP_RestoreChosenArchive(q);
+    ASSERT_EQ(r.status, QStringLiteral("OK")) << r.message.toStdString();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(readFile(tav::ctx().paths.settingsFolder + QLatin1String(secrets::KeyFileName)), key);
+    EXPECT_FALSE(QFile::exists(tav::ctx().paths.settingsFolder + QLatin1String(secrets::SealedKeyFileName)));
+    EXPECT_EQ(loginPassword(), QStringLiteral("himitsu"));
+    EXPECT_EQ(shopPassword(inst), ShopPassword);
+}
+
 } // namespace
 
 TEST(BackupKey, TheArchiveCarriesNoKeyAndTheSameInstallationRestoresWithoutAQuestion)
@@ -567,19 +693,7 @@ TEST(BackupKey, TheArchiveCarriesNoKeyAndTheSameInstallationRestoresWithoutAQues
     while (all.hasNext())
         EXPECT_FALSE(readFile(all.next()).contains(key)) << all.filePath().toStdString();
 
-    int asked = 0;
-    restore::Request q = inst.request(b.archivePath);
-    q.askMasterCode = [&](int) {
-        ++asked;
-        return QString();
-    };
-    const restore::Result r = restore::SP_RestoreChosenArchive(q);
-    ASSERT_EQ(r.status, QStringLiteral("OK")) << r.message.toStdString();
-    EXPECT_EQ(asked, 0);
-    EXPECT_EQ(readFile(tav::ctx().paths.settingsFolder + QLatin1String(secrets::KeyFileName)), key);
-    EXPECT_FALSE(QFile::exists(tav::ctx().paths.settingsFolder + QLatin1String(secrets::SealedKeyFileName)));
-    EXPECT_EQ(loginPassword(), QStringLiteral("himitsu"));
-    EXPECT_EQ(shopPassword(inst), ShopPassword);
+    expectRestoredWithItsOwnKey(inst, b.archivePath, key);
 }
 
 TEST(BackupKey, AFreshInstallationTakesTheKeyOverWithTheMasterLoginCode)
@@ -670,6 +784,152 @@ TEST(BackupKey, ATemporaryFolderWithoutRoomForTheSealedKeyStopsTheBackup)
     EXPECT_TRUE(carried);
 }
 
+// A temporary folder that is not there, or is a file: the backup stops and
+// names it, and seals the key nowhere else (no folder beside the root of the
+// disk).
+TEST(BackupKey, ATemporaryFolderThatIsNoFolderStopsTheBackupAndNamesIt)
+{
+    BackupInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    storeSecrets(inst);
+    QTemporaryDir scratch;
+    writeFile(scratch.filePath(QStringLiteral("file")), "x");
+    const struct {
+        const char *what;
+        QString folder;
+        QString reason;
+    } cases[] = {
+        {"missing", scratch.filePath(QStringLiteral("none")), QStringLiteral("見つかりません")},
+        {"a file", scratch.filePath(QStringLiteral("file")), QStringLiteral("同じ名前のファイルがあります")},
+    };
+    for (const auto &c : cases) {
+        const QStringList atRoot = QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        backup::BackupResult b;
+        {
+            tavtest::ScopedEnv tmp("TMPDIR", QFile::encodeName(c.folder));
+            b = backup::SP_RunBackup(inst.backupFolder(), inst.data(), inst.master(), QString(),
+                                     QDateTime(QDate(2021, 5, 5), QTime(5, 5, 5)));
+        }
+        EXPECT_EQ(b.status, QStringLiteral("NG")) << c.what;
+        EXPECT_TRUE(b.message.contains(c.reason)) << c.what << ": " << b.message.toStdString();
+        EXPECT_TRUE(b.message.contains(c.folder)) << c.what << ": " << b.message.toStdString();
+        EXPECT_TRUE(QDir(inst.backupFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << c.what;
+        EXPECT_EQ(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("file")})
+            << c.what;
+        EXPECT_EQ(QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), atRoot)
+            << c.what;
+    }
+}
+
+// An archive an earlier version made on a full temporary folder carries an
+// empty sealed key: no key, as archives made before keys were sealed, so the
+// installation that made it restores it with its own key and no question.
+TEST(BackupKey, AnEmptySealedKeyIsNoKeyAndTheInstallationKeepsItsOwn)
+{
+    BackupInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    storeSecrets(inst);
+    const QString keyFile = tav::ctx().paths.settingsFolder + QLatin1String(secrets::KeyFileName);
+    const QByteArray key = readFile(keyFile);
+    QList<lha::WriteEntry> entries = backup::backupEntries(inst.data(), QString(), inst.dir.path());
+    writeFile(inst.dir.path() + QStringLiteral("/empty"), QByteArray());
+    int emptied = 0;
+    for (lha::WriteEntry &e : entries) {
+        if (e.name == QStringLiteral("INI/TAVKEY.RCV")) {
+            e.sourcePath = inst.dir.path() + QStringLiteral("/empty");
+            ++emptied;
+        }
+    }
+    ASSERT_EQ(emptied, 1);
+    const QString archive = inst.backupFolder() + QStringLiteral("BATAV20190101010101.LZH");
+    QDir().mkpath(inst.backupFolder());
+    ASSERT_TRUE(lha::writeArchive(archive, entries).ok);
+    inst.setShop(QStringLiteral("0002"), QStringLiteral("新店"));
+
+    expectRestoredWithItsOwnKey(inst, archive, key);
+    EXPECT_EQ(inst.shopName(), QStringLiteral("駅前店"));
+}
+
+// ---- A backup killed part-way -------------------------------------------------
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <csignal>
+
+// The backup process of the kill test (run only by it).
+TEST(BackupWorker, DISABLED_RunsABackup)
+{
+    const QString prog = qEnvironmentVariable("BACKUP_WORKER_PROGRAM");
+    ASSERT_FALSE(prog.isEmpty());
+    loadInstallation(prog, QStringLiteral("TAVM910"));
+    const backup::BackupResult b = backup::SP_RunBackup(qEnvironmentVariable("BACKUP_WORKER_FOLDER"),
+                                                        tav::ctx().settings.dataFolder, tav::ctx().paths.masterDatabase,
+                                                        QString());
+    EXPECT_EQ(b.status, QStringLiteral("OK")) << b.message.toStdString();
+}
+
+// Backups killed while their sealed key is in the temporary folder leave at
+// most one folder there, which the next backup takes over and removes.
+TEST(BackupKilled, KilledBackupsLeaveNothingInTheTemporaryFolderOnceOneEnds)
+{
+    BackupInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    storeSecrets(inst);
+    // Enough data that writing the archive takes a while.
+    QByteArray bulk(8 << 20, '\0');
+    for (qsizetype i = 0; i < bulk.size(); i += 4) {
+        const quint32 v = QRandomGenerator::global()->generate();
+        std::memcpy(bulk.data() + i, &v, 4);
+    }
+    writeFile(inst.data() + QStringLiteral("DATA/BULK.DAT"), bulk);
+    QTemporaryDir tmp, runtime; // the worker's own, so it leaves nothing of Qt's in tmp
+    const auto left = [&] {
+        return QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    // A sealed key written by the run started at since.
+    const auto sealedSince = [&](const QDateTime &since) {
+        QDirIterator it(tmp.path(), {QLatin1String(secrets::SealedKeyFileName)}, QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (QFileInfo(it.next()).lastModified() >= since)
+                return true;
+        return false;
+    };
+    int killed = 0;
+    for (int run = 0; run < 20 && killed < 2; ++run) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("BACKUP_WORKER_PROGRAM"), tav::ctx().programFolder);
+        env.insert(QStringLiteral("BACKUP_WORKER_FOLDER"), inst.backupFolder());
+        env.insert(QStringLiteral("TMPDIR"), tmp.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        p.setProcessEnvironment(env);
+        const QDateTime started = QDateTime::currentDateTime();
+        p.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=BackupWorker.DISABLED_RunsABackup")});
+        ASSERT_TRUE(p.waitForStarted(60000));
+        QElapsedTimer waited;
+        waited.start();
+        while (p.state() != QProcess::NotRunning && !sealedSince(started) && waited.elapsed() < 120000)
+            QThread::msleep(1);
+        if (p.state() != QProcess::NotRunning && sealedSince(started)) {
+            ::kill(pid_t(p.processId()), SIGKILL);
+            ++killed;
+        }
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_LE(left().size(), 1) << left().join(' ').toStdString();
+    }
+    EXPECT_EQ(killed, 2);
+    backup::BackupResult b;
+    {
+        tavtest::ScopedEnv own("TMPDIR", QFile::encodeName(tmp.path()));
+        b = backup::SP_RunBackup(inst.backupFolder(), inst.data(), inst.master(), QString());
+    }
+    ASSERT_EQ(b.status, QStringLiteral("OK")) << b.message.toStdString();
+    EXPECT_EQ(left(), QStringList());
+}
+
 // ---- A restore killed part-way ------------------------------------------------
 #include <QCoreApplication>
 #include <csignal>
@@ -679,12 +939,7 @@ TEST(RestoreWorker, RunsUntilStopped)
     const QString prog = qEnvironmentVariable("RESTORE_WORKER_PROGRAM");
     if (prog.isEmpty())
         GTEST_SKIP() << "runs only as the restore process of the kill test";
-    tav::resetContext();
-    tav::setProgramFolder(prog);
-    tav::ctx().programFolder = prog;
-    tav::ctx().ownCode = QStringLiteral("MN");
-    tav::ctx().programCode = QStringLiteral("TAVR100");
-    tav::SP_LoadSystemSettings();
+    loadInstallation(prog, QStringLiteral("TAVR100"));
     const int stopAt = qEnvironmentVariableIntValue("RESTORE_WORKER_STOP_AT");
     restore::Request q;
     q.archivePath = qEnvironmentVariable("RESTORE_WORKER_ARCHIVE");
