@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -44,21 +45,49 @@ QByteArray nativeName(const QString &path) { return QFile::encodeName(path); }
 constexpr int MaxLinks = 40;
 
 // The file a rename must replace: the one at the end of a chain of symbolic
-// links, so every link stays. Empty with ELOOP for a loop or a chain too long.
+// links, so every link stays, reached as the system reaches it. Each step is
+// taken from the real folder of its name (every link in the folders followed,
+// a ".." after a linked folder leading to that folder's real parent), and a
+// link's relative target counts from the real folder the link is in. The
+// folder of the result is real, so its name may be taken apart as text. Empty
+// with an errno value when a folder is not there, with ELOOP for a loop or a
+// chain too long.
 QString renamedFile(const QString &path, int *error)
 {
-    QString p = path;
-    for (int i = 0; i <= MaxLinks; ++i) {
-        const QFileInfo info(p);
-        if (!info.isSymLink())
-            return p;
-        const QString target = info.symLinkTarget();
-        if (target.isEmpty())
-            return p;
-        p = target;
+    QByteArray p = nativeName(path);
+    for (int links = 0;; ++links) {
+        const int slash = int(p.lastIndexOf('/'));
+        const QByteArray name = p.mid(slash + 1);
+        if (name.isEmpty() || name == "." || name == "..")
+            return QFile::decodeName(p); // a folder: nothing is renamed over it
+        const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : p.left(slash);
+        char *real = ::realpath(folder.constData(), nullptr);
+        if (!real) {
+            *error = errno;
+            return QString();
+        }
+        QByteArray file(real);
+        ::free(real);
+        if (!file.endsWith('/'))
+            file += '/';
+        const QByteArray realFolder = file;
+        file += name;
+        struct stat st;
+        if (::lstat(file.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return QFile::decodeName(file); // a missing one is made here
+        if (links == MaxLinks) {
+            *error = ELOOP;
+            return QString();
+        }
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(file.constData(), target.data(), size_t(target.size()));
+        if (n <= 0 || n >= target.size()) {
+            *error = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
+            return QString();
+        }
+        target.truncate(n);
+        p = target.startsWith('/') ? target : realFolder + target;
     }
-    *error = ELOOP;
-    return QString();
 }
 
 // A stable short tag of a file name (FNV-1a), for temporary names of files

@@ -20,7 +20,8 @@ namespace textfile {
 // after it leaves the new file in place (placedUnsynced()). It is the device
 // of a writer that streams (a PDF, an archive, an export). A file that exists
 // keeps its mode, one that may not be written is refused, and a chain of
-// symbolic links is followed to the file at its end (a loop is refused).
+// symbolic links is followed to the file at its end as the system follows it,
+// through linked folders and ".." alike (a loop is refused).
 class AtomicFile : public QIODevice {
 public:
     enum class Sync { ToDisk, None };

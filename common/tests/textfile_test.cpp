@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 #include <sys/resource.h>
@@ -192,6 +193,89 @@ TEST(AtomicFile, AChainOfLinksIsFollowedToItsEnd)
     EXPECT_TRUE(QFileInfo(dir.filePath("b")).isSymLink());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
               (QStringList{"a", "b", "l1", "l2", "TAVSYS.DAT"}));
+}
+
+namespace {
+
+// What a folder holds below it, by path: each file's bytes, each link's
+// target; a link is never followed, so nothing is counted twice.
+std::map<std::string, std::string> treeOf(const QString &folder, const QString &below = QString())
+{
+    std::map<std::string, std::string> tree;
+    const QString here = below.isEmpty() ? folder : folder + QLatin1Char('/') + below;
+    for (const QString &name : QDir(here).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString relative = below.isEmpty() ? name : below + QLatin1Char('/') + name;
+        const QByteArray native = QFile::encodeName(folder + QLatin1Char('/') + relative);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode)) {
+            QByteArray target(4096, '\0');
+            const ssize_t n = ::readlink(native.constData(), target.data(), target.size());
+            tree[relative.toStdString()] = "-> " + target.left(qMax<ssize_t>(n, 0)).toStdString();
+        } else if (S_ISDIR(st.st_mode)) {
+            tree[relative.toStdString() + "/"] = std::string();
+            tree.merge(treeOf(folder, relative));
+        } else {
+            tree[relative.toStdString()] = tavtest::readAll(folder + QLatin1Char('/') + relative).toStdString();
+        }
+    }
+    return tree;
+}
+
+} // namespace
+
+// A name reached through links in its folders and in its chain is written
+// where the system reaches it: a ".." after a linked folder leads to that
+// folder's real parent, a link's relative target counts from the real folder
+// the link is in, and a missing file is made where the chain points. Every
+// other file and every link stays as it was.
+TEST(AtomicFile, LinksAreFollowedAsTheSystemFollowsThem)
+{
+    struct Case {
+        const char *written;
+        const char *reached;
+    };
+    const Case cases[] = {
+        {"sub/l", "real/f"},   // a link to "../f" in a linked folder
+        {"abs", "real/f"},     // an absolute target through a linked folder, then ".."
+        {"l1", "real/f"},      // a chain on to that link
+        {"sub/../f", "real/f"}, // the name itself has ".." after a linked folder
+        {"c/ab/l", "real/f"},  // a linked folder inside a real one
+        {"sub/n", "real/new"}, // a missing file, made where the chain points
+    };
+    for (const bool unnamed : {true, false}) {
+        std::optional<WithoutUnnamedFiles> without;
+        if (!unnamed)
+            without.emplace();
+        for (const Case &c : cases) {
+            const std::string how = std::string(c.written) + (unnamed ? "" : ", no unnamed files");
+            QTemporaryDir dir;
+            const QString d = dir.path() + QLatin1Char('/');
+            ASSERT_TRUE(tavtest::writeAll(d + "f", "top f"));
+            ASSERT_TRUE(tavtest::writeAll(d + "real/f", "real f"));
+            ASSERT_TRUE(tavtest::writeAll(d + "real/deep/f", "deep f"));
+            ASSERT_TRUE(tavtest::writeAll(d + "c/f", "c f"));
+            ASSERT_TRUE(QFile::link("real/deep", d + "sub"));
+            ASSERT_TRUE(QFile::link("../real/deep", d + "c/ab"));
+            ASSERT_TRUE(QFile::link("../f", d + "real/deep/l"));
+            ASSERT_TRUE(QFile::link("../new", d + "real/deep/n"));
+            ASSERT_TRUE(QFile::link(d + "c/ab/../f", d + "abs"));
+            ASSERT_TRUE(QFile::link("sub/l", d + "l1"));
+            std::map<std::string, std::string> expected = treeOf(dir.path());
+            const QByteArray bytes = "new " + QByteArray(c.written);
+            expected[c.reached] = bytes.toStdString();
+
+            int error = 0;
+            EXPECT_TRUE(textfile::writeFileAtomic(d + c.written, bytes, &error)) << how << " " << error;
+            EXPECT_EQ(tavtest::readAll(d + c.written).toStdString(), bytes.toStdString()) << how;
+            struct stat opened {}, there {};
+            ASSERT_EQ(::stat(QFile::encodeName(d + c.written).constData(), &opened), 0) << how;
+            ASSERT_EQ(::stat(QFile::encodeName(d + c.reached).constData(), &there), 0) << how;
+            EXPECT_EQ(opened.st_ino, there.st_ino) << how;
+            EXPECT_EQ(treeOf(dir.path()), expected) << how;
+        }
+    }
 }
 
 // Writers killed in the middle of a file leave nothing that piles up, on a
