@@ -6,14 +6,19 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <sys/stat.h>
 
 namespace textfile {
 
 // A file written whole and put in the old one's place only once every byte of
 // it is on the disk: it is written as an unnamed file of its folder where the
 // file system has them (so a program killed while writing leaves nothing), else
-// under the file's one temporary name, which the next write of it takes over.
-// Each write is checked (a short one too), then the file is flushed and synced,
+// under the file's one temporary name ("<name>.tavtmp"). The unnamed file gets
+// that name too just before its rename, so a program killed in between leaves
+// one whole file there at most; the next write of the file, by any account,
+// takes away what a killed write left there, and waits for a writer still at
+// it (a second writer of a file in the same thread is refused, EBUSY). The
+// next write also takes away the parts of killed ReplacingFile writers. Each write is checked (a short one too), then the file is flushed and synced,
 // named and renamed over the old one, and the folder synced. On any failure
 // before the rename the temporary file goes, the old file stays byte for byte
 // and error() tells why (an errno value); a folder that could not be synced
@@ -64,6 +69,8 @@ private:
     QString m_target;    // the file renamed over: the one at the end of the links
     QString m_givenTemporary; // the caller's temporary name
     QString m_temporary; // the temporary name in use; empty for an unnamed file
+    QByteArray m_heldName; // the file's one temporary name while this writer writes under it
+    struct stat m_mine {}; // the temporary file: only it is ever removed by its name
     bool m_fixedTemporary = false;
     bool m_unnamed = false;
     Sync m_sync;
@@ -79,7 +86,9 @@ private:
 // the process number and renamed over the old one once whole, so a program that
 // stops half-way leaves the old file and never a part, two programs never write
 // one temporary file, and the part of a killed program is told from one still
-// being written. It is not forced to disk: it is for files that repeat what
+// being written (a caller may put a killed run's whole part in place); the
+// next write of the file takes away the parts of programs that are gone. It
+// is not forced to disk: it is for files that repeat what
 // other data already holds (a work copy, a log of committed rows, a member list).
 // A write that does not reach the file (a full disk) makes finish() fail.
 class ReplacingFile {
@@ -108,7 +117,7 @@ private:
 // any failure (the old file then stays as it was); error, when given, gets an
 // errno value, as lastWriteError() does.
 bool writeFileAtomic(const QString &path, const QByteArray &bytes, int *error = nullptr);
-// The same without waiting for the disk (a ReplacingFile): for a file that is
+// The same without waiting for the disk: for a file that is
 // made again from the database at every run (a member list), where a power cut
 // may cost the file but a reader still never sees a part of it.
 bool writeRebuiltFileAtomic(const QString &path, const QByteArray &bytes, int *error = nullptr);

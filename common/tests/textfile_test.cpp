@@ -9,6 +9,8 @@
 #include <atomic>
 #include <csignal>
 #include <dlfcn.h>
+#include <grp.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <functional>
@@ -57,6 +59,55 @@ struct WithoutUnnamedFiles {
     ~WithoutUnnamedFiles() { textfile::setUnnamedFiles(true); }
 };
 
+// While set, this process is killed as it is about to rename a file: a
+// writer killed between naming its whole file and putting it in place.
+std::atomic<bool> g_killAtRename{false};
+
+// Accounts of no one on a test machine, for files of other accounts.
+constexpr uid_t OtherOwner = 4242;
+constexpr gid_t OtherGroup = 4343;
+constexpr uid_t OtherWriter = 4545;
+constexpr gid_t OtherWritersGroup = 4444;
+
+bool asAdministrator() { return ::geteuid() == 0; }
+
+// Runs f in a child process and gives its result, -1 for a child that did
+// not end by itself. With an account given (the administrator only), the
+// child runs as that account with those groups, as a program its user starts.
+int inChild(const std::function<int()> &f, std::optional<std::pair<uid_t, gid_t>> account = std::nullopt,
+            const std::vector<gid_t> &groups = {})
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (account) {
+            if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(account->second, account->second, account->second) != 0 ||
+                ::setresuid(account->first, account->first, account->first) != 0)
+                _exit(120);
+            ::prctl(PR_SET_DUMPABLE, 1); // its /proc/self as a program of that account has it
+        }
+        _exit(f());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Opens dir to every account, where every folder above it lets them through;
+// the folder that does not otherwise.
+QString openToEveryAccount(const QTemporaryDir &dir)
+{
+    for (QString up = QFileInfo(dir.path()).absolutePath(); ; up = QFileInfo(up).absolutePath()) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(up).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return up;
+        if (up == QLatin1String("/"))
+            break;
+    }
+    return ::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0 ? QString() : dir.path();
+}
+
 } // namespace
 
 // The system's fsync, but for folders while g_folderSyncFails is set.
@@ -70,6 +121,16 @@ extern "C" int fsync(int fd)
         return -1;
     }
     return real(fd);
+}
+
+// The system's rename, but for a process that is to be killed at it.
+extern "C" int rename(const char *from, const char *to)
+{
+    using Rename = int (*)(const char *, const char *);
+    static const Rename real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+    if (g_killAtRename.load())
+        ::raise(SIGKILL);
+    return real(from, to);
 }
 
 // Every way of writing a whole file, cut short by the disk: false with the
@@ -352,6 +413,124 @@ TEST(AtomicFile, KilledWritersLeaveNothingBehindAndLongNamesAreWritten)
             QFile::remove(longPath);
         }
         EXPECT_EQ(namesIn(dir.path()), QStringList{"TAV_EXPORT.CSV"}) << how;
+    }
+}
+
+// Every way of writing a whole file, killed after its file was whole and
+// before it was put in place, three times: the next write takes away what
+// those left, and the shop's own files beside it that merely look alike stay.
+TEST(AtomicFile, WhatAKilledWriteLeftIsTakenAwayByTheNextWrite)
+{
+    struct Case {
+        const char *name;
+        std::function<bool(const QString &, const QByteArray &)> write;
+    };
+    const Case cases[] = {
+        {"writeFileAtomic", [](const QString &p, const QByteArray &b) { return textfile::writeFileAtomic(p, b); }},
+        {"writeRebuiltFileAtomic", [](const QString &p, const QByteArray &b) { return textfile::writeRebuiltFileAtomic(p, b); }},
+        {"ReplacingFile",
+         [](const QString &p, const QByteArray &b) {
+             textfile::ReplacingFile f(p);
+             return f.open() && f.write(b) == b.size() && f.commit();
+         }},
+    };
+    const QStringList shops = {"MAILSEND.BRK", "MAILSEND.BRK.abc123", "MAILSEND.BRK.tavtmp.txt", "MAILSEND.BRK.1.part.old"};
+    for (const bool unnamed : {true, false}) {
+        std::optional<WithoutUnnamedFiles> without;
+        if (!unnamed)
+            without.emplace();
+        for (const Case &c : cases) {
+            const std::string how = std::string(c.name) + (unnamed ? "" : ", no unnamed files");
+            QTemporaryDir dir;
+            const QString path = dir.filePath("MAILSEND.BRK");
+            for (const QString &name : shops)
+                ASSERT_TRUE(tavtest::writeAll(dir.filePath(name), "the shop's")) << how;
+            for (int kill = 0; kill < 3; ++kill) {
+                const int ended = inChild([&] {
+                    g_killAtRename = true;
+                    c.write(path, QByteArray(100000, 'k'));
+                    return 0;
+                });
+                ASSERT_EQ(ended, -1) << how << ": the writer was not killed at its rename";
+            }
+            EXPECT_GT(namesIn(dir.path()).size(), shops.size()) << how << ": nothing was left to take away";
+            EXPECT_TRUE(c.write(path, "next")) << how;
+            EXPECT_EQ(tavtest::readAll(path), "next") << how;
+            QStringList expected = shops;
+            expected.sort();
+            EXPECT_EQ(namesIn(dir.path()).join(' ').toStdString(), expected.join(' ').toStdString()) << how;
+        }
+    }
+}
+
+// The temporary name of a write another account left (killed, or a release
+// before this one), which this one may not even open, is taken over by the
+// next write; while its writer still writes, the next write waits for it and
+// then puts its own file in place. As the administrator the other account is
+// a real one; as any other account a name it may not open stands for it.
+TEST(AtomicFile, ATemporaryNameOfAnotherAccountIsTakenOverOnceItsWriterIsGone)
+{
+    QTemporaryDir dir;
+    if (const QString closed = openToEveryAccount(dir); !closed.isEmpty())
+        GTEST_SKIP() << "another account cannot reach the temporary folder here: " << closed.toStdString();
+    const QString path = dir.filePath("TAVSYS.DAT");
+    const QByteArray shared = QFile::encodeName(path + ".tavtmp");
+    std::optional<std::pair<uid_t, gid_t>> owner;
+    if (asAdministrator())
+        owner.emplace(OtherOwner, OtherGroup);
+    for (const bool unnamed : {true, false}) {
+        const std::string how = unnamed ? "unnamed files" : "no unnamed files";
+        ASSERT_TRUE(tavtest::writeAll(path, "old"));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+        if (owner) {
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner->first, owner->second), 0);
+        }
+
+        // Left by a write of another account that was killed.
+        ASSERT_TRUE(tavtest::writeAll(QFile::decodeName(shared), "a killed write's"));
+        ASSERT_EQ(::chmod(shared.constData(), owner ? 0600 : 0), 0);
+        const auto writeAs = [&](const QByteArray &bytes) {
+            return inChild([&] {
+                textfile::setUnnamedFiles(unnamed);
+                int error = 0;
+                return textfile::writeFileAtomic(path, bytes, &error) ? 0 : error;
+            }, owner);
+        };
+        EXPECT_EQ(writeAs("taken over"), 0) << how;
+        EXPECT_EQ(tavtest::readAll(path), "taken over") << how;
+        EXPECT_EQ(namesIn(dir.path()).join(' ').toStdString(), "TAVSYS.DAT") << how;
+
+        // Held by a writer that is still writing. The next write starts once
+        // the name is held, from a process that holds nothing of that writer.
+        int go[2], done[2];
+        ASSERT_EQ(::pipe(go), 0);
+        ASSERT_EQ(::pipe(done), 0);
+        const pid_t next = ::fork();
+        ASSERT_GE(next, 0);
+        if (next == 0) {
+            char c;
+            const char error = ::read(go[0], &c, 1) == 1 ? char(writeAs("second")) : char(-1);
+            _exit(::write(done[1], &error, 1) == 1 ? 0 : 1);
+        }
+        {
+            WithoutUnnamedFiles without;
+            textfile::AtomicFile writing(path);
+            ASSERT_TRUE(writing.open()) << how;
+            ASSERT_EQ(writing.write("first", 5), 5);
+            ASSERT_EQ(::chmod(shared.constData(), 0), 0);
+            ASSERT_EQ(::write(go[1], "g", 1), 1);
+            ::usleep(500 * 1000); // the next write meets the name held, and one it may not open
+            ASSERT_EQ(::chmod(shared.constData(), 0666), 0);
+            EXPECT_TRUE(writing.commit()) << how << " " << writing.error();
+        }
+        char error = -1;
+        EXPECT_EQ(::read(done[0], &error, 1), 1) << how;
+        EXPECT_EQ(int(error), 0) << how;
+        ::waitpid(next, nullptr, 0);
+        for (const int fd : {go[0], go[1], done[0], done[1]})
+            ::close(fd);
+        EXPECT_EQ(tavtest::readAll(path), "second") << how;
+        EXPECT_EQ(namesIn(dir.path()).join(' ').toStdString(), "TAVSYS.DAT") << how;
     }
 }
 
