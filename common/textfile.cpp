@@ -5,10 +5,10 @@
 #include "common/instance.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <algorithm>
 #include <atomic>
@@ -22,6 +22,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace textfile {
 
@@ -305,6 +306,36 @@ void removeKilledParts(const QString &path)
         ::unlink(name.constData());
 }
 
+// Whether this account is a member of the group gid.
+bool memberOf(gid_t gid)
+{
+    if (::getegid() == gid)
+        return true;
+    std::vector<gid_t> groups(size_t(qMax(::getgroups(0, nullptr), 0)));
+    groups.resize(size_t(qMax(::getgroups(int(groups.size()), groups.data()), 0)));
+    return std::find(groups.begin(), groups.end(), gid) != groups.end();
+}
+
+// Gives the new file of fd the owner and group of the old one, as far as
+// this account may: the administrator both, another account the group where
+// it is a member of it (a file's owner is not another account's to give), so
+// the accounts of a shop that share a folder through a group keep reaching
+// its files. 0, or the errno value of a change this account may make that
+// failed: the file is not written then, since its owner or group might no
+// longer reach it.
+int keepOwnerAndGroup(int fd, const struct stat &old)
+{
+    struct stat now;
+    if (::fstat(fd, &now) != 0)
+        return errno;
+    const bool administrator = ::geteuid() == 0;
+    const uid_t owner = administrator && now.st_uid != old.st_uid ? old.st_uid : uid_t(-1);
+    const gid_t group = now.st_gid != old.st_gid && (administrator || memberOf(old.st_gid)) ? old.st_gid : gid_t(-1);
+    if ((owner == uid_t(-1) && group == gid_t(-1)) || ::fchown(fd, owner, group) == 0)
+        return 0;
+    return errno;
+}
+
 // An unnamed file in the folder of target (where the file system has them):
 // one a killed program leaves goes with it. -1 with errno EOPNOTSUPP where
 // the file system has none.
@@ -422,6 +453,9 @@ bool AtomicFile::open(OpenMode)
     }
     if (m_fd >= 0 && ::fstat(m_fd, &m_mine) != 0 && error == 0)
         error = errno;
+    if (error == 0 && exists)
+        error = keepOwnerAndGroup(m_fd, old);
+    // after the owner, whose change may take the set-id bits
     if (error == 0 && exists && ::fchmod(m_fd, old.st_mode & 07777) != 0)
         error = errno;
     if (error != 0) {

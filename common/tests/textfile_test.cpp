@@ -59,6 +59,10 @@ struct WithoutUnnamedFiles {
     ~WithoutUnnamedFiles() { textfile::setUnnamedFiles(true); }
 };
 
+// While set, a file's owner and group cannot be changed, as on a disk whose
+// owners the system does not keep (one shared over the network, say).
+std::atomic<bool> g_ownersNotKept{false};
+
 // While set, this process is killed as it is about to rename a file: a
 // writer killed between naming its whole file and putting it in place.
 std::atomic<bool> g_killAtRename{false};
@@ -121,6 +125,18 @@ extern "C" int fsync(int fd)
         return -1;
     }
     return real(fd);
+}
+
+// The system's fchown, but while g_ownersNotKept is set.
+extern "C" int fchown(int fd, uid_t owner, gid_t group)
+{
+    using Chown = int (*)(int, uid_t, gid_t);
+    static const Chown real = reinterpret_cast<Chown>(::dlsym(RTLD_NEXT, "fchown"));
+    if (g_ownersNotKept.load()) {
+        errno = EPERM;
+        return -1;
+    }
+    return real(fd, owner, group);
 }
 
 // The system's rename, but for a process that is to be killed at it.
@@ -531,6 +547,140 @@ TEST(AtomicFile, ATemporaryNameOfAnotherAccountIsTakenOverOnceItsWriterIsGone)
             ::close(fd);
         EXPECT_EQ(tavtest::readAll(path), "second") << how;
         EXPECT_EQ(namesIn(dir.path()).join(' ').toStdString(), "TAVSYS.DAT") << how;
+    }
+}
+
+namespace {
+
+// Every way of writing a whole file, on a file system with unnamed files and
+// on one without.
+struct Writer {
+    const char *name;
+    bool unnamed;
+    std::function<bool(const QString &, const QByteArray &)> write;
+};
+
+std::vector<Writer> everyWriter()
+{
+    std::vector<Writer> writers;
+    for (const bool unnamed : {true, false}) {
+        writers.push_back({"writeFileAtomic", unnamed, [](const QString &p, const QByteArray &b) { return textfile::writeFileAtomic(p, b); }});
+        writers.push_back({"writeRebuiltFileAtomic", unnamed,
+                           [](const QString &p, const QByteArray &b) { return textfile::writeRebuiltFileAtomic(p, b); }});
+        writers.push_back({"ReplacingFile", unnamed, [](const QString &p, const QByteArray &b) {
+                               textfile::ReplacingFile f(p);
+                               return f.open() && f.write(b) == b.size() && f.commit();
+                           }});
+    }
+    return writers;
+}
+
+std::string described(const Writer &w) { return std::string(w.name) + (w.unnamed ? "" : ", no unnamed files"); }
+
+struct stat statOf(const QString &path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+} // namespace
+
+// A file the administrator writes again keeps its owner, its group and its
+// mode, so the account it belongs to still reads and writes it. Where they
+// cannot be kept, the file is not written and the shop is told why.
+TEST(AtomicFile, AFileTheAdministratorWritesKeepsItsOwnerAndGroup)
+{
+    if (!asAdministrator())
+        GTEST_SKIP() << "only the administrator may give a file to another account";
+    for (const Writer &w : everyWriter()) {
+        std::optional<WithoutUnnamedFiles> without;
+        if (!w.unnamed)
+            without.emplace();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("TAVSYS.DAT");
+        ASSERT_TRUE(tavtest::writeAll(path, "old"));
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), OtherOwner, OtherGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+        EXPECT_TRUE(w.write(path, "new")) << described(w);
+        const struct stat st = statOf(path);
+        EXPECT_EQ(st.st_uid, OtherOwner) << described(w);
+        EXPECT_EQ(st.st_gid, OtherGroup) << described(w);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << described(w);
+
+        g_ownersNotKept = true;
+        const bool written = w.write(path, "newer");
+        const int error = textfile::lastWriteError();
+        g_ownersNotKept = false;
+        EXPECT_FALSE(written) << described(w);
+        EXPECT_EQ(tavtest::readAll(path), "new") << described(w);
+        EXPECT_EQ(statOf(path).st_uid, OtherOwner) << described(w);
+        EXPECT_TRUE(tavtest::readsAsJapanese(textfile::writeErrorReason(error))) << described(w) << " " << error;
+        EXPECT_EQ(namesIn(dir.path()).join(' ').toStdString(), "TAVSYS.DAT") << described(w);
+    }
+}
+
+// A file in a folder the shop's accounts share through a group keeps that
+// group when another member writes it, so its owner still reads it and
+// writes it next; where the group cannot be kept, the file is not written.
+// As the administrator the members are accounts of their own; as any other
+// account, one of its other groups stands for the shared one.
+TEST(AtomicFile, AFileOfASharedFolderKeepsItsGroup)
+{
+    QTemporaryDir dir;
+    std::optional<std::pair<uid_t, gid_t>> member, owner;
+    std::vector<gid_t> groups;
+    gid_t shared = 0;
+    if (asAdministrator()) {
+        if (const QString closed = openToEveryAccount(dir); !closed.isEmpty())
+            GTEST_SKIP() << "another account cannot reach the temporary folder here: " << closed.toStdString();
+        shared = OtherGroup;
+        member.emplace(OtherWriter, OtherWritersGroup);
+        owner.emplace(OtherOwner, OtherOwner);
+        groups = {OtherGroup};
+    } else {
+        std::vector<gid_t> mine(size_t(qMax(::getgroups(0, nullptr), 0)));
+        mine.resize(size_t(qMax(::getgroups(int(mine.size()), mine.data()), 0)));
+        const auto other = std::find_if(mine.begin(), mine.end(), [](gid_t g) { return g != ::getegid(); });
+        if (other == mine.end())
+            GTEST_SKIP() << "this account is a member of no group besides its own";
+        shared = *other;
+    }
+    const QString folder = dir.filePath("shared");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), uid_t(-1), shared), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0770), 0);
+    for (const Writer &w : everyWriter()) {
+        const QString path = folder + "/TAVC010.LST";
+        ASSERT_TRUE(tavtest::writeAll(path, "the owner's"));
+        if (owner) {
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner->first, shared), 0);
+        } else {
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), uid_t(-1), shared), 0);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0660), 0);
+        const auto writeAs = [&](const std::optional<std::pair<uid_t, gid_t>> &account, const QByteArray &bytes,
+                                 bool ownersKept) {
+            return inChild([&] {
+                textfile::setUnnamedFiles(w.unnamed);
+                g_ownersNotKept = !ownersKept;
+                const bool ok = w.write(path, bytes) && tavtest::readAll(path) == bytes;
+                return ok ? 0 : qMax(textfile::lastWriteError(), 1);
+            }, account, groups);
+        };
+        EXPECT_EQ(writeAs(member, "a member's", true), 0) << described(w);
+        struct stat st = statOf(path);
+        EXPECT_EQ(st.st_gid, shared) << described(w);
+        EXPECT_EQ(st.st_mode & 07777, 0660u) << described(w);
+        if (owner) {
+            EXPECT_EQ(writeAs(owner, "the owner's again", true), 0) << described(w);
+            EXPECT_EQ(statOf(path).st_gid, shared) << described(w);
+        }
+        const QByteArray before = tavtest::readAll(path);
+        EXPECT_NE(writeAs(member, "not kept", false), 0) << described(w);
+        EXPECT_EQ(tavtest::readAll(path), before) << described(w);
+        EXPECT_EQ(statOf(path).st_gid, shared) << described(w);
+        EXPECT_EQ(namesIn(folder).join(' ').toStdString(), "TAVC010.LST") << described(w);
     }
 }
 
