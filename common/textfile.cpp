@@ -336,6 +336,18 @@ int keepOwnerAndGroup(int fd, const struct stat &old)
     return errno;
 }
 
+// A refusal to write path told apart from one of its folder: the system says
+// EACCES of both, this writer EPERM of a file whose own mode refuses this
+// account (its owner made it read-only), so the shop is told which to mend.
+int refusalOf(const QByteArray &path, int error)
+{
+    struct stat st;
+    if (error == EACCES && ::stat(path.constData(), &st) == 0 && ::access(path.constData(), W_OK) != 0 &&
+        errno == EACCES)
+        return EPERM;
+    return error;
+}
+
 // An unnamed file in the folder of target (where the file system has them):
 // one a killed program leaves goes with it. -1 with errno EOPNOTSUPP where
 // the file system has none.
@@ -418,7 +430,7 @@ bool AtomicFile::open(OpenMode)
     const bool exists = ::stat(nativeName(m_target).constData(), &old) == 0;
     // A file its owner made read-only stays as it is.
     if (exists && ::access(nativeName(m_target).constData(), W_OK) != 0)
-        return fail(errno);
+        return fail(refusalOf(nativeName(m_target), errno));
     removeKilledParts(m_path);
     m_unnamed = false;
     m_temporary.clear();
@@ -682,8 +694,16 @@ void setUnnamedFiles(bool use) { g_unnamedFiles.store(use, std::memory_order_rel
 
 QString writeErrorReason(int error)
 {
-    if (error == ELOOP)
+    switch (error) {
+    case ELOOP:
         return QStringLiteral("シンボリックリンクが循環しているか、長く続きすぎています");
+    case EPERM:
+        return QStringLiteral("ファイルに書き込む権限がありません");
+    case EFBIG:
+        return QStringLiteral("ファイルがこのアカウントで書き込める大きさを超えました");
+    default:
+        break;
+    }
     return fileErrorReason(error, QStringLiteral("ファイルを書き込めませんでした"));
 }
 
@@ -693,7 +713,8 @@ QString failedWriteMessage(const QString &what)
 {
     if (lastWritePlaced())
         return placedUnsyncedReason(lastWriteError());
-    if (!diskFull(lastWriteError()))
+    // a size this account may not pass is told like a full disk
+    if (!diskFull(lastWriteError()) && lastWriteError() != EFBIG)
         return what;
     return what + QStringLiteral("(") + writeErrorReason(lastWriteError()) + QStringLiteral(")");
 }
@@ -758,7 +779,7 @@ bool appendLine(const QString &path, const QString &line)
         return failed(errno);
     const int fd = ::open(nativeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
-        return failed(errno);
+        return failed(refusalOf(nativeName(path), errno));
     QByteArray b = codec::toSjis(line);
     b.append("\r\n");
     struct stat st;

@@ -132,7 +132,11 @@ bool lastWritePlaced();
 // writes as on one that has none (for the tests of such disks).
 void setUnnamedFiles(bool use);
 // The shop's reason for a failed write: "ディスクに空きがありません" for a
-// full disk, "ファイルを書き込めませんでした" where no reason of its own fits.
+// full disk, "ファイルに書き込む権限がありません" for EPERM (the writers give
+// it for a file whose own mode refuses the account, and EACCES for a folder
+// that may not be written), a reason of its own for a file past the size the
+// account may write (EFBIG), "ファイルを書き込めませんでした" where no reason
+// of its own fits.
 QString writeErrorReason(int error);
 // Syncs the folder holding path, so a rename done in it survives a power cut:
 // 0, or an errno value.
@@ -140,7 +144,8 @@ int syncFolderOf(const QString &path);
 // Whether the errno value says the disk (or the account's share of it) is full.
 bool diskFull(int error);
 // The message of a failed write: "<what>(ディスクに空きがありません)" when the
-// last failed write of this thread found the disk full, what alone otherwise;
+// last failed write of this thread found the disk full (or the file past the
+// size the account may write, with that reason), what alone otherwise;
 // for a write that put its file in place all the same, what is true of it.
 QString failedWriteMessage(const QString &what);
 

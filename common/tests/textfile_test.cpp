@@ -1,4 +1,5 @@
 #include "common/textfile.h"
+#include "common/files.h"
 #include "common/testsupport/testsupport.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <csignal>
 #include <dlfcn.h>
+#include <cstdio>
 #include <grp.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -714,6 +716,108 @@ TEST(AtomicFile, AFolderSyncFailingAfterTheRenameSaysTheNewFileIsInPlace)
     EXPECT_TRUE(textfile::writeFileAtomic(path, "last"));
     EXPECT_FALSE(textfile::lastWritePlaced());
     EXPECT_EQ(namesIn(dir.path()), QStringList{"TAVSYS.DAT"});
+}
+
+// A program of the suite whose file grows past the size its account may
+// write is told so and goes on (the system would end it without a word);
+// the programs it starts get the system's way with that limit back.
+TEST(TextFile, AFileGrownPastTheSizeTheAccountMayWriteIsToldWhy)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("TAVC010.LST");
+    ASSERT_TRUE(tavtest::writeAll(path, "old"));
+    const int result = inChild([&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        keepNewFilesPrivate(); // as every program does when it starts
+        rlimit l{};
+        ::getrlimit(RLIMIT_FSIZE, &l);
+        l.rlim_cur = 4096;
+        if (::setrlimit(RLIMIT_FSIZE, &l) != 0)
+            return 2;
+        if (textfile::writeFileAtomic(path, QByteArray(10000, 'n')) || textfile::lastWriteError() != EFBIG)
+            return 3;
+        if (textfile::failedWriteMessage(QStringLiteral("対象者リストに書き込めません")) !=
+            QStringLiteral("対象者リストに書き込めません(") + textfile::writeErrorReason(EFBIG) + QStringLiteral(")"))
+            return 4;
+        // what a program started from here ignores
+        FILE *started = ::popen("grep '^SigIgn:' /proc/self/status", "r");
+        char line[128] = {};
+        const bool read = started && std::fgets(line, sizeof line, started);
+        if (started)
+            ::pclose(started);
+        if (!read || (QByteArray(line).mid(7).trimmed().toULongLong(nullptr, 16) & (1ULL << (SIGXFSZ - 1))))
+            return 5;
+        return 0;
+    });
+    EXPECT_EQ(result, 0) << "-1: ended by the limit; 2-5: the step that failed";
+    EXPECT_EQ(tavtest::readAll(path), "old");
+    const QString reason = textfile::writeErrorReason(EFBIG);
+    EXPECT_NE(reason, QStringLiteral("ファイルを書き込めませんでした"));
+    EXPECT_TRUE(tavtest::readsAsJapanese(reason)) << reason.toStdString();
+}
+
+// A file its owner made read-only is told as such, a folder that may not be
+// written as the folder, by the whole-file writers and a log line alike; the
+// files stay as they were. As the administrator, who may write anything, the
+// writes are those of another account.
+TEST(TextFile, AFileThatMayNotBeWrittenIsToldApartFromItsFolder)
+{
+    QTemporaryDir dir;
+    std::optional<std::pair<uid_t, gid_t>> account;
+    if (asAdministrator()) {
+        if (const QString closed = openToEveryAccount(dir); !closed.isEmpty())
+            GTEST_SKIP() << "another account cannot reach the temporary folder here: " << closed.toStdString();
+        account.emplace(OtherOwner, OtherGroup);
+    }
+    const QString readOnly = dir.filePath("TAVSYS.DAT");
+    const QString closedFolder = dir.filePath("closed");
+    const QString inClosed = closedFolder + "/TAVSYS.DAT";
+    ASSERT_TRUE(tavtest::writeAll(readOnly, "old"));
+    ASSERT_TRUE(tavtest::writeAll(inClosed, "old"));
+    for (const QString &p : {readOnly, closedFolder, inClosed}) {
+        if (account) {
+            ASSERT_EQ(::chown(QFile::encodeName(p).constData(), account->first, account->second), 0);
+        }
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(inClosed).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(closedFolder).constData(), 0555), 0);
+    int told[2];
+    ASSERT_EQ(::pipe(told), 0);
+    const int result = inChild([&] {
+        QStringList lines;
+        for (const QString &path : {readOnly, inClosed}) {
+            QStringList reasons;
+            for (const bool unnamed : {true, false}) {
+                textfile::setUnnamedFiles(unnamed);
+                textfile::writeFileAtomic(path, "new");
+                reasons << textfile::writeErrorReason(textfile::lastWriteError());
+            }
+            textfile::appendLine(path, "new");
+            reasons << textfile::writeErrorReason(textfile::lastWriteError());
+            lines << QFileInfo(path).dir().dirName() + "/" + QFileInfo(path).fileName() + ": " + reasons.join(" / ");
+        }
+        const QByteArray bytes = lines.join('\n').toUtf8();
+        return ::write(told[1], bytes.constData(), size_t(bytes.size())) == bytes.size() ? 0 : 1;
+    }, account, {account ? account->second : ::getegid()});
+    ::close(told[1]);
+    QByteArray reasons;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;)
+        reasons.append(buffer, n);
+    ::close(told[0]);
+    ::chmod(QFile::encodeName(closedFolder).constData(), 0755);
+    EXPECT_EQ(result, 0);
+    const QString file = QStringLiteral("ファイルに書き込む権限がありません");
+    const QString folder = QStringLiteral("フォルダに書き込む権限がありません");
+    EXPECT_EQ(QString::fromUtf8(reasons).toStdString(),
+              (QFileInfo(dir.path()).fileName() + "/TAVSYS.DAT: " + QStringList{file, file, file}.join(" / ") +
+               "\nclosed/TAVSYS.DAT: " + QStringList{folder, folder, folder}.join(" / "))
+                  .toStdString());
+    EXPECT_EQ(tavtest::readAll(readOnly), "old");
+    EXPECT_EQ(tavtest::readAll(inClosed), "old");
+    EXPECT_EQ(namesIn(dir.path()).join(' ').toStdString(), ".TAVSYS.DAT.lock TAVSYS.DAT"); // the log's lock
+    EXPECT_EQ(namesIn(closedFolder).join(' ').toStdString(), "TAVSYS.DAT");
 }
 
 // A log line the disk cannot take whole: false, and the log as it was, so the
