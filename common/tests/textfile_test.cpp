@@ -55,10 +55,17 @@ QStringList namesIn(const QString &folder) { return QDir(folder).entryList(QDir:
 // While set, syncing a folder fails as on a disk that stopped answering.
 std::atomic<bool> g_folderSyncFails{false};
 
+// Writes with unnamed files or as on a file system without them while it lives.
+struct UnnamedFiles {
+    explicit UnnamedFiles(bool use) { textfile::setUnnamedFiles(use); }
+    ~UnnamedFiles() { textfile::setUnnamedFiles(true); }
+    UnnamedFiles(const UnnamedFiles &) = delete;
+    UnnamedFiles &operator=(const UnnamedFiles &) = delete;
+};
+
 // Writes as on a file system without unnamed files while it lives.
-struct WithoutUnnamedFiles {
-    WithoutUnnamedFiles() { textfile::setUnnamedFiles(false); }
-    ~WithoutUnnamedFiles() { textfile::setUnnamedFiles(true); }
+struct WithoutUnnamedFiles : UnnamedFiles {
+    WithoutUnnamedFiles() : UnnamedFiles(false) {}
 };
 
 // While set, a file's owner and group cannot be changed, as on a disk whose
@@ -324,9 +331,7 @@ TEST(AtomicFile, LinksAreFollowedAsTheSystemFollowsThem)
         {"sub/n", "real/new"}, // a missing file, made where the chain points
     };
     for (const bool unnamed : {true, false}) {
-        std::optional<WithoutUnnamedFiles> without;
-        if (!unnamed)
-            without.emplace();
+        UnnamedFiles files(unnamed);
         for (const Case &c : cases) {
             const std::string how = std::string(c.written) + (unnamed ? "" : ", no unnamed files");
             QTemporaryDir dir;
@@ -434,50 +439,69 @@ TEST(AtomicFile, KilledWritersLeaveNothingBehindAndLongNamesAreWritten)
     }
 }
 
+namespace {
+
+// Every way of writing a whole file, on a file system with unnamed files and
+// on one without.
+struct Writer {
+    const char *name;
+    bool unnamed;
+    std::function<bool(const QString &, const QByteArray &)> write;
+};
+
+std::vector<Writer> everyWriter()
+{
+    std::vector<Writer> writers;
+    for (const bool unnamed : {true, false}) {
+        writers.push_back({"writeFileAtomic", unnamed, [](const QString &p, const QByteArray &b) { return textfile::writeFileAtomic(p, b); }});
+        writers.push_back({"writeRebuiltFileAtomic", unnamed,
+                           [](const QString &p, const QByteArray &b) { return textfile::writeRebuiltFileAtomic(p, b); }});
+        writers.push_back({"ReplacingFile", unnamed, [](const QString &p, const QByteArray &b) {
+                               textfile::ReplacingFile f(p);
+                               return f.open() && f.write(b) == b.size() && f.commit();
+                           }});
+    }
+    return writers;
+}
+
+std::string described(const Writer &w) { return std::string(w.name) + (w.unnamed ? "" : ", no unnamed files"); }
+
+struct stat statOf(const QString &path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+} // namespace
+
 // Every way of writing a whole file, killed after its file was whole and
 // before it was put in place, three times: the next write takes away what
 // those left, and the shop's own files beside it that merely look alike stay.
 TEST(AtomicFile, WhatAKilledWriteLeftIsTakenAwayByTheNextWrite)
 {
-    struct Case {
-        const char *name;
-        std::function<bool(const QString &, const QByteArray &)> write;
-    };
-    const Case cases[] = {
-        {"writeFileAtomic", [](const QString &p, const QByteArray &b) { return textfile::writeFileAtomic(p, b); }},
-        {"writeRebuiltFileAtomic", [](const QString &p, const QByteArray &b) { return textfile::writeRebuiltFileAtomic(p, b); }},
-        {"ReplacingFile",
-         [](const QString &p, const QByteArray &b) {
-             textfile::ReplacingFile f(p);
-             return f.open() && f.write(b) == b.size() && f.commit();
-         }},
-    };
     const QStringList shops = {"MAILSEND.BRK", "MAILSEND.BRK.abc123", "MAILSEND.BRK.tavtmp.txt", "MAILSEND.BRK.1.part.old"};
-    for (const bool unnamed : {true, false}) {
-        std::optional<WithoutUnnamedFiles> without;
-        if (!unnamed)
-            without.emplace();
-        for (const Case &c : cases) {
-            const std::string how = std::string(c.name) + (unnamed ? "" : ", no unnamed files");
-            QTemporaryDir dir;
-            const QString path = dir.filePath("MAILSEND.BRK");
-            for (const QString &name : shops)
-                ASSERT_TRUE(tavtest::writeAll(dir.filePath(name), "the shop's")) << how;
-            for (int kill = 0; kill < 3; ++kill) {
-                const int ended = inChild([&] {
-                    g_killAtRename = true;
-                    c.write(path, QByteArray(100000, 'k'));
-                    return 0;
-                });
-                ASSERT_EQ(ended, -1) << how << ": the writer was not killed at its rename";
-            }
-            EXPECT_GT(namesIn(dir.path()).size(), shops.size()) << how << ": nothing was left to take away";
-            EXPECT_TRUE(c.write(path, "next")) << how;
-            EXPECT_EQ(tavtest::readAll(path), "next") << how;
-            QStringList expected = shops;
-            expected.sort();
-            EXPECT_EQ(namesIn(dir.path()).join(' ').toStdString(), expected.join(' ').toStdString()) << how;
+    for (const Writer &w : everyWriter()) {
+        UnnamedFiles files(w.unnamed);
+        const std::string how = described(w);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("MAILSEND.BRK");
+        for (const QString &name : shops)
+            ASSERT_TRUE(tavtest::writeAll(dir.filePath(name), "the shop's")) << how;
+        for (int kill = 0; kill < 3; ++kill) {
+            const int ended = inChild([&] {
+                g_killAtRename = true;
+                w.write(path, QByteArray(100000, 'k'));
+                return 0;
+            });
+            ASSERT_EQ(ended, -1) << how << ": the writer was not killed at its rename";
         }
+        EXPECT_GT(namesIn(dir.path()).size(), shops.size()) << how << ": nothing was left to take away";
+        EXPECT_TRUE(w.write(path, "next")) << how;
+        EXPECT_EQ(tavtest::readAll(path), "next") << how;
+        QStringList expected = shops;
+        expected.sort();
+        EXPECT_EQ(namesIn(dir.path()).join(' ').toStdString(), expected.join(' ').toStdString()) << how;
     }
 }
 
@@ -552,42 +576,6 @@ TEST(AtomicFile, ATemporaryNameOfAnotherAccountIsTakenOverOnceItsWriterIsGone)
     }
 }
 
-namespace {
-
-// Every way of writing a whole file, on a file system with unnamed files and
-// on one without.
-struct Writer {
-    const char *name;
-    bool unnamed;
-    std::function<bool(const QString &, const QByteArray &)> write;
-};
-
-std::vector<Writer> everyWriter()
-{
-    std::vector<Writer> writers;
-    for (const bool unnamed : {true, false}) {
-        writers.push_back({"writeFileAtomic", unnamed, [](const QString &p, const QByteArray &b) { return textfile::writeFileAtomic(p, b); }});
-        writers.push_back({"writeRebuiltFileAtomic", unnamed,
-                           [](const QString &p, const QByteArray &b) { return textfile::writeRebuiltFileAtomic(p, b); }});
-        writers.push_back({"ReplacingFile", unnamed, [](const QString &p, const QByteArray &b) {
-                               textfile::ReplacingFile f(p);
-                               return f.open() && f.write(b) == b.size() && f.commit();
-                           }});
-    }
-    return writers;
-}
-
-std::string described(const Writer &w) { return std::string(w.name) + (w.unnamed ? "" : ", no unnamed files"); }
-
-struct stat statOf(const QString &path)
-{
-    struct stat st {};
-    ::stat(QFile::encodeName(path).constData(), &st);
-    return st;
-}
-
-} // namespace
-
 // A file the administrator writes again keeps its owner, its group and its
 // mode, so the account it belongs to still reads and writes it. Where they
 // cannot be kept, the file is not written and the shop is told why.
@@ -596,9 +584,7 @@ TEST(AtomicFile, AFileTheAdministratorWritesKeepsItsOwnerAndGroup)
     if (!asAdministrator())
         GTEST_SKIP() << "only the administrator may give a file to another account";
     for (const Writer &w : everyWriter()) {
-        std::optional<WithoutUnnamedFiles> without;
-        if (!w.unnamed)
-            without.emplace();
+        UnnamedFiles files(w.unnamed);
         QTemporaryDir dir;
         const QString path = dir.filePath("TAVSYS.DAT");
         ASSERT_TRUE(tavtest::writeAll(path, "old"));
