@@ -107,6 +107,54 @@ int inChild(const std::function<int()> &f, std::optional<std::pair<uid_t, gid_t>
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A child process that runs f once it is told to start, from a process that
+// holds nothing of what the test does meanwhile; one never told ends as the
+// test does.
+class WaitingChild {
+public:
+    explicit WaitingChild(const std::function<int()> &f)
+    {
+        if (::pipe(m_go) != 0 || ::pipe(m_done) != 0 || (m_pid = ::fork()) < 0)
+            return;
+        if (m_pid == 0) {
+            ::close(m_go[1]);
+            ::close(m_done[0]);
+            char c;
+            const char result = ::read(m_go[0], &c, 1) == 1 ? char(f()) : char(-1);
+            _exit(::write(m_done[1], &result, 1) == 1 ? 0 : 1);
+        }
+        ::close(m_go[0]);
+        ::close(m_done[1]);
+    }
+    ~WaitingChild() { result(); }
+    WaitingChild(const WaitingChild &) = delete;
+    WaitingChild &operator=(const WaitingChild &) = delete;
+    void start()
+    {
+        if (m_pid > 0 && ::write(m_go[1], "g", 1) != 1)
+            ADD_FAILURE() << "the child could not be started";
+    }
+    // What f gave; -1 for a child never started or that did not tell.
+    int result()
+    {
+        if (m_pid <= 0)
+            return -1;
+        ::close(m_go[1]);
+        char result = -1;
+        if (::read(m_done[0], &result, 1) != 1)
+            result = -1;
+        ::close(m_done[0]);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+        return result;
+    }
+
+private:
+    int m_go[2] = {-1, -1};
+    int m_done[2] = {-1, -1};
+    pid_t m_pid = 0;
+};
+
 // Opens dir to every account, where every folder above it lets them through;
 // the folder that does not otherwise.
 QString openToEveryAccount(const QTemporaryDir &dir)
@@ -544,33 +592,19 @@ TEST(AtomicFile, ATemporaryNameOfAnotherAccountIsTakenOverOnceItsWriterIsGone)
 
         // Held by a writer that is still writing. The next write starts once
         // the name is held, from a process that holds nothing of that writer.
-        int go[2], done[2];
-        ASSERT_EQ(::pipe(go), 0);
-        ASSERT_EQ(::pipe(done), 0);
-        const pid_t next = ::fork();
-        ASSERT_GE(next, 0);
-        if (next == 0) {
-            char c;
-            const char error = ::read(go[0], &c, 1) == 1 ? char(writeAs("second")) : char(-1);
-            _exit(::write(done[1], &error, 1) == 1 ? 0 : 1);
-        }
+        WaitingChild next([&] { return writeAs("second"); });
         {
             WithoutUnnamedFiles without;
             textfile::AtomicFile writing(path);
             ASSERT_TRUE(writing.open()) << how;
             ASSERT_EQ(writing.write("first", 5), 5);
             ASSERT_EQ(::chmod(shared.constData(), 0), 0);
-            ASSERT_EQ(::write(go[1], "g", 1), 1);
+            next.start();
             ::usleep(500 * 1000); // the next write meets the name held, and one it may not open
             ASSERT_EQ(::chmod(shared.constData(), 0666), 0);
             EXPECT_TRUE(writing.commit()) << how << " " << writing.error();
         }
-        char error = -1;
-        EXPECT_EQ(::read(done[0], &error, 1), 1) << how;
-        EXPECT_EQ(int(error), 0) << how;
-        ::waitpid(next, nullptr, 0);
-        for (const int fd : {go[0], go[1], done[0], done[1]})
-            ::close(fd);
+        EXPECT_EQ(next.result(), 0) << how;
         EXPECT_EQ(tavtest::readAll(path), "second") << how;
         EXPECT_EQ(namesIn(dir.path()).join(' ').toStdString(), "TAVSYS.DAT") << how;
     }
