@@ -431,7 +431,8 @@ bool AtomicFile::open(OpenMode)
     // A file its owner made read-only stays as it is.
     if (exists && ::access(nativeName(m_target).constData(), W_OK) != 0)
         return fail(refusalOf(nativeName(m_target), errno));
-    removeKilledParts(m_path);
+    if (m_sync == Sync::None) // a rebuilt file, whose writers name their parts so
+        removeKilledParts(m_path);
     m_unnamed = false;
     m_temporary.clear();
     m_mine = {};

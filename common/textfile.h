@@ -17,16 +17,19 @@ namespace textfile {
 // that name too just before its rename, so a program killed in between leaves
 // one whole file there at most; the next write of the file, by any account,
 // takes away what a killed write left there, and waits for a writer still at
-// it (a second writer of a file in the same thread is refused, EBUSY). The
-// next write also takes away the parts of killed ReplacingFile writers. Each write is checked (a short one too), then the file is flushed and synced,
+// it (a second writer of a file in the same thread is refused, EBUSY). Each
+// write is checked (a short one too), then the file is flushed and synced,
 // named and renamed over the old one, and the folder synced. On any failure
 // before the rename the temporary file goes, the old file stays byte for byte
 // and error() tells why (an errno value); a folder that could not be synced
 // after it leaves the new file in place (placedUnsynced()). It is the device
 // of a writer that streams (a PDF, an archive, an export). A file that exists
-// keeps its mode, one that may not be written is refused, and a chain of
-// symbolic links is followed to the file at its end as the system follows it,
-// through linked folders and ".." alike (a loop is refused).
+// keeps its mode, and its owner and group as far as this account may give
+// them (a write that could not keep them where it may is refused); one that
+// may not be written is refused, and a chain of symbolic links is followed to
+// the file at its end as the system follows it, through linked folders and
+// ".." alike (a loop is refused). Without syncing (Sync::None, a rebuilt file)
+// the parts that killed ReplacingFile writers left beside it go too.
 class AtomicFile : public QIODevice {
 public:
     enum class Sync { ToDisk, None };
@@ -87,10 +90,10 @@ private:
 // stops half-way leaves the old file and never a part, two programs never write
 // one temporary file, and the part of a killed program is told from one still
 // being written (a caller may put a killed run's whole part in place); the
-// next write of the file takes away the parts of programs that are gone. It
-// is not forced to disk: it is for files that repeat what
-// other data already holds (a work copy, a log of committed rows, a member list).
-// A write that does not reach the file (a full disk) makes finish() fail.
+// next write of the file takes away the parts of programs that are gone. It is
+// not forced to disk: it is for files that repeat what other data already
+// holds (a work copy, a log of committed rows, a member list). A write that
+// does not reach the file (a full disk) makes finish() fail.
 class ReplacingFile {
 public:
     explicit ReplacingFile(const QString &path);

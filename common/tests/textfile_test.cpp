@@ -129,6 +129,7 @@ public:
     ~WaitingChild() { result(); }
     WaitingChild(const WaitingChild &) = delete;
     WaitingChild &operator=(const WaitingChild &) = delete;
+    pid_t pid() const { return m_pid; }
     void start()
     {
         if (m_pid > 0 && ::write(m_go[1], "g", 1) != 1)
@@ -525,10 +526,14 @@ struct stat statOf(const QString &path)
 
 // Every way of writing a whole file, killed after its file was whole and
 // before it was put in place, three times: the next write takes away what
-// those left, and the shop's own files beside it that merely look alike stay.
+// those left; the part of a rebuilt file that a live program writes and the
+// shop's own files beside it that merely look alike stay.
 TEST(AtomicFile, WhatAKilledWriteLeftIsTakenAwayByTheNextWrite)
 {
-    const QStringList shops = {"MAILSEND.BRK", "MAILSEND.BRK.abc123", "MAILSEND.BRK.tavtmp.txt", "MAILSEND.BRK.1.part.old"};
+    WaitingChild live([] { return 0; });
+    ASSERT_GT(live.pid(), 0);
+    const QStringList shops = {"MAILSEND.BRK", "MAILSEND.BRK.abc123", "MAILSEND.BRK.tavtmp.txt", "MAILSEND.BRK.1.part.old",
+                               QStringLiteral("MAILSEND.BRK.%1.part").arg(live.pid())};
     for (const Writer &w : everyWriter()) {
         UnnamedFiles files(w.unnamed);
         const std::string how = described(w);
