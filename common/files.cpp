@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -553,6 +554,10 @@ void keepNewFilesPrivate()
     ::umask(old | S_IRWXO);
     if (!umaskBeforePrivate() || (old | S_IRWXO) != old)
         umaskBeforePrivate() = old;
+    // A write past the size this account may write fails and is told, where
+    // the system would end the program without a word; caught rather than
+    // ignored, so the programs this one starts get the system's way back.
+    std::signal(SIGXFSZ, [](int) {});
 }
 
 mode_t startingUmask()

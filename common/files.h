@@ -169,6 +169,8 @@ int diskFullError(const QString &folder);
 
 // The process's umask also takes every permission from other accounts, so
 // that whatever the program creates from now on is private to owner and group.
+// A write past the file size the account may write then fails (EFBIG) and is
+// told, rather than ending the program.
 void keepNewFilesPrivate();
 // The umask the program had before keepNewFilesPrivate widened it (the
 // present one when it has not): the user's. Every program it starts gets it

@@ -2,20 +2,27 @@
 #include "common/codec.h"
 #include "common/filelock.h"
 #include "common/files.h"
+#include "common/instance.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QSet>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace textfile {
 
@@ -44,21 +51,49 @@ QByteArray nativeName(const QString &path) { return QFile::encodeName(path); }
 constexpr int MaxLinks = 40;
 
 // The file a rename must replace: the one at the end of a chain of symbolic
-// links, so every link stays. Empty with ELOOP for a loop or a chain too long.
+// links, so every link stays, reached as the system reaches it. Each step is
+// taken from the real folder of its name (every link in the folders followed,
+// a ".." after a linked folder leading to that folder's real parent), and a
+// link's relative target counts from the real folder the link is in. The
+// folder of the result is real, so its name may be taken apart as text. Empty
+// with an errno value when a folder is not there, with ELOOP for a loop or a
+// chain too long.
 QString renamedFile(const QString &path, int *error)
 {
-    QString p = path;
-    for (int i = 0; i <= MaxLinks; ++i) {
-        const QFileInfo info(p);
-        if (!info.isSymLink())
-            return p;
-        const QString target = info.symLinkTarget();
-        if (target.isEmpty())
-            return p;
-        p = target;
+    QByteArray p = nativeName(path);
+    for (int links = 0;; ++links) {
+        const int slash = int(p.lastIndexOf('/'));
+        const QByteArray name = p.mid(slash + 1);
+        if (name.isEmpty() || name == "." || name == "..")
+            return QFile::decodeName(p); // a folder: nothing is renamed over it
+        const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : p.left(slash);
+        char *real = ::realpath(folder.constData(), nullptr);
+        if (!real) {
+            *error = errno;
+            return QString();
+        }
+        QByteArray file(real);
+        ::free(real);
+        if (!file.endsWith('/'))
+            file += '/';
+        const QByteArray realFolder = file;
+        file += name;
+        struct stat st;
+        if (::lstat(file.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return QFile::decodeName(file); // a missing one is made here
+        if (links == MaxLinks) {
+            *error = ELOOP;
+            return QString();
+        }
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(file.constData(), target.data(), size_t(target.size()));
+        if (n <= 0 || n >= target.size()) {
+            *error = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
+            return QString();
+        }
+        target.truncate(n);
+        p = target.startsWith('/') ? target : realFolder + target;
     }
-    *error = ELOOP;
-    return QString();
 }
 
 // A stable short tag of a file name (FNV-1a), for temporary names of files
@@ -87,92 +122,230 @@ QByteArray besideName(const QString &target, const QByteArray &tail)
     return folder + ".~" + nameTag(name) + '.' + tail;
 }
 
-QByteArray randomTail()
-{
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray tail(6, '\0');
-    for (char &c : tail)
-        c = letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)];
-    return tail;
-}
-
-// Makes a new file beside target under a name of its own (a random tail),
-// with the mode the umask leaves of 0666, as any new file of the program gets.
-int createBeside(const QString &target, QString *name)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray path = besideName(target, randomTail());
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            *name = QFile::decodeName(path);
-            return fd;
-        }
-    }
-    return -1;
-}
-
-// The tail of the one temporary name a target has on a file system without
-// unnamed files: a program killed while writing leaves it, and the next write
-// of the same file takes it over, so parts never pile up.
+// The tail of the one temporary name a file has beside it. A write killed
+// before its rename leaves its file under that name (a whole one, or a part
+// where the file system has no unnamed files), and the next write of the same
+// file takes it away, whichever account's write left it; no file of the shop
+// is named so. A writer holds the name's lock (flock) for as long as the name
+// is its own, so a name whose lock nobody holds is one a killed write left.
 constexpr char SharedTail[] = "tavtmp";
 
-// The mode a new file gets from 0666 under the process's umask, read without
-// changing it.
-mode_t newFileMode()
+QByteArray sharedName(const QString &target) { return besideName(target, SharedTail); }
+
+// How long a write waits for another writer that holds the file's temporary
+// name (another program writing the same file), looking again every little
+// while: a writer of a file system with unnamed files holds it only for its
+// rename.
+constexpr int HeldNameWaitMs = 60 * 1000;
+constexpr int HeldNameLookMs = 20;
+
+// The temporary names the writers of this thread hold: another writer of the
+// same file in the same thread cannot wait for them. A child process made
+// by fork holds none of them.
+QSet<QByteArray> &heldNames()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return mode_t(0666 & ~mask);
-            }
-        }
+    thread_local QSet<QByteArray> names;
+    thread_local pid_t holder = 0;
+    if (holder != ::getpid()) {
+        names.clear();
+        holder = ::getpid();
     }
-    return 0600; // nothing more open than a new file would be
+    return names;
 }
 
-// Opens the target's shared temporary name, locked for this writer alone.
-// -1 with errno when it cannot be made; -2 while another writer holds it.
-int openShared(const QString &target, QString *name)
+bool sameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes name where it still names the file st was taken of: 0 once that is
+// gone (another writer's file under the name now stays); EACCES where the
+// folder keeps the files of other accounts.
+int removeIfStill(const QByteArray &name, const struct stat &st)
 {
-    const QByteArray path = besideName(target, SharedTail);
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        bool made = true;
-        int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST) {
-            made = false;
-            fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-        }
-        if (fd < 0) {
-            if (errno == ENOENT)
-                continue; // renamed in place by its writer meanwhile
-            return -1;
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            return -2;
-        }
-        // Still under that name: not one its writer put in place meanwhile.
-        struct stat mine, there;
-        if (::fstat(fd, &mine) != 0 || ::stat(path.constData(), &there) != 0 || mine.st_ino != there.st_ino ||
-            mine.st_dev != there.st_dev) {
-            ::close(fd);
-            continue;
-        }
-        // A part a killed program left: nothing of it stays, nor its mode.
-        if (!made && (::ftruncate(fd, 0) != 0 || ::fchmod(fd, newFileMode()) != 0)) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            return -1;
-        }
-        *name = QFile::decodeName(path);
-        return fd;
+    struct stat now;
+    if (::lstat(name.constData(), &now) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (!sameFile(now, st) || ::unlink(name.constData()) == 0 || errno == ENOENT)
+        return 0;
+    return errno == EPERM ? EACCES : errno;
+}
+
+// Whether the system's table of locks has a lock on the file of inode ino.
+// The table names files by device and inode; the inode alone is compared, so
+// that a lock is never missed. True when the table cannot be read.
+bool lockedInTable(ino_t ino)
+{
+    QFile table(QStringLiteral("/proc/locks"));
+    if (!table.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray tail = ':' + QByteArray::number(quint64(ino));
+    for (const QByteArray &line : table.readAll().split('\n'))
+        for (const QByteArray &field : line.simplified().split(' '))
+            if (field.count(':') == 2 && field.endsWith(tail))
+                return true;
+    return false;
+}
+
+// Makes way for this writer under the temporary name: a file a killed write
+// left there goes, one a live writer holds stays. 0 once the name was free
+// (the caller tries for it again); EBUSY while a writer holds it; EEXIST for
+// a name that is no writer's file; else an errno value.
+int makeWay(const QByteArray &name)
+{
+    struct stat there;
+    if (::lstat(name.constData(), &there) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (!S_ISREG(there.st_mode))
+        return EEXIST;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return 0;
+        if (errno != EACCES)
+            return errno;
+        // Another account's, which this one may not open: the system's table
+        // of locks tells whether its writer is still at it.
+        return lockedInTable(there.st_ino) ? EBUSY : removeIfStill(name, there);
     }
-    return -2;
+    // Nobody holds it: if it is still under the name, its writer is gone. It
+    // goes while its lock is held, so no other writer takes a newer one for it.
+    struct stat held;
+    const int error = ::flock(fd, LOCK_EX | LOCK_NB) != 0 ? (errno == EWOULDBLOCK ? EBUSY : errno)
+                      : ::fstat(fd, &held) != 0          ? errno
+                                                         : removeIfStill(name, held);
+    ::close(fd);
+    return error;
+}
+
+// Tried again: the name changed hands meanwhile.
+constexpr int Again = -1;
+
+// Runs step until it gives anything but Again: 0 when done, or an errno
+// value. While it gives EBUSY it is tried again every little while, until
+// HeldNameWaitMs have passed.
+template <class Step>
+int untilDone(Step step)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (int tries = 0; tries < 10000; ++tries) {
+        const int result = step();
+        if (result == EBUSY) {
+            if (waited.elapsed() >= HeldNameWaitMs)
+                return EBUSY;
+            ::usleep(HeldNameLookMs * 1000);
+        } else if (result != Again) {
+            return result;
+        }
+    }
+    return EBUSY;
+}
+
+// Locks the file of fd, and tells whether name still names it: a writer that
+// found it under the name before it was locked took it for a killed write's.
+bool holdsName(int fd, const QByteArray &name)
+{
+    struct stat mine, there;
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 && ::lstat(name.constData(), &there) == 0 &&
+           sameFile(mine, there);
+}
+
+// Opens the temporary name for this writer alone, once a writer that holds
+// it has put its file in place (on a file system without unnamed files).
+int openShared(const QByteArray &name, int *fd)
+{
+    return untilDone([&] {
+        const int made = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (made < 0) {
+            if (errno != EEXIST)
+                return errno;
+            const int cleared = makeWay(name);
+            return cleared == 0 ? Again : cleared;
+        }
+        if (holdsName(made, name)) {
+            *fd = made;
+            return 0;
+        }
+        ::close(made);
+        return Again;
+    });
+}
+
+// Removes the parts beside path that rebuilt-file writers killed before their
+// rename left (named with their process number, see partFileOf): a process
+// that is gone, or one that started after the part was last written, is
+// writing none of them.
+void removeKilledParts(const QString &path)
+{
+    const QByteArray native = nativeName(path);
+    const int slash = int(native.lastIndexOf('/'));
+    const QByteArray folder = slash < 0 ? QByteArray("./") : native.left(slash + 1);
+    const QByteArray prefix = native.mid(slash + 1) + '.';
+    const QByteArray suffix = ".part";
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const qint64 own = QCoreApplication::applicationPid();
+    QList<QByteArray> killed;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.size() <= prefix.size() + suffix.size() || !name.startsWith(prefix) || !name.endsWith(suffix))
+            continue;
+        const QByteArray number = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (number.size() > 10 || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const qint64 pid = number.toLongLong();
+        struct stat st;
+        if (pid <= 0 || pid == own || ::lstat((folder + name).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const QDateTime written =
+            QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+        if (!SP_ProcessMayHaveWritten(pid, written))
+            killed << folder + name;
+    }
+    ::closedir(dir);
+    for (const QByteArray &name : killed)
+        ::unlink(name.constData());
+}
+
+// Whether this account is a member of the group gid.
+bool memberOf(gid_t gid)
+{
+    if (::getegid() == gid)
+        return true;
+    std::vector<gid_t> groups(size_t(qMax(::getgroups(0, nullptr), 0)));
+    groups.resize(size_t(qMax(::getgroups(int(groups.size()), groups.data()), 0)));
+    return std::find(groups.begin(), groups.end(), gid) != groups.end();
+}
+
+// Gives the new file of fd the owner and group of the old one, as far as
+// this account may: the administrator both, another account the group where
+// it is a member of it (a file's owner is not another account's to give), so
+// the accounts of a shop that share a folder through a group keep reaching
+// its files. 0, or the errno value of a change this account may make that
+// failed: the file is not written then, since its owner or group might no
+// longer reach it.
+int keepOwnerAndGroup(int fd, const struct stat &old)
+{
+    struct stat now;
+    if (::fstat(fd, &now) != 0)
+        return errno;
+    const bool administrator = ::geteuid() == 0;
+    const uid_t owner = administrator && now.st_uid != old.st_uid ? old.st_uid : uid_t(-1);
+    const gid_t group = now.st_gid != old.st_gid && (administrator || memberOf(old.st_gid)) ? old.st_gid : gid_t(-1);
+    if ((owner == uid_t(-1) && group == gid_t(-1)) || ::fchown(fd, owner, group) == 0)
+        return 0;
+    return errno;
+}
+
+// A refusal to write path told apart from one of its folder: the system says
+// EACCES of both, this writer EPERM of a file whose own mode refuses this
+// account (its owner made it read-only), so the shop is told which to mend.
+int refusalOf(const QByteArray &path, int error)
+{
+    struct stat st;
+    if (error == EACCES && ::stat(path.constData(), &st) == 0 && ::access(path.constData(), W_OK) != 0 &&
+        errno == EACCES)
+        return EPERM;
+    return error;
 }
 
 // An unnamed file in the folder of target (where the file system has them):
@@ -257,33 +430,48 @@ bool AtomicFile::open(OpenMode)
     const bool exists = ::stat(nativeName(m_target).constData(), &old) == 0;
     // A file its owner made read-only stays as it is.
     if (exists && ::access(nativeName(m_target).constData(), W_OK) != 0)
-        return fail(errno);
+        return fail(refusalOf(nativeName(m_target), errno));
+    if (m_sync == Sync::None) // a rebuilt file, whose writers name their parts so
+        removeKilledParts(m_path);
     m_unnamed = false;
     m_temporary.clear();
+    m_mine = {};
+    int error = 0;
     // A given name that the folder cannot take is left for one of our own.
     if (m_fixedTemporary && QFile::encodeName(QFileInfo(m_givenTemporary).fileName()).size() <= NAME_MAX) {
         m_temporary = m_givenTemporary;
         ::unlink(nativeName(m_temporary).constData()); // a part left by an earlier process of this number
         m_fd = ::open(nativeName(m_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } else {
-        m_fd = openUnnamed(m_target);
-        if (m_fd >= 0) {
-            m_unnamed = true;
-        } else if (errno == EOPNOTSUPP) {
-            m_fd = openShared(m_target, &m_temporary);
-            if (m_fd >= 0)
-                m_lockFd = ::dup(m_fd); // holds the name for this writer until it is in place
-            else if (m_fd == -2) // another writer of the same file has it now
-                m_fd = createBeside(m_target, &m_temporary);
+        if (m_fd < 0) {
+            error = errno;
+            m_temporary.clear(); // not this writer's to remove
         }
+    } else if ((m_fd = openUnnamed(m_target)) >= 0) {
+        m_unnamed = true;
+        // Held until the file is in place: it has the temporary name meanwhile.
+        if (::flock(m_fd, LOCK_EX) != 0 || (m_lockFd = ::dup(m_fd)) < 0)
+            error = errno;
+        else
+            makeWay(sharedName(m_target)); // the room a killed write's file takes
+    } else if (errno != EOPNOTSUPP) {
+        error = errno;
+    } else if (const QByteArray name = sharedName(m_target); heldNames().contains(name)) {
+        error = EBUSY; // this thread writes the file already
+    } else if ((error = openShared(name, &m_fd)) == 0) {
+        m_temporary = QFile::decodeName(name);
+        m_heldName = name;
+        heldNames().insert(name);
+        if ((m_lockFd = ::dup(m_fd)) < 0) // holds the name for this writer until it is in place
+            error = errno;
     }
-    if (m_fd < 0) {
-        const int error = errno;
-        m_temporary.clear(); // not this writer's to remove
-        return fail(error);
-    }
-    if (exists && ::fchmod(m_fd, old.st_mode & 07777) != 0) {
-        const int error = errno;
+    if (m_fd >= 0 && ::fstat(m_fd, &m_mine) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && exists)
+        error = keepOwnerAndGroup(m_fd, old);
+    // after the owner, whose change may take the set-id bits
+    if (error == 0 && exists && ::fchmod(m_fd, old.st_mode & 07777) != 0)
+        error = errno;
+    if (error != 0) {
         cancelWriting();
         return fail(error);
     }
@@ -357,29 +545,31 @@ bool AtomicFile::finish()
 bool AtomicFile::nameUnnamed(bool *direct)
 {
     const QByteArray target = nativeName(m_target);
-    int error = 0;
     *direct = false;
     // A file that is not there yet gets its name at once, with nothing to remove.
     if (::access(target.constData(), F_OK) != 0 && errno == ENOENT) {
-        error = linkUnnamed(m_fd, target);
+        const int error = linkUnnamed(m_fd, target);
         if (error == 0) {
-            m_temporary.clear();
             *direct = true;
             return true;
         }
+        if (error != EEXIST)
+            return fail(error);
     }
-    if (error == 0 || error == EEXIST) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray name = besideName(m_target, randomTail());
-            error = linkUnnamed(m_fd, name);
-            if (error == EEXIST)
-                continue;
-            if (error == 0)
-                m_temporary = QFile::decodeName(name);
-            break;
-        }
-    }
-    return error == 0 || fail(error);
+    const QByteArray name = sharedName(m_target);
+    if (heldNames().contains(name))
+        return fail(EBUSY); // this thread writes the file already
+    const int error = untilDone([&] {
+        const int linked = linkUnnamed(m_fd, name);
+        if (linked != EEXIST)
+            return linked;
+        const int cleared = makeWay(name);
+        return cleared == 0 ? Again : cleared;
+    });
+    if (error != 0)
+        return fail(error);
+    m_temporary = QFile::decodeName(name);
+    return true;
 }
 
 bool AtomicFile::place()
@@ -393,14 +583,14 @@ bool AtomicFile::place()
         const int closeError = errno;
         m_fd = -1;
         if (!named) { // nothing has a name: the old file stays as it was
-            m_finished = false;
+            cancelWriting();
             return false;
         }
         if (closed != 0) {
             // what was just named goes (a file named directly was not there before)
-            ::unlink(nativeName(direct ? m_target : m_temporary).constData());
-            m_temporary.clear();
-            m_finished = false;
+            if (direct)
+                removeIfStill(nativeName(m_target), m_mine);
+            cancelWriting();
             return fail(closeError);
         }
     }
@@ -408,8 +598,7 @@ bool AtomicFile::place()
     if (!m_temporary.isEmpty() &&
         std::rename(nativeName(m_temporary).constData(), nativeName(m_target).constData()) != 0) {
         const int error = errno;
-        ::unlink(nativeName(m_temporary).constData());
-        releaseName();
+        cancelWriting();
         return fail(error);
     }
     m_temporary.clear();
@@ -430,6 +619,9 @@ void AtomicFile::releaseName()
     if (m_lockFd >= 0)
         ::close(m_lockFd);
     m_lockFd = -1;
+    if (!m_heldName.isEmpty())
+        heldNames().remove(m_heldName);
+    m_heldName.clear();
 }
 
 void AtomicFile::cancelWriting()
@@ -444,7 +636,7 @@ void AtomicFile::cancelWriting()
     if (isOpen())
         QIODevice::close();
     if (!m_temporary.isEmpty())
-        ::unlink(nativeName(m_temporary).constData());
+        removeIfStill(nativeName(m_temporary), m_mine);
     m_temporary.clear();
     releaseName(); // after the name went, so no other writer takes over this part
 }
@@ -491,7 +683,7 @@ bool writeFileAtomic(const QString &path, const QByteArray &bytes, int *error)
 
 bool writeRebuiltFileAtomic(const QString &path, const QByteArray &bytes, int *error)
 {
-    AtomicFile f(path, AtomicFile::Sync::None, partFileOf(path));
+    AtomicFile f(path, AtomicFile::Sync::None);
     return writeWhole(f, bytes, error);
 }
 
@@ -503,8 +695,16 @@ void setUnnamedFiles(bool use) { g_unnamedFiles.store(use, std::memory_order_rel
 
 QString writeErrorReason(int error)
 {
-    if (error == ELOOP)
+    switch (error) {
+    case ELOOP:
         return QStringLiteral("シンボリックリンクが循環しているか、長く続きすぎています");
+    case EPERM:
+        return QStringLiteral("ファイルに書き込む権限がありません");
+    case EFBIG:
+        return QStringLiteral("ファイルがこのアカウントで書き込める大きさを超えました");
+    default:
+        break;
+    }
     return fileErrorReason(error, QStringLiteral("ファイルを書き込めませんでした"));
 }
 
@@ -514,7 +714,8 @@ QString failedWriteMessage(const QString &what)
 {
     if (lastWritePlaced())
         return placedUnsyncedReason(lastWriteError());
-    if (!diskFull(lastWriteError()))
+    // a size this account may not pass is told like a full disk
+    if (!diskFull(lastWriteError()) && lastWriteError() != EFBIG)
         return what;
     return what + QStringLiteral("(") + writeErrorReason(lastWriteError()) + QStringLiteral(")");
 }
@@ -579,7 +780,7 @@ bool appendLine(const QString &path, const QString &line)
         return failed(errno);
     const int fd = ::open(nativeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
-        return failed(errno);
+        return failed(refusalOf(nativeName(path), errno));
     QByteArray b = codec::toSjis(line);
     b.append("\r\n");
     struct stat st;

@@ -6,21 +6,30 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <sys/stat.h>
 
 namespace textfile {
 
 // A file written whole and put in the old one's place only once every byte of
 // it is on the disk: it is written as an unnamed file of its folder where the
 // file system has them (so a program killed while writing leaves nothing), else
-// under the file's one temporary name, which the next write of it takes over.
-// Each write is checked (a short one too), then the file is flushed and synced,
+// under the file's one temporary name ("<name>.tavtmp"). The unnamed file gets
+// that name too just before its rename, so a program killed in between leaves
+// one whole file there at most; the next write of the file, by any account,
+// takes away what a killed write left there, and waits for a writer still at
+// it (a second writer of a file in the same thread is refused, EBUSY). Each
+// write is checked (a short one too), then the file is flushed and synced,
 // named and renamed over the old one, and the folder synced. On any failure
 // before the rename the temporary file goes, the old file stays byte for byte
 // and error() tells why (an errno value); a folder that could not be synced
 // after it leaves the new file in place (placedUnsynced()). It is the device
 // of a writer that streams (a PDF, an archive, an export). A file that exists
-// keeps its mode, one that may not be written is refused, and a chain of
-// symbolic links is followed to the file at its end (a loop is refused).
+// keeps its mode, and its owner and group as far as this account may give
+// them (a write that could not keep them where it may is refused); one that
+// may not be written is refused, and a chain of symbolic links is followed to
+// the file at its end as the system follows it, through linked folders and
+// ".." alike (a loop is refused). Without syncing (Sync::None, a rebuilt file)
+// the parts that killed ReplacingFile writers left beside it go too.
 class AtomicFile : public QIODevice {
 public:
     enum class Sync { ToDisk, None };
@@ -63,6 +72,8 @@ private:
     QString m_target;    // the file renamed over: the one at the end of the links
     QString m_givenTemporary; // the caller's temporary name
     QString m_temporary; // the temporary name in use; empty for an unnamed file
+    QByteArray m_heldName; // the file's one temporary name while this writer writes under it
+    struct stat m_mine {}; // the temporary file: only it is ever removed by its name
     bool m_fixedTemporary = false;
     bool m_unnamed = false;
     Sync m_sync;
@@ -78,9 +89,11 @@ private:
 // the process number and renamed over the old one once whole, so a program that
 // stops half-way leaves the old file and never a part, two programs never write
 // one temporary file, and the part of a killed program is told from one still
-// being written. It is not forced to disk: it is for files that repeat what
-// other data already holds (a work copy, a log of committed rows, a member list).
-// A write that does not reach the file (a full disk) makes finish() fail.
+// being written (a caller may put a killed run's whole part in place); the
+// next write of the file takes away the parts of programs that are gone. It is
+// not forced to disk: it is for files that repeat what other data already
+// holds (a work copy, a log of committed rows, a member list). A write that
+// does not reach the file (a full disk) makes finish() fail.
 class ReplacingFile {
 public:
     explicit ReplacingFile(const QString &path);
@@ -107,7 +120,7 @@ private:
 // any failure (the old file then stays as it was); error, when given, gets an
 // errno value, as lastWriteError() does.
 bool writeFileAtomic(const QString &path, const QByteArray &bytes, int *error = nullptr);
-// The same without waiting for the disk (a ReplacingFile): for a file that is
+// The same without waiting for the disk: for a file that is
 // made again from the database at every run (a member list), where a power cut
 // may cost the file but a reader still never sees a part of it.
 bool writeRebuiltFileAtomic(const QString &path, const QByteArray &bytes, int *error = nullptr);
@@ -122,7 +135,11 @@ bool lastWritePlaced();
 // writes as on one that has none (for the tests of such disks).
 void setUnnamedFiles(bool use);
 // The shop's reason for a failed write: "ディスクに空きがありません" for a
-// full disk, "ファイルを書き込めませんでした" where no reason of its own fits.
+// full disk, "ファイルに書き込む権限がありません" for EPERM (the writers give
+// it for a file whose own mode refuses the account, and EACCES for a folder
+// that may not be written), a reason of its own for a file past the size the
+// account may write (EFBIG), "ファイルを書き込めませんでした" where no reason
+// of its own fits.
 QString writeErrorReason(int error);
 // Syncs the folder holding path, so a rename done in it survives a power cut:
 // 0, or an errno value.
@@ -130,7 +147,8 @@ int syncFolderOf(const QString &path);
 // Whether the errno value says the disk (or the account's share of it) is full.
 bool diskFull(int error);
 // The message of a failed write: "<what>(ディスクに空きがありません)" when the
-// last failed write of this thread found the disk full, what alone otherwise;
+// last failed write of this thread found the disk full (or the file past the
+// size the account may write, with that reason), what alone otherwise;
 // for a write that put its file in place all the same, what is true of it.
 QString failedWriteMessage(const QString &what);
 
