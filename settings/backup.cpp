@@ -415,11 +415,14 @@ BackupResult SP_RunBackup(const QString &backupFolder, const QString &dataFolder
     }
     if (sealed.error != 0) {
         // A folder that could not be made says why through its errno alone.
-        const int error = sealed.error == ENOENT && seal.error != 0 ? seal.error : sealed.error;
+        const bool folderFailed = sealed.error == ENOENT && seal.error != 0;
+        const int error = folderFailed ? seal.error : sealed.error;
+        const QString reason = folderFailed ? fileErrorReason(error, textfile::writeErrorReason(error))
+                                            : textfile::writeErrorReason(error);
         r.message = notMadeMessage((textfile::diskFull(error)
-                                        ? QStringLiteral("一時フォルダの") + textfile::writeErrorReason(error)
-                                        : QStringLiteral("一時フォルダに書き込めませんでした(") +
-                                              textfile::writeErrorReason(error) + QLatin1Char(')')) +
+                                        ? QStringLiteral("一時フォルダの") + reason
+                                        : QStringLiteral("一時フォルダに書き込めませんでした(") + reason +
+                                              QLatin1Char(')')) +
                                    QLatin1Char('\r') + seal.base);
         return r;
     }
