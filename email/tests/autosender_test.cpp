@@ -4,6 +4,7 @@
 #include "email/mailsend.h"
 #include "email/timedsendlist.h"
 #include "email/sendrun.h"
+#include "email/sendlog.h"
 #include "email/sendmark.h"
 #include "email/tests/mailfixture.h"
 #include "email/tests/syncseam.h"
@@ -46,17 +47,35 @@ protected:
     // try, each to its end, until one ends otherwise than on a line error.
     QStringList triesUntil(int tries, const std::function<void(int)> &beforeTry)
     {
+        return triesUntil(job(3), tries, beforeTry);
+    }
+    // The same for a job of its own; each try's end line (as the status window
+    // writes it) into endLines when given.
+    QStringList triesUntil(const AutoSendJob &j, int tries, const std::function<void(int)> &beforeTry,
+                           QStringList *endLines = nullptr)
+    {
         QStringList ends;
         for (int i = 1; i <= tries; ++i) {
             beforeTry(i);
-            AutoSender s(db(), job(3));
+            AutoSender s(db(), j);
             if (s.prepare() != "OK")
                 break;
             ends << runToEnd(s).last();
+            if (endLines)
+                *endLines << s.endLine(ends.last());
             if (ends.last() != "LER")
                 break;
         }
         return ends;
+    }
+    // Twenty customers more (0000101.., "客 n", kn@example.com) and a campaign
+    // 00002 of them; its job.
+    AutoSendJob twentyCustomers(qint32 n)
+    {
+        addTwentyCustomers();
+        AutoSendJob j = job(n);
+        j.mailNumber = "00002";
+        return j;
     }
     // The shop's mail goes to the server on this port.
     void shopUses(int port)
@@ -507,52 +526,44 @@ TEST_F(AutoSend, AMarkThatCannotBeWrittenStopsTheRunBeforeItsFirstMail)
 }
 
 // A server that drops the line at the DATA of one recipient's mail. That
-// customer waits behind the others (in the next batch, or the retry of a run
-// it ended); breaking the line again once the server took their mails, it is
-// filed as an error (a send-log line and the status list, not the error list
-// of bad addresses) and the entry ends with everybody else mailed.
-TEST_F(AutoSend, ARecipientThatBreaksTheLineTwiceInARowIsFiledAndTheEntryEndsWithEverybodyElseSent)
+// customer waits behind the others; it is filed as an error (a send-log line
+// and the status list, not the error list of bad addresses) only once this
+// run has seen the line break under its mail three times with another's mail
+// taken whole between each two, and the entry then ends with everybody else
+// mailed. Here the line also breaks once under customer 8's mail, so that
+// customer 8's second try comes between customer 5's last two.
+TEST_F(AutoSend, ARecipientIsFiledOnlyOnTwoProofsOfItsOwnRun)
 {
-    for (const int bad : {5, 1}) {
-        SCOPED_TRACE(bad == 1 ? "the first of the run: its run ends, the retry files it" : "within the run");
-        resetCampaign("00001");
-        QFile::remove(mailerror::mailErrorListPath());
-        const QString address = "c" + QString::number(bad) + "@example.com";
-        smtppeer::Scripted dropping;
-        dropping.dropsAtData = [address](const QByteArray &rcpt) { return rcpt == address.toUtf8(); };
-        ASSERT_TRUE(dropping.start());
-        shopUses(dropping.port);
-        QStringList progress;
-        if (bad == 1) { // nothing sent yet: the line error ends the run, the dispatcher starts another
-            AutoSender first(db(), job(5));
-            ASSERT_EQ(first.prepare(), "OK");
-            first.onProgress = [&](const QString &l) { progress << l; };
-            EXPECT_EQ(first.tick(), "LER");
-        }
-        AutoSender s(db(), job(5));
-        ASSERT_EQ(s.prepare(), "OK");
-        s.onProgress = [&](const QString &l) { progress << l; };
-        EXPECT_EQ(runToEnd(s).last(), "END");
+    std::atomic<int> eightTried{0};
+    smtppeer::Scripted dropping;
+    dropping.dropsAtData = [&](const QByteArray &rcpt) {
+        return rcpt == "c5@example.com" || (rcpt == "c8@example.com" && ++eightTried == 1);
+    };
+    ASSERT_TRUE(dropping.start());
+    shopUses(dropping.port);
+    AutoSender s(db(), job(2));
+    ASSERT_EQ(s.prepare(), "OK");
+    QStringList progress;
+    s.onProgress = [&](const QString &l) { progress << l; };
+    EXPECT_EQ(runToEnd(s).last(), "END");
 
-        const QString member = QString("%1").arg(bad, 7, 10, QChar('0'));
-        QStringList everybodyElse;
-        for (int i = 1; i <= 10; ++i)
-            if (i != bad && i != 4) // customer 4 has no address
-                everybodyElse << "c" + QString::number(i) + "@example.com";
-        EXPECT_EQ(dropping.kept(), everybodyElse);
-        EXPECT_EQ(s.lineErrors(), 1);
-        EXPECT_EQ(historyOf("00001").size(), 8);
-        const QStringList filed = logLines().filter(member);
-        ASSERT_EQ(filed.size(), 1) << logLines().join('\n').toStdString();
-        EXPECT_TRUE(filed[0].contains("ST-ER 送信エラー")) << filed[0].toStdString();
-        // the address itself may be sound: the customer screen is not to warn of it
-        for (const QString &e : errorList())
-            EXPECT_NE(mailerror::splitErrorLine(e).address, address) << e.toStdString();
-        const QStringList lines = progress.filter(member);
-        ASSERT_EQ(lines.size(), 2) << progress.join('\n').toStdString();
-        EXPECT_TRUE(lines[0].contains("エラー ")) << lines[0].toStdString();
-        EXPECT_TRUE(lines[1].contains("不備   ")) << lines[1].toStdString();
-    }
+    QStringList everybodyElse;
+    for (int i : {1, 2, 3, 6, 7, 9, 10, 8})
+        everybodyElse << "c" + QString::number(i) + "@example.com";
+    EXPECT_EQ(dropping.kept(), everybodyElse);
+    EXPECT_EQ(s.lineErrors(), 1);
+    EXPECT_EQ(historyOf("00001").size(), 8);
+    const QStringList filed = logLines().filter("0000005");
+    ASSERT_EQ(filed.size(), 1) << logLines().join('\n').toStdString();
+    EXPECT_TRUE(filed[0].contains("ST-ER 送信エラー")) << filed[0].toStdString();
+    EXPECT_TRUE(logLines().filter("0000008").value(0).contains("ST-OK"));
+    // the address itself may be sound: the customer screen is not to warn of it
+    for (const QString &e : errorList())
+        EXPECT_NE(mailerror::splitErrorLine(e).address, "c5@example.com") << e.toStdString();
+    const QStringList lines = progress.filter("0000005");
+    ASSERT_EQ(lines.size(), 3) << progress.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains("エラー ") && lines[1].contains("エラー ")) << progress.join('\n').toStdString();
+    EXPECT_TRUE(lines[2].contains("不備   ")) << lines[2].toStdString();
 }
 
 // A server that breaks the line for everybody, for a while or for good, says
@@ -595,9 +606,10 @@ TEST_F(AutoSend, AServerThatBreaksTheLineForEverybodyFilesNobodyAndTheEntryIsRet
 }
 
 // The send program and the auto-sender keep one file of breaks: a recipient
-// the line broke under in the one waits behind the others in the other, and
-// the server taking their mails there makes its next break count. What the
-// senders once kept in files of their own is taken over.
+// the line broke under in the one waits behind the others in the other; the
+// other's run proves nothing against it with the mails it saw taken before
+// (the line error names it instead). What the senders once kept in files of
+// their own is taken over.
 TEST_F(AutoSend, OneFileOfBreaksServesBothSenders)
 {
     const QString work = tav::ctx().settings.workFolder;
@@ -619,13 +631,11 @@ TEST_F(AutoSend, OneFileOfBreaksServesBothSenders)
 
     AutoSender s(db(), job(10));
     ASSERT_EQ(s.prepare(), "OK");
-    EXPECT_EQ(runToEnd(s).last(), "END");
-    EXPECT_EQ(s.lineErrors(), 1);
+    EXPECT_EQ(runToEnd(s).last(), "LER");
+    EXPECT_EQ(s.lineErrors(), 0);
     EXPECT_EQ(dropping.kept(), (QStringList{"c3@example.com", "c5@example.com", "c6@example.com", "c7@example.com",
                                             "c8@example.com", "c9@example.com", "c10@example.com", "c2@example.com"}));
-    const QStringList filed = logLines().filter("ST-ER");
-    ASSERT_EQ(filed.size(), 1) << logLines().join('\n').toStdString();
-    EXPECT_TRUE(filed[0].contains("0000001")) << filed[0].toStdString();
+    EXPECT_TRUE(logLines().filter("ST-ER").isEmpty()) << logLines().join('\n').toStdString();
     EXPECT_FALSE(QFile::exists(work + "TAVL200.BRK"));
 }
 
@@ -650,4 +660,103 @@ TEST_F(AutoSend, ABreaksFileThatCannotBeWrittenStopsTheRun)
     EXPECT_TRUE(progress.last().startsWith("送信の記録（")) << progress.join('\n').toStdString();
     EXPECT_EQ(s.lineErrors(), 0);
     EXPECT_EQ(historyOf("00001").size(), 3);
+}
+
+// A server that drops the line at the DATA of every other connection breaks
+// it under the mails of good customers in turn: none of them is filed, and
+// the tries of the entry end as line errors until every one of the twenty
+// was mailed once; the entry is done only then.
+TEST_F(AutoSend, AServerThatDropsEveryOtherConnectionFilesNobody)
+{
+    const AutoSendJob j = twentyCustomers(3);
+    smtppeer::Scripted alternate;
+    alternate.hangUp = [](int connection) {
+        return connection % 2 == 0 ? smtppeer::Scripted::HangUp::AtData : smtppeer::Scripted::HangUp::Never;
+    };
+    ASSERT_TRUE(alternate.start());
+    shopUses(alternate.port);
+    const QStringList ends = triesUntil(j, 11, [](int) {});
+    ASSERT_FALSE(ends.isEmpty());
+    EXPECT_EQ(ends.last(), "END") << ends.join(' ').toStdString();
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_EQ(alternate.kept().count("k" + QString::number(i) + "@example.com"), 1) << i;
+    EXPECT_EQ(historyOf("00002").size(), 20);
+    EXPECT_TRUE(logLines().filter("ST-ER").isEmpty()) << logLines().join('\n').toStdString();
+}
+
+// The sender process of the test below: sixty breaks of its own.
+TEST_F(AutoSend, DISABLED_AdderOfBreaks)
+{
+    if (!actAsTheForkedSender())
+        return;
+    const int first = ForkedSender::given().value(6).toInt();
+    LineBreaks breaks;
+    for (int i = first; i < first + 60; ++i) {
+        CustomerRecord c = SP_ClearCustomerRecord();
+        c.M1KaiBan = QString("%1").arg(i, 7, 10, QChar('0'));
+        c.M1EmaAdr = "b" + QString::number(i) + "@example.com";
+        breaks.broke("00009", c);
+    }
+}
+
+// Both senders add breaks to the one file at the same moment: every row is
+// kept.
+TEST_F(AutoSend, TwoSendersAddingBreaksAtOnceKeepEveryRow)
+{
+    ForkedSender one, two;
+    one.start("DISABLED_AdderOfBreaks", 0, {"1000"});
+    two.start("DISABLED_AdderOfBreaks", 0, {"2000"});
+    EXPECT_FALSE(one.finish());
+    EXPECT_FALSE(two.finish());
+    const QStringList rows = textfile::readLines(lineBreaksPath()).value_or(QStringList());
+    EXPECT_EQ(rows.size(), 120);
+    for (int i : {1000, 1059, 2000, 2059})
+        EXPECT_EQ(rows.filter(QString(" %1 ").arg(i, 7, 10, QChar('0'))).size(), 1) << i;
+}
+
+// What one run saw of a recipient's breaks: filed on the third break with
+// another's mail taken between each two; a break with no mail taken since
+// the one before proves nothing; a new run starts afresh whatever the file
+// holds; any other outcome of a try ends its row.
+TEST_F(AutoSend, ARecipientIsFiledOnTheThirdBreakOfItsRunWithAnotherMailTakenBetweenEachTwo)
+{
+    using V = LineBreaks::Verdict;
+    CustomerRecord x = SP_ClearCustomerRecord(), other = SP_ClearCustomerRecord();
+    x.M1KaiBan = "0000005";
+    x.M1EmaAdr = "c5@example.com";
+    other.M1KaiBan = "0000006";
+    other.M1EmaAdr = "c6@example.com";
+    struct Case {
+        const char *name;
+        QString steps; // b: x broke, a: another's mail taken, t: x tried otherwise, n: a new run
+        QList<V> verdicts; // of the breaks, in order
+    } cases[] = {
+        {"two proofs", "babab", {V::Wait, V::Wait, V::File}},
+        {"no mail between the last two", "babb", {V::Wait, V::Wait, V::Wait}},
+        {"a mail before the first break proves nothing", "ababb", {V::Wait, V::Wait, V::Wait}},
+        {"no mail between the first two", "bbabab", {V::Wait, V::Wait, V::Wait, V::File}},
+        {"a new run", "babanb", {V::Wait, V::Wait, V::Wait}},
+        {"tried otherwise", "babatbab", {V::Wait, V::Wait, V::Wait, V::Wait}},
+        {"filed, then afresh", "bababab", {V::Wait, V::Wait, V::File, V::Wait}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(lineBreaksPath());
+        auto breaks = std::make_unique<LineBreaks>();
+        QList<V> seen;
+        for (const QChar step : c.steps) {
+            if (step == 'b')
+                seen << breaks->broke("00001", x);
+            else if (step == 'a')
+                EXPECT_TRUE(breaks->accepted("00001", other));
+            else if (step == 't')
+                EXPECT_TRUE(breaks->tried("00001", x));
+            else
+                breaks = std::make_unique<LineBreaks>();
+        }
+        EXPECT_EQ(seen, c.verdicts);
+        // the file keeps who waits behind, for either sender's next run
+        const QStringList rows = textfile::readLines(lineBreaksPath()).value_or(QStringList());
+        EXPECT_EQ(rows, seen.last() == V::File ? QStringList() : QStringList{"00001 0000005 c5@example.com"});
+    }
 }

@@ -1,4 +1,5 @@
 #include "email/sendrun.h"
+#include "email/linebreaks.h"
 #include "email/sendlog.h"
 #include "email/sendmark.h"
 #include "common/instance.h"
@@ -908,11 +909,12 @@ TEST_F(SendRun, ADataEndMarkThatCannotBeSyncedKeepsTheMailsEndBack)
     EXPECT_EQ(server.recipients(), (QStringList{"taro@example.com", "saburo@example.com"}));
 }
 
-// A server that drops the line at the DATA of one recipient's mail: the run
-// stops there as on any line error, and the next run tries that recipient
-// after the others; the server having taken their mails, the break files it
-// as an error ("ST-ER", not the error list of bad addresses).
-TEST_F(SendRun, ARecipientThatBreaksTheLineTwiceInARowIsFiledAndTheRunGoesOn)
+// A server that drops the line at the DATA of one recipient's mail: every
+// press stops there as on any line error; the next press tries the customer
+// after the others, whom the server takes. A press stops at the break, so it never
+// sees the two proofs of its own that file a customer ("ST-ER"): nobody is
+// filed on others' mails taken in an earlier press.
+TEST_F(SendRun, ARecipientTheLineBreaksUnderIsNeverFiledOnAnEarlierPressesProof)
 {
     smtppeer::Scripted dropping;
     dropping.dropsAtData = [](const QByteArray &rcpt) { return rcpt == "refuse.ichiro@example.com"; };
@@ -921,7 +923,7 @@ TEST_F(SendRun, ARecipientThatBreaksTheLineTwiceInARowIsFiledAndTheRunGoesOn)
 
     SendRunResult r = run("2");
     EXPECT_EQ(r.status, "NG");
-    EXPECT_EQ(r.message, "1件　送信したのち接続エラーで送信出来なくなりました");
+    EXPECT_EQ(r.message, "1件　送信したのち接続エラーで送信出来なくなりました") << r.message.toStdString();
     EXPECT_EQ(dropping.kept(), QStringList{"taro@example.com"});
     ASSERT_EQ(notices.size(), 1);
     // the server took the recipient: no advice on the port, no reply to show
@@ -930,25 +932,20 @@ TEST_F(SendRun, ARecipientThatBreaksTheLineTwiceInARowIsFiledAndTheRunGoesOn)
 
     notices.clear();
     r = run("2");
-    EXPECT_EQ(r.status, "OK");
-    EXPECT_EQ(r.message, "1件　送信、　2件　アドレス不備で送信出来ませんでした\r" + lineErrorNotice(1));
-    EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+    EXPECT_EQ(r.status, "NG");
+    EXPECT_EQ(r.lineErrors, 0);
+    EXPECT_EQ(r.message, "1件　送信したのち接続エラーで送信出来なくなりました") << r.message.toStdString();
     EXPECT_EQ(dropping.kept(), (QStringList{"taro@example.com", "saburo@example.com"}));
-    const QStringList filed = logLines().filter("0000003");
-    ASSERT_EQ(filed.size(), 1) << logLines().join('\n').toStdString();
-    EXPECT_TRUE(filed[0].contains("ST-ER 送信エラー")) << filed[0].toStdString();
+    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
+
+    r = run("2");
+    EXPECT_EQ(r.status, "NG");
+    EXPECT_EQ(r.message, "接続エラーでメール送信出来ませんでした") << r.message.toStdString();
+    EXPECT_EQ(dropping.kept().size(), 2);
+    EXPECT_TRUE(logLines().filter("ST-ER").isEmpty()) << logLines().join('\n').toStdString();
     // the address itself may be sound: the customer screen is not to warn of it
     for (const QString &e : errorList())
         EXPECT_NE(mailerror::splitErrorLine(e).address, "refuse.ichiro@example.com") << e.toStdString();
-    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
-
-    // Filed once, it starts afresh: with nobody else left to mail, its next
-    // break says nothing of it and ends the run as a line error.
-    r = run("2");
-    EXPECT_EQ(r.status, "NG");
-    EXPECT_EQ(r.lineErrors, 0);
-    EXPECT_EQ(logLines().filter("ST-ER").size(), 1);
-    EXPECT_EQ(dropping.kept().size(), 2);
 }
 
 // A server that breaks the line for everybody, for a while or for good, says
@@ -1062,3 +1059,4 @@ TEST_F(SendRun, AnUnconfirmedLineOfALogMadeEarlierHasItsFolderSynced)
         EXPECT_EQ(syncseam::folderSyncs(folder), before + 1) << opening;
     }
 }
+
