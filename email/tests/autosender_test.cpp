@@ -562,6 +562,8 @@ TEST_F(AutoSend, ARecipientIsFiledOnlyOnTwoProofsOfItsOwnRun)
         EXPECT_NE(mailerror::splitErrorLine(e).address, "c5@example.com") << e.toStdString();
     const QStringList lines = progress.filter("0000005");
     ASSERT_EQ(lines.size(), 3) << progress.join('\n').toStdString();
+    for (const QString &l : lines)
+        EXPECT_TRUE(l.endsWith("送信中に接続が切れました")) << l.toStdString();
     EXPECT_TRUE(lines[0].contains("エラー ") && lines[1].contains("エラー ")) << progress.join('\n').toStdString();
     EXPECT_TRUE(lines[2].contains("不備   ")) << lines[2].toStdString();
 }
@@ -636,6 +638,7 @@ TEST_F(AutoSend, OneFileOfBreaksServesBothSenders)
     EXPECT_EQ(dropping.kept(), (QStringList{"c3@example.com", "c5@example.com", "c6@example.com", "c7@example.com",
                                             "c8@example.com", "c9@example.com", "c10@example.com", "c2@example.com"}));
     EXPECT_TRUE(logLines().filter("ST-ER").isEmpty()) << logLines().join('\n').toStdString();
+    EXPECT_EQ(s.endLine("LER"), "終了状態：接続エラー（0000001 客 1 c1@example.com へのメールの送信中に接続が切れました）");
     EXPECT_FALSE(QFile::exists(work + "TAVL200.BRK"));
 }
 
@@ -662,6 +665,216 @@ TEST_F(AutoSend, ABreaksFileThatCannotBeWrittenStopsTheRun)
     EXPECT_EQ(historyOf("00001").size(), 3);
 }
 
+// Every answer a server may give at every step of the dialogue, given to the
+// connection of the second customer's mail, and what the batches make of
+// it: a refusal of the recipient files it ("DE"), a refusal of the mail names
+// it with the server's reply ("受付拒否", "ST-RF"), and both let the batch go
+// on; a temporary refusal, a refusal of the settings, a line that breaks and
+// a server out of reach end the batch, file nobody, and the customer is
+// mailed by the next batch (after the others when the line broke under its
+// mail); a mail sent whole without an answer is listed for the shop. The
+// entry ends "END" with everybody else mailed. STARTTLS is asked of every
+// connection and no scripted one has it: the run ends "LER" at once.
+TEST_F(AutoSend, EveryAnswerAtEveryStepHasItsConsequenceInTheBatch)
+{
+    using smtp::Outcome;
+    using smtppeer::AnswerKind;
+    addCampaign("00002", "冬", {"ご来店ください"}, {"0000001", "0000002", "0000003"});
+    AutoSendJob j = job(10);
+    j.mailNumber = "00002";
+    forEveryAnswerAtEveryStep([&](const smtppeer::AnswerRow &row, AnswerKind kind, smtppeer::Scripted &peer) {
+        const bool everyMail = row.step == smtppeer::Scripted::Step::StartTls;
+        const Outcome verdict = row.verdicts[int(kind)];
+        const QString reply = QString::fromLatin1(row.reply(kind));
+        const bool underMail = verdict == Outcome::LineBroken
+                               && (row.step == smtppeer::Scripted::Step::Rcpt || row.step == smtppeer::Scripted::Step::Data);
+        startAfresh("00002");
+        Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?, M3SMTP2008 = ?, M3EmaPOP = 'shop01', "
+                                    "M3EmaPsw = 's3cret-pw'");
+        st.bind(1, QString::number(peer.port)).bind(2, QString(smtppeer::authModeFor(row)));
+        st.exec();
+        smtp::Transport t;
+        t.connectTimeoutSeconds = 2;
+        t.totalTimeoutSeconds = 30;
+        AutoSender s(db(), j);
+        ASSERT_EQ(s.prepare(t), "OK");
+        QStringList progress;
+        s.onProgress = [&](const QString &l) { progress << l; };
+        const QString end = runToEnd(s).last();
+
+        // the second customer's line in the status list, the words it ends with
+        QString word = "送信OK ", told;
+        QStringList kept{"c1@example.com", "c2@example.com", "c3@example.com"};
+        QStringList history{"0000001", "0000002", "0000003"};
+        QString second = "ST-OK";
+        QStringList filed;
+        switch (verdict) {
+        case Outcome::Accepted:
+            break;
+        case Outcome::RecipientRefused:
+            word = "不備   ";
+            told = "サーバーの応答：" + reply;
+            kept = {"c1@example.com", "c3@example.com"};
+            history = {"0000001", "0000003"};
+            second = "ST-DE";
+            filed = {"DE c2@example.com"};
+            break;
+        case Outcome::MailRefused:
+            word = "受付拒否 ";
+            told = "サーバーの応答：" + reply;
+            kept = {"c1@example.com", "c3@example.com"};
+            history = {"0000001", "0000003"};
+            second = "ST-RF";
+            break;
+        case Outcome::Unconfirmed:
+            word = "送信未確認 ";
+            second = "ST-UK";
+            break;
+        default: // the batch's line error: the next batch mails the customer
+            word = "エラー ";
+            told = underMail ? (kind == AnswerKind::Dropped ? "送信中に接続が切れました" : "送信中に応答がありませんでした")
+                             : reply.isEmpty() ? QString() : "サーバーの応答：" + reply;
+            if (underMail)
+                kept = {"c1@example.com", "c3@example.com", "c2@example.com"};
+            break;
+        }
+        if (everyMail) {
+            EXPECT_EQ(end, "LER");
+            EXPECT_EQ(s.endLine(end), "終了状態：接続エラー" + (reply.isEmpty() ? QString() : "（サーバーの応答：" + reply + "）"));
+            EXPECT_TRUE(peer.kept().isEmpty());
+            EXPECT_TRUE(historyOf("00002").isEmpty());
+            ASSERT_EQ(progress.size(), 1);
+            EXPECT_TRUE(progress[0].contains("エラー ") && progress[0].contains("0000001 客 1 c1@example.com"))
+                << progress[0].toStdString();
+            EXPECT_TRUE(errorList().isEmpty());
+            return;
+        }
+        EXPECT_EQ(end, "END");
+        EXPECT_EQ(peer.kept().join(' ').toStdString(), kept.join(' ').toStdString());
+        EXPECT_EQ(historyOf("00002").join(' ').toStdString(), history.join(' ').toStdString());
+        EXPECT_EQ(sentCount("00002"), history.size());
+        const QStringList ofSecond = progress.filter("0000002 客 2 c2@example.com");
+        ASSERT_FALSE(ofSecond.isEmpty()) << progress.join('\n').toStdString();
+        EXPECT_EQ(ofSecond[0].mid(5, word.size()), word) << ofSecond[0].toStdString();
+        EXPECT_TRUE(told.isEmpty() ? ofSecond[0].endsWith("c2@example.com") : ofSecond[0].endsWith("　" + told))
+            << ofSecond[0].toStdString();
+        // a line error's customer goes out in a later batch
+        EXPECT_EQ(ofSecond.size(), word == "エラー " ? 2 : 1) << progress.join('\n').toStdString();
+        for (const QString &l : progress)
+            if (kind != AnswerKind::Dropped)
+                EXPECT_FALSE(l.contains("切れ")) << l.toStdString();
+        EXPECT_EQ(s.sent(), verdict == Outcome::RecipientRefused || verdict == Outcome::MailRefused
+                                    || verdict == Outcome::Unconfirmed ? 2 : 3);
+        EXPECT_EQ(s.domainErrors(), verdict == Outcome::RecipientRefused ? 1 : 0);
+        EXPECT_EQ(s.otherErrors(), word == "エラー " && verdict != Outcome::ConnectFailed ? 1 : 0);
+        EXPECT_EQ(s.unconfirmedSends(), verdict == Outcome::Unconfirmed ? 1 : 0);
+
+        // the send log: the second customer's last line, the refused mail's reply beside it
+        const QStringList lines = logLines().filter("0000002");
+        ASSERT_FALSE(lines.isEmpty()) << logLines().join('\n').toStdString();
+        EXPECT_TRUE(lines.last().section(',', 2, 2).startsWith(second)) << lines.last().toStdString();
+        const QStringList all = allLogLines();
+        EXPECT_EQ(all.contains("　　サーバーの応答：" + reply), verdict == Outcome::MailRefused);
+        QStringList inList;
+        for (const QString &e : errorList())
+            inList << e.left(2) + " " + mailerror::splitErrorLine(e).address;
+        EXPECT_EQ(inList.join(' ').toStdString(), filed.join(' ').toStdString());
+    });
+}
+
+// A server that cannot take mail for a while (a provider's hourly limit
+// answers "451" to every RCPT) files nobody: each try of the entry is the
+// line error the dispatcher retries, its end line and the status list quote
+// the server's reply, no "DE", nothing in the error list, and once the server
+// takes mail again everybody is mailed once.
+TEST_F(AutoSend, AServerBusyForEverybodyFilesNobodyAndTheEntryIsRetried)
+{
+    smtppeer::Scripted busy;
+    answerAt(busy, smtppeer::Scripted::Step::Rcpt, smtppeer::Scripted::Answer::with("451 4.7.1 hourly limit reached, try later"),
+             [](int mail, const QByteArray &) { return mail <= 3; });
+    ASSERT_TRUE(busy.start());
+    shopUses(busy.port);
+    QStringList endLines;
+    EXPECT_EQ(triesUntil(job(3), 4, [](int) {}, &endLines), (QStringList{"LER", "LER", "LER", "END"}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(endLines.value(i), "終了状態：接続エラー（サーバーの応答：451 4.7.1 hourly limit reached, try later）");
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_EQ(busy.kept().count("c" + QString::number(i) + "@example.com"), i == 4 ? 0 : 1) << i;
+    EXPECT_TRUE(logLines().filter("ST-DE").isEmpty() && logLines().filter("ST-ER").isEmpty());
+    for (const QString &e : errorList())
+        EXPECT_EQ(mailerror::splitErrorLine(e).address, "broken") << e.toStdString();
+}
+
+// A server that refuses every recipient for good at RCPT (it wants a login
+// the shop's settings do not give) files none of them in a run in which it
+// took nobody's mail: the run ends as a line error, and the status list, the
+// send log and the end line say that the server refused every address, with
+// its reply.
+TEST_F(AutoSend, AServerThatRefusesEveryAddressFilesNobody)
+{
+    std::atomic<bool> mended{false};
+    smtppeer::Scripted relay;
+    answerAt(relay, smtppeer::Scripted::Step::Rcpt, smtppeer::Scripted::Answer::with("554 5.7.1 relay access denied"),
+             [&mended](int, const QByteArray &) { return !mended; });
+    ASSERT_TRUE(relay.start());
+    shopUses(relay.port);
+    AutoSender s(db(), job(3));
+    ASSERT_EQ(s.prepare(), "OK");
+    QStringList progress;
+    s.onProgress = [&](const QString &l) { progress << l; };
+    EXPECT_EQ(runToEnd(s).last(), "LER");
+    const QString said = "9件　SMTPサーバーが宛先をすべて受け付けず、どのメールも受け取らなかったため、エラーとして記録しませんでした"
+                         " サーバーの応答：554 5.7.1 relay access denied"
+                         " 店番情報のアカウント名、パスワード、認証方式を確認してください。設定が正しい場合は、宛先のメールアドレスをご確認ください";
+    EXPECT_EQ(progress.value(progress.size() - 1), said) << progress.join('\n').toStdString();
+    EXPECT_EQ(s.endLine("LER"), "終了状態：接続エラー（" + said + "）");
+    EXPECT_EQ(s.domainErrors(), 0);
+    EXPECT_TRUE(logLines().filter("ST-DE").isEmpty()) << logLines().join('\n').toStdString();
+    for (const QString &e : errorList())
+        EXPECT_EQ(mailerror::splitErrorLine(e).address, "broken") << e.toStdString();
+    const QStringList all = allLogLines();
+    EXPECT_TRUE(all.contains(said)) << all.join('\n').toStdString();
+
+    mended = true;
+    AutoSender again(db(), job(10));
+    ASSERT_EQ(again.prepare(), "OK");
+    EXPECT_EQ(runToEnd(again).last(), "END");
+    EXPECT_EQ(relay.kept().size(), 9);
+}
+
+// A mail the server refuses for good (at DATA, or at the end of its data)
+// holds back only itself: the run mails the other nineteen, names the refused
+// one with the server's reply in the status list ("受付拒否") and the send log
+// ("ST-RF" and the reply's own line), gives it no history row and no entry in
+// the error list, and the entry is done. A later run tries it again and
+// passes over it again.
+TEST_F(AutoSend, AMailRefusedForGoodHoldsBackOnlyItself)
+{
+    const AutoSendJob j = twentyCustomers(5);
+    forEveryMailRefusal("00002", "k5@example.com", [&](const MailRefusal &c, smtppeer::Scripted &peer,
+                                                       const std::atomic<int> &tries) {
+        shopUses(peer.port);
+        for (int run = 1; run <= 2; ++run) {
+            AutoSender s(db(), j);
+            ASSERT_EQ(s.prepare(), "OK");
+            QStringList progress;
+            s.onProgress = [&](const QString &l) { progress << l; };
+            EXPECT_EQ(runToEnd(s).last(), "END");
+            EXPECT_EQ(tries, run);
+            const QStringList named = progress.filter("0000105 客 5 k5@example.com");
+            ASSERT_EQ(named.size(), 1) << progress.join('\n').toStdString();
+            EXPECT_TRUE(named[0].mid(5).startsWith("受付拒否 ")) << named[0].toStdString();
+            EXPECT_TRUE(named[0].endsWith("　サーバーの応答：" + QString::fromLatin1(c.reply))) << named[0].toStdString();
+        }
+        EXPECT_EQ(peer.kept().size(), 19);
+        EXPECT_FALSE(peer.kept().contains("k5@example.com"));
+        EXPECT_EQ(historyOf("00002").size(), 19);
+        EXPECT_EQ(sentCount("00002"), 19);
+        EXPECT_TRUE(errorList().isEmpty()) << errorList().join('\n').toStdString();
+        expectRefusedMailLogged("0000105", "k5@example.com", c.reply);
+    });
+}
+
 // A server that drops the line at the DATA of every other connection breaks
 // it under the mails of good customers in turn: none of them is filed, and
 // the tries of the entry end as line errors until every one of the twenty
@@ -682,6 +895,46 @@ TEST_F(AutoSend, AServerThatDropsEveryOtherConnectionFilesNobody)
         EXPECT_EQ(alternate.kept().count("k" + QString::number(i) + "@example.com"), 1) << i;
     EXPECT_EQ(historyOf("00002").size(), 20);
     EXPECT_TRUE(logLines().filter("ST-ER").isEmpty()) << logLines().join('\n').toStdString();
+}
+
+// Whether the line breaks under one recipient's mail or for everybody is
+// judged only on what the run itself saw: an outage that starts just when
+// the waiting customer is retried, after the others' mails were taken, files
+// nobody; nor does a proof an earlier version left in the file of breaks
+// while the server is down for everybody. The tries end as line errors until
+// the server works again; then the customer is mailed and the entry is done.
+TEST_F(AutoSend, ABreakIsProvenAgainstARecipientOnlyByWhatItsOwnRunSaw)
+{
+    for (const bool leftProof : {false, true}) {
+        SCOPED_TRACE(leftProof ? "a proof left in the file, the server down" : "an outage at the retry");
+        startAfresh("00001");
+        std::atomic<bool> down{false}, mended{false};
+        std::atomic<int> fifthTries{0};
+        smtppeer::Scripted peer;
+        peer.answer = [&](smtppeer::Scripted::Step step, int, const QByteArray &rcpt) {
+            if (step != smtppeer::Scripted::Step::Data || mended)
+                return smtppeer::Scripted::Answer::usual();
+            if (rcpt == "c5@example.com" && ++fifthTries == 2)
+                down = true;
+            return down || rcpt == "c5@example.com" ? smtppeer::Scripted::Answer::drop()
+                                                    : smtppeer::Scripted::Answer::usual();
+        };
+        ASSERT_TRUE(peer.start());
+        shopUses(peer.port);
+        if (leftProof) {
+            for (int i : {1, 2, 3, 6, 7, 8, 9, 10})
+                SP_RecordMailHistory(db(), "00001", QString("%1").arg(i, 7, 10, QChar('0')), sendclock::now());
+            ASSERT_TRUE(textfile::writeLines(lineBreaksPath(), {"00001 0000005 c5@example.com\t1"}));
+            down = true;
+        }
+        QStringList endLines;
+        const QStringList ends = triesUntil(job(5), 3, [&](int i) { mended = i == 3; }, &endLines);
+        EXPECT_EQ(ends, (QStringList{"LER", "LER", "END"}));
+        EXPECT_EQ(endLines.value(1), "終了状態：接続エラー（0000005 客 5 c5@example.com へのメールの送信中に接続が切れました）");
+        EXPECT_TRUE(logLines().filter("ST-ER").isEmpty()) << logLines().join('\n').toStdString();
+        EXPECT_EQ(peer.kept().count("c5@example.com"), 1);
+        EXPECT_EQ(historyOf("00001").size(), 9);
+    }
 }
 
 // The sender process of the test below: sixty breaks of its own.

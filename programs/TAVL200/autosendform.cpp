@@ -100,7 +100,8 @@ void StatusWindow::refresh()
     lblNow->setText(now.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
     if (!sender)
         return;
-    const qint32 errors = sender->otherErrors() + sender->domainErrors() + sender->addressErrors();
+    const qint32 errors =
+        sender->otherErrors() + sender->domainErrors() + sender->addressErrors() + sender->refusedMails();
     lblStsSndSu->setText(count(sender->sent()));
     lblStsErSSu->setText(count(errors));
     lblStsZanSu->setText(count(sender->remaining()));
@@ -171,10 +172,11 @@ void StatusWindow::end(const QString &state)
     if (stopped)
         msgbox::show(sender->stopMessage(), msgbox::Icon::Critical);
     else if (state == QLatin1String("LER") && !timed)
-        msgbox::show(sender->sent() > 0
-                         ? QStringLiteral("接続エラーで送信できませんでした。\r\rしばらくしてからやり直してください\r")
-                         : QStringLiteral("接続エラーで送信できませんでした。\r店番情報の差出人情報を調べてください。\r\r"
-                                          "差出人情報が正しい場合は\rしばらくしてからやり直してください\r"),
+        msgbox::show((sender->sent() > 0
+                          ? QStringLiteral("接続エラーで送信できませんでした。\r\rしばらくしてからやり直してください\r")
+                          : QStringLiteral("接続エラーで送信できませんでした。\r店番情報の差出人情報を調べてください。\r\r"
+                                           "差出人情報が正しい場合は\rしばらくしてからやり直してください\r"))
+                         + (sender->lineErrorDetail().isEmpty() ? QString() : QLatin1Char('\r') + sender->lineErrorDetail()),
                      msgbox::Icon::Critical);
     SP_AppendSendLogSingleLine(sender ? sender->endLine(state) : AutoSender::endText(state));
     SP_ClearAutoSendRunning();
