@@ -287,6 +287,42 @@ TEST_F(Dispatch, LineErrorsAreRetriedTenTimesThenTimedSendingStops)
     EXPECT_EQ(pauses, QList<int>(10, 60000));
 }
 
+// A timed run stopped because the auto-sender's records could not be written
+// ("REC") has words of its own in the send log and the entry, and timed
+// sending goes on: the entry is handed over again once the records can be
+// written, not before. The timed-send list leaves the dispatcher to the
+// sender that reported it.
+TEST_F(Dispatch, ARunStoppedForItsRecordsHasWordsOfItsOwnAndGoesAgainOnceTheyCanBeWritten)
+{
+    schedule({"3,1,0001,2026/12/19,09:00,00001,5,10,5,件名,実行投入2026/12/19 09:00"});
+    recfile::writeStateText(dispatcherEntryPath(), 8, "1");
+    SP_IncrementRetryCount();
+    ASSERT_TRUE(QDir().mkpath(sendMarkPath("TAVL200")));
+    SP_WriteDispatchState("REC");
+    DispatchResult r = SP_DispatchTimedSend(noPause);
+    EXPECT_TRUE(r.message.isEmpty()) << r.message.toStdString();
+    EXPECT_FALSE(r.endProgram || r.startAutoSender);
+    EXPECT_EQ(stateOf("1"), "2");
+    EXPECT_EQ(statusOf("1"), "送信の記録に書き込めないため中断 2026/12/19 10:00");
+    EXPECT_EQ(SP_ReadDispatchState(), "MTI");
+    EXPECT_EQ(SP_ReadRetryCount(), 0);
+    const QStringList log = textfile::readLines(sendLogPath("202612")).value_or(QStringList());
+    EXPECT_TRUE(log.contains("　差　出　人：送信の記録に書き込めないため中断")) << log.join('\n').toStdString();
+    r = SP_DispatchTimedSend(noPause);
+    EXPECT_FALSE(r.endProgram || r.startAutoSender);
+    EXPECT_EQ(stateOf("1"), "2");
+
+    ASSERT_TRUE(QDir().rmdir(sendMarkPath("TAVL200")));
+    r = SP_DispatchTimedSend(noPause);
+    EXPECT_TRUE(r.startAutoSender);
+    EXPECT_EQ(stateOf("1"), "3");
+    EXPECT_TRUE(QDir(tav::ctx().settings.workFolder).entryList(QDir::Files | QDir::Hidden).filter("probe").isEmpty());
+
+    SP_WriteDispatchState("REC");
+    EXPECT_FALSE(SP_ApplyTimedSendRequests({{"1", true}}, sendclock::now()));
+    EXPECT_EQ(SP_ReadDispatchState(), "REC");
+}
+
 TEST_F(Dispatch, WaitsWhileTheAutoSenderRunsAndEndsWhenNothingWaits)
 {
     schedule({"2,1,0001,2026/12/19,11:00,00001,5,10,5,件名,送信実行指定待ち 2026/12/18 09:00"});
