@@ -711,14 +711,19 @@ TEST_F(AutoSend, ABreaksFileThatCannotBeWrittenStopsTheRun)
 // mail); a mail sent whole without an answer is listed for the shop. The
 // entry ends "END" with everybody else mailed. STARTTLS is asked of every
 // connection and no scripted one has it: the run ends "LER" at once.
-TEST_F(AutoSend, EveryAnswerAtEveryStepHasItsConsequenceInTheBatch)
+// Each step's row is an instance of its own, so that the rows' waits for an
+// answer that never comes run side by side.
+class AutoSendEveryAnswer : public AutoSend, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AutoSendEveryAnswer, AtEveryStepHasItsConsequenceInTheBatch)
 {
     using smtp::Outcome;
     using smtppeer::AnswerKind;
+    const smtppeer::AnswerRow &row = smtppeer::answerRows().at(GetParam());
     addCampaign("00002", "冬", {"ご来店ください"}, {"0000001", "0000002", "0000003"});
     AutoSendJob j = job(10);
     j.mailNumber = "00002";
-    forEveryAnswerAtEveryStep([&](const smtppeer::AnswerRow &row, AnswerKind kind, smtppeer::Scripted &peer) {
+    forEveryAnswerAt(row, [&](AnswerKind kind, smtppeer::Scripted &peer) {
         const bool everyMail = row.step == smtppeer::Scripted::Step::StartTls;
         const Outcome verdict = row.verdicts[int(kind)];
         const QString reply = QString::fromLatin1(row.reply(kind));
@@ -730,7 +735,7 @@ TEST_F(AutoSend, EveryAnswerAtEveryStepHasItsConsequenceInTheBatch)
         st.bind(1, QString::number(peer.port)).bind(2, QString(smtppeer::authModeFor(row)));
         st.exec();
         smtp::Transport t;
-        t.connectTimeoutSeconds = 2;
+        t.connectTimeoutSeconds = 3; // the peer answers everything else at once
         t.totalTimeoutSeconds = 30;
         AutoSender s(db(), j);
         ASSERT_EQ(s.prepare(t), "OK");
@@ -817,6 +822,8 @@ TEST_F(AutoSend, EveryAnswerAtEveryStepHasItsConsequenceInTheBatch)
         EXPECT_EQ(inList.join(' ').toStdString(), filed.join(' ').toStdString());
     });
 }
+INSTANTIATE_TEST_SUITE_P(Steps, AutoSendEveryAnswer, ::testing::Range(0, int(smtppeer::answerRows().size())),
+                         answerStepName);
 
 // A server that cannot take mail for a while (a provider's hourly limit
 // answers "451" to every RCPT) files nobody: each try of the entry is the

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -113,6 +114,17 @@ private:
     std::atomic<pid_t> m_pid{0};
     std::atomic<bool> m_killed{false};
 };
+
+// The rows of the table of answers (smtppeer::answerRows) as the names of a
+// test's instances, one a row.
+inline std::string answerStepName(const ::testing::TestParamInfo<int> &info)
+{
+    std::string name;
+    for (const char c : std::string(smtppeer::answerRows().at(info.param).name))
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+    return name;
+}
 
 class MailSending : public ::testing::Test {
 protected:
@@ -306,27 +318,25 @@ protected:
             return step == at && when(mail, rcpt) ? answer : smtppeer::Scripted::Answer::usual();
         };
     }
-    // Every answer at every step of the dialogue (smtppeer::answerRows), each
-    // from a peer of its own that gives it to the connection of the second
-    // mail (of every mail for STARTTLS: no scripted connection has TLS), for
-    // body to send through and judge.
-    void forEveryAnswerAtEveryStep(
-        const std::function<void(const smtppeer::AnswerRow &, smtppeer::AnswerKind, smtppeer::Scripted &)> &body)
+    // Every answer at one step of the dialogue (a row of smtppeer::answerRows),
+    // each from a peer of its own that gives it to the connection of the
+    // second mail (of every mail for STARTTLS: no scripted connection has
+    // TLS), for body to send through and judge.
+    void forEveryAnswerAt(const smtppeer::AnswerRow &row,
+                          const std::function<void(smtppeer::AnswerKind, smtppeer::Scripted &)> &body)
     {
-        for (const smtppeer::AnswerRow &row : smtppeer::answerRows()) {
-            const bool everyMail = row.step == smtppeer::Scripted::Step::StartTls;
-            for (const smtppeer::AnswerKind kind : smtppeer::AnswerKinds) {
-                if (kind == smtppeer::AnswerKind::Usual && !row.haveUsual)
-                    continue;
-                SCOPED_TRACE(std::string(row.name) + " / " + smtppeer::answerKindName(kind));
-                smtppeer::Scripted peer;
-                peer.offerStartTls = everyMail;
-                peer.offerAuth = row.step == smtppeer::Scripted::Step::Auth;
-                answerAt(peer, row.step, row.answer(kind),
-                         [everyMail](int mail, const QByteArray &) { return everyMail || mail == 2; });
-                ASSERT_TRUE(peer.start());
-                body(row, kind, peer);
-            }
+        const bool everyMail = row.step == smtppeer::Scripted::Step::StartTls;
+        for (const smtppeer::AnswerKind kind : smtppeer::AnswerKinds) {
+            if (kind == smtppeer::AnswerKind::Usual && !row.haveUsual)
+                continue;
+            SCOPED_TRACE(std::string(row.name) + " / " + smtppeer::answerKindName(kind));
+            smtppeer::Scripted peer;
+            peer.offerStartTls = everyMail;
+            peer.offerAuth = row.step == smtppeer::Scripted::Step::Auth;
+            answerAt(peer, row.step, row.answer(kind),
+                     [everyMail](int mail, const QByteArray &) { return everyMail || mail == 2; });
+            ASSERT_TRUE(peer.start());
+            body(kind, peer);
         }
     }
     // Each refusal of mailRefusals(), given to every mail to address by a

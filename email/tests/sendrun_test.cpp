@@ -1079,13 +1079,18 @@ TEST_F(SendRun, AnUnconfirmedLineOfALogMadeEarlierHasItsFolderSynced)
 // customer, and a mail sent whole without an answer is listed for the shop.
 // STARTTLS is asked of every connection and no scripted one has it: its
 // answers end the run at the first mail, before anything went out.
-TEST_F(SendRun, EveryAnswerAtEveryStepHasItsConsequenceInTheRun)
+// Each step's row is an instance of its own, so that the rows' waits for an
+// answer that never comes run side by side.
+class SendRunEveryAnswer : public SendRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SendRunEveryAnswer, AtEveryStepHasItsConsequenceInTheRun)
 {
     using smtp::Outcome;
     using smtppeer::AnswerKind;
+    const smtppeer::AnswerRow &row = smtppeer::answerRows().at(GetParam());
     const QString third = "0000003 鈴木 一郎 refuse.ichiro@example.com";
     const QString addressErrors = "2件　アドレス不備で送信出来ませんでした";
-    forEveryAnswerAtEveryStep([&](const smtppeer::AnswerRow &row, AnswerKind kind, smtppeer::Scripted &peer) {
+    forEveryAnswerAt(row, [&](AnswerKind kind, smtppeer::Scripted &peer) {
         const bool everyMail = row.step == smtppeer::Scripted::Step::StartTls;
         const Outcome verdict = row.verdicts[int(kind)];
         const QString reply = QString::fromLatin1(row.reply(kind));
@@ -1098,7 +1103,7 @@ TEST_F(SendRun, EveryAnswerAtEveryStepHasItsConsequenceInTheRun)
         settings.authMode = smtppeer::authModeFor(row);
         settings.accountName = "shop01";
         settings.password = "s3cret-pw";
-        transport.connectTimeoutSeconds = 2;
+        transport.connectTimeoutSeconds = 3; // the peer answers everything else at once
         transport.totalTimeoutSeconds = 30;
         const SendRunResult r = run("2");
 
@@ -1200,6 +1205,8 @@ TEST_F(SendRun, EveryAnswerAtEveryStepHasItsConsequenceInTheRun)
         }
     });
 }
+INSTANTIATE_TEST_SUITE_P(Steps, SendRunEveryAnswer, ::testing::Range(0, int(smtppeer::answerRows().size())),
+                         answerStepName);
 
 // A server that cannot take mail for a while (a provider's hourly limit
 // answers "451" to every RCPT) files nobody: every press is the run's line
