@@ -797,6 +797,12 @@ void SP_CloseDatabases()
         workLock().release();
 }
 
+void SP_ReleaseWorkDatabase()
+{
+    if (!tav::ctx().db)
+        workLock().release();
+}
+
 bool SP_DatabasesOpen() { return tav::ctx().db != nullptr; }
 
 Database &SP_Db()

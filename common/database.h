@@ -251,6 +251,10 @@ DbResult SP_RebuildWorkDatabase();
 DbResult SP_RebuildSendWorkDatabase();
 // The automatic sender's work database: the work path without ".MDB", then "Work.MDB".
 QString sendWorkDatabasePath(const QString &workPath);
+// Gives up the in-use mark of the work database that a rebuild keeps until
+// the program ends (the databases closed already): a program that stays on
+// after its work, a message waiting for OK, lets the next copy rebuild it.
+void SP_ReleaseWorkDatabase();
 
 // Compacts the master database in place (VACUUM, which the engine protects by
 // its journal). "NG", master unchanged, when another program has it open or

@@ -412,6 +412,7 @@ Delivery deliver(const SmtpSenderSettings &settings, const mime::Message &messag
     if (failed.answered || failed.closing)
         d.serverReply = QString::fromUtf8(failed.lastReplyText);
     d.unconfirmed = d.outcome == Outcome::Unconfirmed;
+    d.timedOut = res == CURLE_OPERATION_TIMEDOUT;
     d.lineBroken = d.outcome == Outcome::LineBroken && (d.step == Step::Rcpt || d.step == Step::Data);
     d.description = adviceFor(d, res, failed, settings, port, mode, to);
     switch (d.outcome) {
@@ -513,9 +514,15 @@ OneMailResult sendOne(bool interactive, bool unattended, const SmtpSenderSetting
         r.state.dataErrors += 1;
         r.logResult = QStringLiteral("DT");
         break;
+    case smtp::Outcome::MailRefused:
+        // The server took the address and refused this one mail for good (a
+        // full mailbox, a filter): it holds back nobody else, and the run
+        // names it with the server's reply instead of stopping.
+        r.state.refusedMails += 1;
+        r.logResult = QStringLiteral("RF");
+        break;
     case smtp::Outcome::AddressError:
     case smtp::Outcome::OtherError:
-    case smtp::Outcome::MailRefused:
     case smtp::Outcome::ServerBusy:
     case smtp::Outcome::SettingsWrong:
     case smtp::Outcome::LineBroken:

@@ -1,7 +1,8 @@
 #pragma once
 // Hands one e-mail to the shop's SMTP server and sorts the outcome into the
 // classes the send runs act on: accepted, address error ("AE", nothing sent),
-// recipient refused ("DE"), connection failure, any other failure.
+// recipient refused ("DE"), this one mail refused ("RF", the run goes on),
+// connection failure, any other failure (the run's line error).
 #include "data/mimemessage.h"
 
 #include <QString>
@@ -28,6 +29,7 @@ struct MailSendRunState {
     qint32 domainErrors = 0;
     qint32 otherErrors = 0; // counted by the auto-sender only
     qint32 dataErrors = 0;  // recipients whose own subject or body could not be sent ("DT")
+    qint32 refusedMails = 0; // mails the server refused for good at DATA or the data's end ("RF")
     QString otherErrorStatus = QStringLiteral("OK");
     QString connectionStatus = QStringLiteral("OK");
     QString domainStatus = QStringLiteral("OK");
@@ -107,6 +109,9 @@ struct Delivery {
     // The whole message and the end of its data went out, but the server's
     // reply to it never came: the server may have kept the mail.
     bool unconfirmed = false;
+    // The dialogue ended because an answer did not come in time (the line
+    // itself may still have stood).
+    bool timedOut = false;
 };
 
 // How long to try: the connection time-out, and a limit on the whole exchange so
@@ -152,7 +157,7 @@ Delivery deliver(const SmtpSenderSettings &settings, const mime::Message &messag
 // The result of one message for its caller.
 struct OneMailResult {
     QString status;          // "OK" or "NG"
-    QString logResult;       // result for the recipient's log line: "OK", "AE", "DE", "DT"; empty for none
+    QString logResult;       // result for the recipient's log line: "OK", "AE", "DE", "DT", "RF"; empty for none
     QString messageText;     // text of the message box to show (TAVL020 only); empty for none
     MailSendRunState state;  // the run state after this message
     bool unconfirmed = false; // sent whole, its acceptance never heard (status "NG")

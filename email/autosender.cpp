@@ -99,12 +99,16 @@ QString AutoSender::endLine(const QString &state) const
 {
     if (!m_stopMessage.isEmpty())
         return QStringLiteral("終了状態：送信の記録に書き込めないため中断");
+    if (state == QLatin1String("LER") && !m_lineErrorDetail.isEmpty())
+        return endText(state) + QStringLiteral("（") + QString(m_lineErrorDetail).replace(QLatin1Char('\r'), QLatin1Char(' '))
+               + QStringLiteral("）");
     return endText(state);
 }
 
 QString AutoSender::runBatch()
 {
     m_state.connectionStatus = m_state.otherErrorStatus = QStringLiteral("OK");
+    m_lineErrorDetail.clear();
     SendLog log;
     log.SP_OpenSendLog();
     log.continueNumberingAfter(m_settledLines);
@@ -167,6 +171,7 @@ QString AutoSender::runBatch()
             break;
         }
         m_state = r.state;
+        const QString reply = SP_BlankControlCharacters(r.delivery.serverReply);
         const LineBreaks::Verdict verdict = r.lineBroken ? m_breaks.broke(m_job.mailNumber, c) : LineBreaks::Verdict::Wait;
         bool breaksLost = verdict == LineBreaks::Verdict::Unwritable;
         if (breaksLost) { // the mail did not go
@@ -192,9 +197,15 @@ QString AutoSender::runBatch()
             log.SP_WriteRecipientResult(QStringLiteral("UK"), c.M1KaiBan, c.M1EmaAdr, c.M1MisBan);
             if (SP_RecordMailHistory(m_db, m_job.mailNumber, c.M1KaiBan, sendclock::now()))
                 ++newRows;
+        } else if (r.logResult == QLatin1String("RF")) {
+            log.SP_WriteRefusedMail(c.M1KaiBan, c.M1EmaAdr, c.M1MisBan, reply);
+        } else if (r.logResult == QLatin1String("DE")) {
+            m_refusals.refused(c, reply, log, m_state);
         } else if (!r.logResult.isEmpty()) {
             log.SP_WriteRecipientResult(r.logResult, c.M1KaiBan, c.M1EmaAdr, c.M1MisBan);
         }
+        if (r.status == QLatin1String("OK"))
+            m_refusals.mailTaken(log, m_state);
         if (r.status != QLatin1String("OK"))
             mark.SP_ClearSendMark();
         QString word;
@@ -218,16 +229,28 @@ QString AutoSender::runBatch()
             word = QStringLiteral("送信未確認 "); // as the log says, and not counted as an error
         } else if (broken) {
             word = QStringLiteral("エラー ");
+        } else if (r.logResult == QLatin1String("RF")) {
+            word = QStringLiteral("受付拒否 ");
         } else {
             word = QStringLiteral("不備   ");
         }
+        // What the server said, or that the line broke under this mail.
+        const QString cut = r.delivery.timedOut ? QStringLiteral("送信中に応答がありませんでした")
+                                                : QStringLiteral("送信中に接続が切れました");
+        QString told;
+        if (!r.unconfirmed && r.lineBroken)
+            told = cut;
+        else if (!r.unconfirmed && r.status != QLatin1String("OK") && !reply.isEmpty())
+            told = QStringLiteral("サーバーの応答：") + reply;
+        if (broken && !r.unconfirmed)
+            m_lineErrorDetail = r.lineBroken ? customerNamed(c) + QStringLiteral(" へのメールの") + cut
+                                : reply.isEmpty() ? QString()
+                                                  : QStringLiteral("サーバーの応答：") + reply;
         // Stored values go into the list as one line each, as into the log.
         if (onProgress)
             onProgress(QStringLiteral("%1:").arg(++m_lines, 4, 10, QLatin1Char('0'))
                        + word + sendclock::now().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) + QLatin1Char(' ')
-                       + SP_BlankControlCharacters(SP_TrimAll(c.M1KaiBan)) + QLatin1Char(' ')
-                       + SP_BlankControlCharacters(SP_TrimAll(c.M1KhNamZ)) + QLatin1Char(' ')
-                       + SP_BlankControlCharacters(SP_TrimAll(c.M1EmaAdr)));
+                       + customerNamed(c) + (told.isEmpty() ? QString() : QStringLiteral("　") + told));
         if (breaksLost) { // its outcome is settled; the run goes no further
             stopWithout(lineBreaksPath());
             break;
@@ -265,6 +288,17 @@ QString AutoSender::tick()
     const bool failed = m_state.connectionStatus == QLatin1String("NG") || m_state.otherErrorStatus == QLatin1String("NG");
     if (!failed) {
         m_failedBatches = 0;
+        if (status == QLatin1String("ED") && m_refusals.held() > 0) {
+            // Every address refused and no mail taken: the server refuses
+            // them all, none is filed, and the run ends as the line error the
+            // shop's settings may be.
+            m_lineErrorDetail = everyAddressRefusedNotice(m_refusals.held(), m_refusals.lastReply());
+            const QString said = everyAddressRefusedNotice(m_refusals.held(), m_refusals.lastReply(), true);
+            SP_AppendSendLogSingleLine(said);
+            if (onProgress)
+                onProgress(said);
+            return QStringLiteral("LER");
+        }
         if (status == QLatin1String("ED"))
             return QStringLiteral("END");
     } else {

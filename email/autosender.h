@@ -8,6 +8,7 @@
 #include "data/records.h"
 #include "data/smtpsender.h"
 #include "email/linebreaks.h"
+#include "email/refusals.h"
 #include "email/sendlog.h"
 #include "email/sendrun.h"
 
@@ -58,6 +59,9 @@ public:
     qint32 otherErrors() const { return m_state.otherErrors; }
     qint32 domainErrors() const { return m_state.domainErrors; }
     qint32 addressErrors() const { return m_state.addressErrors; }
+    // Mails the server refused for good ("受付拒否", "ST-RF" in the log):
+    // passed over, tried again by a later run.
+    qint32 refusedMails() const { return m_state.refusedMails; }
     // Mails of this run sent whole whose acceptance never came ("送信未確認").
     qint32 unconfirmedSends() const { return m_unconfirmedSends; }
     // Recipients not yet sent or listed, a failed one waiting for its retry among them.
@@ -76,6 +80,9 @@ public:
     const QString &stopMessage() const { return m_stopMessage; }
     // The end line of the send log for this run's end state.
     QString endLine(const QString &state) const;
+    // Why the last batch stopped on the line, for the shop: the server's reply,
+    // or the customer under whose mail the line broke; empty otherwise.
+    const QString &lineErrorDetail() const { return m_lineErrorDetail; }
 
 private:
     // One batch: "ED" (nobody after the last member), "OV" (batch full),
@@ -92,6 +99,8 @@ private:
     int m_next = 0;                     // index of the first recipient after the last processed one
     MailSendRunState m_state;
     LineBreaks m_breaks;
+    RecipientRefusals m_refusals;
+    QString m_lineErrorDetail;
     qint32 m_total = 0, m_sent = 0, m_unconfirmedSends = 0, m_lineErrors = 0;
     QString m_stopMessage;
     qint32 m_failedBatches = 0;

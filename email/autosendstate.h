@@ -34,7 +34,8 @@ bool SP_IsTimedSendStalled();
 // again.
 bool SP_IsTimedSendWaitStopped();
 // The dispatcher state, 3 characters untrimmed ("NRN", "MTI", "GAM", "DNS",
-// "END", "LER"; blanks when never written). A missing file is created empty.
+// "END", "LER", "REC": a timed run stopped because its records could not be
+// written; blanks when never written). A missing file is created empty.
 QString SP_ReadDispatchState();
 // The number formed by the leading digits of the retry counter; 0 when none.
 qint32 SP_ReadRetryCount();

@@ -1,13 +1,22 @@
 #include "email/dispatcher.h"
 #include "email/autosendstate.h"
+#include "email/linebreaks.h"
 #include "email/mailsend.h"
 #include "email/sendclock.h"
 #include "email/sendlog.h"
+#include "email/sendmark.h"
 #include "common/context.h"
 #include "common/csv.h"
 #include "common/jobrequest.h"
 #include "common/recordfile.h"
 #include "common/trim.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -28,6 +37,40 @@ void logHeader(const QString &mail, const QString &condition, const QString &sen
     log.SP_CloseSendLog();
 }
 
+// The words of an entry whose run stopped because the auto-sender's records
+// could not be written.
+const QString RecordsStopped = QStringLiteral("送信の記録に書き込めないため中断");
+
+// Whether the auto-sender's records can be written now: its send mark and the
+// file of breaks are files (or not there yet), and the work folder takes a
+// new file of a mark's size (its two slots), written and synced, that leaves
+// nothing behind.
+bool sendRecordsWritable()
+{
+    for (const QString &path : {sendMarkPath(QStringLiteral("TAVL200")), lineBreaksPath()}) {
+        const QFileInfo f(path);
+        if (f.exists() && (!f.isFile() || !f.isWritable()))
+            return false;
+    }
+    const QString folder = tav::ctx().settings.workFolder;
+    int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    QByteArray named;
+    if (fd < 0 && errno != EACCES && errno != ENOSPC && errno != EROFS && errno != EDQUOT) {
+        // A file system without unnamed files: a name of the probe's own,
+        // taken over by the next probe if a kill leaves it.
+        named = QFile::encodeName(folder + QStringLiteral(".TAVL040.probe"));
+        fd = ::open(named.constData(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+    }
+    if (fd < 0)
+        return false;
+    const QByteArray block(2 * 4096, '\0');
+    const bool ok = ::write(fd, block.constData(), size_t(block.size())) == block.size() && ::fdatasync(fd) == 0;
+    ::close(fd);
+    if (!named.isEmpty())
+        ::unlink(named.constData());
+    return ok;
+}
+
 QStringList fields(const QString &line)
 {
     QStringList f(256);
@@ -45,10 +88,10 @@ DispatchResult SP_DispatchTimedSend(const std::function<void(int)> &pause)
         return r;
     const QString s = SP_ReadDispatchState();
     static const QStringList ends{QStringLiteral("NRN"), QStringLiteral("GAM"), QStringLiteral("DNS"),
-                                  QStringLiteral("END"), QStringLiteral("LER")};
+                                  QStringLiteral("END"), QStringLiteral("LER"), QStringLiteral("REC")};
     static const QStringList texts{QStringLiteral("中断で強制終了"), QStringLiteral("自動送信の画面からの強制終了"),
                                    QStringLiteral("送信データが１件もない"), QStringLiteral("正常終了"),
-                                   QStringLiteral("回線接続エラー")};
+                                   QStringLiteral("回線接続エラー"), RecordsStopped};
     if (ends.contains(s))
         logHeader(QStringLiteral("指定時刻送信の終了"), QString(), texts.at(ends.indexOf(s)));
 
@@ -61,6 +104,12 @@ DispatchResult SP_DispatchTimedSend(const std::function<void(int)> &pause)
         newState = QStringLiteral("NRN");
         entryState = QStringLiteral("2");
         entryText = QStringLiteral("画面からの強制中断 ") + stamp();
+    } else if (s == QLatin1String("REC")) {
+        // Timed sending goes on: the entry waits for its records, the others
+        // for their time.
+        newState = QStringLiteral("MTI");
+        entryState = QStringLiteral("2");
+        entryText = RecordsStopped + QLatin1Char(' ') + stamp();
     } else if (s == QLatin1String("DNS")) {
         newState = QStringLiteral("MTI");
         entryState = QStringLiteral("4");
@@ -85,7 +134,7 @@ DispatchResult SP_DispatchTimedSend(const std::function<void(int)> &pause)
         r.message = QStringLiteral("NRN ? ") + s + QStringLiteral(" TAVL040");
         return r;
     }
-    if (s == QLatin1String("GAM") || s == QLatin1String("DNS") || s == QLatin1String("END"))
+    if (s == QLatin1String("GAM") || s == QLatin1String("DNS") || s == QLatin1String("END") || s == QLatin1String("REC"))
         SP_ResetRetryCount();
     if (!newState.isEmpty())
         SP_WriteDispatchState(newState);
@@ -118,6 +167,11 @@ DispatchResult SP_DispatchTimedSend(const std::function<void(int)> &pause)
         }
     }
     if (chosen.isEmpty())
+        return r;
+    // An entry stopped for its records goes again only once they can be
+    // written; a new request of it (the timed-send list's F12) has the sender
+    // try at once and tell the shop again.
+    if (chosen.value(10).startsWith(RecordsStopped) && !sendRecordsWritable())
         return r;
     const QString entry = chosen.value(1);
     updateSchedule([&](const ::Schedule &now) {

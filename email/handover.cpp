@@ -44,8 +44,16 @@ void logMessagesForTests(const QString &programCode)
     const QString file = qEnvironmentVariable("TAV_TEST_MESSAGES");
     if (file.isEmpty())
         return;
-    msgbox::setHandler([file, programCode](const msgbox::Shown &s) {
+    const QString hold = qEnvironmentVariable("TAV_TEST_MESSAGES_HOLD");
+    msgbox::setHandler([file, hold, programCode](const msgbox::Shown &s) {
         textfile::appendLine(file, programCode + QStringLiteral(": ") + QString(s.text).replace(QLatin1Char('\r'), QStringLiteral("<CR>")));
+        if (!hold.isEmpty() && QFile::exists(hold)) {
+            const QString waiting = hold + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid());
+            textfile::appendLine(waiting, programCode);
+            while (QFile::exists(hold))
+                QThread::msleep(50);
+            QFile::remove(waiting);
+        }
         return s.buttons == msgbox::Buttons::YesNo || s.buttons == msgbox::Buttons::YesNoCancel ? msgbox::Answer::Yes
                                                                                                   : msgbox::Answer::Ok;
     });

@@ -14,7 +14,9 @@ bool startChainProgram(const QString &programCode, int waitMs = 15000);
 void confirmChainStart(const QString &programCode);
 
 // When TAV_TEST_MESSAGES names a file (process tests), every message box of
-// the program is written there and answered with its first button.
+// the program is written there and answered with its first button; while the
+// file TAV_TEST_MESSAGES_HOLD names exists, the answer waits, as a shop that
+// has not pressed OK yet (the file <hold>.<process id> stands meanwhile).
 void logMessagesForTests(const QString &programCode);
 
 } // namespace email

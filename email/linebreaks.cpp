@@ -1,9 +1,11 @@
 #include "email/linebreaks.h"
 #include "common/context.h"
+#include "common/filelock.h"
 #include "common/textfile.h"
 #include "common/trim.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <numeric>
@@ -14,9 +16,6 @@ namespace {
 
 // More recipients than any campaign breaks on are not kept.
 constexpr int KeptMost = 500;
-
-// A row whose next break counts: the key, a tab and this mark.
-const QString Counts = QStringLiteral("1");
 
 QString keyOf(const QString &mailNumber, const CustomerRecord &c)
 {
@@ -31,65 +30,65 @@ QStringList earlierFiles()
     return {work + QStringLiteral("TAVL020.BRK"), work + QStringLiteral("TAVL200.BRK")};
 }
 
+// The keys of a file of breaks, oldest break first. A row may carry a tab and
+// a mark after its key (a proof earlier versions kept): the proof counts for
+// nothing now, the key stays.
+void readKeys(const QString &path, QStringList &keys)
+{
+    if (!QFileInfo(path).isFile())
+        return;
+    if (const auto lines = textfile::readLines(path))
+        for (const QString &l : *lines) {
+            const QString key = l.section(QLatin1Char('\t'), 0, 0).trimmed();
+            if (!key.isEmpty() && !keys.contains(key))
+                keys << key;
+        }
+}
+
 } // namespace
 
 QString lineBreaksPath() { return tav::ctx().settings.workFolder + QStringLiteral("MAILSEND.BRK"); }
 
-qsizetype LineBreaks::indexOf(const QString &key) const
+bool LineBreaks::update(const std::function<bool(QStringList &keys)> &change)
 {
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        if (m_rows.at(i).key == key)
-            return i;
-    return -1;
-}
-
-void LineBreaks::load()
-{
-    m_rows.clear();
     const QString path = lineBreaksPath();
-    if (const auto lines = QFile::exists(path) ? textfile::readLines(path) : std::nullopt)
-        for (const QString &l : *lines) {
-            const QString key = l.section(QLatin1Char('\t'), 0, 0).trimmed();
-            if (!key.isEmpty() && indexOf(key) < 0)
-                m_rows << Row{key, l.section(QLatin1Char('\t'), 1).trimmed() == Counts};
-        }
+    // The other sender may be changing the file at this moment: its rows
+    // are read afresh and written back under the lock, none lost.
+    FileLock lock(path);
+    if (!lock.lock())
+        return false;
+    QStringList keys;
+    readKeys(path, keys);
     // A break counted in the earlier files is a break without proof against
-    // the recipient yet; the files go once their rows are in this one.
+    // the recipient; the files go once their rows are in this one.
     QStringList merged;
-    for (const QString &old : earlierFiles()) {
-        if (!QFile::exists(old))
-            continue;
-        if (const auto lines = textfile::readLines(old))
-            for (const QString &l : *lines)
-                if (!l.trimmed().isEmpty() && indexOf(l.trimmed()) < 0)
-                    m_rows << Row{l.trimmed(), false};
-        merged << old;
-    }
-    if (!merged.isEmpty() && save())
-        for (const QString &old : merged)
+    for (const QString &old : earlierFiles())
+        if (QFile::exists(old)) {
+            readKeys(old, keys);
+            merged << old;
+        }
+    if (!change(keys) && merged.isEmpty())
+        return true;
+    while (keys.size() > KeptMost)
+        keys.removeFirst();
+    const bool written = keys.isEmpty() ? !QFile::exists(path) || QFile::remove(path) : textfile::writeLines(path, keys);
+    if (written)
+        for (const QString &old : std::as_const(merged))
             QFile::remove(old);
-}
-
-bool LineBreaks::save()
-{
-    while (m_rows.size() > KeptMost)
-        m_rows.removeFirst();
-    const QString path = lineBreaksPath();
-    if (m_rows.isEmpty())
-        return !QFile::exists(path) || QFile::remove(path);
-    QStringList lines;
-    for (const Row &r : std::as_const(m_rows))
-        lines << (r.counts ? r.key + QLatin1Char('\t') + Counts : r.key);
-    return textfile::writeLines(path, lines);
+    return written;
 }
 
 QList<qsizetype> LineBreaks::othersFirst(const QString &mailNumber, const QList<CustomerRecord> &customers)
 {
-    load();
+    QStringList keys;
+    update([&keys](QStringList &k) {
+        keys = k;
+        return false;
+    });
     QList<qsizetype> order, behind;
     QList<qsizetype> brokeAt; // of those behind, their row
     for (qsizetype i = 0; i < customers.size(); ++i) {
-        const qsizetype at = m_rows.isEmpty() ? -1 : indexOf(keyOf(mailNumber, customers.at(i)));
+        const qsizetype at = keys.isEmpty() ? -1 : keys.indexOf(keyOf(mailNumber, customers.at(i)));
         if (at < 0) {
             order << i;
         } else {
@@ -107,45 +106,40 @@ QList<qsizetype> LineBreaks::othersFirst(const QString &mailNumber, const QList<
 
 LineBreaks::Verdict LineBreaks::broke(const QString &mailNumber, const CustomerRecord &customer)
 {
-    load();
     const QString key = keyOf(mailNumber, customer);
-    const qsizetype at = indexOf(key);
-    const bool proven = at >= 0 && m_rows.at(at).counts;
-    if (at >= 0)
-        m_rows.removeAt(at);
-    // Filed, it leaves the file: a later break starts a row of its own.
-    if (!proven)
-        m_rows << Row{key, false};
-    if (!save())
+    Seen &seen = m_seen[key];
+    if (seen.acceptedSince)
+        ++seen.proofs;
+    seen.acceptedSince = false;
+    const bool proven = seen.proofs >= 2;
+    if (proven)
+        m_seen.remove(key); // filed: a later break starts afresh
+    // Its latest break puts it last among those waiting.
+    const bool written = update([&](QStringList &keys) {
+        keys.removeAll(key);
+        if (!proven)
+            keys << key;
+        return true;
+    });
+    if (!written)
         return Verdict::Unwritable;
     return proven ? Verdict::File : Verdict::Wait;
 }
 
 bool LineBreaks::accepted(const QString &mailNumber, const CustomerRecord &customer)
 {
-    load();
-    bool changed = false;
-    const qsizetype at = indexOf(keyOf(mailNumber, customer));
-    if (at >= 0) {
-        m_rows.removeAt(at);
-        changed = true;
-    }
-    for (Row &r : m_rows)
-        if (!r.counts) {
-            r.counts = true;
-            changed = true;
-        }
-    return !changed || save();
+    const QString key = keyOf(mailNumber, customer);
+    m_seen.remove(key);
+    for (Seen &s : m_seen)
+        s.acceptedSince = true;
+    return update([&key](QStringList &keys) { return keys.removeAll(key) > 0; });
 }
 
 bool LineBreaks::tried(const QString &mailNumber, const CustomerRecord &customer)
 {
-    load();
-    const qsizetype at = indexOf(keyOf(mailNumber, customer));
-    if (at < 0)
-        return true;
-    m_rows.removeAt(at);
-    return save();
+    const QString key = keyOf(mailNumber, customer);
+    m_seen.remove(key);
+    return update([&key](QStringList &keys) { return keys.removeAll(key) > 0; });
 }
 
 } // namespace email

@@ -1,21 +1,27 @@
 #pragma once
 // The recipients under whose mail the line broke, kept in <work folder>
 // MAILSEND.BRK between runs and batches; one file serves the send program and
-// the auto-sender, so an outcome in one counts for the other.
+// the auto-sender, so a recipient the line broke under in one waits behind
+// the others in the other too. Both may change it at the same moment: every
+// change reads and rewrites it under its lock.
 //
 // A broken line says nothing of the recipient as long as the server may be
 // breaking it for everybody. So a recipient under whose mail it broke waits
-// behind the others of the campaign, and a break counts against it only when
-// the server has taken another recipient's mail whole since its last break:
-// then it is filed as an error and passed over (and leaves the file). A
-// server that breaks the line for everybody files nobody: each break is a
-// line error of the run, and everybody is mailed once the server works again.
-// Any other outcome of a try of the recipient ends its row of breaks.
+// behind the others of the campaign, and it is filed as an error and passed
+// over only on what this run has seen itself: the line broke under its mail
+// three times, and the server took another recipient's mail whole between
+// each two. Breaks and mails of another campaign, another program or an
+// earlier run prove nothing (the server may have gone down since). A server
+// that breaks the line for everybody files nobody: each break is a line error
+// of the run, and everybody is mailed once the server works again. Any other
+// outcome of a try of the recipient ends its row of breaks.
 #include "data/records.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace email {
 
@@ -26,7 +32,7 @@ class LineBreaks {
 public:
     enum class Verdict {
         Wait,       // no proof against the recipient: a line error of the run, the recipient waits behind the others
-        File,       // the server took another's mail since its last break: filed as an error, passed over
+        File,       // two proofs in this run: filed as an error, passed over
         Unwritable, // the file could not be written: the run stops as for a mark that cannot be made
     };
 
@@ -37,23 +43,24 @@ public:
 
     // The line broke under this recipient's mail.
     Verdict broke(const QString &mailNumber, const CustomerRecord &customer);
-    // The server took this recipient's mail whole: its row ends, and every
-    // other recipient's next break counts. False when the file could not be written.
+    // The server took this recipient's mail whole: its row ends, and it is a
+    // proof against every other recipient the line broke under in this run.
+    // False when the file could not be written.
     bool accepted(const QString &mailNumber, const CustomerRecord &customer);
     // The try of this recipient came to anything else the server answered.
     // False when the file could not be written.
     bool tried(const QString &mailNumber, const CustomerRecord &customer);
 
 private:
-    struct Row {
-        QString key;         // "mail member address"
-        bool counts = false; // another recipient's mail was taken since its last break
+    // What this run has seen of one recipient's breaks.
+    struct Seen {
+        int proofs = 0;            // breaks with another's mail taken since the one before
+        bool acceptedSince = false; // another's mail taken since its last break
     };
-    // Read afresh before every change: the other sender may have written it.
-    void load();
-    bool save();
-    qsizetype indexOf(const QString &key) const;
-    QList<Row> m_rows; // oldest break first
+    // Reads the file's keys under its lock, lets change have them and writes
+    // them back when it says so; false when the lock, the read or the write failed.
+    bool update(const std::function<bool(QStringList &keys)> &change);
+    QHash<QString, Seen> m_seen; // by key
 };
 
 } // namespace email

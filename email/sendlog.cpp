@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace email {
 
 namespace {
@@ -42,6 +44,8 @@ QString recipientStatusText(const QString &result)
         return QStringLiteral("ST-UK 送信未確認    ");
     if (result == QLatin1String("ER"))
         return QStringLiteral("ST-ER 送信エラー    ");
+    if (result == QLatin1String("RF"))
+        return QStringLiteral("ST-RF 受付拒否      ");
     return QStringLiteral("ST-OK               ");
 }
 
@@ -134,9 +138,25 @@ LogOutcome SendLog::SP_WriteRecipientResult(const QString &result, const QString
     return o;
 }
 
+LogOutcome SendLog::SP_WriteRefusedMail(const QString &member, const QString &address, const QString &shop,
+                                        const QString &serverReply)
+{
+    LogOutcome o = SP_WriteRecipientResult(QStringLiteral("RF"), member, address, shop);
+    const LogOutcome reply = writeLine(QStringLiteral("　　サーバーの応答：") + serverReply);
+    return o.ok ? reply : o;
+}
+
 LogOutcome SendLog::SP_AppendSendLogLine(const QString &text)
 {
     return writeLine(text);
+}
+
+bool SendLog::isFiledAs(const QString &kind, const QString &address) const
+{
+    if (!m_errors)
+        return false;
+    const mailerror::ErrorListHit hit = m_errors->SP_FindAddressInErrorList(SP_TrimAll(address));
+    return hit.found == QLatin1String("ARI") && hit.kind == kind;
 }
 
 void SendLog::SP_CloseSendLog()
@@ -161,6 +181,11 @@ LogOutcome SP_AppendSendLogSingleLine(const QString &text)
 
 namespace {
 
+bool isLineNumber(const QString &field)
+{
+    return !field.isEmpty() && std::all_of(field.begin(), field.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
 // The members under the run headers of the mail whose lines of a status
 // ("ST-OK", "ST-UK") come later than after, into the set of that status.
 void collectLogged(const QString &mailNumber, const QDateTime &after,
@@ -181,8 +206,10 @@ void collectLogged(const QString &mailNumber, const QDateTime &after,
             }
             if (!ours)
                 continue;
+            // Recipient lines only, which start with their number: a server's
+            // reply on a line of its own may hold commas.
             const QStringList f = line.split(QLatin1Char(','));
-            if (f.size() < 6)
+            if (f.size() < 6 || !isLineNumber(f.at(0)))
                 continue;
             for (const auto &[status, set] : into) {
                 if (!f.at(2).startsWith(status))

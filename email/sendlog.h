@@ -23,7 +23,8 @@ QString sendLogPath(const QString &yyyymm);
 // "DT" (the recipient's own subject or body could not be sent), "UK" (a send
 // cut off by a crash: the shop checks whether it arrived), "ER" (the line
 // broke under this recipient's mail again after the server had taken
-// another's: passed over, not sent).
+// another's: passed over, not sent), "RF" (the server refused this one mail
+// for good: not sent, tried again by a later run).
 QString recipientStatusText(const QString &result);
 // One recipient line: sequence "00000", time, status, member, shop, address.
 QString formatRecipientLine(qint32 sequence, const QDateTime &time, const QString &result,
@@ -54,7 +55,15 @@ public:
     // stand alone.
     LogOutcome SP_WriteRecipientResult(const QString &result, const QString &member, const QString &address,
                                        const QString &shop);
+    // A mail the server refused for good: its recipient line ("ST-RF") and,
+    // on the next line, the server's reply, which names no member and never
+    // reads as a recipient line.
+    LogOutcome SP_WriteRefusedMail(const QString &member, const QString &address, const QString &shop,
+                                   const QString &serverReply);
     LogOutcome SP_AppendSendLogLine(const QString &text);
+    // Whether the error-address list loaded at the opening holds the address
+    // under the kind ("DE", "AE").
+    bool isFiledAs(const QString &kind, const QString &address) const;
     // Closes the file and saves the filed addresses into EMLCHKFL.DAT.
     void SP_CloseSendLog();
 

@@ -2,6 +2,7 @@
 #include "email/mailbody.h"
 #include "email/mailcampaign.h"
 #include "email/linebreaks.h"
+#include "email/refusals.h"
 #include "email/sendclock.h"
 #include "email/sendlog.h"
 #include "email/sendmark.h"
@@ -288,6 +289,9 @@ struct Run {
     SendLog log;
     std::optional<SendMark> mark; // made at the run's first mail
     LineBreaks breaks;
+    RecipientRefusals refusals;
+    smtp::Outcome lastOutcome = smtp::Outcome::OtherError; // what the last mail came to
+    QString lastReply;            // and the server's reply to it, if any
     bool lastUnconfirmed = false; // the last mail went out whole, its acceptance never heard
     bool markLost = false;        // the mark of the mail in hand did not reach the disk
     bool breaksLost = false;      // the outcome of the mail in hand could not go into the breaks file
@@ -332,6 +336,8 @@ struct Run {
         if (markLost) // the message or its end never went out: the server keeps nothing
             return stopWithoutMark();
         result.state = r.state;
+        lastOutcome = r.delivery.outcome;
+        lastReply = SP_BlankControlCharacters(r.delivery.serverReply);
         lastUnconfirmed = !test && r.unconfirmed;
         if (!test && passedOverAfterBreaks(mail.record.M6EmlBan, customer, r))
             return QStringLiteral("NG");
@@ -347,11 +353,16 @@ struct Run {
                                                              customer.M1EmaAdr, customer.M1MisBan);
             if (!o.ok && hooks.notify)
                 hooks.notify(o.message);
-            // Stored values go into the message as one line each, as into the log.
-            QStringList named;
-            for (const QString &v : {customer.M1KaiBan, customer.M1KhNamZ, customer.M1EmaAdr})
-                named << SP_BlankControlCharacters(SP_TrimAll(v));
-            result.cutOff = named.join(QLatin1Char(' '));
+            result.cutOff = customerNamed(customer);
+        } else if (r.logResult == QLatin1String("RF") && !test) {
+            const LogOutcome o = log.SP_WriteRefusedMail(customer.M1KaiBan, customer.M1EmaAdr, customer.M1MisBan, lastReply);
+            if (!o.ok && hooks.notify)
+                hooks.notify(o.message);
+            result.refused << customerNamed(customer) + QStringLiteral("　サーバーの応答：") + lastReply;
+        } else if (r.logResult == QLatin1String("DE") && !test) {
+            const LogOutcome o = refusals.refused(customer, lastReply, log, result.state);
+            if (!o.ok && hooks.notify)
+                hooks.notify(o.message);
         } else if (!r.logResult.isEmpty()) {
             // A test files the address it tried, not a customer's.
             const QString address = test ? testDestination(request) : customer.M1EmaAdr;
@@ -363,6 +374,17 @@ struct Run {
         }
         if (!test && !lastUnconfirmed)
             mark->SP_ClearSendMark(r.status == QLatin1String("OK")); // the outcome is in the log now
+        if (!test && r.status == QLatin1String("OK")) {
+            const LogOutcome o = refusals.mailTaken(log, result.state);
+            if (!o.ok && hooks.notify)
+                hooks.notify(o.message);
+        }
+        if (!test && (isNg(result.state.connectionStatus) || isNg(result.state.otherErrorStatus))) {
+            // The run stops here: why, and whose mail the line broke under.
+            result.stopReply = lastReply;
+            result.brokeUnder = r.lineBroken ? customerNamed(customer) : QString();
+            result.brokeUnderTimedOut = r.delivery.timedOut;
+        }
         if (!r.messageText.isEmpty() && hooks.notify)
             hooks.notify(lastUnconfirmed ? cutOffNotice(result.cutOff) + QLatin1Char('\r') + r.messageText
                                          : r.messageText);
@@ -526,21 +548,36 @@ struct Run {
             if (status != QLatin1String("OK") || !result.markFailure.isEmpty())
                 break;
         }
+        // Every address refused and no mail taken: the server refuses them all,
+        // so none is filed (a run stopped on the line tries them again anyway).
+        if (refusals.held() > 0 && !isNg(result.state.connectionStatus) && !isNg(result.state.otherErrorStatus)) {
+            result.everyAddressRefused = refusals.held();
+            result.everyAddressRefusedReply = refusals.lastReply();
+            log.SP_AppendSendLogLine(everyAddressRefusedNotice(refusals.held(), refusals.lastReply(), true));
+        }
         log.SP_CloseSendLog();
         const ClosingMessage m = test ? testClosing() : runClosingMessage(result);
         result.status = m.status;
         result.message = m.text;
     }
 
+    // The test send's one mail, told by what it came to.
     ClosingMessage testClosing() const
     {
-        if (isNg(result.bodySubjectStatus))
-            return {QStringLiteral("NG"), QStringLiteral("メール本文かタイトルにエラーがあります")};
+        const QString ng = QStringLiteral("NG");
+        const QString reply = lastReply.isEmpty() ? QString() : QStringLiteral("\rサーバーの応答：") + lastReply;
+        if (isNg(result.bodySubjectStatus) || lastOutcome == smtp::Outcome::DataError)
+            return {ng, QStringLiteral("メール本文かタイトルにエラーがあります")};
+        if (lastOutcome == smtp::Outcome::MailRefused)
+            return {ng, QStringLiteral("SMTPサーバーがテスト送信のメールを受け付けませんでした") + reply};
+        if (lastOutcome == smtp::Outcome::Unconfirmed)
+            return {ng, QStringLiteral("テスト送信のメールを最後まで送りましたが、受け取ったという応答がありませんでした。"
+                                       "受信してご確認ください")};
         if (isNg(result.state.connectionStatus) || isNg(result.state.otherErrorStatus))
-            return {QStringLiteral("NG"), QStringLiteral("接続エラーでメール送信出来ませんでした")};
+            return {ng, QStringLiteral("接続エラーでメール送信出来ませんでした") + reply};
         if (result.sent == 1 && result.state.addressErrors == 0)
             return {QStringLiteral("OK"), QStringLiteral("テスト送信しました。受信してご確認ください")};
-        return {QStringLiteral("NG"), QStringLiteral("テスト送信での宛先メールアドレスをご確認ください")};
+        return {ng, QStringLiteral("テスト送信での宛先メールアドレスをご確認ください") + reply};
     }
 };
 
@@ -570,6 +607,37 @@ QString lineErrorNotice(qint32 count)
            + QStringLiteral("件　続けて送信の途中で接続が切れたため送信しませんでした（送信ログの ST-ER）");
 }
 
+QString refusedMailsNotice(const QStringList &refused)
+{
+    // A filter refusing the campaign refuses every mail: the first ones named, the rest counted.
+    constexpr int Named = 10;
+    QStringList lines{QString::number(refused.size())
+                      + QStringLiteral("件　SMTPサーバーがメールを受け付けませんでした（送信ログの ST-RF）。"
+                                       "送り直すときは「未送信のもの全て」で送信してください")};
+    for (const QString &r : refused.mid(0, Named))
+        lines << QStringLiteral("　") + r;
+    if (refused.size() > Named)
+        lines << QStringLiteral("　ほか") + QString::number(refused.size() - Named) + QStringLiteral("件");
+    return lines.join(QLatin1Char('\r'));
+}
+
+QString brokeUnderNotice(const QString &customer, bool timedOut)
+{
+    if (timedOut)
+        return customer + QStringLiteral(" へのメールの送信中にSMTPサーバーの応答がなくなりました。"
+                                         "続けて起きる場合は、このお客様のメールアドレスをご確認ください");
+    return QStringLiteral("接続が切れたのは ") + customer
+           + QStringLiteral(" へのメールの送信中です。続けて切れる場合は、このお客様のメールアドレスをご確認ください");
+}
+
+QString customerNamed(const CustomerRecord &customer)
+{
+    QStringList named;
+    for (const QString &v : {customer.M1KaiBan, customer.M1KhNamZ, customer.M1EmaAdr})
+        named << SP_BlankControlCharacters(SP_TrimAll(v));
+    return named.join(QLatin1Char(' '));
+}
+
 QString sentMailsKeptNotice()
 {
     return QStringLiteral("送信を中断しました。それまでに送信したメールは送信済みとして記録されており、"
@@ -585,6 +653,20 @@ ClosingMessage runClosingMessage(const SendRunResult &r)
         return m;
     }
     ClosingMessage m = closingWithoutDataErrors(r);
+    const bool stopped = isNg(r.state.connectionStatus) || isNg(r.state.otherErrorStatus);
+    if (stopped && !isNg(r.bodySubjectStatus)) {
+        // Why the run stopped: the server's words, the customer the line
+        // broke under; and, when it stopped before anything was sent or
+        // filed, that trying again later mails nobody twice.
+        if (!r.stopReply.isEmpty())
+            m.text += QStringLiteral("\rサーバーの応答：") + r.stopReply;
+        if (!r.brokeUnder.isEmpty())
+            m.text += QLatin1Char('\r') + brokeUnderNotice(r.brokeUnder, r.brokeUnderTimedOut);
+        if (r.sent == 0 && r.state.addressErrors == 0 && r.state.domainErrors == 0 && r.state.dataErrors == 0
+            && r.lineErrors == 0 && r.refused.isEmpty() && r.cutOff.isEmpty())
+            m.text += QStringLiteral("\rどのお客様にも送信しておらず、エラーとして記録したお客様もいません。"
+                                     "しばらくしてからもう一度送信しても、重ねて送られることはありません");
+    }
     // The line broke after a whole mail: that mail first, the connection
     // after it, then how the rest goes out.
     if (!r.cutOff.isEmpty() && !isNg(r.bodySubjectStatus))
@@ -599,10 +681,18 @@ ClosingMessage runClosingMessage(const SendRunResult &r)
                       + QStringLiteral("件　件名か本文に改行などの使えない文字が入るため送信しませんでした（送信ログの ST-DT）");
     if (r.lineErrors > 0)
         passed << lineErrorNotice(r.lineErrors);
+    if (!r.refused.isEmpty())
+        passed << refusedMailsNotice(r.refused);
+    if (r.everyAddressRefused > 0)
+        passed << everyAddressRefusedNotice(r.everyAddressRefused, r.everyAddressRefusedReply);
     if (passed.isEmpty() || isNg(r.bodySubjectStatus))
         return m;
+    // A server that took no mail and refused every address ends the run as not done.
+    const QString status = r.everyAddressRefused > 0 ? QStringLiteral("NG") : QStringLiteral("OK");
     if (m.status == QLatin1String("NG") && m.text == QStringLiteral("条件にあてはまるデータはありませんでした"))
-        return {QStringLiteral("OK"), passed.join(QLatin1Char('\r'))};
+        return {status, passed.join(QLatin1Char('\r'))};
+    if (r.everyAddressRefused > 0)
+        m.status = status;
     m.text += QLatin1Char('\r') + passed.join(QLatin1Char('\r'));
     return m;
 }

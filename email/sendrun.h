@@ -56,6 +56,19 @@ struct SendRunResult {
     // Recipients passed over because the line broke under their mail again
     // after the server had taken another's ("ST-ER" in the log).
     qint32 lineErrors = 0;
+    // Mails the server refused for good ("ST-RF" in the log): "member name
+    // address　サーバーの応答：reply", each; not sent, tried again by a later run.
+    QStringList refused;
+    // The run stopped on the line: the server's reply it stopped at (empty
+    // when the line dropped or the server was not reached), and the customer
+    // ("member name address") under whose mail the line broke, if it did.
+    QString stopReply;
+    QString brokeUnder;
+    bool brokeUnderTimedOut = false; // the server stopped answering there, the line may have stood
+    // Recipients the server refused at RCPT in a run in which it took nobody's
+    // mail: not filed (how many, and the server's last reply).
+    qsizetype everyAddressRefused = 0;
+    QString everyAddressRefusedReply;
     // The run stopped because a mail's send mark could not be written: why.
     QString markFailure;
 };
@@ -76,6 +89,14 @@ QString unconfirmedNotice(qsizetype count);
 QString cutOffNotice(const QString &mail);
 // The line that counts the recipients passed over as "ST-ER".
 QString lineErrorNotice(qint32 count);
+// The lines that name the mails the server refused for good ("ST-RF").
+QString refusedMailsNotice(const QStringList &refused);
+// The line that names the customer under whose mail the line broke (or the
+// server stopped answering: timedOut).
+QString brokeUnderNotice(const QString &customer, bool timedOut = false);
+// A customer as the shop's messages name them: member number, name and
+// address, each stored value on one line.
+QString customerNamed(const CustomerRecord &customer);
 // What a send run ended by another program's hold on the database has kept,
 // told instead of "nothing saved": every mail the server accepted is in the
 // send log (and the send mark) before its history row, so the next run

@@ -1,6 +1,8 @@
 #pragma once
 // The SMTP server of the mail tests (scripts/smtp_test_peer.py, aiosmtpd) run
 // on 127.0.0.1 for one test, and what it received.
+#include "data/smtpsender.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -432,5 +434,73 @@ private:
     mutable std::mutex m_mutex;
     QStringList m_kept;
 };
+
+// Every answer a server may give at every step of a mail's dialogue, as the
+// tests of the senders walk them: each step with a temporary and a lasting
+// reply of its own, and the verdict every kind of answer comes to there.
+enum class AnswerKind { Usual, Temporary, Closing, Lasting, Silent, Dropped };
+inline const char *answerKindName(AnswerKind k)
+{
+    static const char *names[] = {"usual", "4xx", "421", "5xx", "none", "dropped"};
+    return names[int(k)];
+}
+inline constexpr AnswerKind AnswerKinds[] = {AnswerKind::Usual,   AnswerKind::Temporary, AnswerKind::Closing,
+                                             AnswerKind::Lasting, AnswerKind::Silent,    AnswerKind::Dropped};
+struct AnswerRow {
+    Scripted::Step step;
+    const char *name;
+    QByteArray temporary, lasting;
+    smtp::Outcome verdicts[6]; // by AnswerKind
+    bool haveUsual = true;     // a working STARTTLS needs the TLS peer
+    // The reply a message quotes for a refusal of the kind.
+    QByteArray reply(AnswerKind k) const
+    {
+        return k == AnswerKind::Temporary ? temporary
+               : k == AnswerKind::Closing ? QByteArray("421 4.3.2 closing down")
+               : k == AnswerKind::Lasting ? lasting
+                                          : QByteArray();
+    }
+    Scripted::Answer answer(AnswerKind k) const
+    {
+        switch (k) {
+        case AnswerKind::Usual: return Scripted::Answer::usual();
+        case AnswerKind::Silent: return Scripted::Answer::silent();
+        case AnswerKind::Dropped: return Scripted::Answer::drop();
+        default: return Scripted::Answer::with(reply(k));
+        }
+    }
+};
+inline const QList<AnswerRow> &answerRows()
+{
+    using O = smtp::Outcome;
+    using S = Scripted::Step;
+    static const QList<AnswerRow> rows{
+        {S::Greeting, "greeting", "450 4.3.2 busy", "554 5.3.2 no service",
+         {O::Accepted, O::ServerBusy, O::ServerBusy, O::SettingsWrong, O::ConnectFailed, O::ConnectFailed}},
+        {S::Ehlo, "EHLO", "451 4.3.0 later", "550 5.7.1 not you",
+         {O::Accepted, O::ServerBusy, O::ServerBusy, O::SettingsWrong, O::LineBroken, O::LineBroken}},
+        {S::StartTls, "STARTTLS", "454 4.7.0 later", "554 5.7.0 no TLS for you",
+         {O::Accepted, O::ServerBusy, O::ServerBusy, O::SettingsWrong, O::LineBroken, O::LineBroken},
+         false},
+        {S::Auth, "AUTH", "454 4.7.0 later", "535 5.7.8 bad login",
+         {O::Accepted, O::ServerBusy, O::ServerBusy, O::SettingsWrong, O::LineBroken, O::LineBroken}},
+        {S::Mail, "MAIL", "451 4.7.1 hourly limit", "553 5.7.1 sender refused",
+         {O::Accepted, O::ServerBusy, O::ServerBusy, O::SettingsWrong, O::LineBroken, O::LineBroken}},
+        {S::Rcpt, "RCPT", "450 4.2.1 try later", "550 5.1.1 no such user",
+         {O::Accepted, O::ServerBusy, O::ServerBusy, O::RecipientRefused, O::LineBroken, O::LineBroken}},
+        {S::Data, "DATA", "451 4.3.0 later", "554 5.7.1 refused",
+         {O::Accepted, O::ServerBusy, O::ServerBusy, O::MailRefused, O::LineBroken, O::LineBroken}},
+        {S::DataEnd, "data end", "452 4.2.2 mailbox full for now", "552 5.2.2 mailbox full",
+         {O::Accepted, O::ServerBusy, O::ServerBusy, O::MailRefused, O::Unconfirmed, O::Unconfirmed}},
+        {S::Quit, "QUIT", "451 4.3.0 later", "554 5.0.0 whatever",
+         {O::Accepted, O::Accepted, O::Accepted, O::Accepted, O::Accepted, O::Accepted}},
+    };
+    return rows;
+}
+// The shop's settings that reach the row's step: an account for AUTH, STARTTLS asked for.
+inline const char *authModeFor(const AnswerRow &row)
+{
+    return row.step == Scripted::Step::StartTls ? "2" : row.step == Scripted::Step::Auth ? "1" : "0";
+}
 
 } // namespace smtppeer

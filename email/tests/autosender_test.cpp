@@ -4,6 +4,7 @@
 #include "email/mailsend.h"
 #include "email/timedsendlist.h"
 #include "email/sendrun.h"
+#include "email/sendlog.h"
 #include "email/sendmark.h"
 #include "email/tests/mailfixture.h"
 #include "email/tests/syncseam.h"
@@ -46,17 +47,35 @@ protected:
     // try, each to its end, until one ends otherwise than on a line error.
     QStringList triesUntil(int tries, const std::function<void(int)> &beforeTry)
     {
+        return triesUntil(job(3), tries, beforeTry);
+    }
+    // The same for a job of its own; each try's end line (as the status window
+    // writes it) into endLines when given.
+    QStringList triesUntil(const AutoSendJob &j, int tries, const std::function<void(int)> &beforeTry,
+                           QStringList *endLines = nullptr)
+    {
         QStringList ends;
         for (int i = 1; i <= tries; ++i) {
             beforeTry(i);
-            AutoSender s(db(), job(3));
+            AutoSender s(db(), j);
             if (s.prepare() != "OK")
                 break;
             ends << runToEnd(s).last();
+            if (endLines)
+                *endLines << s.endLine(ends.last());
             if (ends.last() != "LER")
                 break;
         }
         return ends;
+    }
+    // Twenty customers more (0000101.., "客 n", kn@example.com) and a campaign
+    // 00002 of them; its job.
+    AutoSendJob twentyCustomers(qint32 n)
+    {
+        addTwentyCustomers();
+        AutoSendJob j = job(n);
+        j.mailNumber = "00002";
+        return j;
     }
     // The shop's mail goes to the server on this port.
     void shopUses(int port)
@@ -266,6 +285,42 @@ TEST_F(Dispatch, LineErrorsAreRetriedTenTimesThenTimedSendingStops)
         }
     }
     EXPECT_EQ(pauses, QList<int>(10, 60000));
+}
+
+// A timed run stopped because the auto-sender's records could not be written
+// ("REC") has words of its own in the send log and the entry, and timed
+// sending goes on: the entry is handed over again once the records can be
+// written, not before. The timed-send list leaves the dispatcher to the
+// sender that reported it.
+TEST_F(Dispatch, ARunStoppedForItsRecordsHasWordsOfItsOwnAndGoesAgainOnceTheyCanBeWritten)
+{
+    schedule({"3,1,0001,2026/12/19,09:00,00001,5,10,5,件名,実行投入2026/12/19 09:00"});
+    recfile::writeStateText(dispatcherEntryPath(), 8, "1");
+    SP_IncrementRetryCount();
+    ASSERT_TRUE(QDir().mkpath(sendMarkPath("TAVL200")));
+    SP_WriteDispatchState("REC");
+    DispatchResult r = SP_DispatchTimedSend(noPause);
+    EXPECT_TRUE(r.message.isEmpty()) << r.message.toStdString();
+    EXPECT_FALSE(r.endProgram || r.startAutoSender);
+    EXPECT_EQ(stateOf("1"), "2");
+    EXPECT_EQ(statusOf("1"), "送信の記録に書き込めないため中断 2026/12/19 10:00");
+    EXPECT_EQ(SP_ReadDispatchState(), "MTI");
+    EXPECT_EQ(SP_ReadRetryCount(), 0);
+    const QStringList log = textfile::readLines(sendLogPath("202612")).value_or(QStringList());
+    EXPECT_TRUE(log.contains("　差　出　人：送信の記録に書き込めないため中断")) << log.join('\n').toStdString();
+    r = SP_DispatchTimedSend(noPause);
+    EXPECT_FALSE(r.endProgram || r.startAutoSender);
+    EXPECT_EQ(stateOf("1"), "2");
+
+    ASSERT_TRUE(QDir().rmdir(sendMarkPath("TAVL200")));
+    r = SP_DispatchTimedSend(noPause);
+    EXPECT_TRUE(r.startAutoSender);
+    EXPECT_EQ(stateOf("1"), "3");
+    EXPECT_TRUE(QDir(tav::ctx().settings.workFolder).entryList(QDir::Files | QDir::Hidden).filter("probe").isEmpty());
+
+    SP_WriteDispatchState("REC");
+    EXPECT_FALSE(SP_ApplyTimedSendRequests({{"1", true}}, sendclock::now()));
+    EXPECT_EQ(SP_ReadDispatchState(), "REC");
 }
 
 TEST_F(Dispatch, WaitsWhileTheAutoSenderRunsAndEndsWhenNothingWaits)
@@ -507,52 +562,46 @@ TEST_F(AutoSend, AMarkThatCannotBeWrittenStopsTheRunBeforeItsFirstMail)
 }
 
 // A server that drops the line at the DATA of one recipient's mail. That
-// customer waits behind the others (in the next batch, or the retry of a run
-// it ended); breaking the line again once the server took their mails, it is
-// filed as an error (a send-log line and the status list, not the error list
-// of bad addresses) and the entry ends with everybody else mailed.
-TEST_F(AutoSend, ARecipientThatBreaksTheLineTwiceInARowIsFiledAndTheEntryEndsWithEverybodyElseSent)
+// customer waits behind the others; it is filed as an error (a send-log line
+// and the status list, not the error list of bad addresses) only once this
+// run has seen the line break under its mail three times with another's mail
+// taken whole between each two, and the entry then ends with everybody else
+// mailed. Here the line also breaks once under customer 8's mail, so that
+// customer 8's second try comes between customer 5's last two.
+TEST_F(AutoSend, ARecipientIsFiledOnlyOnTwoProofsOfItsOwnRun)
 {
-    for (const int bad : {5, 1}) {
-        SCOPED_TRACE(bad == 1 ? "the first of the run: its run ends, the retry files it" : "within the run");
-        resetCampaign("00001");
-        QFile::remove(mailerror::mailErrorListPath());
-        const QString address = "c" + QString::number(bad) + "@example.com";
-        smtppeer::Scripted dropping;
-        dropping.dropsAtData = [address](const QByteArray &rcpt) { return rcpt == address.toUtf8(); };
-        ASSERT_TRUE(dropping.start());
-        shopUses(dropping.port);
-        QStringList progress;
-        if (bad == 1) { // nothing sent yet: the line error ends the run, the dispatcher starts another
-            AutoSender first(db(), job(5));
-            ASSERT_EQ(first.prepare(), "OK");
-            first.onProgress = [&](const QString &l) { progress << l; };
-            EXPECT_EQ(first.tick(), "LER");
-        }
-        AutoSender s(db(), job(5));
-        ASSERT_EQ(s.prepare(), "OK");
-        s.onProgress = [&](const QString &l) { progress << l; };
-        EXPECT_EQ(runToEnd(s).last(), "END");
+    std::atomic<int> eightTried{0};
+    smtppeer::Scripted dropping;
+    dropping.dropsAtData = [&](const QByteArray &rcpt) {
+        return rcpt == "c5@example.com" || (rcpt == "c8@example.com" && ++eightTried == 1);
+    };
+    ASSERT_TRUE(dropping.start());
+    shopUses(dropping.port);
+    AutoSender s(db(), job(2));
+    ASSERT_EQ(s.prepare(), "OK");
+    QStringList progress;
+    s.onProgress = [&](const QString &l) { progress << l; };
+    EXPECT_EQ(runToEnd(s).last(), "END");
 
-        const QString member = QString("%1").arg(bad, 7, 10, QChar('0'));
-        QStringList everybodyElse;
-        for (int i = 1; i <= 10; ++i)
-            if (i != bad && i != 4) // customer 4 has no address
-                everybodyElse << "c" + QString::number(i) + "@example.com";
-        EXPECT_EQ(dropping.kept(), everybodyElse);
-        EXPECT_EQ(s.lineErrors(), 1);
-        EXPECT_EQ(historyOf("00001").size(), 8);
-        const QStringList filed = logLines().filter(member);
-        ASSERT_EQ(filed.size(), 1) << logLines().join('\n').toStdString();
-        EXPECT_TRUE(filed[0].contains("ST-ER 送信エラー")) << filed[0].toStdString();
-        // the address itself may be sound: the customer screen is not to warn of it
-        for (const QString &e : errorList())
-            EXPECT_NE(mailerror::splitErrorLine(e).address, address) << e.toStdString();
-        const QStringList lines = progress.filter(member);
-        ASSERT_EQ(lines.size(), 2) << progress.join('\n').toStdString();
-        EXPECT_TRUE(lines[0].contains("エラー ")) << lines[0].toStdString();
-        EXPECT_TRUE(lines[1].contains("不備   ")) << lines[1].toStdString();
-    }
+    QStringList everybodyElse;
+    for (int i : {1, 2, 3, 6, 7, 9, 10, 8})
+        everybodyElse << "c" + QString::number(i) + "@example.com";
+    EXPECT_EQ(dropping.kept(), everybodyElse);
+    EXPECT_EQ(s.lineErrors(), 1);
+    EXPECT_EQ(historyOf("00001").size(), 8);
+    const QStringList filed = logLines().filter("0000005");
+    ASSERT_EQ(filed.size(), 1) << logLines().join('\n').toStdString();
+    EXPECT_TRUE(filed[0].contains("ST-ER 送信エラー")) << filed[0].toStdString();
+    EXPECT_TRUE(logLines().filter("0000008").value(0).contains("ST-OK"));
+    // the address itself may be sound: the customer screen is not to warn of it
+    for (const QString &e : errorList())
+        EXPECT_NE(mailerror::splitErrorLine(e).address, "c5@example.com") << e.toStdString();
+    const QStringList lines = progress.filter("0000005");
+    ASSERT_EQ(lines.size(), 3) << progress.join('\n').toStdString();
+    for (const QString &l : lines)
+        EXPECT_TRUE(l.endsWith("送信中に接続が切れました")) << l.toStdString();
+    EXPECT_TRUE(lines[0].contains("エラー ") && lines[1].contains("エラー ")) << progress.join('\n').toStdString();
+    EXPECT_TRUE(lines[2].contains("不備   ")) << lines[2].toStdString();
 }
 
 // A server that breaks the line for everybody, for a while or for good, says
@@ -595,9 +644,10 @@ TEST_F(AutoSend, AServerThatBreaksTheLineForEverybodyFilesNobodyAndTheEntryIsRet
 }
 
 // The send program and the auto-sender keep one file of breaks: a recipient
-// the line broke under in the one waits behind the others in the other, and
-// the server taking their mails there makes its next break count. What the
-// senders once kept in files of their own is taken over.
+// the line broke under in the one waits behind the others in the other; the
+// other's run proves nothing against it with the mails it saw taken before
+// (the line error names it instead). What the senders once kept in files of
+// their own is taken over.
 TEST_F(AutoSend, OneFileOfBreaksServesBothSenders)
 {
     const QString work = tav::ctx().settings.workFolder;
@@ -619,13 +669,12 @@ TEST_F(AutoSend, OneFileOfBreaksServesBothSenders)
 
     AutoSender s(db(), job(10));
     ASSERT_EQ(s.prepare(), "OK");
-    EXPECT_EQ(runToEnd(s).last(), "END");
-    EXPECT_EQ(s.lineErrors(), 1);
+    EXPECT_EQ(runToEnd(s).last(), "LER");
+    EXPECT_EQ(s.lineErrors(), 0);
     EXPECT_EQ(dropping.kept(), (QStringList{"c3@example.com", "c5@example.com", "c6@example.com", "c7@example.com",
                                             "c8@example.com", "c9@example.com", "c10@example.com", "c2@example.com"}));
-    const QStringList filed = logLines().filter("ST-ER");
-    ASSERT_EQ(filed.size(), 1) << logLines().join('\n').toStdString();
-    EXPECT_TRUE(filed[0].contains("0000001")) << filed[0].toStdString();
+    EXPECT_TRUE(logLines().filter("ST-ER").isEmpty()) << logLines().join('\n').toStdString();
+    EXPECT_EQ(s.endLine("LER"), "終了状態：接続エラー（0000001 客 1 c1@example.com へのメールの送信中に接続が切れました）");
     EXPECT_FALSE(QFile::exists(work + "TAVL200.BRK"));
 }
 
@@ -650,4 +699,360 @@ TEST_F(AutoSend, ABreaksFileThatCannotBeWrittenStopsTheRun)
     EXPECT_TRUE(progress.last().startsWith("送信の記録（")) << progress.join('\n').toStdString();
     EXPECT_EQ(s.lineErrors(), 0);
     EXPECT_EQ(historyOf("00001").size(), 3);
+}
+
+// Every answer a server may give at every step of the dialogue, given to the
+// connection of the second customer's mail, and what the batches make of
+// it: a refusal of the recipient files it ("DE"), a refusal of the mail names
+// it with the server's reply ("受付拒否", "ST-RF"), and both let the batch go
+// on; a temporary refusal, a refusal of the settings, a line that breaks and
+// a server out of reach end the batch, file nobody, and the customer is
+// mailed by the next batch (after the others when the line broke under its
+// mail); a mail sent whole without an answer is listed for the shop. The
+// entry ends "END" with everybody else mailed. STARTTLS is asked of every
+// connection and no scripted one has it: the run ends "LER" at once.
+// Each step's row is an instance of its own, so that the rows' waits for an
+// answer that never comes run side by side.
+class AutoSendEveryAnswer : public AutoSend, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AutoSendEveryAnswer, AtEveryStepHasItsConsequenceInTheBatch)
+{
+    using smtp::Outcome;
+    using smtppeer::AnswerKind;
+    const smtppeer::AnswerRow &row = smtppeer::answerRows().at(GetParam());
+    addCampaign("00002", "冬", {"ご来店ください"}, {"0000001", "0000002", "0000003"});
+    AutoSendJob j = job(10);
+    j.mailNumber = "00002";
+    forEveryAnswerAt(row, [&](AnswerKind kind, smtppeer::Scripted &peer) {
+        const bool everyMail = row.step == smtppeer::Scripted::Step::StartTls;
+        const Outcome verdict = row.verdicts[int(kind)];
+        const QString reply = QString::fromLatin1(row.reply(kind));
+        const bool underMail = verdict == Outcome::LineBroken
+                               && (row.step == smtppeer::Scripted::Step::Rcpt || row.step == smtppeer::Scripted::Step::Data);
+        startAfresh("00002");
+        Statement st = db().prepare("UPDATE \"M3_店番マスタ\" SET M3PORT2008 = ?, M3SMTP2008 = ?, M3EmaPOP = 'shop01', "
+                                    "M3EmaPsw = 's3cret-pw'");
+        st.bind(1, QString::number(peer.port)).bind(2, QString(smtppeer::authModeFor(row)));
+        st.exec();
+        smtp::Transport t;
+        t.connectTimeoutSeconds = 3; // the peer answers everything else at once
+        t.totalTimeoutSeconds = 30;
+        AutoSender s(db(), j);
+        ASSERT_EQ(s.prepare(t), "OK");
+        QStringList progress;
+        s.onProgress = [&](const QString &l) { progress << l; };
+        const QString end = runToEnd(s).last();
+
+        // the second customer's line in the status list, the words it ends with
+        QString word = "送信OK ", told;
+        QStringList kept{"c1@example.com", "c2@example.com", "c3@example.com"};
+        QStringList history{"0000001", "0000002", "0000003"};
+        QString second = "ST-OK";
+        QStringList filed;
+        switch (verdict) {
+        case Outcome::Accepted:
+            break;
+        case Outcome::RecipientRefused:
+            word = "不備   ";
+            told = "サーバーの応答：" + reply;
+            kept = {"c1@example.com", "c3@example.com"};
+            history = {"0000001", "0000003"};
+            second = "ST-DE";
+            filed = {"DE c2@example.com"};
+            break;
+        case Outcome::MailRefused:
+            word = "受付拒否 ";
+            told = "サーバーの応答：" + reply;
+            kept = {"c1@example.com", "c3@example.com"};
+            history = {"0000001", "0000003"};
+            second = "ST-RF";
+            break;
+        case Outcome::Unconfirmed:
+            word = "送信未確認 ";
+            second = "ST-UK";
+            break;
+        default: // the batch's line error: the next batch mails the customer
+            word = "エラー ";
+            told = underMail ? (kind == AnswerKind::Dropped ? "送信中に接続が切れました" : "送信中に応答がありませんでした")
+                             : reply.isEmpty() ? QString() : "サーバーの応答：" + reply;
+            if (underMail)
+                kept = {"c1@example.com", "c3@example.com", "c2@example.com"};
+            break;
+        }
+        if (everyMail) {
+            EXPECT_EQ(end, "LER");
+            EXPECT_EQ(s.endLine(end), "終了状態：接続エラー" + (reply.isEmpty() ? QString() : "（サーバーの応答：" + reply + "）"));
+            EXPECT_TRUE(peer.kept().isEmpty());
+            EXPECT_TRUE(historyOf("00002").isEmpty());
+            ASSERT_EQ(progress.size(), 1);
+            EXPECT_TRUE(progress[0].contains("エラー ") && progress[0].contains("0000001 客 1 c1@example.com"))
+                << progress[0].toStdString();
+            EXPECT_TRUE(errorList().isEmpty());
+            return;
+        }
+        EXPECT_EQ(end, "END");
+        EXPECT_EQ(peer.kept().join(' ').toStdString(), kept.join(' ').toStdString());
+        EXPECT_EQ(historyOf("00002").join(' ').toStdString(), history.join(' ').toStdString());
+        EXPECT_EQ(sentCount("00002"), history.size());
+        const QStringList ofSecond = progress.filter("0000002 客 2 c2@example.com");
+        ASSERT_FALSE(ofSecond.isEmpty()) << progress.join('\n').toStdString();
+        EXPECT_EQ(ofSecond[0].mid(5, word.size()), word) << ofSecond[0].toStdString();
+        EXPECT_TRUE(told.isEmpty() ? ofSecond[0].endsWith("c2@example.com") : ofSecond[0].endsWith("　" + told))
+            << ofSecond[0].toStdString();
+        // a line error's customer goes out in a later batch
+        EXPECT_EQ(ofSecond.size(), word == "エラー " ? 2 : 1) << progress.join('\n').toStdString();
+        for (const QString &l : progress)
+            if (kind != AnswerKind::Dropped)
+                EXPECT_FALSE(l.contains("切れ")) << l.toStdString();
+        EXPECT_EQ(s.sent(), verdict == Outcome::RecipientRefused || verdict == Outcome::MailRefused
+                                    || verdict == Outcome::Unconfirmed ? 2 : 3);
+        EXPECT_EQ(s.domainErrors(), verdict == Outcome::RecipientRefused ? 1 : 0);
+        EXPECT_EQ(s.otherErrors(), word == "エラー " && verdict != Outcome::ConnectFailed ? 1 : 0);
+        EXPECT_EQ(s.unconfirmedSends(), verdict == Outcome::Unconfirmed ? 1 : 0);
+
+        // the send log: the second customer's last line, the refused mail's reply beside it
+        const QStringList lines = logLines().filter("0000002");
+        ASSERT_FALSE(lines.isEmpty()) << logLines().join('\n').toStdString();
+        EXPECT_TRUE(lines.last().section(',', 2, 2).startsWith(second)) << lines.last().toStdString();
+        const QStringList all = allLogLines();
+        EXPECT_EQ(all.contains("　　サーバーの応答：" + reply), verdict == Outcome::MailRefused);
+        QStringList inList;
+        for (const QString &e : errorList())
+            inList << e.left(2) + " " + mailerror::splitErrorLine(e).address;
+        EXPECT_EQ(inList.join(' ').toStdString(), filed.join(' ').toStdString());
+    });
+}
+INSTANTIATE_TEST_SUITE_P(Steps, AutoSendEveryAnswer, ::testing::Range(0, int(smtppeer::answerRows().size())),
+                         answerStepName);
+
+// A server that cannot take mail for a while (a provider's hourly limit
+// answers "451" to every RCPT) files nobody: each try of the entry is the
+// line error the dispatcher retries, its end line and the status list quote
+// the server's reply, no "DE", nothing in the error list, and once the server
+// takes mail again everybody is mailed once.
+TEST_F(AutoSend, AServerBusyForEverybodyFilesNobodyAndTheEntryIsRetried)
+{
+    smtppeer::Scripted busy;
+    answerAt(busy, smtppeer::Scripted::Step::Rcpt, smtppeer::Scripted::Answer::with("451 4.7.1 hourly limit reached, try later"),
+             [](int mail, const QByteArray &) { return mail <= 3; });
+    ASSERT_TRUE(busy.start());
+    shopUses(busy.port);
+    QStringList endLines;
+    EXPECT_EQ(triesUntil(job(3), 4, [](int) {}, &endLines), (QStringList{"LER", "LER", "LER", "END"}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(endLines.value(i), "終了状態：接続エラー（サーバーの応答：451 4.7.1 hourly limit reached, try later）");
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_EQ(busy.kept().count("c" + QString::number(i) + "@example.com"), i == 4 ? 0 : 1) << i;
+    EXPECT_TRUE(logLines().filter("ST-DE").isEmpty() && logLines().filter("ST-ER").isEmpty());
+    for (const QString &e : errorList())
+        EXPECT_EQ(mailerror::splitErrorLine(e).address, "broken") << e.toStdString();
+}
+
+// A server that refuses every recipient for good at RCPT (it wants a login
+// the shop's settings do not give) files none of them in a run in which it
+// took nobody's mail: the run ends as a line error, and the status list, the
+// send log and the end line say that the server refused every address, with
+// its reply.
+TEST_F(AutoSend, AServerThatRefusesEveryAddressFilesNobody)
+{
+    std::atomic<bool> mended{false};
+    smtppeer::Scripted relay;
+    answerAt(relay, smtppeer::Scripted::Step::Rcpt, smtppeer::Scripted::Answer::with("554 5.7.1 relay access denied"),
+             [&mended](int, const QByteArray &) { return !mended; });
+    ASSERT_TRUE(relay.start());
+    shopUses(relay.port);
+    AutoSender s(db(), job(3));
+    ASSERT_EQ(s.prepare(), "OK");
+    QStringList progress;
+    s.onProgress = [&](const QString &l) { progress << l; };
+    EXPECT_EQ(runToEnd(s).last(), "LER");
+    const QString said = "9件　SMTPサーバーが宛先をすべて受け付けず、どのメールも受け取らなかったため、エラーとして記録しませんでした"
+                         " サーバーの応答：554 5.7.1 relay access denied"
+                         " 店番情報のアカウント名、パスワード、認証方式を確認してください。設定が正しい場合は、宛先のメールアドレスをご確認ください";
+    EXPECT_EQ(progress.value(progress.size() - 1), said) << progress.join('\n').toStdString();
+    EXPECT_EQ(s.endLine("LER"), "終了状態：接続エラー（" + said + "）");
+    EXPECT_EQ(s.domainErrors(), 0);
+    EXPECT_TRUE(logLines().filter("ST-DE").isEmpty()) << logLines().join('\n').toStdString();
+    for (const QString &e : errorList())
+        EXPECT_EQ(mailerror::splitErrorLine(e).address, "broken") << e.toStdString();
+    const QStringList all = allLogLines();
+    EXPECT_TRUE(all.contains(said)) << all.join('\n').toStdString();
+
+    mended = true;
+    AutoSender again(db(), job(10));
+    ASSERT_EQ(again.prepare(), "OK");
+    EXPECT_EQ(runToEnd(again).last(), "END");
+    EXPECT_EQ(relay.kept().size(), 9);
+}
+
+// A mail the server refuses for good (at DATA, or at the end of its data)
+// holds back only itself: the run mails the other nineteen, names the refused
+// one with the server's reply in the status list ("受付拒否") and the send log
+// ("ST-RF" and the reply's own line), gives it no history row and no entry in
+// the error list, and the entry is done. A later run tries it again and
+// passes over it again.
+TEST_F(AutoSend, AMailRefusedForGoodHoldsBackOnlyItself)
+{
+    const AutoSendJob j = twentyCustomers(5);
+    forEveryMailRefusal("00002", "k5@example.com", [&](const MailRefusal &c, smtppeer::Scripted &peer,
+                                                       const std::atomic<int> &tries) {
+        shopUses(peer.port);
+        for (int run = 1; run <= 2; ++run) {
+            AutoSender s(db(), j);
+            ASSERT_EQ(s.prepare(), "OK");
+            QStringList progress;
+            s.onProgress = [&](const QString &l) { progress << l; };
+            EXPECT_EQ(runToEnd(s).last(), "END");
+            EXPECT_EQ(tries, run);
+            const QStringList named = progress.filter("0000105 客 5 k5@example.com");
+            ASSERT_EQ(named.size(), 1) << progress.join('\n').toStdString();
+            EXPECT_TRUE(named[0].mid(5).startsWith("受付拒否 ")) << named[0].toStdString();
+            EXPECT_TRUE(named[0].endsWith("　サーバーの応答：" + QString::fromLatin1(c.reply))) << named[0].toStdString();
+        }
+        EXPECT_EQ(peer.kept().size(), 19);
+        EXPECT_FALSE(peer.kept().contains("k5@example.com"));
+        EXPECT_EQ(historyOf("00002").size(), 19);
+        EXPECT_EQ(sentCount("00002"), 19);
+        EXPECT_TRUE(errorList().isEmpty()) << errorList().join('\n').toStdString();
+        expectRefusedMailLogged("0000105", "k5@example.com", c.reply);
+    });
+}
+
+// A server that drops the line at the DATA of every other connection breaks
+// it under the mails of good customers in turn: none of them is filed, and
+// the tries of the entry end as line errors until every one of the twenty
+// was mailed once; the entry is done only then.
+TEST_F(AutoSend, AServerThatDropsEveryOtherConnectionFilesNobody)
+{
+    const AutoSendJob j = twentyCustomers(3);
+    smtppeer::Scripted alternate;
+    alternate.hangUp = [](int connection) {
+        return connection % 2 == 0 ? smtppeer::Scripted::HangUp::AtData : smtppeer::Scripted::HangUp::Never;
+    };
+    ASSERT_TRUE(alternate.start());
+    shopUses(alternate.port);
+    const QStringList ends = triesUntil(j, 11, [](int) {});
+    ASSERT_FALSE(ends.isEmpty());
+    EXPECT_EQ(ends.last(), "END") << ends.join(' ').toStdString();
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_EQ(alternate.kept().count("k" + QString::number(i) + "@example.com"), 1) << i;
+    EXPECT_EQ(historyOf("00002").size(), 20);
+    EXPECT_TRUE(logLines().filter("ST-ER").isEmpty()) << logLines().join('\n').toStdString();
+}
+
+// Whether the line breaks under one recipient's mail or for everybody is
+// judged only on what the run itself saw: an outage that starts just when
+// the waiting customer is retried, after the others' mails were taken, files
+// nobody; nor does a proof an earlier version left in the file of breaks
+// while the server is down for everybody. The tries end as line errors until
+// the server works again; then the customer is mailed and the entry is done.
+TEST_F(AutoSend, ABreakIsProvenAgainstARecipientOnlyByWhatItsOwnRunSaw)
+{
+    for (const bool leftProof : {false, true}) {
+        SCOPED_TRACE(leftProof ? "a proof left in the file, the server down" : "an outage at the retry");
+        startAfresh("00001");
+        std::atomic<bool> down{false}, mended{false};
+        std::atomic<int> fifthTries{0};
+        smtppeer::Scripted peer;
+        peer.answer = [&](smtppeer::Scripted::Step step, int, const QByteArray &rcpt) {
+            if (step != smtppeer::Scripted::Step::Data || mended)
+                return smtppeer::Scripted::Answer::usual();
+            if (rcpt == "c5@example.com" && ++fifthTries == 2)
+                down = true;
+            return down || rcpt == "c5@example.com" ? smtppeer::Scripted::Answer::drop()
+                                                    : smtppeer::Scripted::Answer::usual();
+        };
+        ASSERT_TRUE(peer.start());
+        shopUses(peer.port);
+        if (leftProof) {
+            for (int i : {1, 2, 3, 6, 7, 8, 9, 10})
+                SP_RecordMailHistory(db(), "00001", QString("%1").arg(i, 7, 10, QChar('0')), sendclock::now());
+            ASSERT_TRUE(textfile::writeLines(lineBreaksPath(), {"00001 0000005 c5@example.com\t1"}));
+            down = true;
+        }
+        QStringList endLines;
+        const QStringList ends = triesUntil(job(5), 3, [&](int i) { mended = i == 3; }, &endLines);
+        EXPECT_EQ(ends, (QStringList{"LER", "LER", "END"}));
+        EXPECT_EQ(endLines.value(1), "終了状態：接続エラー（0000005 客 5 c5@example.com へのメールの送信中に接続が切れました）");
+        EXPECT_TRUE(logLines().filter("ST-ER").isEmpty()) << logLines().join('\n').toStdString();
+        EXPECT_EQ(peer.kept().count("c5@example.com"), 1);
+        EXPECT_EQ(historyOf("00001").size(), 9);
+    }
+}
+
+// The sender process of the test below: sixty breaks of its own.
+TEST_F(AutoSend, DISABLED_AdderOfBreaks)
+{
+    if (!actAsTheForkedSender())
+        return;
+    const int first = ForkedSender::given().value(6).toInt();
+    LineBreaks breaks;
+    for (int i = first; i < first + 60; ++i) {
+        CustomerRecord c = SP_ClearCustomerRecord();
+        c.M1KaiBan = QString("%1").arg(i, 7, 10, QChar('0'));
+        c.M1EmaAdr = "b" + QString::number(i) + "@example.com";
+        breaks.broke("00009", c);
+    }
+}
+
+// Both senders add breaks to the one file at the same moment: every row is
+// kept.
+TEST_F(AutoSend, TwoSendersAddingBreaksAtOnceKeepEveryRow)
+{
+    ForkedSender one, two;
+    one.start("DISABLED_AdderOfBreaks", 0, {"1000"});
+    two.start("DISABLED_AdderOfBreaks", 0, {"2000"});
+    EXPECT_FALSE(one.finish());
+    EXPECT_FALSE(two.finish());
+    const QStringList rows = textfile::readLines(lineBreaksPath()).value_or(QStringList());
+    EXPECT_EQ(rows.size(), 120);
+    for (int i : {1000, 1059, 2000, 2059})
+        EXPECT_EQ(rows.filter(QString(" %1 ").arg(i, 7, 10, QChar('0'))).size(), 1) << i;
+}
+
+// What one run saw of a recipient's breaks: filed on the third break with
+// another's mail taken between each two; a break with no mail taken since
+// the one before proves nothing; a new run starts afresh whatever the file
+// holds; any other outcome of a try ends its row.
+TEST_F(AutoSend, ARecipientIsFiledOnTheThirdBreakOfItsRunWithAnotherMailTakenBetweenEachTwo)
+{
+    using V = LineBreaks::Verdict;
+    CustomerRecord x = SP_ClearCustomerRecord(), other = SP_ClearCustomerRecord();
+    x.M1KaiBan = "0000005";
+    x.M1EmaAdr = "c5@example.com";
+    other.M1KaiBan = "0000006";
+    other.M1EmaAdr = "c6@example.com";
+    struct Case {
+        const char *name;
+        QString steps; // b: x broke, a: another's mail taken, t: x tried otherwise, n: a new run
+        QList<V> verdicts; // of the breaks, in order
+    } cases[] = {
+        {"two proofs", "babab", {V::Wait, V::Wait, V::File}},
+        {"no mail between the last two", "babb", {V::Wait, V::Wait, V::Wait}},
+        {"a mail before the first break proves nothing", "ababb", {V::Wait, V::Wait, V::Wait}},
+        {"no mail between the first two", "bbabab", {V::Wait, V::Wait, V::Wait, V::File}},
+        {"a new run", "babanb", {V::Wait, V::Wait, V::Wait}},
+        {"tried otherwise", "babatbab", {V::Wait, V::Wait, V::Wait, V::Wait}},
+        {"filed, then afresh", "bababab", {V::Wait, V::Wait, V::File, V::Wait}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(lineBreaksPath());
+        auto breaks = std::make_unique<LineBreaks>();
+        QList<V> seen;
+        for (const QChar step : c.steps) {
+            if (step == 'b')
+                seen << breaks->broke("00001", x);
+            else if (step == 'a')
+                EXPECT_TRUE(breaks->accepted("00001", other));
+            else if (step == 't')
+                EXPECT_TRUE(breaks->tried("00001", x));
+            else
+                breaks = std::make_unique<LineBreaks>();
+        }
+        EXPECT_EQ(seen, c.verdicts);
+        // the file keeps who waits behind, for either sender's next run
+        const QStringList rows = textfile::readLines(lineBreaksPath()).value_or(QStringList());
+        EXPECT_EQ(rows, seen.last() == V::File ? QStringList() : QStringList{"00001 0000005 c5@example.com"});
+    }
 }

@@ -124,12 +124,22 @@ struct AutoSendProcess : ::testing::Test {
     {
         QProcessEnvironment env = run.environment();
         env.insert("TAV_SEND_CLOCK", clock);
+        env.insert("TAV_TEST_MESSAGES_HOLD", holdMessages());
         p.setProcessEnvironment(env);
         p.setProgram(inst.program(code));
         p.setStandardOutputFile(inst.dir.path() + "/stdout", QIODevice::Append);
         p.setStandardErrorFile(inst.dir.path() + "/stderr", QIODevice::Append);
         p.start();
         ASSERT_TRUE(p.waitForStarted(5000));
+    }
+    // While this file exists the programs' messages wait for OK.
+    QString holdMessages() const { return inst.dir.path() + "/HOLD"; }
+    QString entryText()
+    {
+        for (const QString &l : SP_LoadSchedule(tav::ctx().paths.sendSchedule).lines)
+            if (l.section(',', 1, 1) == "1")
+                return l.section(',', 10, 10);
+        return {};
     }
     QString entryState()
     {
@@ -471,25 +481,49 @@ TEST_F(AutoSendProcess, ACustomerOfAFailedBatchIsMailedBeforeTheEntryIsDone)
     EXPECT_TRUE(waitUntil([] { return SP_ReadDispatchState() == "NRN"; }, 10000)) << SP_ReadDispatchState().toStdString();
 }
 
-// A send mark the timed run cannot write stops timed sending as the stop it
-// is: the shop is told why, the entry waits to be requested again, and no
-// retry comes, which could only meet the same folder again.
+// A send mark the timed run cannot write stops the run as the stop it is:
+// the shop is told why, and no line-error retry comes, which could only meet
+// the same folder again. The message holds nothing while it waits for OK:
+// the entry reads why it stopped, the dispatcher logs it in words of their
+// own, and timed sending goes on by itself once the mark can be written (the
+// entry is sent and done while the first message still waits).
 TEST_F(AutoSendProcess, ATimedRunWhoseMarkCannotBeWrittenStopsWithoutRetriesAndSaysWhy)
 {
     ASSERT_TRUE(QDir().mkpath(email::sendMarkPath("TAVL200")));
+    ASSERT_TRUE(textfile::writeLines(holdMessages(), {"wait"}));
     requestTimedEntry(5, 1);
     QProcess dispatcher;
     start(dispatcher, "TAVL040", "2026-12-24T09:59:50,60");
-    ASSERT_TRUE(waitUntil([this] { return SP_ReadDispatchState() == "NRN" && entryState() == "2"; }, 40000))
-        << SP_ReadDispatchState().toStdString() << " " << entryState().toStdString() << "\n"
-        << logText().toStdString();
-    EXPECT_TRUE(waitUntil([] { return !SP_IsProgramRunning("TAVL200") && !SP_IsProgramRunning("TAVL040"); }, 10000));
-    EXPECT_EQ(server.received(), 0);
-    EXPECT_EQ(SP_ReadRetryCount(), 0);
+    ASSERT_TRUE(waitUntil([this] { return entryText().startsWith("送信の記録に書き込めないため中断 "); }, 40000))
+        << SP_ReadDispatchState().toStdString() << " " << entryState().toStdString() << " " << entryText().toStdString()
+        << "\n" << logText().toStdString() << run.lines(run.messages).join('\n').toStdString();
+    EXPECT_EQ(entryState(), "2");
+    const QStringList waiting = QDir(inst.dir.path()).entryList({"HOLD.*"});
+    ASSERT_EQ(waiting.size(), 1); // the stopped sender's message waits for OK
     const QStringList messages = run.lines(run.messages);
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages[0].startsWith("TAVL200: 送信の記録（")) << messages[0].toStdString();
+    EXPECT_EQ(SP_IsAutoSendRunning(), 0);
+    EXPECT_EQ(SP_ReadDispatchState(), "MTI");
+    EXPECT_TRUE(SP_IsProgramRunning("TAVL040")); // it waits for the record, not for a request
+    QTest::qWait(3000);
+    EXPECT_EQ(entryState(), "2"); // not handed over while the mark cannot be written
+    EXPECT_EQ(server.received(), 0);
+    EXPECT_EQ(SP_ReadRetryCount(), 0);
     const QString log = logText();
     EXPECT_TRUE(log.contains("終了状態：送信の記録に書き込めないため中断")) << log.toStdString();
+    EXPECT_TRUE(log.contains("　差　出　人：送信の記録に書き込めないため中断")) << log.toStdString();
     EXPECT_FALSE(log.contains("回線")) << log.toStdString();
+    EXPECT_FALSE(log.contains("画面から")) << log.toStdString();
+
+    // the work folder mended: the entry goes out while the message still waits
+    ASSERT_TRUE(QDir().rmdir(email::sendMarkPath("TAVL200")));
+    EXPECT_TRUE(waitUntil([this] { return entryState() == "4"; }, 40000))
+        << entryState().toStdString() << " " << entryText().toStdString() << "\n" << logText().toStdString()
+        << run.lines(run.messages).join('\n').toStdString();
+    EXPECT_EQ(server.received(), 5);
+    EXPECT_EQ(QDir(inst.dir.path()).entryList({"HOLD.*"}), waiting);
+    QFile::remove(holdMessages());
+    EXPECT_TRUE(waitUntil([this] { return QDir(inst.dir.path()).entryList({"HOLD.*"}).isEmpty(); }, 10000));
+    EXPECT_TRUE(waitUntil([] { return SP_ReadDispatchState() == "NRN"; }, 10000)) << SP_ReadDispatchState().toStdString();
 }

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -113,6 +114,17 @@ private:
     std::atomic<pid_t> m_pid{0};
     std::atomic<bool> m_killed{false};
 };
+
+// The rows of the table of answers (smtppeer::answerRows) as the names of a
+// test's instances, one a row.
+inline std::string answerStepName(const ::testing::TestParamInfo<int> &info)
+{
+    std::string name;
+    for (const char c : std::string(smtppeer::answerRows().at(info.param).name))
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+    return name;
+}
 
 class MailSending : public ::testing::Test {
 protected:
@@ -269,6 +281,90 @@ protected:
     {
         auto lines = textfile::readLines(tav::ctx().paths.sendLogFolder + "EMLCHKFL.DAT");
         return lines ? *lines : QStringList();
+    }
+    // Every line of the month's send log.
+    QStringList allLogLines()
+    {
+        const QString path = tav::ctx().paths.sendLogFolder + "ELG" + sendclock::now().toString("yyyyMM") + ".TXT";
+        return textfile::readLines(path).value_or(QStringList());
+    }
+    // Twenty customers more (0000101.., "客 n", kn@example.com) and a campaign 00002 of them.
+    void addTwentyCustomers()
+    {
+        QStringList members;
+        for (int i = 1; i <= 20; ++i) {
+            members << QString("%1").arg(100 + i, 7, 10, QChar('0'));
+            addCustomer(members.last(), "客 " + QString::number(i), "k" + QString::number(i) + "@example.com");
+        }
+        addCampaign("00002", "冬", {"ご来店ください"}, members);
+    }
+    // The refusals for good of one mail the tests give: at the end of its data, and at DATA.
+    struct MailRefusal {
+        smtppeer::Scripted::Step step;
+        QByteArray reply;
+    };
+    static QList<MailRefusal> mailRefusals()
+    {
+        return {{smtppeer::Scripted::Step::DataEnd, "554 5.7.1 message refused as spam"},
+                {smtppeer::Scripted::Step::DataEnd, "552 5.2.2 mailbox full"},
+                {smtppeer::Scripted::Step::Data, "554 5.7.1 not for this recipient"}};
+    }
+    // The peer gives answer to the step at where when(mail, recipient) says
+    // so, and the usual answer everywhere else.
+    static void answerAt(smtppeer::Scripted &peer, smtppeer::Scripted::Step at, const smtppeer::Scripted::Answer &answer,
+                         const std::function<bool(int mail, const QByteArray &rcpt)> &when)
+    {
+        peer.answer = [at, answer, when](smtppeer::Scripted::Step step, int mail, const QByteArray &rcpt) {
+            return step == at && when(mail, rcpt) ? answer : smtppeer::Scripted::Answer::usual();
+        };
+    }
+    // Every answer at one step of the dialogue (a row of smtppeer::answerRows),
+    // each from a peer of its own that gives it to the connection of the
+    // second mail (of every mail for STARTTLS: no scripted connection has
+    // TLS), for body to send through and judge.
+    void forEveryAnswerAt(const smtppeer::AnswerRow &row,
+                          const std::function<void(smtppeer::AnswerKind, smtppeer::Scripted &)> &body)
+    {
+        const bool everyMail = row.step == smtppeer::Scripted::Step::StartTls;
+        for (const smtppeer::AnswerKind kind : smtppeer::AnswerKinds) {
+            if (kind == smtppeer::AnswerKind::Usual && !row.haveUsual)
+                continue;
+            SCOPED_TRACE(std::string(row.name) + " / " + smtppeer::answerKindName(kind));
+            smtppeer::Scripted peer;
+            peer.offerStartTls = everyMail;
+            peer.offerAuth = row.step == smtppeer::Scripted::Step::Auth;
+            answerAt(peer, row.step, row.answer(kind),
+                     [everyMail](int mail, const QByteArray &) { return everyMail || mail == 2; });
+            ASSERT_TRUE(peer.start());
+            body(kind, peer);
+        }
+    }
+    // Each refusal of mailRefusals(), given to every mail to address by a
+    // peer of its own, with the campaign started afresh, for body to send
+    // through and judge (tries: the refusals so far).
+    void forEveryMailRefusal(const QString &campaign, const QByteArray &address,
+                             const std::function<void(const MailRefusal &, smtppeer::Scripted &, const std::atomic<int> &)> &body)
+    {
+        for (const MailRefusal &how : mailRefusals()) {
+            SCOPED_TRACE(how.reply.toStdString());
+            startAfresh(campaign);
+            std::atomic<int> tries{0};
+            smtppeer::Scripted peer;
+            answerAt(peer, how.step, smtppeer::Scripted::Answer::with(how.reply),
+                     [address, &tries](int, const QByteArray &rcpt) { return rcpt == address && ++tries > 0; });
+            ASSERT_TRUE(peer.start());
+            body(how, peer, tries);
+        }
+    }
+    // The send log names the refused mail on its recipient line and quotes
+    // the server's reply on the line after it.
+    void expectRefusedMailLogged(const QString &member, const QString &address, const QByteArray &reply)
+    {
+        const QStringList all = allLogLines();
+        const qsizetype at = all.indexOf(all.filter(member).value(0));
+        ASSERT_GE(at, 0) << all.join('\n').toStdString();
+        EXPECT_TRUE(all[at].contains(",ST-RF 受付拒否       ," + member + " ,0001," + address)) << all[at].toStdString();
+        EXPECT_EQ(all.value(at + 1), "　　サーバーの応答：" + QString::fromLatin1(reply));
     }
 
     DataInstallation inst;

@@ -1,4 +1,5 @@
 #include "email/sendrun.h"
+#include "email/linebreaks.h"
 #include "email/sendlog.h"
 #include "email/sendmark.h"
 #include "common/instance.h"
@@ -570,7 +571,9 @@ TEST_F(SendRun, TestSendFilesTheAddressItTried)
     r.state.testDestination = "2";
     r.state.testAddress = "refuse.typed@example.net";
     SendRunResult t = SP_RunTestSend(db(), r);
-    EXPECT_EQ(t.message, "テスト送信での宛先メールアドレスをご確認ください");
+    // the server's own words come with it: a refusal of the login or the relay reads otherwise
+    EXPECT_EQ(t.message, "テスト送信での宛先メールアドレスをご確認ください\rサーバーの応答：550 5.1.1 mailbox unavailable")
+        << t.message.toStdString();
     const QStringList errors = errorList();
     ASSERT_EQ(errors.size(), before + 1);
     EXPECT_EQ(mailerror::splitErrorLine(errors.first()).address, "refuse.typed@example.net");
@@ -591,7 +594,10 @@ TEST_F(SendRun, ConnectionFailureStopsTheRunAndSaysSo)
     settings.port = smtppeer::freePort();
     const SendRunResult r = run("1");
     EXPECT_EQ(r.status, "NG");
-    EXPECT_EQ(r.message, "接続エラーでメール送信出来ませんでした");
+    // nothing went out and nothing was filed: the shop may simply try again later
+    EXPECT_EQ(r.message, "接続エラーでメール送信出来ませんでした\rどのお客様にも送信しておらず、エラーとして記録したお客様もいません。"
+                         "しばらくしてからもう一度送信しても、重ねて送られることはありません")
+        << r.message.toStdString();
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices[0].startsWith("接続できませんでした。"));
     EXPECT_TRUE(historyOf("00001").isEmpty());
@@ -908,20 +914,24 @@ TEST_F(SendRun, ADataEndMarkThatCannotBeSyncedKeepsTheMailsEndBack)
     EXPECT_EQ(server.recipients(), (QStringList{"taro@example.com", "saburo@example.com"}));
 }
 
-// A server that drops the line at the DATA of one recipient's mail: the run
-// stops there as on any line error, and the next run tries that recipient
-// after the others; the server having taken their mails, the break files it
-// as an error ("ST-ER", not the error list of bad addresses).
-TEST_F(SendRun, ARecipientThatBreaksTheLineTwiceInARowIsFiledAndTheRunGoesOn)
+// A server that drops the line at the DATA of one recipient's mail: every
+// press stops there as on any line error and names that customer, so that
+// the shop knows whom to check; the next press tries the customer after the
+// others, whom the server takes. A press stops at the break, so it never
+// sees the two proofs of its own that file a customer ("ST-ER"): nobody is
+// filed on others' mails taken in an earlier press.
+TEST_F(SendRun, ARecipientTheLineBreaksUnderIsNamedAtEveryPressAndNeverFiledOnAnEarlierPressesProof)
 {
     smtppeer::Scripted dropping;
     dropping.dropsAtData = [](const QByteArray &rcpt) { return rcpt == "refuse.ichiro@example.com"; };
     ASSERT_TRUE(dropping.start());
     settings.port = dropping.port;
+    const QString named = "接続が切れたのは 0000003 鈴木 一郎 refuse.ichiro@example.com へのメールの送信中です。"
+                          "続けて切れる場合は、このお客様のメールアドレスをご確認ください";
 
     SendRunResult r = run("2");
     EXPECT_EQ(r.status, "NG");
-    EXPECT_EQ(r.message, "1件　送信したのち接続エラーで送信出来なくなりました");
+    EXPECT_EQ(r.message, "1件　送信したのち接続エラーで送信出来なくなりました\r" + named) << r.message.toStdString();
     EXPECT_EQ(dropping.kept(), QStringList{"taro@example.com"});
     ASSERT_EQ(notices.size(), 1);
     // the server took the recipient: no advice on the port, no reply to show
@@ -930,25 +940,21 @@ TEST_F(SendRun, ARecipientThatBreaksTheLineTwiceInARowIsFiledAndTheRunGoesOn)
 
     notices.clear();
     r = run("2");
-    EXPECT_EQ(r.status, "OK");
-    EXPECT_EQ(r.message, "1件　送信、　2件　アドレス不備で送信出来ませんでした\r" + lineErrorNotice(1));
-    EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+    EXPECT_EQ(r.status, "NG");
+    EXPECT_EQ(r.lineErrors, 0);
+    EXPECT_EQ(r.message, "1件　送信したのち接続エラーで送信出来なくなりました\r" + named) << r.message.toStdString();
     EXPECT_EQ(dropping.kept(), (QStringList{"taro@example.com", "saburo@example.com"}));
-    const QStringList filed = logLines().filter("0000003");
-    ASSERT_EQ(filed.size(), 1) << logLines().join('\n').toStdString();
-    EXPECT_TRUE(filed[0].contains("ST-ER 送信エラー")) << filed[0].toStdString();
+    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
+
+    // the last one left: the press is a line error that names it
+    r = run("2");
+    EXPECT_EQ(r.status, "NG");
+    EXPECT_EQ(r.message, "接続エラーでメール送信出来ませんでした\r" + named) << r.message.toStdString();
+    EXPECT_EQ(dropping.kept().size(), 2);
+    EXPECT_TRUE(logLines().filter("ST-ER").isEmpty()) << logLines().join('\n').toStdString();
     // the address itself may be sound: the customer screen is not to warn of it
     for (const QString &e : errorList())
         EXPECT_NE(mailerror::splitErrorLine(e).address, "refuse.ichiro@example.com") << e.toStdString();
-    EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000005"}));
-
-    // Filed once, it starts afresh: with nobody else left to mail, its next
-    // break says nothing of it and ends the run as a line error.
-    r = run("2");
-    EXPECT_EQ(r.status, "NG");
-    EXPECT_EQ(r.lineErrors, 0);
-    EXPECT_EQ(logLines().filter("ST-ER").size(), 1);
-    EXPECT_EQ(dropping.kept().size(), 2);
 }
 
 // A server that breaks the line for everybody, for a while or for good, says
@@ -1061,4 +1067,357 @@ TEST_F(SendRun, AnUnconfirmedLineOfALogMadeEarlierHasItsFolderSynced)
         ASSERT_TRUE(log.SP_WriteRecipientResult("UK", "0000005", "saburo@example.com", "0001").ok);
         EXPECT_EQ(syncseam::folderSyncs(folder), before + 1) << opening;
     }
+}
+
+// Every answer a server may give at every step of the dialogue, given to the
+// second mail of a run (the third customer's: the second and fourth have no
+// address that can be sent), and what the run makes of it: a refusal of the
+// recipient files it ("DE") and the run goes on, a refusal of the mail names
+// it with the server's reply ("ST-RF") and the run goes on, a temporary
+// refusal or a refusal of the settings is the run's line error ending with the
+// server's reply and files nobody, a line that breaks under the mail names its
+// customer, and a mail sent whole without an answer is listed for the shop.
+// STARTTLS is asked of every connection and no scripted one has it: its
+// answers end the run at the first mail, before anything went out.
+// Each step's row is an instance of its own, so that the rows' waits for an
+// answer that never comes run side by side.
+class SendRunEveryAnswer : public SendRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SendRunEveryAnswer, AtEveryStepHasItsConsequenceInTheRun)
+{
+    using smtp::Outcome;
+    using smtppeer::AnswerKind;
+    const smtppeer::AnswerRow &row = smtppeer::answerRows().at(GetParam());
+    const QString third = "0000003 鈴木 一郎 refuse.ichiro@example.com";
+    const QString addressErrors = "2件　アドレス不備で送信出来ませんでした";
+    forEveryAnswerAt(row, [&](AnswerKind kind, smtppeer::Scripted &peer) {
+        const bool everyMail = row.step == smtppeer::Scripted::Step::StartTls;
+        const Outcome verdict = row.verdicts[int(kind)];
+        const QString reply = QString::fromLatin1(row.reply(kind));
+        // the run goes on past the third customer
+        const bool wentOn = verdict == Outcome::Accepted || verdict == Outcome::RecipientRefused
+                            || verdict == Outcome::MailRefused;
+        startAfresh("00001");
+        notices.clear();
+        settings.port = peer.port;
+        settings.authMode = smtppeer::authModeFor(row);
+        settings.accountName = "shop01";
+        settings.password = "s3cret-pw";
+        transport.connectTimeoutSeconds = 3; // the peer answers everything else at once
+        transport.totalTimeoutSeconds = 30;
+        const SendRunResult r = run("2");
+
+        // what the shop is told at the end
+        QString message;
+        QStringList kept{"taro@example.com", "refuse.ichiro@example.com", "saburo@example.com"};
+        QStringList history{"0000001", "0000003", "0000005"};
+        QString third3 = "ST-OK"; // the third customer's line in the log
+        bool filedDE = false;
+        switch (verdict) {
+        case Outcome::Accepted:
+            message = "3件　送信、　" + addressErrors;
+            break;
+        case Outcome::RecipientRefused:
+            message = "2件　送信、　1件　ドメインエラー、　" + addressErrors;
+            kept = history = {};
+            third3 = "ST-DE";
+            filedDE = true;
+            break;
+        case Outcome::MailRefused:
+            message = "2件　送信、　" + addressErrors + "\r1件　SMTPサーバーがメールを受け付けませんでした（送信ログの ST-RF）。"
+                      "送り直すときは「未送信のもの全て」で送信してください\r　" + third + "　サーバーの応答：" + reply;
+            third3 = "ST-RF";
+            break;
+        case Outcome::Unconfirmed:
+            message = "1件　送信したメールが届いたか確認できません（" + third + "）。送信ログの ST-UK のお客様をご確認ください"
+                      "\r1件　送信したのち接続エラーで送信出来なくなりました"
+                      "\rまだ送っていないお客様には「未送信のもの全て」で送信してください";
+            third3 = "ST-UK";
+            break;
+        default: // the run's line error
+            message = "1件　送信したのち接続エラーで送信出来なくなりました";
+            if (!reply.isEmpty())
+                message += "\rサーバーの応答：" + reply;
+            if (verdict == Outcome::LineBroken
+                && (row.step == smtppeer::Scripted::Step::Rcpt || row.step == smtppeer::Scripted::Step::Data))
+                message += kind == AnswerKind::Dropped
+                               ? "\r接続が切れたのは " + third
+                                     + " へのメールの送信中です。続けて切れる場合は、このお客様のメールアドレスをご確認ください"
+                               : "\r" + third
+                                     + " へのメールの送信中にSMTPサーバーの応答がなくなりました。"
+                                       "続けて起きる場合は、このお客様のメールアドレスをご確認ください";
+            third3.clear();
+            break;
+        }
+        if (verdict == Outcome::RecipientRefused || verdict == Outcome::MailRefused) {
+            kept = {"taro@example.com", "saburo@example.com"};
+            history = {"0000001", "0000005"};
+        } else if (verdict == Outcome::Unconfirmed) {
+            kept = {"taro@example.com", "refuse.ichiro@example.com"};
+            history = {"0000001", "0000003"};
+        } else if (verdict != Outcome::Accepted) {
+            kept = {"taro@example.com"};
+            history = {"0000001"};
+        }
+        if (everyMail) { // the first mail already: nothing went out, nothing was filed
+            kept = history = {};
+            message = "接続エラーでメール送信出来ませんでした" + (reply.isEmpty() ? QString() : "\rサーバーの応答：" + reply)
+                      + "\rどのお客様にも送信しておらず、エラーとして記録したお客様もいません。"
+                        "しばらくしてからもう一度送信しても、重ねて送られることはありません";
+            third3.clear();
+        }
+        EXPECT_EQ(r.message, message) << r.message.toStdString();
+        EXPECT_EQ(r.status, wentOn ? "OK" : "NG");
+        EXPECT_EQ(r.sent, history.size() - (verdict == Outcome::Unconfirmed ? 1 : 0));
+        EXPECT_EQ(peer.kept().join(' ').toStdString(), kept.join(' ').toStdString());
+        EXPECT_EQ(historyOf("00001").join(' ').toStdString(), history.join(' ').toStdString());
+        EXPECT_EQ(sentCount("00001"), history.size());
+
+        // the send log: one line a customer tried, the refused mail's reply beside it
+        const QStringList ofThird = logLines().filter("0000003");
+        EXPECT_EQ(ofThird.size(), third3.isEmpty() ? 0 : 1) << logLines().join('\n').toStdString();
+        if (!third3.isEmpty() && !ofThird.isEmpty())
+            EXPECT_TRUE(ofThird[0].section(',', 2, 2).startsWith(third3)) << ofThird[0].toStdString();
+        const QStringList all = allLogLines();
+        EXPECT_EQ(all.contains("　　サーバーの応答：" + reply), verdict == Outcome::MailRefused) << all.join('\n').toStdString();
+        EXPECT_TRUE(logLines().filter("ST-ER").isEmpty());
+
+        // the error list: the addresses that cannot be sent, and a refused recipient only
+        QStringList filed;
+        for (const QString &e : errorList())
+            filed << e.left(2) + " " + mailerror::splitErrorLine(e).address;
+        filed.sort();
+        QStringList expectedFiled;
+        if (!everyMail)
+            expectedFiled << "AE no-at-sign";
+        if (wentOn)
+            expectedFiled << "AE 次郎@example.jp";
+        if (filedDE)
+            expectedFiled << "DE refuse.ichiro@example.com";
+        expectedFiled.sort();
+        EXPECT_EQ(filed.join(" | ").toStdString(), expectedFiled.join(" | ").toStdString());
+
+        // only a dropped line is told as cut, in the closing message and the notices on the way
+        for (const QString &n : notices + QStringList{r.message}) {
+            EXPECT_FALSE(n.contains("s3cret-pw"));
+            if (kind != AnswerKind::Dropped)
+                EXPECT_FALSE(n.contains("切れ")) << n.toStdString();
+        }
+    });
+}
+INSTANTIATE_TEST_SUITE_P(Steps, SendRunEveryAnswer, ::testing::Range(0, int(smtppeer::answerRows().size())),
+                         answerStepName);
+
+// A server that cannot take mail for a while (a provider's hourly limit
+// answers "451" to every RCPT) files nobody: every press is the run's line
+// error, ending with the server's reply, no "DE", nothing in the error list,
+// and once the server takes mail again everybody is mailed once.
+TEST_F(SendRun, AServerBusyForEverybodyFilesNobodyAndEverybodyIsMailedOnceItTakesMailAgain)
+{
+    smtppeer::Scripted busy;
+    answerAt(busy, smtppeer::Scripted::Step::Rcpt, smtppeer::Scripted::Answer::with("451 4.7.1 hourly limit reached, try later"),
+             [](int mail, const QByteArray &) { return mail <= 3; });
+    ASSERT_TRUE(busy.start());
+    settings.port = busy.port;
+    for (int press = 1; press <= 3; ++press) {
+        const SendRunResult r = run("2");
+        EXPECT_EQ(r.status, "NG") << press;
+        EXPECT_EQ(r.message, "接続エラーでメール送信出来ませんでした\rサーバーの応答：451 4.7.1 hourly limit reached, try later"
+                             "\rどのお客様にも送信しておらず、エラーとして記録したお客様もいません。"
+                             "しばらくしてからもう一度送信しても、重ねて送られることはありません")
+            << press << " " << r.message.toStdString();
+        EXPECT_EQ(r.state.domainErrors, 0);
+    }
+    EXPECT_TRUE(logLines().isEmpty()) << logLines().join('\n').toStdString();
+    EXPECT_TRUE(errorList().isEmpty()) << errorList().join('\n').toStdString();
+    const SendRunResult r = run("2");
+    EXPECT_EQ(r.message, "3件　送信、　2件　アドレス不備で送信出来ませんでした") << r.message.toStdString();
+    EXPECT_EQ(busy.kept(), (QStringList{"taro@example.com", "refuse.ichiro@example.com", "saburo@example.com"}));
+    EXPECT_TRUE(logLines().filter("ST-DE").isEmpty() && logLines().filter("ST-ER").isEmpty());
+    for (const QString &e : errorList())
+        EXPECT_TRUE(e.startsWith("AE")) << e.toStdString();
+}
+
+// A server that refuses every recipient for good at RCPT (it wants a login
+// the shop's settings do not give) says nothing of the addresses: a run in
+// which it took nobody's mail files none of them and says that the server
+// refused every address, with its reply. Once the settings are mended the
+// next run mails them all; a recipient refused among accepted ones is filed
+// as always, and one the error list already holds is counted as refused.
+TEST_F(SendRun, AServerThatRefusesEveryAddressFilesNobodyAndSaysSo)
+{
+    std::atomic<bool> mended{false};
+    smtppeer::Scripted relay;
+    relay.answer = [&](smtppeer::Scripted::Step step, int, const QByteArray &rcpt) {
+        if (step != smtppeer::Scripted::Step::Rcpt || (mended && !rcpt.startsWith("refuse")))
+            return smtppeer::Scripted::Answer::usual();
+        return smtppeer::Scripted::Answer::with(mended ? "550 5.1.1 no such user" : "554 5.7.1 relay access denied");
+    };
+    ASSERT_TRUE(relay.start());
+    settings.port = relay.port;
+    const QString notice = "3件　SMTPサーバーが宛先をすべて受け付けず、どのメールも受け取らなかったため、エラーとして記録しませんでした"
+                           "\rサーバーの応答：554 5.7.1 relay access denied"
+                           "\r店番情報のアカウント名、パスワード、認証方式を確認してください。設定が正しい場合は、宛先のメールアドレスをご確認ください";
+    SendRunResult r = run("2");
+    EXPECT_EQ(r.status, "NG");
+    EXPECT_EQ(r.message, "2件　アドレス不備で送信出来ませんでした\r" + notice) << r.message.toStdString();
+    EXPECT_TRUE(logLines().filter("ST-DE").isEmpty()) << logLines().join('\n').toStdString();
+    for (const QString &e : errorList())
+        EXPECT_TRUE(e.startsWith("AE")) << e.toStdString();
+    const QStringList all = allLogLines();
+    EXPECT_EQ(all.filter("554 5.7.1 relay access denied").size(), 1) << all.join('\n').toStdString();
+
+    mended = true;
+    r = run("2");
+    EXPECT_EQ(r.message, "2件　送信、　1件　ドメインエラー、　2件　アドレス不備で送信出来ませんでした") << r.message.toStdString();
+    EXPECT_EQ(relay.kept(), (QStringList{"taro@example.com", "saburo@example.com"}));
+    EXPECT_EQ(logLines().filter("ST-DE").size(), 1);
+    // filed before, refused again: counted even in a run with no mail taken
+    r = run("2");
+    EXPECT_EQ(r.message, "1件　ドメインエラー、　2件　アドレス不備で送信出来ませんでした") << r.message.toStdString();
+}
+
+// A mail the server refuses for good (at DATA, or at the end of its data: a
+// full mailbox, a filter) holds back only itself: one press mails the other
+// nineteen customers and names the refused one with the server's reply, in
+// the send log on a line of its own and in the closing message; it gets no
+// history row and no entry in the error list (its address was taken). The
+// next press of the unsent ones tries it again and again passes over it.
+TEST_F(SendRun, AMailRefusedForGoodHoldsBackOnlyItself)
+{
+    addTwentyCustomers();
+    campaign = "00002";
+    forEveryMailRefusal("00002", "k5@example.com", [&](const MailRefusal &c, smtppeer::Scripted &peer,
+                                                       const std::atomic<int> &tries) {
+        settings.port = peer.port;
+        const QString named = "1件　SMTPサーバーがメールを受け付けませんでした（送信ログの ST-RF）。"
+                              "送り直すときは「未送信のもの全て」で送信してください\r　0000105 客 5 k5@example.com　サーバーの応答："
+                              + QString::fromLatin1(c.reply);
+        SendRunResult r = run("2");
+        EXPECT_EQ(r.status, "OK");
+        EXPECT_EQ(r.message, "19件　送信しました\r" + named) << r.message.toStdString();
+        EXPECT_EQ(peer.kept().size(), 19);
+        EXPECT_FALSE(peer.kept().contains("k5@example.com"));
+        EXPECT_EQ(historyOf("00002").size(), 19);
+        EXPECT_FALSE(historyOf("00002").contains("0000105"));
+        EXPECT_EQ(sentCount("00002"), 19);
+        EXPECT_TRUE(errorList().isEmpty()) << errorList().join('\n').toStdString();
+        expectRefusedMailLogged("0000105", "k5@example.com", c.reply);
+
+        r = run("2");
+        EXPECT_EQ(tries, 2);
+        EXPECT_EQ(r.message, named) << r.message.toStdString();
+        EXPECT_EQ(peer.kept().size(), 19);
+        EXPECT_EQ(logLines().filter("0000105").size(), 2);
+    });
+    // A server's reply on its line of its own never reads as a recipient line,
+    // whatever it holds.
+    SendLog log;
+    ASSERT_TRUE(log.SP_OpenSendLog().ok);
+    log.SP_WriteSendLogHeader("00002 冬", "未送信のもの全て", "0001 本店");
+    log.SP_WriteRefusedMail("0000105", "k5@example.com", "0001",
+                            "554 x,2099/12/31 23:59:59 ,ST-OK               ,0000199 ,0001,k99@example.com");
+    log.SP_CloseSendLog();
+    EXPECT_FALSE(membersLoggedAsSent("00002").contains("0000199"));
+}
+
+// Whether the line breaks under one recipient's mail or for everybody is
+// judged only on what the run itself saw. An outage that starts just when the
+// waiting recipient is retried, after the others' mails were taken, files
+// nobody; nor does a server down for everybody once another campaign's mails
+// were taken after the recipient's last break. Each press names the customer
+// the line broke under, and once the server works the customer is mailed.
+TEST_F(SendRun, ABreakIsProvenAgainstARecipientOnlyByWhatItsOwnRunSaw)
+{
+    addCampaign("00002", "冬", {"ご来店ください"}, {"0000005"});
+    const QString named = "接続が切れたのは 0000003 鈴木 一郎 refuse.ichiro@example.com へのメールの送信中です。"
+                          "続けて切れる場合は、このお客様のメールアドレスをご確認ください";
+    for (const bool otherCampaign : {false, true}) {
+        SCOPED_TRACE(otherCampaign ? "the server down after another campaign's mails" : "an outage at the retry");
+        startAfresh("00001");
+        startAfresh("00002");
+        campaign = "00001";
+        std::atomic<bool> down{false}, mended{false};
+        std::atomic<int> ichiroTries{0};
+        smtppeer::Scripted peer;
+        peer.answer = [&](smtppeer::Scripted::Step step, int, const QByteArray &rcpt) {
+            if (step != smtppeer::Scripted::Step::Data || mended)
+                return smtppeer::Scripted::Answer::usual();
+            if (rcpt == "refuse.ichiro@example.com" && ++ichiroTries == 2 && !otherCampaign)
+                down = true; // from its retry on, the server breaks the line for everybody
+            return down || rcpt == "refuse.ichiro@example.com" ? smtppeer::Scripted::Answer::drop()
+                                                               : smtppeer::Scripted::Answer::usual();
+        };
+        ASSERT_TRUE(peer.start());
+        settings.port = peer.port;
+
+        SendRunResult r = run("2"); // taro, then the break under ichiro's mail
+        EXPECT_EQ(r.message, "1件　送信したのち接続エラーで送信出来なくなりました\r" + named) << r.message.toStdString();
+        if (otherCampaign) {
+            campaign = "00002";
+            EXPECT_EQ(run("2").sent, 1); // saburo's mail of the other campaign taken
+            campaign = "00001";
+            ASSERT_TRUE(SP_RecordMailHistory(db(), "00001", "0000005", sendclock::now())); // ichiro is the last one left
+            down = true;
+        }
+        for (int press = 1; press <= 2; ++press) {
+            r = run("2");
+            EXPECT_EQ(r.status, "NG") << press;
+            EXPECT_EQ(r.lineErrors, 0) << press;
+            EXPECT_TRUE(r.message.endsWith("\r" + named)) << press << " " << r.message.toStdString();
+        }
+        EXPECT_TRUE(logLines().filter("ST-ER").isEmpty()) << logLines().join('\n').toStdString();
+
+        mended = true;
+        r = run("2");
+        EXPECT_EQ(r.status, "OK") << r.message.toStdString();
+        EXPECT_EQ(peer.kept().count("refuse.ichiro@example.com"), 1);
+        EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000003", "0000005"}));
+        EXPECT_FALSE(QFile::exists(lineBreaksPath()));
+    }
+}
+
+// The test send tells the shop what its one mail came to: sent, the address
+// refused, the mail refused, the server unable to take mail now or refusing
+// the settings (with its reply), the line cut, or the mail sent whole without
+// an answer (it may have arrived).
+TEST_F(SendRun, TheTestSendTellsWhatItsMailCameTo)
+{
+    using Step = smtppeer::Scripted::Step;
+    using Answer = smtppeer::Scripted::Answer;
+    const QString lineError = "接続エラーでメール送信出来ませんでした";
+    struct Case {
+        Step step;
+        Answer answer;
+        QString message;
+    } cases[] = {
+        {Step::Rcpt, Answer::usual(), "テスト送信しました。受信してご確認ください"},
+        {Step::Rcpt, Answer::with("550 5.1.1 no such user"),
+         "テスト送信での宛先メールアドレスをご確認ください\rサーバーの応答：550 5.1.1 no such user"},
+        {Step::DataEnd, Answer::with("554 5.7.1 message refused as spam"),
+         "SMTPサーバーがテスト送信のメールを受け付けませんでした\rサーバーの応答：554 5.7.1 message refused as spam"},
+        {Step::Mail, Answer::with("451 4.7.1 hourly limit"), lineError + "\rサーバーの応答：451 4.7.1 hourly limit"},
+        {Step::Auth, Answer::with("535 5.7.8 bad login"), lineError + "\rサーバーの応答：535 5.7.8 bad login"},
+        {Step::Data, Answer::drop(), lineError},
+        {Step::DataEnd, Answer::silent(),
+         "テスト送信のメールを最後まで送りましたが、受け取ったという応答がありませんでした。受信してご確認ください"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        smtppeer::Scripted peer;
+        peer.offerAuth = c.step == Step::Auth;
+        answerAt(peer, c.step, c.answer, [](int, const QByteArray &) { return true; });
+        ASSERT_TRUE(peer.start());
+        SendRunRequest r;
+        r.mailFrom = r.mailTo = "00001";
+        r.settings = settings;
+        r.settings.port = peer.port;
+        r.settings.authMode = c.step == Step::Auth ? "1" : "0";
+        r.state.testDestination = "1";
+        r.transport.connectTimeoutSeconds = 2;
+        const SendRunResult t = SP_RunTestSend(db(), r);
+        EXPECT_EQ(t.message, c.message) << t.message.toStdString();
+        EXPECT_EQ(t.status, c.answer.kind == Answer::Kind::Usual ? "OK" : "NG");
+    }
+    EXPECT_TRUE(historyOf("00001").isEmpty());
 }

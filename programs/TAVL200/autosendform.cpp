@@ -100,7 +100,8 @@ void StatusWindow::refresh()
     lblNow->setText(now.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
     if (!sender)
         return;
-    const qint32 errors = sender->otherErrors() + sender->domainErrors() + sender->addressErrors();
+    const qint32 errors =
+        sender->otherErrors() + sender->domainErrors() + sender->addressErrors() + sender->refusedMails();
     lblStsSndSu->setText(count(sender->sent()));
     lblStsErSSu->setText(count(errors));
     lblStsZanSu->setText(count(sender->remaining()));
@@ -166,16 +167,22 @@ void StatusWindow::end(const QString &state)
         }
         return;
     }
-    if (state == QLatin1String("DNS") && !timed)
-        msgbox::show(QStringLiteral("送信すべきデータはありませんでした。"));
-    if (stopped)
-        msgbox::show(sender->stopMessage(), msgbox::Icon::Critical);
-    else if (state == QLatin1String("LER") && !timed)
-        msgbox::show(sender->sent() > 0
-                         ? QStringLiteral("接続エラーで送信できませんでした。\r\rしばらくしてからやり直してください\r")
-                         : QStringLiteral("接続エラーで送信できませんでした。\r店番情報の差出人情報を調べてください。\r\r"
-                                          "差出人情報が正しい場合は\rしばらくしてからやり直してください\r"),
-                     msgbox::Icon::Critical);
+    QString told;
+    msgbox::Icon icon = msgbox::Icon::Critical;
+    if (state == QLatin1String("DNS") && !timed) {
+        told = QStringLiteral("送信すべきデータはありませんでした。");
+        icon = msgbox::Icon::None;
+    }
+    if (stopped) {
+        told = sender->stopMessage();
+    } else if (state == QLatin1String("LER") && !timed) {
+        told = sender->sent() > 0
+                   ? QStringLiteral("接続エラーで送信できませんでした。\r\rしばらくしてからやり直してください\r")
+                   : QStringLiteral("接続エラーで送信できませんでした。\r店番情報の差出人情報を調べてください。\r\r"
+                                    "差出人情報が正しい場合は\rしばらくしてからやり直してください\r");
+        if (sender && !sender->lineErrorDetail().isEmpty())
+            told += QLatin1Char('\r') + sender->lineErrorDetail();
+    }
     SP_AppendSendLogSingleLine(sender ? sender->endLine(state) : AutoSender::endText(state));
     SP_ClearAutoSendRunning();
     SP_CloseDatabases();
@@ -183,13 +190,23 @@ void StatusWindow::end(const QString &state)
         tray->hide();
     hide();
     if (timed) {
-        if (QStringList{"GAM", "DNS", "END", "LER"}.contains(state))
+        // A record that could not be written has a word of its own: the
+        // dispatcher hands the entry over again once the record can be written.
+        if (stopped)
+            SP_WriteDispatchState(QStringLiteral("REC"));
+        else if (QStringList{"GAM", "DNS", "END", "LER"}.contains(state))
             SP_WriteDispatchState(state);
         tav::SP_WriteLaunchToken(QStringLiteral("TAVL200"));
         startChainProgram(QStringLiteral("TAVL040"));
-    } else if (state == QLatin1String("DNS")) {
-        tav::SP_StartProgram(QStringLiteral("TAVL020"));
     }
+    // The run has let go of the flag, the databases and the chain: a message
+    // waiting for OK holds up no other sending, timed or from the send screen.
+    SP_ReleaseWorkDatabase();
+    releaseInstanceLock(QStringLiteral("TAVL200"));
+    if (!told.isEmpty())
+        msgbox::show(told, icon);
+    if (!timed && state == QLatin1String("DNS"))
+        tav::SP_StartProgram(QStringLiteral("TAVL020"));
     throw EndProgram();
 }
 
