@@ -424,57 +424,14 @@ TEST(SmtpConnection, EveryAnswerAtEveryStepHasOneVerdict)
 {
     using Step = smtppeer::Scripted::Step;
     using Answer = smtppeer::Scripted::Answer;
+    using smtppeer::AnswerKind;
     using smtp::Outcome;
-    enum Kind { Usual, Temporary, Closing, Lasting, Silent, Dropped };
-    const char *kindName[] = {"usual", "4xx", "421", "5xx", "none", "dropped"};
-    struct Row {
-        Step step;
-        const char *name;
-        QByteArray temporary, lasting;
-        Outcome verdicts[6]; // by Kind
-        bool haveUsual = true;
-    };
-    const Row rows[] = {
-        {Step::Greeting, "greeting", "450 4.3.2 busy", "554 5.3.2 no service",
-         {Outcome::Accepted, Outcome::ServerBusy, Outcome::ServerBusy, Outcome::SettingsWrong, Outcome::ConnectFailed,
-          Outcome::ConnectFailed}},
-        {Step::Ehlo, "EHLO", "451 4.3.0 later", "550 5.7.1 not you",
-         {Outcome::Accepted, Outcome::ServerBusy, Outcome::ServerBusy, Outcome::SettingsWrong, Outcome::LineBroken,
-          Outcome::LineBroken}},
-        {Step::StartTls, "STARTTLS", "454 4.7.0 later", "554 5.7.0 no TLS for you",
-         {Outcome::Accepted, Outcome::ServerBusy, Outcome::ServerBusy, Outcome::SettingsWrong, Outcome::LineBroken,
-          Outcome::LineBroken},
-         false},
-        {Step::Auth, "AUTH", "454 4.7.0 later", "535 5.7.8 bad login",
-         {Outcome::Accepted, Outcome::ServerBusy, Outcome::ServerBusy, Outcome::SettingsWrong, Outcome::LineBroken,
-          Outcome::LineBroken}},
-        {Step::Mail, "MAIL", "451 4.7.1 hourly limit", "553 5.7.1 sender refused",
-         {Outcome::Accepted, Outcome::ServerBusy, Outcome::ServerBusy, Outcome::SettingsWrong, Outcome::LineBroken,
-          Outcome::LineBroken}},
-        {Step::Rcpt, "RCPT", "450 4.2.1 try later", "550 5.1.1 no such user",
-         {Outcome::Accepted, Outcome::ServerBusy, Outcome::ServerBusy, Outcome::RecipientRefused, Outcome::LineBroken,
-          Outcome::LineBroken}},
-        {Step::Data, "DATA", "451 4.3.0 later", "554 5.7.1 refused",
-         {Outcome::Accepted, Outcome::ServerBusy, Outcome::ServerBusy, Outcome::MailRefused, Outcome::LineBroken,
-          Outcome::LineBroken}},
-        {Step::DataEnd, "data end", "452 4.2.2 mailbox full for now", "552 5.2.2 mailbox full",
-         {Outcome::Accepted, Outcome::ServerBusy, Outcome::ServerBusy, Outcome::MailRefused, Outcome::Unconfirmed,
-          Outcome::Unconfirmed}},
-        {Step::Quit, "QUIT", "451 4.3.0 later", "554 5.0.0 whatever",
-         {Outcome::Accepted, Outcome::Accepted, Outcome::Accepted, Outcome::Accepted, Outcome::Accepted,
-          Outcome::Accepted}},
-    };
-    for (const Row &row : rows) {
-        for (int kind = Usual; kind <= Dropped; ++kind) {
-            if (kind == Usual && !row.haveUsual)
+    for (const smtppeer::AnswerRow &row : smtppeer::answerRows()) {
+        for (const AnswerKind kind : smtppeer::AnswerKinds) {
+            if (kind == AnswerKind::Usual && !row.haveUsual)
                 continue; // a working STARTTLS is the TLS peer's test
-            const std::string cell = std::string(row.name) + " / " + kindName[kind];
-            Answer answer = kind == Usual       ? Answer::usual()
-                            : kind == Temporary ? Answer::with(row.temporary)
-                            : kind == Closing   ? Answer::with("421 4.3.2 closing down")
-                            : kind == Lasting   ? Answer::with(row.lasting)
-                            : kind == Silent    ? Answer::silent()
-                                                : Answer::drop();
+            const std::string cell = std::string(row.name) + " / " + smtppeer::answerKindName(kind);
+            const Answer answer = row.answer(kind);
             smtppeer::Scripted server;
             server.offerStartTls = row.step == Step::StartTls;
             server.offerAuth = row.step == Step::Auth;
@@ -484,7 +441,7 @@ TEST(SmtpConnection, EveryAnswerAtEveryStepHasOneVerdict)
             settings.senderAddress = "shop@example.jp";
             settings.smtpServer = "127.0.0.1";
             settings.port = server.port;
-            settings.authMode = row.step == Step::StartTls ? "2" : row.step == Step::Auth ? "1" : "0";
+            settings.authMode = smtppeer::authModeFor(row);
             settings.accountName = "shop01";
             settings.password = "s3cret-pw";
             smtp::Transport t;
@@ -493,11 +450,10 @@ TEST(SmtpConnection, EveryAnswerAtEveryStepHasOneVerdict)
             int refusedAtDataEnd = 0;
             t.afterDataRefused = [&refusedAtDataEnd](int reply) { refusedAtDataEnd = reply; };
             const smtp::Delivery d = smtp::deliver(settings, "shop@example.jp", "taro@example.com", "件名", "本文\r\n", t);
-            const Outcome expected = row.verdicts[kind];
-            const bool refusal = kind == Temporary || kind == Closing || kind == Lasting;
-            EXPECT_EQ(refusedAtDataEnd,
-                      row.step == Step::DataEnd && refusal
-                          ? (kind == Temporary ? 452 : kind == Closing ? 421 : 552) : 0) << cell;
+            const Outcome expected = row.verdicts[int(kind)];
+            const QByteArray reply = row.reply(kind);
+            const bool refusal = !reply.isEmpty();
+            EXPECT_EQ(refusedAtDataEnd, row.step == Step::DataEnd && refusal ? reply.left(3).toInt() : 0) << cell;
             EXPECT_EQ(int(d.outcome), int(expected)) << cell;
             EXPECT_EQ(server.kept().size(), expected == Outcome::Accepted || expected == Outcome::Unconfirmed ? 1 : 0)
                 << cell;
@@ -509,10 +465,9 @@ TEST(SmtpConnection, EveryAnswerAtEveryStepHasOneVerdict)
             const QString text = smtp::failureText(d);
             EXPECT_FALSE(text.contains("s3cret-pw")) << cell;
             if (refusal) {
-                const QByteArray reply = kind == Temporary ? row.temporary : kind == Closing ? "421" : row.lasting;
                 EXPECT_TRUE(text.contains("サーバーの応答：" + QString::fromLatin1(reply))) << cell << ": " << text.toStdString();
                 EXPECT_FALSE(text.contains("切れ")) << cell << ": " << text.toStdString();
-            } else if (kind == Dropped && expected != Outcome::Unconfirmed) {
+            } else if (kind == AnswerKind::Dropped && expected != Outcome::Unconfirmed) {
                 EXPECT_TRUE(text.contains("切れ")) << cell << ": " << text.toStdString();
             } else {
                 EXPECT_FALSE(text.contains("切れ")) << cell << ": " << text.toStdString();
