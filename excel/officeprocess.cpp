@@ -597,7 +597,7 @@ void OfficeProcess::start()
         const QByteArray entry(*e);
         // The office finds its own bootstrap; this program's (set for its
         // local UNO context) would make it another installation's.
-        if (!entry.startsWith("LANG=") && !entry.startsWith("LC_ALL=") && !entry.startsWith("URE_BOOTSTRAP="))
+        if (!entry.startsWith("LANG=") && !entry.startsWith("LC_ALL=") && !isOwnEnvironmentEntry(entry))
             env.push_back(entry);
     }
     env.push_back("LANG=C.UTF-8"); // Japanese file names need a UTF-8 locale
