@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <cerrno>
 #include <optional>
@@ -59,21 +60,13 @@ bool reap(pid_t pid, int ms)
     }
 }
 
-// Ends the process group of an instance left over by a program that has ended.
-void endForeignGroup(pid_t pgid)
-{
-    ::kill(-pgid, SIGTERM);
-    for (int i = 0; i < 100 && groupAlive(pgid); ++i)
-        QThread::msleep(20);
-    if (groupAlive(pgid))
-        ::kill(-pgid, SIGKILL);
-}
-
-// The state and start time (clock ticks after boot) of a process; start 0
-// when it does not run. The start time tells the program that registered an
-// office from a later process that was given the same id.
+// The state, process group and start time (clock ticks after boot) of a
+// process; start 0 when it does not run. The start time tells the program
+// that registered an office, and the office itself, from a later process
+// that was given the same id.
 struct ProcessStat {
     char state = 0;
+    pid_t group = 0;
     qulonglong start = 0;
 };
 
@@ -83,16 +76,18 @@ ProcessStat processStat(pid_t pid)
     if (pid <= 0 || !f.open(QIODevice::ReadOnly))
         return {};
     const QByteArray stat = f.readAll();
-    // Fields after the command in parentheses: state(3) ... starttime(22).
+    // Fields after the command in parentheses: state(3) ppid(4) pgrp(5) ... starttime(22).
     const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return {fields.value(0).isEmpty() ? char(0) : fields.value(0).at(0), fields.value(19).toULongLong()};
+    return {fields.value(0).isEmpty() ? char(0) : fields.value(0).at(0), pid_t(fields.value(2).toInt()),
+            fields.value(19).toULongLong()};
 }
 
 struct Registered {
     QString folder;
     pid_t pgid = -1;
     pid_t owner = -1;
-    qulonglong ownerStart = 0; // 0 in a registration without it
+    qulonglong ownerStart = 0;  // 0 in a registration without it
+    qulonglong officeStart = 0; // the office's (its group's leader's); 0 in an older registration
 };
 
 // The process of that id and start time runs (start 0: any process of that id).
@@ -118,16 +113,28 @@ std::optional<Registered> registration(const QString &folder)
     r.pgid = parts.value(0).toInt();
     r.owner = parts.value(1).toInt();
     r.ownerStart = parts.value(2).toULongLong();
+    r.officeStart = parts.value(3).toULongLong();
     return r;
 }
 
+// The registered instances of the instance folder. A folder left without its
+// registration by a program ended before it wrote one (its id begins the
+// folder's name) goes once that program no longer runs.
 QList<Registered> registeredInstances()
 {
     QList<Registered> found;
     QDir base(officeInstanceFolder());
-    for (const QString &sub : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (const auto r = registration(base.filePath(sub)))
+    static const QRegularExpression tag(QStringLiteral("^(\\d+)_\\d+_\\d+$"));
+    for (const QString &sub : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (const auto r = registration(base.filePath(sub))) {
             found << *r;
+            continue;
+        }
+        const QRegularExpressionMatch m = tag.match(sub);
+        if (m.hasMatch() && !QFileInfo::exists(base.filePath(sub) + QLatin1Char('/') + QLatin1String(InstanceFile)) &&
+            !processRuns(pid_t(m.captured(1).toInt()), 0))
+            QDir(base.filePath(sub)).removeRecursively();
+    }
     return found;
 }
 
@@ -176,25 +183,73 @@ QString profileOfOffice(const QString &procFolder, const QList<QByteArray> &args
     return user.left(user.lastIndexOf(QLatin1Char('/')));
 }
 
-// True when an office running on this computer may have that profile.
-bool officeRunsWithProfile(const QString &profile)
+// Whether a process of this computer that may be looked at is one the test
+// takes: it gets the process's id, its /proc folder and its command line.
+bool anyProcess(const std::function<bool(pid_t, const QString &, const QList<QByteArray> &)> &test)
 {
-    const QString wanted = QDir::cleanPath(profile);
     for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         if (pid.isEmpty() || !pid.at(0).isDigit())
             continue;
         const QString proc = QStringLiteral("/proc/") + pid;
         QFile f(proc + QStringLiteral("/cmdline"));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> args = f.readAll().split('\0');
-        if (!args.value(0).endsWith("soffice.bin"))
-            continue;
-        const QString theirs = profileOfOffice(proc, args.mid(1));
-        if (theirs.isEmpty() || QDir::cleanPath(theirs) == wanted)
+        if (f.open(QIODevice::ReadOnly) && test(pid_t(pid.toInt()), proc, f.readAll().split('\0')))
             return true;
     }
     return false;
+}
+
+// True when an office running on this computer may have that profile.
+bool officeRunsWithProfile(const QString &profile)
+{
+    const QString wanted = QDir::cleanPath(profile);
+    return anyProcess([&](pid_t, const QString &proc, const QList<QByteArray> &args) {
+        if (!args.value(0).endsWith("soffice.bin"))
+            return false;
+        const QString theirs = profileOfOffice(proc, args.mid(1));
+        return theirs.isEmpty() || QDir::cleanPath(theirs) == wanted;
+    });
+}
+
+// A member of the process group runs with that profile: the office of an
+// instance whose leader (the office's launcher) has ended while the office
+// itself goes on.
+bool groupWorksWithProfile(pid_t pgid, const QString &profile)
+{
+    const QString wanted = QDir::cleanPath(profile);
+    return anyProcess([&](pid_t pid, const QString &proc, const QList<QByteArray> &args) {
+        if (processStat(pid).group != pgid)
+            return false;
+        const QString theirs = profileOfOffice(proc, args.mid(1));
+        return !theirs.isEmpty() && QDir::cleanPath(theirs) == wanted;
+    });
+}
+
+// The office of the registration still runs. Its group id alone does not
+// tell: once the office has ended, a later process may be given that id and
+// lead a group of its own (after a restart, most likely). The group is the
+// office's when its leader started when the office did, or, the leader
+// gone, when one of the group still works with the instance's profile (an
+// older registration knows no start).
+bool officeRuns(const Registered &r)
+{
+    if (!groupAlive(r.pgid))
+        return false;
+    if (r.officeStart != 0 && processRuns(r.pgid, r.officeStart))
+        return true;
+    return groupWorksWithProfile(r.pgid, r.folder + QStringLiteral("/profile"));
+}
+
+// Ends the office an instance left over by a program that has ended; nothing
+// is sent to a group that is not that office's.
+void endForeignOffice(const Registered &r)
+{
+    if (!officeRuns(r))
+        return;
+    ::kill(-r.pgid, SIGTERM);
+    for (int i = 0; i < 100 && officeRuns(r); ++i)
+        QThread::msleep(20);
+    if (officeRuns(r))
+        ::kill(-r.pgid, SIGKILL);
 }
 
 } // namespace
@@ -217,7 +272,7 @@ int runningInstanceCount()
     for (const Registered &r : registeredInstances()) {
         if (ownerRunning(r))
             continue;
-        if (groupAlive(r.pgid))
+        if (officeRuns(r))
             ++n;
         else
             QDir(r.folder).removeRecursively(); // left by a program that was ended hard
@@ -230,12 +285,12 @@ bool quitOneRunningInstance()
     for (const Registered &r : registeredInstances()) {
         if (ownerRunning(r))
             continue;
-        if (groupAlive(r.pgid)) {
-            endForeignGroup(r.pgid);
-            QDir(r.folder).removeRecursively();
-            return true;
-        }
+        const bool running = officeRuns(r);
+        if (running)
+            endForeignOffice(r);
         QDir(r.folder).removeRecursively();
+        if (running)
+            return true;
     }
     return false;
 }
@@ -705,8 +760,10 @@ void OfficeProcess::start()
     // must never read a half-written owner and take the office for left over.
     textfile::AtomicFile reg(m_profile + QLatin1Char('/') + QLatin1String(InstanceFile));
     if (reg.open(QIODevice::WriteOnly)) {
+        // The office's start besides its id: the guard holds the office
+        // unreaped, so its id and start cannot have changed by now.
         reg.write(QByteArray::number(m_pid) + ' ' + QByteArray::number(::getpid()) + ' '
-                  + QByteArray::number(processStat(::getpid()).start) + '\n');
+                  + QByteArray::number(processStat(::getpid()).start) + ' ' + QByteArray::number(processStat(m_pid).start) + '\n');
         reg.commit();
     }
 }
