@@ -391,6 +391,17 @@ QString bookLockFile(const QString &bookPath)
     return book.absolutePath() + QStringLiteral("/.~lock.") + book.fileName() + QLatin1Char('#');
 }
 
+QString bookHolder(const QString &bookPath)
+{
+    const QString lock = bookLockFile(bookPath);
+    QFile f(lock);
+    const QStringList fields = f.open(QIODevice::ReadOnly) ? lockFields(QString::fromUtf8(f.read(64 * 1024))) : QStringList();
+    const QString user = fields.value(0).isEmpty() ? fields.value(1) : fields.value(0);
+    if (user.isEmpty() || fields.value(2).isEmpty())
+        return QStringLiteral("ロックファイル: ") + lock;
+    return fields.value(2) + QStringLiteral(" で ") + user + QStringLiteral(" が開いています");
+}
+
 QString lockNamingNoOffice(const QString &bookPath)
 {
     const QString lock = bookLockFile(bookPath);
@@ -426,12 +437,13 @@ bool bookHeldByAnotherOffice(const QString &bookPath, const QString &ownProfile)
     return officeRunsWithProfile(lock.profile);
 }
 
-QString saveFolderBeside(const QString &bookPath)
+QString saveFolderBeside(const QString &bookPath, const QString &use)
 {
     return QFileInfo(bookPath).absolutePath() + QStringLiteral("/.~tavsave-%1-%2-%3")
                                                     .arg(QSysInfo::machineHostName())
                                                     .arg(::getpid())
-                                                    .arg(processStat(::getpid()).start);
+                                                    .arg(processStat(::getpid()).start) +
+           (use.isEmpty() ? QString() : QLatin1Char('-') + use);
 }
 
 namespace {
@@ -486,7 +498,7 @@ void removeLeftoversBeside(const QString &bookPath)
     // A folder of another computer's program (a folder shared by the shop's
     // computers) cannot be looked at here, and stays; so does a user's
     // folder that merely has such a name, without the suite's mark inside.
-    static const QRegularExpression saveFolder(QStringLiteral("^\\.~tavsave-(.+)-(\\d+)-(\\d+)$"));
+    static const QRegularExpression saveFolder(QStringLiteral("^\\.~tavsave-(.+)-(\\d+)-(\\d+)(-[a-z]+)?$"));
     for (const QString &name : folder.entryList({QStringLiteral(".~tavsave-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const auto m = saveFolder.match(name);
         if (m.hasMatch() && m.captured(1) == QSysInfo::machineHostName() &&

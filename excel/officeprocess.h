@@ -76,6 +76,10 @@ bool bookHeldByAnotherOffice(const QString &bookPath, const QString &ownProfile 
 // book is known to be the one the caller's own office made when it opened the
 // book (on a full disk it may hold no byte), which holds nothing for it.
 QString bookRefusalReason(const QString &bookFile, bool ownLock = false);
+// Who holds the book open, as the lock beside it names them: the computer
+// and the user ("<computer> で <user> が開いています"); the lock itself when
+// it names nobody.
+QString bookHolder(const QString &bookPath);
 // The lock file of a book: ".~lock.<name>#" beside it.
 QString bookLockFile(const QString &bookPath);
 // The book's lock file when it is there and names no office; empty otherwise.
@@ -85,7 +89,9 @@ QString lockNamingNoOffice(const QString &bookPath);
 // before it is put in place (with the office's own temporary files and
 // locks): its name tells the program, so that what a save cut off by a
 // kill leaves is known for ours.
-QString saveFolderBeside(const QString &bookPath);
+// A use other than the save (a run's working copy) gives a folder of its
+// own, told apart by that word.
+QString saveFolderBeside(const QString &bookPath, const QString &use = QString());
 // Makes that folder (private to this user) with the suite's mark inside, in
 // place of one an earlier save of this program left; 0, or the errno value.
 int makeSaveFolder(const QString &folder);
