@@ -453,10 +453,11 @@ ToolCheck checkCombineOutputName(const QString &typed, const QStringList &books)
         return {QStringLiteral("NG"), QStringLiteral("指定してください。"), -1};
     // The run saves the combined book over the output, so the output is
     // compared as the file the run will write, in whatever spelling the name
-    // or the list has it.
+    // or the list has it: the same file, not a name that looks alike (a
+    // name differing in case is another file here).
     const QString written = combinedBookPath(completedOutputBookName(name));
     for (int i = 0; i < books.size(); ++i)
-        if (books[i].toUpper() == written.toUpper() || sameFile(written, books[i]))
+        if (sameFile(written, books[i]))
             return {QStringLiteral("NG"),
                     QStringLiteral("出力するブック名と同じものがあります。対象から外すか、出力するブック名を変更してください"), i};
     return {};

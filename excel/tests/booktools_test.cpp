@@ -235,7 +235,8 @@ struct OwnDocumentsFolder {
 // An output name that names a listed book in another spelling (without its
 // folder or with a folder of the documents folder, through a link, with ./ or
 // //, without .xls, another name of the same file) is refused before the run,
-// which would save the combined book over it.
+// which would save the combined book over it. A name that differs from a
+// listed book's only in case names another file, and is taken.
 TEST(ToolChecks, AnOutputThatIsAListedBookSpelledAnotherWayIsRefused)
 {
     QTemporaryDir dir;
@@ -247,6 +248,8 @@ TEST(ToolChecks, AnOutputThatIsAListedBookSpelledAnotherWayIsRefused)
                                home.docs + QStringLiteral("/rel/b.xls")};
     for (const QString &b : books)
         ASSERT_TRUE(tavtest::writeAll(b, "book"));
+    // Another file whose name differs only in case from a listed one's.
+    ASSERT_TRUE(tavtest::writeAll(home.docs + QStringLiteral("/A.xls"), "another book"));
     ASSERT_TRUE(QFile::link(books[2], real + QStringLiteral("/alias.xls")));
     ASSERT_EQ(::link(QFile::encodeName(books[2]).constData(), QFile::encodeName(real + QStringLiteral("/hard.xls")).constData()), 0);
 
@@ -264,6 +267,7 @@ TEST(ToolChecks, AnOutputThatIsAListedBookSpelledAnotherWayIsRefused)
         {real + QStringLiteral("/alias.xls"), 2},
         {real + QStringLiteral("/hard"), 2},
         {QStringLiteral("rel/b"), 3}, // a folder that is not a full path: in the documents folder
+        {QStringLiteral("A.xls"), -1},
         {home.docs + QStringLiteral("/B"), -1},
         {QStringLiteral("c.xls"), -1},
         {real + QStringLiteral("/c"), -1},
