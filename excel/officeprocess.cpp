@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSysInfo>
 #include <QThread>
 #include <QUrl>
@@ -39,6 +40,8 @@ namespace excel {
 namespace {
 
 constexpr const char *InstanceFile = "tav-instance";
+// The office's pipes (sockets in the system's temporary folder), one a line.
+constexpr const char *PipesFile = "tav-pipes";
 
 // How the office ended, as the guard reports it on the status pipe.
 constexpr int EndClean = 1, EndFailed = 2, EndKilled = 3;
@@ -46,6 +49,18 @@ constexpr int EndClean = 1, EndFailed = 2, EndKilled = 3;
 std::atomic<int> uncleanEnds{0};
 
 bool groupAlive(pid_t pgid) { return pgid > 0 && ::kill(-pgid, 0) == 0; }
+
+// The instance folder, made or not; whether it is the temporary folder's.
+QString instanceFolderPath(bool *temporary = nullptr)
+{
+    const QString work = tav::ctx().settings.workFolder;
+    const bool installed = !work.isEmpty() && QDir(work).exists();
+    if (temporary)
+        *temporary = !installed;
+    return installed ? work + QStringLiteral("TAVOFFICE")
+                     : QDir::tempPath() + QStringLiteral("/tav-office-") + QString::number(::getuid());
+}
+
 
 // Waits up to ms for the child to end; true when it has ended (and is reaped).
 bool reap(pid_t pid, int ms)
@@ -117,13 +132,32 @@ std::optional<Registered> registration(const QString &folder)
     return r;
 }
 
+bool isOfficePipe(const QString &path)
+{
+    return path.startsWith(QLatin1String("/tmp/OSL_PIPE_")) || path.startsWith(QLatin1String("/var/tmp/OSL_PIPE_"));
+}
+
+// Removes the folder of an instance whose office has ended, and the pipes it
+// noted that its office left (sockets only: nothing else of that name).
+void removeInstanceFolder(const QString &folder)
+{
+    QFile noted(folder + QLatin1Char('/') + QLatin1String(PipesFile));
+    if (noted.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : noted.readAll().split('\n')) {
+            struct stat st;
+            if (isOfficePipe(QFile::decodeName(line)) && ::lstat(line.constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+                ::unlink(line.constData());
+        }
+    QDir(folder).removeRecursively();
+}
+
 // The registered instances of the instance folder. A folder left without its
 // registration by a program ended before it wrote one (its id begins the
 // folder's name) goes once that program no longer runs.
 QList<Registered> registeredInstances()
 {
     QList<Registered> found;
-    QDir base(officeInstanceFolder());
+    QDir base(instanceFolderPath());
     static const QRegularExpression tag(QStringLiteral("^(\\d+)_\\d+_\\d+$"));
     for (const QString &sub : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (const auto r = registration(base.filePath(sub))) {
@@ -133,7 +167,7 @@ QList<Registered> registeredInstances()
         const QRegularExpressionMatch m = tag.match(sub);
         if (m.hasMatch() && !QFileInfo::exists(base.filePath(sub) + QLatin1Char('/') + QLatin1String(InstanceFile)) &&
             !processRuns(pid_t(m.captured(1).toInt()), 0))
-            QDir(base.filePath(sub)).removeRecursively();
+            removeInstanceFolder(base.filePath(sub));
     }
     return found;
 }
@@ -256,12 +290,37 @@ void endForeignOffice(const Registered &r)
 
 int officeUncleanEnds() { return uncleanEnds; }
 
+QStringList officePipesOf(const QList<qint64> &processes)
+{
+    // The sockets the processes hold open, by their inode...
+    QSet<QByteArray> held;
+    for (const qint64 pid : processes) {
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        for (const QString &fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+            char link[64];
+            const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), link, sizeof link);
+            const QByteArray target(link, n > 0 ? int(n) : 0);
+            if (target.startsWith("socket:[") && target.endsWith(']'))
+                held.insert(target.mid(8, target.size() - 9));
+        }
+    }
+    // ...and those of them with an office pipe's name.
+    QStringList pipes;
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (held.isEmpty() || !table.open(QIODevice::ReadOnly))
+        return pipes;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 8 && held.contains(fields[6]) && isOfficePipe(QFile::decodeName(fields[7])) &&
+            !pipes.contains(QFile::decodeName(fields[7])))
+            pipes << QFile::decodeName(fields[7]);
+    }
+    return pipes;
+}
+
 QString officeInstanceFolder()
 {
-    const QString work = tav::ctx().settings.workFolder;
-    QString base = !work.isEmpty() && QDir(work).exists()
-                       ? work + QStringLiteral("TAVOFFICE")
-                       : QDir::tempPath() + QStringLiteral("/tav-office-") + QString::number(::getuid());
+    const QString base = instanceFolderPath();
     QDir().mkpath(base);
     return base;
 }
@@ -275,7 +334,7 @@ int runningInstanceCount()
         if (officeRuns(r))
             ++n;
         else
-            QDir(r.folder).removeRecursively(); // left by a program that was ended hard
+            removeInstanceFolder(r.folder); // left by a program that was ended hard
     }
     return n;
 }
@@ -288,7 +347,7 @@ bool quitOneRunningInstance()
         const bool running = officeRuns(r);
         if (running)
             endForeignOffice(r);
-        QDir(r.folder).removeRecursively();
+        removeInstanceFolder(r.folder);
         if (running)
             return true;
     }
@@ -636,7 +695,12 @@ void OfficeProcess::start()
                             .arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
     m_profile = officeInstanceFolder() + QStringLiteral("/") + tag;
     m_pipeName = QStringLiteral("tavoffice_") + tag;
-    if (!QDir().mkpath(m_profile))
+    // Made again where another program's end took the temporary folder's
+    // instance folder away, empty, just before.
+    bool made = false;
+    for (int i = 0; i < 5 && !made; ++i)
+        made = QDir().mkpath(m_profile);
+    if (!made)
         throw Error(QStringLiteral("表計算ソフトの作業フォルダを作れません: ") + m_profile);
 
     // Everything the child needs is prepared before the fork: after it only
@@ -732,15 +796,24 @@ void OfficeProcess::start()
             ::_exit(1);
         ::setpgid(office, office);
         ::write(status[1], &office, sizeof office);
-        // Wait for the control pipe to close or the office to end, whichever first.
+        // Wait for the control pipe to close or the office to end, whichever
+        // first. What comes on the control pipe are the paths of the office's
+        // pipes, one a line: an office killed leaves them, and they go once
+        // it has ended, also when this program ended hard.
+        char pipes[8192];
+        size_t pipesHeld = 0;
         int ended = EndKilled;
         for (;;) {
             struct pollfd pfd = {control[0], POLLIN, 0};
             const int r = ::poll(&pfd, 1, 50);
             if (r > 0) {
-                char c;
-                if (::read(control[0], &c, 1) <= 0)
+                char spare[256];
+                const bool room = pipesHeld < sizeof pipes;
+                const ssize_t n = ::read(control[0], room ? pipes + pipesHeld : spare, room ? sizeof pipes - pipesHeld : sizeof spare);
+                if (n <= 0)
                     break;
+                if (room)
+                    pipesHeld += size_t(n);
             }
             siginfo_t info;
             info.si_pid = 0;
@@ -752,6 +825,16 @@ void OfficeProcess::start()
         ::write(status[1], &ended, sizeof ended);
         ::kill(-office, SIGKILL); // the office is not reaped yet: its group id is still ours
         ::waitpid(office, nullptr, 0);
+        // Only whole lines: a path cut short could name another file.
+        for (size_t from = 0, at = 0; at < pipesHeld; ++at) {
+            if (pipes[at] != '\n')
+                continue;
+            pipes[at] = '\0';
+            struct stat st;
+            if (::lstat(pipes + from, &st) == 0 && S_ISSOCK(st.st_mode))
+                ::unlink(pipes + from);
+            from = at + 1;
+        }
         ::_exit(0);
     }
     ::close(logFd);
@@ -839,9 +922,37 @@ void OfficeProcess::end(int waitMs)
         }
     m_pid = -1;
     if (!m_profile.isEmpty()) {
-        QDir(m_profile).removeRecursively();
+        removeInstanceFolder(m_profile);
+        // Without an installation the instances are in the temporary folder:
+        // their folder goes once the last of them has.
+        bool temporary = false;
+        const QString base = instanceFolderPath(&temporary);
+        if (temporary && QFileInfo(m_profile).absolutePath() == base)
+            ::rmdir(QFile::encodeName(base).constData());
         m_profile.clear();
     }
+}
+
+void OfficeProcess::notePipes()
+{
+    if (m_pid <= 0 || m_profile.isEmpty())
+        return;
+    QList<qint64> group;
+    anyProcess([&](pid_t pid, const QString &, const QList<QByteArray> &) {
+        if (processStat(pid).group == m_pid)
+            group << pid;
+        return false;
+    });
+    const QStringList pipes = officePipesOf(group);
+    if (pipes.isEmpty())
+        return;
+    const QByteArray lines = QFile::encodeName(pipes.join(QLatin1Char('\n'))) + '\n';
+    // For the guard, which removes them once the office has ended, and for
+    // the next look at the instances, should the guard have gone with this
+    // program before it could.
+    textfile::writeFileAtomic(m_profile + QLatin1Char('/') + QLatin1String(PipesFile), lines);
+    if (m_guardPipe >= 0 && lines.size() < 8192)
+        (void)::write(m_guardPipe, lines.constData(), size_t(lines.size()));
 }
 
 } // namespace excel

@@ -34,6 +34,10 @@ public:
     // and not killed.
     bool endedCleanly() const { return m_ended == 1; }
     pid_t groupId() const { return m_pid; }
+    // Notes the office's pipes once it is up (they are in the system's
+    // temporary folder, which the office leaves them in when it is killed):
+    // they go when the office has ended, however this program ends.
+    void notePipes();
     QString profileFolder() const { return m_profile; }
 
 private:
@@ -46,6 +50,10 @@ private:
     QString m_profile;
     QString m_pipeName;
 };
+
+// The office pipes (sockets named OSL_PIPE_... in the system's temporary
+// folder) the processes hold open.
+QStringList officePipesOf(const QList<qint64> &processes);
 
 // How many instances of this program did not end cleanly when they were quit
 // (the office crashed on its way out, or had to be killed).

@@ -489,6 +489,52 @@ TEST(OfficeBook, OnlyAnOfficeLeftBehindByAnEndedProgramIsCountedAndEnded)
 // start (its shared extension cache): it gets the umask the user started the
 // program with, not the program's private one, while a book the program saves
 // anew still gives other accounts nothing.
+// An office killed leaves its pipes (sockets in the system's temporary
+// folder, its own one to be reached by and the one a second start of it
+// would look for): they go once it has ended,
+// whether its program was ended hard with it, or the office outlived its
+// program and its guard and was ended by the next look at the instances.
+TEST(OfficeBook, AnOfficeKilledLeavesNoPipeBehind)
+{
+    QTemporaryDir dir;
+    const tavtest::ScopedEnv tmp("TMPDIR", dir.path().toUtf8());
+    const QString folder = officeInstanceFolder();
+    for (const bool guardToo : {false, true}) {
+        SCOPED_TRACE(guardToo ? "the office outlived its program" : "the office ended with its program");
+        const QStringList before = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QProcess holder;
+        holder.start(QStringLiteral(TAV_BUILD_BIN_DIR "/tavexcel_holder"), QStringList());
+        ASSERT_TRUE(holder.waitForReadyRead(60000));
+        QStringList instances = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &b : before)
+            instances.removeAll(b);
+        ASSERT_EQ(instances.size(), 1);
+        const pid_t group = tavtest::readAll(folder + QLatin1Char('/') + instances[0] + QStringLiteral("/tav-instance")).split(' ').value(0).toInt();
+        ASSERT_GT(group, 0);
+        const QString own = QStringLiteral("/tmp/OSL_PIPE_%1_tavoffice_%2").arg(::getuid()).arg(instances[0]);
+        ASSERT_TRUE(QFileInfo::exists(own));
+        QStringList pipes = QString::fromLocal8Bit(tavtest::readAll(folder + QLatin1Char('/') + instances[0] + QStringLiteral("/tav-pipes")))
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_TRUE(pipes.contains(own)) << pipes.join(' ').toStdString();
+        pipes << own;
+        if (guardToo)
+            ::kill(parentOf(group), SIGKILL);
+        holder.kill();
+        holder.waitForFinished();
+        if (guardToo) {
+            QThread::msleep(300);
+            ASSERT_TRUE(groupAlive(group));
+            ::kill(-group, SIGKILL); // the office crashes or is killed later
+            ASSERT_TRUE(waitUntil([&] { return !groupAlive(group); }, 10000));
+            EXPECT_EQ(runningInstanceCount(), 0);
+        }
+        for (const QString &p : pipes)
+            EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(p); }, 10000)) << p.toStdString();
+    }
+    EXPECT_EQ(runningInstanceCount(), 0);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
 namespace {
 // A process group of its own started by a shell line (its leader's id first
 // on the line it prints), as a later program may lead one under the id a
