@@ -30,6 +30,28 @@ MenuSteps runMenu(const ProgramRun &run, QProcess &p, int ms)
     return steps;
 }
 
+// A book of one sheet of that name, with the name in A1, written by app.
+QString oneSheetBook(excel::Application &app, const QString &folder, const QString &name, const QString &sheet)
+{
+    auto b = app.add();
+    b->sheet(1)->setName(sheet);
+    b->sheet(1)->setValue(1, 1, sheet);
+    const QString path = folder + QLatin1Char('/') + name;
+    b->saveAs(path, excel::FileFormat::Excel97);
+    b->close();
+    return path;
+}
+
+// The combine tool's settings: the books into the output, exact exclusion.
+bool writeCombineSettings(const QString &output, const QStringList &books)
+{
+    excel::CombineBooksSettingsRecord c;
+    c.OutputBookName = output;
+    c.BookPaths = books;
+    c.ExclusionMode = QStringLiteral("1");
+    return excel::SP_WriteCombineBooksSettings(c);
+}
+
 } // namespace
 
 TEST(ToolProcess, EachToolRunsFromTheExcelPackMenuAndReturns)
@@ -51,23 +73,10 @@ TEST(ToolProcess, EachToolRunsFromTheExcelPackMenuAndReturns)
     for (const excel::TemplateDefinition &d : excel::templateDefinitions())
         if (d.program.startsWith(QLatin1String("TAVYS")))
             excel::writeTemplateBook(*app, d, inst.layout.programFolder);
-    auto makeBook = [&](const QString &name, const QString &sheet) {
-        auto b = app->add();
-        b->sheet(1)->setName(sheet);
-        b->sheet(1)->setValue(1, 1, sheet);
-        const QString path = inst.dir.path() + QLatin1Char('/') + name;
-        b->saveAs(path, excel::FileFormat::Excel97);
-        b->close();
-        return path;
-    };
-    const QString jan = makeBook(QStringLiteral("1月.xls"), QStringLiteral("A支店"));
-    const QString feb = makeBook(QStringLiteral("2月.xls"), QStringLiteral("B支店"));
+    const QString jan = oneSheetBook(*app, inst.dir.path(), QStringLiteral("1月.xls"), QStringLiteral("A支店"));
+    const QString feb = oneSheetBook(*app, inst.dir.path(), QStringLiteral("2月.xls"), QStringLiteral("B支店"));
     const QString output = inst.dir.path() + QStringLiteral("/年間.xls");
-    excel::CombineBooksSettingsRecord c;
-    c.OutputBookName = output;
-    c.BookPaths = {jan, feb};
-    c.ExclusionMode = QStringLiteral("1");
-    ASSERT_TRUE(excel::SP_WriteCombineBooksSettings(c));
+    ASSERT_TRUE(writeCombineSettings(output, {jan, feb}));
     ASSERT_TRUE(excel::SP_WritePrintBooksSettings({QStringLiteral("1"), {jan}}));
     ASSERT_TRUE(excel::SP_WriteSheetIndexSettings(feb));
 
@@ -183,29 +192,13 @@ struct CombineFromTheMenu {
         for (const excel::TemplateDefinition &d : excel::templateDefinitions())
             if (d.program == QLatin1String("TAVYS03X"))
                 excel::writeTemplateBook(*app, d, inst.layout.programFolder);
-        auto makeBook = [&](const QString &name, const QString &sheet) {
-            auto b = app->add();
-            b->sheet(1)->setName(sheet);
-            b->sheet(1)->setValue(1, 1, sheet);
-            const QString path = inst.dir.path() + QLatin1Char('/') + name;
-            b->saveAs(path, excel::FileFormat::Excel97);
-            b->close();
-            return path;
-        };
-        jan = makeBook(QStringLiteral("1月.xls"), QStringLiteral("A支店"));
-        feb = makeBook(QStringLiteral("2月.xls"), QStringLiteral("B支店"));
+        jan = oneSheetBook(*app, inst.dir.path(), QStringLiteral("1月.xls"), QStringLiteral("A支店"));
+        feb = oneSheetBook(*app, inst.dir.path(), QStringLiteral("2月.xls"), QStringLiteral("B支店"));
         app->quit();
         path.emplace("PATH", QFile::encodeName(QFileInfo(front).absolutePath()) + ':' + qgetenv("PATH"));
         ok = true;
     }
-    bool combineInto(const QString &output) const
-    {
-        excel::CombineBooksSettingsRecord c;
-        c.OutputBookName = output;
-        c.BookPaths = {jan, feb};
-        c.ExclusionMode = QStringLiteral("1");
-        return excel::SP_WriteCombineBooksSettings(c);
-    }
+    bool combineInto(const QString &output) const { return writeCombineSettings(output, {jan, feb}); }
 };
 
 } // namespace
