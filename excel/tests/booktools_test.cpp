@@ -864,13 +864,22 @@ TEST(ToolsOnTheOffice, ABookItsUserMayNotWriteIsLeftAlone)
             GTEST_SKIP() << "no user without rights to run as";
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
+        // Its home, temporary and runtime folders of its own, over /tmp where
+        // a mount namespace can be had: what it makes there goes with them.
+        const tinydisk::OwnTemporaryFolders own;
+        own.giveTo(nobody->pw_uid, nobody->pw_gid);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), QDir::tempPath());
-        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        own.putInto(env, true);
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=%1").arg(nobody->pw_uid), QStringLiteral("--regid=%1").arg(nobody->pw_gid),
-                                            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                                            QStringLiteral("--gtest_filter=ToolsOnTheOffice.ABookItsUserMayNotWriteIsLeftAlone")});
+        const QStringList asNobody = {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                                      QStringLiteral("--regid=%1").arg(nobody->pw_gid), QStringLiteral("--clear-groups"),
+                                      QCoreApplication::applicationFilePath(),
+                                      QStringLiteral("--gtest_filter=ToolsOnTheOffice.ABookItsUserMayNotWriteIsLeftAlone")};
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (!unshare.isEmpty() && QProcess::execute(unshare, {QStringLiteral("-m"), QStringLiteral("true")}) == 0)
+            p.start(unshare, QStringList{QStringLiteral("-m")} + own.overTmp(asNobody, true));
+        else
+            p.start(asNobody.first(), asNobody.mid(1));
         ASSERT_TRUE(p.waitForFinished(600000));
         const QByteArray out = p.readAll();
         if (!out.contains("[ RUN      ]"))
@@ -908,9 +917,16 @@ TEST(ToolsOnTheOffice, WhatAProgramKilledWhileSavingLeftIsTakenAwayByTheNextSave
     tavtest::writeAll(inst.dir.filePath(QStringLiteral("lu12345.tmp")), "user's own");
     const QString held = inst.book(QStringLiteral("他の機械.xls"), {QStringLiteral("一")});
     tavtest::writeAll(bookLockFile(held), ",店長,レジ横のPC,28.12.2026 09:00,file:///C:/Users/tencho/AppData/Roaming/LibreOffice/4;");
+    // The killed program's temporary folder (its office's instance, its
+    // office's own temporary files): the test's.
+    const QString temporary = inst.dir.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(temporary);
     const QStringList ours = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
     QProcess saver;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), temporary);
+    saver.setProcessEnvironment(env);
     saver.start(QStringLiteral(TAV_BUILD_BIN_DIR "/tavexcel_holder"), {QStringLiteral("--save"), book});
     ASSERT_TRUE(saver.waitForReadyRead(120000));
     ASSERT_EQ(saver.readLine().trimmed(), QByteArray("saving"));
@@ -1582,6 +1598,9 @@ TEST(ToolsOnTheOffice, TheCombinedBookTakesTheOutputsPlaceOnlyWhenNoOfficeHoldsI
     QProcess user;
     user.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const QString profile = inst.dir.path() + QStringLiteral("/users-office");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), inst.dir.path()); // its temporary files are the test's
+    user.setProcessEnvironment(env);
     user.start(ExcelAppPath(QStringLiteral("EXCEL.EXE")),
                {QStringLiteral("--headless"), QStringLiteral("--norestore"),
                 QStringLiteral("-env:UserInstallation=") + QString::fromUtf8(QUrl::fromLocalFile(profile).toEncoded()), mine});
@@ -1605,11 +1624,18 @@ TEST(ToolsOnTheOffice, TheCombinedBookTakesTheOutputsPlaceOnlyWhenNoOfficeHoldsI
         EXPECT_EQ(folderContents(out), before);
         EXPECT_EQ(tavtest::readAll(mine), old);
     }
+    // The user's office killed: its pipes, which it leaves, go too.
+    QList<qint64> userOffice;
     for (pid_t pid : processesWith(profile))
-        ::kill(pid, SIGKILL);
+        userOffice << pid;
+    const QStringList pipes = officePipesOf(userOffice);
+    for (qint64 pid : userOffice)
+        ::kill(pid_t(pid), SIGKILL);
     user.waitForFinished();
     for (int i = 0; i < 50 && !processesWith(profile).isEmpty(); ++i)
         QThread::msleep(100);
+    for (const QString &pipe : pipes)
+        QFile::remove(pipe);
     QFile::remove(bookLockFile(mine));
 
     msgbox::Recorder box;
