@@ -737,6 +737,10 @@ TEST(OfficeBook, OnlyALockOfThisComputerWhoseOfficeIsSeenEndedCountsAsEnded)
     const QString ended = QStringLiteral("/.~tavsave-%1-%2-1").arg(here).arg(::getpid());
     ASSERT_EQ(makeSaveFolder(books + ended), 0);
     ASSERT_TRUE(tavtest::writeAll(books + ended + QStringLiteral("/half.xls"), "half"));
+    // The working copy of a combine run that was killed.
+    const QString combining = ended + QStringLiteral("-combine");
+    ASSERT_EQ(makeSaveFolder(books + combining), 0);
+    ASSERT_TRUE(tavtest::writeAll(books + combining + QStringLiteral("/first.xls"), "first"));
     const QString users = QStringLiteral("/.~tavsave-%1-%2-2").arg(here).arg(::getpid());
     ASSERT_TRUE(QDir().mkpath(books + users));
     ASSERT_TRUE(tavtest::writeAll(books + users + QStringLiteral("/note.txt"), "user's own"));
@@ -750,6 +754,7 @@ TEST(OfficeBook, OnlyALockOfThisComputerWhoseOfficeIsSeenEndedCountsAsEnded)
     for (int i = 0; i < cases.size(); ++i)
         EXPECT_EQ(QFileInfo::exists(bookLockFile(bookPaths[i])), cases[i].held) << cases[i].what;
     EXPECT_FALSE(QFileInfo::exists(books + ended));
+    EXPECT_FALSE(QFileInfo::exists(books + combining));
     EXPECT_EQ(tavtest::readAll(books + users + QStringLiteral("/note.txt")), QByteArray("user's own"));
 }
 
