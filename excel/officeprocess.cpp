@@ -61,7 +61,6 @@ QString instanceFolderPath(bool *temporary = nullptr)
                      : QDir::tempPath() + QStringLiteral("/tav-office-") + QString::number(::getuid());
 }
 
-
 // Waits up to ms for the child to end; true when it has ended (and is reaped).
 bool reap(pid_t pid, int ms)
 {
@@ -217,16 +216,16 @@ QString profileOfOffice(const QString &procFolder, const QList<QByteArray> &args
     return user.left(user.lastIndexOf(QLatin1Char('/')));
 }
 
-// Whether a process of this computer that may be looked at is one the test
-// takes: it gets the process's id, its /proc folder and its command line.
-bool anyProcess(const std::function<bool(pid_t, const QString &, const QList<QByteArray> &)> &test)
+// Whether a process of this computer that may be looked at is one that
+// wanted takes: it gets the process's id, its /proc folder and its command line.
+bool anyProcess(const std::function<bool(pid_t, const QString &, const QList<QByteArray> &)> &wanted)
 {
     for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         if (pid.isEmpty() || !pid.at(0).isDigit())
             continue;
         const QString proc = QStringLiteral("/proc/") + pid;
         QFile f(proc + QStringLiteral("/cmdline"));
-        if (f.open(QIODevice::ReadOnly) && test(pid_t(pid.toInt()), proc, f.readAll().split('\0')))
+        if (f.open(QIODevice::ReadOnly) && wanted(pid_t(pid.toInt()), proc, f.readAll().split('\0')))
             return true;
     }
     return false;
