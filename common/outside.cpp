@@ -92,13 +92,18 @@ bool readWhole(int fd, void *into, size_t size)
 
 } // namespace
 
-bool startForUser(const StartForUser &start, qint64 *startedPid)
+bool startForUser(const StartForUser &start, qint64 *startedPid, int *error)
 {
+    int ignored = 0;
+    int &why = error ? *error : ignored;
+    why = 0;
     // A path is taken from this program's folder, before the started one changes it.
     const QString program = start.program.contains(QLatin1Char('/')) ? QFileInfo(start.program).absoluteFilePath()
                                                                       : QStandardPaths::findExecutable(start.program);
-    if (program.isEmpty())
+    if (program.isEmpty()) {
+        why = ENOENT;
         return false;
+    }
     // Everything the child needs is made before the fork: after it only plain
     // system calls run (other threads of this program may hold any lock).
     std::vector<QByteArray> args{QFile::encodeName(program)};
@@ -108,25 +113,34 @@ bool startForUser(const StartForUser &start, qint64 *startedPid)
     for (QByteArray &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    // This program's environment, or the one given, without what is this
+    // program's own (the bootstrap of its office connection).
     std::vector<QByteArray> env;
-    std::vector<char *> envp;
     if (start.environment) {
         for (const QString &e : start.environment->toStringList())
             env.push_back(e.toLocal8Bit());
-        for (QByteArray &e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
+    } else {
+        for (char **e = environ; e && *e; ++e)
+            env.emplace_back(*e);
     }
+    std::erase_if(env, [](const QByteArray &e) { return isOwnEnvironmentEntry(e); });
+    std::vector<char *> envp;
+    for (QByteArray &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     const QByteArray folder = QFile::encodeName(start.workingFolder);
     const mode_t mask = startingUmask();
     const int nullFd = start.quiet ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
-    if (start.quiet && nullFd < 0)
+    if (start.quiet && nullFd < 0) {
+        why = errno;
         return false;
+    }
 
     // Two forks, so that the started program is nobody's child here and goes
     // on by itself; it says its process id, and why its exec failed, on the pipe.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
+        why = errno;
         if (nullFd >= 0)
             ::close(nullFd);
         return false;
@@ -139,42 +153,85 @@ bool startForUser(const StartForUser &start, qint64 *startedPid)
         if (started == 0) {
             const pid_t self = ::getpid();
             ::write(report[1], &self, sizeof self);
-            int error = 0;
+            int failure = 0;
             if (!folder.isEmpty() && ::chdir(folder.constData()) != 0)
-                error = errno;
-            if (!error && nullFd >= 0 && (::dup2(nullFd, 1) < 0 || ::dup2(nullFd, 2) < 0))
-                error = errno;
-            if (!error) {
+                failure = errno;
+            if (!failure && nullFd >= 0 && (::dup2(nullFd, 1) < 0 || ::dup2(nullFd, 2) < 0))
+                failure = errno;
+            if (!failure) {
                 setUpChildForUser(mask);
-                ::execve(argv[0], argv.data(), start.environment ? envp.data() : environ);
-                error = errno;
+                ::execve(argv[0], argv.data(), envp.data());
+                failure = errno;
             }
-            ::write(report[1], &error, sizeof error);
+            ::write(report[1], &failure, sizeof failure);
             ::_exit(127);
         }
         ::_exit(started < 0 ? 1 : 0);
     }
+    const int forkError = errno;
     ::close(report[1]);
     if (nullFd >= 0)
         ::close(nullFd);
     if (middle < 0) {
         ::close(report[0]);
+        why = forkError;
         return false;
     }
     int status = 0;
     while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
     }
     pid_t started = 0;
-    int error = 0;
+    int failure = 0;
     const bool got = readWhole(report[0], &started, sizeof started);
     // Nothing more once the exec closed the pipe: the program runs.
-    const bool failed = !got || readWhole(report[0], &error, sizeof error);
+    const bool failed = !got || readWhole(report[0], &failure, sizeof failure);
     ::close(report[0]);
-    if (failed)
+    if (failed) {
+        // No process id at all: the second fork failed (too many processes).
+        why = got ? (failure ? failure : EIO) : EAGAIN;
         return false;
+    }
     if (startedPid)
         *startedPid = started;
     return true;
+}
+
+bool isOwnEnvironmentEntry(const QByteArray &entry) { return entry.startsWith("URE_BOOTSTRAP="); }
+
+QProcessEnvironment usersEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &entry : env.toStringList())
+        if (isOwnEnvironmentEntry(entry.toLocal8Bit()))
+            env.remove(entry.section(QLatin1Char('='), 0, 0));
+    return env;
+}
+
+QString startErrorReason(int error)
+{
+    switch (error) {
+    case ENOEXEC:
+        return QStringLiteral("実行できる形式のファイルではありません");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("実行する権限がありません");
+    case ENOENT:
+    case ELIBBAD:
+        return QStringLiteral("ファイルか、その実行に必要なファイルが見つかりません");
+    case ETXTBSY:
+        return QStringLiteral("ファイルが他のプログラムで書き込み中です");
+    case ENOMEM:
+    case EAGAIN:
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("コンピュータの空きメモリかプロセス数が足りません");
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+        return QStringLiteral("ファイルの場所が正しくありません");
+    default:
+        return QStringLiteral("プログラムを起動できませんでした");
+    }
 }
 
 namespace {

@@ -30,9 +30,22 @@ struct StartForUser {
 // Starts it apart from this program (it goes on when this one ends) as the
 // user's: with the umask the user started this program with (startingUmask),
 // none of this program's open files and no signal blocked or ignored; the
-// arguments reach it untouched, never through a shell. False when it could
-// not be started; startedPid gets its process id.
-bool startForUser(const StartForUser &start, qint64 *startedPid = nullptr);
+// arguments reach it untouched, never through a shell. Nothing of this
+// program's own environment goes with it (isOwnEnvironmentEntry), whatever
+// environment it is given. False when it could not be started, error then
+// getting why (an errno value; its exec's when the program could not be
+// run); startedPid gets its process id.
+bool startForUser(const StartForUser &start, qint64 *startedPid = nullptr, int *error = nullptr);
+// An entry of this program's environment that is its own, not the user's:
+// the bootstrap a program that used the office gave itself for its local
+// connection (URE_BOOTSTRAP), which would make the office of a program it
+// starts, or the user's own, another installation's.
+bool isOwnEnvironmentEntry(const QByteArray &entry);
+// This program's environment without its own entries: what a program it
+// starts gets.
+QProcessEnvironment usersEnvironment();
+// Why a program could not be started (startForUser's error), in the shop's words.
+QString startErrorReason(int error);
 // The same for a program started otherwise (a waited-for command): run in
 // the child between its fork and its exec, where only plain system calls may.
 void setUpChildForUser(mode_t mask);

@@ -173,8 +173,10 @@ QString missingProgramMessage(const QString &programCode)
     return QStringLiteral("ｴﾗｰ53:") + programCode + QStringLiteral("がありません");
 }
 
-StartResult startProgramProcess(const QString &programCode)
+StartResult startProgramProcess(const QString &programCode, QString *whyNot)
 {
+    if (whyNot)
+        whyNot->clear();
     const QString code = SP_TrimAll(programCode);
     if (code.isEmpty())
         return StartResult::Failed;
@@ -194,20 +196,45 @@ StartResult startProgramProcess(const QString &programCode)
     }
     // The started program is the user's as this one is: it gets the umask
     // the user started this program with and takes it for the user's in turn.
-    if (!startForUser({exe, {}, c.programFolder})) {
+    int error = 0;
+    if (!startForUser({exe, {}, c.programFolder}, nullptr, &error)) {
         if (wroteToken)
             SP_DeleteLaunchToken();
+        if (whyNot)
+            *whyNot = programNotStartedMessage(code, exe, error);
         return StartResult::Failed;
     }
     return StartResult::Started;
 }
 
-void SP_StartProgram(const QString &programCode)
+namespace {
+
+// Starts the program; a program that is there but could not be run is told
+// with why, and the start returns as any failed one does.
+StartResult startTelling(const QString &programCode)
 {
     processEvents(1);
-    switch (startProgramProcess(programCode)) {
-    case StartResult::Started:
+    QString whyNot;
+    const StartResult r = startProgramProcess(programCode, &whyNot);
+    if (r == StartResult::Started)
         processEvents(4);
+    else if (!whyNot.isEmpty())
+        msgbox::show(whyNot, msgbox::Icon::Critical);
+    return r;
+}
+
+} // namespace
+
+QString programNotStartedMessage(const QString &programCode, const QString &executable, int error)
+{
+    return programCode + QStringLiteral("を起動できません(") + startErrorReason(error) + QStringLiteral(")") +
+           QLatin1Char('\r') + executable;
+}
+
+void SP_StartProgram(const QString &programCode)
+{
+    switch (startTelling(programCode)) {
+    case StartResult::Started:
         throw EndProgram(QString(), false);
     case StartResult::Missing:
         throw EndProgram(missingProgramMessage(SP_TrimAll(programCode)));
@@ -218,25 +245,14 @@ void SP_StartProgram(const QString &programCode)
 
 void SP_StartProgramNoEnd(const QString &programCode)
 {
-    processEvents(1);
-    switch (startProgramProcess(programCode)) {
-    case StartResult::Started:
-        processEvents(4);
-        return;
-    case StartResult::Missing:
+    if (startTelling(programCode) == StartResult::Missing)
         throw EndProgram(missingProgramMessage(SP_TrimAll(programCode)));
-    case StartResult::Failed:
-        return;
-    }
 }
 
 StartResult SP_TryStartProgram(const QString &programCode)
 {
-    processEvents(1);
-    const StartResult r = startProgramProcess(programCode);
-    if (r == StartResult::Started)
-        processEvents(4);
-    else if (r == StartResult::Missing)
+    const StartResult r = startTelling(programCode);
+    if (r == StartResult::Missing)
         msgbox::show(missingProgramMessage(SP_TrimAll(programCode)), msgbox::Icon::Critical);
     return r;
 }
@@ -264,6 +280,7 @@ bool SP_RunAndWait(const QString &commandLine, int timeoutMs, bool waitForIdle, 
     p->setProgram(program);
     p->setArguments(args);
     p->setProcessChannelMode(QProcess::ForwardedChannels);
+    p->setProcessEnvironment(usersEnvironment());
     const mode_t userUmask = startingUmask();
     p->setChildProcessModifier([userUmask] { setUpChildForUser(userUmask); });
     p->start();

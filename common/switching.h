@@ -57,18 +57,27 @@ enum class StartResult { Started, Missing, Failed };
 QString programExecutable(const QString &programCode);
 // "ｴﾗｰ53:" & code & "がありません".
 QString missingProgramMessage(const QString &programCode);
+// A program that is there but could not be run (a file that is no program,
+// one its mount may not run, too many processes): its code, why (an errno
+// value of the start) and its file.
+QString programNotStartedMessage(const QString &programCode, const QString &executable, int error);
 // Starts the program by absolute path in the program folder, without a shell
 // and without arguments. A working program that starts another working program
 // makes sure the launch token is there, so that the started program, and later
-// the caller started again on its return, pass the check.
-StartResult startProgramProcess(const QString &programCode);
+// the caller started again on its return, pass the check. A program that is
+// there and could not be run is Failed, whyNot getting its message; an empty
+// code fails with none.
+StartResult startProgramProcess(const QString &programCode, QString *whyNot = nullptr);
 
 // Starts the program and ends this one (EndProgram). A missing executable shows
-// its message and ends; any other failure returns.
+// its message and ends; any other failure returns, a program that could not be
+// run having shown why.
 void SP_StartProgram(const QString &programCode);
 // Starts the program and returns; ends only when the executable is missing.
+// A program that could not be run shows why.
 void SP_StartProgramNoEnd(const QString &programCode);
-// Starts the program and returns in every case (a missing one shows its message).
+// Starts the program and returns in every case (a missing one, and one that
+// could not be run, show their messages).
 StartResult SP_TryStartProgram(const QString &programCode);
 // Runs a command line (no shell) and waits: for its end, or with waitForIdle
 // until it runs. timeoutMs <= 0 waits without limit. True when the wait ended

@@ -9,6 +9,7 @@
 #include "common/textfile.h"
 #include "common/trim.h"
 #include "excel/cells.h"
+#include "excel/officeprocess.h"
 #include "excel/progress.h"
 #include "excel/savedbook.h"
 #include "excel/spreadsheet.h"
@@ -21,7 +22,9 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace excel {
 
@@ -448,12 +451,13 @@ ToolCheck checkCombineOutputName(const QString &typed, const QStringList &books)
     const QString name = typed.trimmed();
     if (name.isEmpty())
         return {QStringLiteral("NG"), QStringLiteral("指定してください。"), -1};
-    // The run copies the first book over the output before it reads the
-    // others, so the output is compared as the file the run will write, in
-    // whatever spelling the name or the list has it.
+    // The run saves the combined book over the output, so the output is
+    // compared as the file the run will write, in whatever spelling the name
+    // or the list has it: the same file, not a name that looks alike (a
+    // name differing in case is another file here).
     const QString written = combinedBookPath(completedOutputBookName(name));
     for (int i = 0; i < books.size(); ++i)
-        if (books[i].toUpper() == written.toUpper() || sameFile(written, books[i]))
+        if (sameFile(written, books[i]))
             return {QStringLiteral("NG"),
                     QStringLiteral("出力するブック名と同じものがあります。対象から外すか、出力するブック名を変更してください"), i};
     return {};
@@ -520,6 +524,44 @@ bool saveAndClose(Application &app, Workbook &book, const QString &path)
     return true;
 }
 
+// The folder of a combine run's working copy, gone when the run ends.
+struct WorkingCopy {
+    QString folder;
+    ~WorkingCopy()
+    {
+        if (isSaveFolder(folder))
+            QDir(folder).removeRecursively();
+    }
+};
+
+QString reasonInBrackets(const QString &reason) { return QLatin1Char('(') + reason + QLatin1Char(')'); }
+
+// Why the combined book cannot be saved under the output name; empty when
+// nothing speaks against it. A folder of that name, another office holding
+// the book (named), a lock naming no office, other names of the book, a
+// book this user may not write.
+QString outputRefusal(const QString &outPath)
+{
+    const QString target = bookFileOf(outPath);
+    const QFileInfo file(target);
+    if (file.isDir())
+        return reasonInBrackets(fileErrorReason(EISDIR, QString()));
+    if (!file.exists())
+        return QString();
+    if (const QString reason = bookRefusalReason(target); !reason.isEmpty())
+        return QLatin1Char('\r') + reason;
+    if (bookHeldByAnotherOffice(target))
+        return QLatin1Char('\r') + bookInUse() + reasonInBrackets(bookHolder(target));
+    if (::access(QFile::encodeName(target).constData(), W_OK) != 0) {
+        const int error = errno;
+        if (error == EROFS)
+            return reasonInBrackets(fileErrorReason(EROFS, QString()));
+        if (error == EACCES || error == EPERM)
+            return reasonInBrackets(QStringLiteral("ファイルに書き込む権限がありません"));
+    }
+    return QString();
+}
+
 QStringList worksheetNames(Workbook &book)
 {
     QStringList names = book.sheetNames();
@@ -543,26 +585,38 @@ CombineResult CombineBookSheets(Application &app, const CombineRun &run)
     }
     const QString outPath = combinedBookPath(run.outputName);
 
-    // The combined book starts as a copy of the first book, written whole
-    // under a temporary name of the writer's own and renamed, so a failed copy
-    // leaves no half file and no file of the user's beside it is touched.
+    // An output that cannot take the combined book is refused before
+    // anything is written, with why.
     const QString cannotCopy = QStringLiteral("ファイルをコピーできません: ") + outPath;
+    if (const QString refusal = outputRefusal(outPath); !refusal.isEmpty()) {
+        msgbox::show(cannotCopy + refusal);
+        result.end = RunEnd::BookNotOpened;
+        return result;
+    }
+    // The combined book starts as a copy of the first book, made and filled
+    // in a folder of this program's beside the output, and saved over the
+    // output only once it is whole: a run that fails at any step leaves the
+    // output as it was (a kill leaves only that folder, which the next save
+    // there takes away).
+    const WorkingCopy work{saveFolderBeside(bookFileOf(outPath), QStringLiteral("combine"))};
     QFile first(run.books.value(0));
     bool read = first.open(QIODevice::ReadOnly);
     const QByteArray firstBook = read ? first.readAll() : QByteArray();
     read = read && first.error() == QFileDevice::NoError;
-    if (!read || !textfile::writeFileAtomic(outPath, firstBook)) {
+    int error = read ? makeSaveFolder(work.folder) : 0;
+    const QString copy = work.folder + QLatin1Char('/') + QFileInfo(outPath).fileName();
+    if (!read || error || !textfile::writeFileAtomic(copy, firstBook, &error)) {
         // A full disk is named: the shop can make room and run it again.
-        msgbox::show(read ? textfile::failedWriteMessage(cannotCopy) : cannotCopy);
+        msgbox::show(read ? cannotCopy + reasonInBrackets(fileErrorReason(error, textfile::writeErrorReason(error)))
+                          : cannotCopy);
         result.end = RunEnd::BookNotOpened;
         return result;
     }
     std::shared_ptr<Workbook> combined;
     try {
-        combined = app.open(outPath);
+        combined = app.open(copy);
     } catch (const Error &) {
         showOpenFailure(app);
-        QFile::remove(outPath);
         result.end = RunEnd::BookNotOpened;
         return result;
     }
@@ -651,14 +705,12 @@ CombineResult CombineBookSheets(Application &app, const CombineRun &run)
         }
     }
     combined->sheet(1)->activate();
-    if (!saveAndClose(app, *combined, outPath)) {
-        // What stands under the name is the first book's copy, not the
-        // combined book the shop asked for.
-        QFile::remove(outPath);
+    // The save puts the book in the output's place whole, or leaves the
+    // output as it was.
+    if (!saveAndClose(app, *combined, outPath))
         result.end = RunEnd::NotSaved;
-    } else {
+    else
         result.bookPath = outPath;
-    }
     return result;
 }
 

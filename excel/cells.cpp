@@ -62,11 +62,12 @@ QString refuse(QLineEdit *box, const QString &message)
 
 QString completedOutputBookName(const QString &typed)
 {
-    // A name without a folder goes into the user's documents folder (the home
-    // folder when there is none); folders are separated by "/" on this system.
+    // A name without a folder, and one whose folder is not a full path
+    // ("売上/年間"), goes into the user's documents folder (the home folder
+    // when there is none), never into the program folder the programs run
+    // in; folders are separated by "/" on this system.
     const QString name = typed.trimmed();
-    const SplitPathResult split = SP_SplitPath(name);
-    return split.folder.isEmpty() ? documentsOrHomeFolder() + QLatin1Char('/') + split.name : name;
+    return QDir::isRelativePath(name) ? documentsOrHomeFolder() + QLatin1Char('/') + name : name;
 }
 
 QString SP_CheckOutputBookName(QLineEdit *box)
@@ -74,9 +75,11 @@ QString SP_CheckOutputBookName(QLineEdit *box)
     const QString name = box->text().trimmed();
     if (name.isEmpty())
         return refuse(box, QStringLiteral("指定して下さい"));
-    if (SP_CheckFileName(name) == QLatin1String("NG"))
-        return refuse(box, QStringLiteral("正しいファイル名ではありません"));
+    // The name is checked where the book will go, not in the folder this
+    // program runs in.
     const QString completed = completedOutputBookName(name);
+    if (SP_CheckFileName(completed) == QLatin1String("NG"))
+        return refuse(box, QStringLiteral("正しいファイル名ではありません"));
     if (completed != name)
         box->setText(completed);
     const QString folder = SP_SplitPath(completed).folder;

@@ -23,7 +23,7 @@ QString documentsOrHomeFolder();
 
 // The output book name as a run uses it: trimmed, and put into the user's
 // documents folder (the home folder when there is none) when typed without a
-// folder.
+// folder or with a folder that is not a full path.
 QString completedOutputBookName(const QString &typed);
 // Checks the output book name in the text box: trimmed, not empty, a usable
 // file name, put into the user's documents folder when typed without a folder

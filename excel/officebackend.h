@@ -297,6 +297,7 @@ public:
                 Reference<uno::XInterface> x = resolver->resolve(ou(m_process.connectUrl()));
                 m_ctx.set(x, UNO_QUERY_THROW);
                 m_desktop = frame::Desktop::create(m_ctx);
+                m_process.notePipes();
                 break;
             } catch (const connection::NoConnectException &) {
             } catch (const uno::Exception &e) {

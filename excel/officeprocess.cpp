@@ -15,11 +15,13 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSysInfo>
 #include <QThread>
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <cerrno>
 #include <optional>
@@ -38,6 +40,8 @@ namespace excel {
 namespace {
 
 constexpr const char *InstanceFile = "tav-instance";
+// The office's pipes (sockets in the system's temporary folder), one a line.
+constexpr const char *PipesFile = "tav-pipes";
 
 // How the office ended, as the guard reports it on the status pipe.
 constexpr int EndClean = 1, EndFailed = 2, EndKilled = 3;
@@ -45,6 +49,17 @@ constexpr int EndClean = 1, EndFailed = 2, EndKilled = 3;
 std::atomic<int> uncleanEnds{0};
 
 bool groupAlive(pid_t pgid) { return pgid > 0 && ::kill(-pgid, 0) == 0; }
+
+// The instance folder, made or not; whether it is the temporary folder's.
+QString instanceFolderPath(bool *temporary = nullptr)
+{
+    const QString work = tav::ctx().settings.workFolder;
+    const bool installed = !work.isEmpty() && QDir(work).exists();
+    if (temporary)
+        *temporary = !installed;
+    return installed ? work + QStringLiteral("TAVOFFICE")
+                     : QDir::tempPath() + QStringLiteral("/tav-office-") + QString::number(::getuid());
+}
 
 // Waits up to ms for the child to end; true when it has ended (and is reaped).
 bool reap(pid_t pid, int ms)
@@ -59,21 +74,13 @@ bool reap(pid_t pid, int ms)
     }
 }
 
-// Ends the process group of an instance left over by a program that has ended.
-void endForeignGroup(pid_t pgid)
-{
-    ::kill(-pgid, SIGTERM);
-    for (int i = 0; i < 100 && groupAlive(pgid); ++i)
-        QThread::msleep(20);
-    if (groupAlive(pgid))
-        ::kill(-pgid, SIGKILL);
-}
-
-// The state and start time (clock ticks after boot) of a process; start 0
-// when it does not run. The start time tells the program that registered an
-// office from a later process that was given the same id.
+// The state, process group and start time (clock ticks after boot) of a
+// process; start 0 when it does not run. The start time tells the program
+// that registered an office, and the office itself, from a later process
+// that was given the same id.
 struct ProcessStat {
     char state = 0;
+    pid_t group = 0;
     qulonglong start = 0;
 };
 
@@ -83,16 +90,18 @@ ProcessStat processStat(pid_t pid)
     if (pid <= 0 || !f.open(QIODevice::ReadOnly))
         return {};
     const QByteArray stat = f.readAll();
-    // Fields after the command in parentheses: state(3) ... starttime(22).
+    // Fields after the command in parentheses: state(3) ppid(4) pgrp(5) ... starttime(22).
     const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return {fields.value(0).isEmpty() ? char(0) : fields.value(0).at(0), fields.value(19).toULongLong()};
+    return {fields.value(0).isEmpty() ? char(0) : fields.value(0).at(0), pid_t(fields.value(2).toInt()),
+            fields.value(19).toULongLong()};
 }
 
 struct Registered {
     QString folder;
     pid_t pgid = -1;
     pid_t owner = -1;
-    qulonglong ownerStart = 0; // 0 in a registration without it
+    qulonglong ownerStart = 0;  // 0 in a registration without it
+    qulonglong officeStart = 0; // the office's (its group's leader's); 0 in an older registration
 };
 
 // The process of that id and start time runs (start 0: any process of that id).
@@ -118,16 +127,47 @@ std::optional<Registered> registration(const QString &folder)
     r.pgid = parts.value(0).toInt();
     r.owner = parts.value(1).toInt();
     r.ownerStart = parts.value(2).toULongLong();
+    r.officeStart = parts.value(3).toULongLong();
     return r;
 }
 
+bool isOfficePipe(const QString &path)
+{
+    return path.startsWith(QLatin1String("/tmp/OSL_PIPE_")) || path.startsWith(QLatin1String("/var/tmp/OSL_PIPE_"));
+}
+
+// Removes the folder of an instance whose office has ended, and the pipes it
+// noted that its office left (sockets only: nothing else of that name).
+void removeInstanceFolder(const QString &folder)
+{
+    QFile noted(folder + QLatin1Char('/') + QLatin1String(PipesFile));
+    if (noted.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : noted.readAll().split('\n')) {
+            struct stat st;
+            if (isOfficePipe(QFile::decodeName(line)) && ::lstat(line.constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+                ::unlink(line.constData());
+        }
+    QDir(folder).removeRecursively();
+}
+
+// The registered instances of the instance folder. A folder left without its
+// registration by a program ended before it wrote one (its id begins the
+// folder's name) goes once that program no longer runs.
 QList<Registered> registeredInstances()
 {
     QList<Registered> found;
-    QDir base(officeInstanceFolder());
-    for (const QString &sub : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (const auto r = registration(base.filePath(sub)))
+    QDir base(instanceFolderPath());
+    static const QRegularExpression tag(QStringLiteral("^(\\d+)_\\d+_\\d+$"));
+    for (const QString &sub : base.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (const auto r = registration(base.filePath(sub))) {
             found << *r;
+            continue;
+        }
+        const QRegularExpressionMatch m = tag.match(sub);
+        if (m.hasMatch() && !QFileInfo::exists(base.filePath(sub) + QLatin1Char('/') + QLatin1String(InstanceFile)) &&
+            !processRuns(pid_t(m.captured(1).toInt()), 0))
+            removeInstanceFolder(base.filePath(sub));
+    }
     return found;
 }
 
@@ -176,37 +216,110 @@ QString profileOfOffice(const QString &procFolder, const QList<QByteArray> &args
     return user.left(user.lastIndexOf(QLatin1Char('/')));
 }
 
-// True when an office running on this computer may have that profile.
-bool officeRunsWithProfile(const QString &profile)
+// Whether a process of this computer that may be looked at is one that
+// wanted takes: it gets the process's id, its /proc folder and its command line.
+bool anyProcess(const std::function<bool(pid_t, const QString &, const QList<QByteArray> &)> &wanted)
 {
-    const QString wanted = QDir::cleanPath(profile);
     for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         if (pid.isEmpty() || !pid.at(0).isDigit())
             continue;
         const QString proc = QStringLiteral("/proc/") + pid;
         QFile f(proc + QStringLiteral("/cmdline"));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> args = f.readAll().split('\0');
-        if (!args.value(0).endsWith("soffice.bin"))
-            continue;
-        const QString theirs = profileOfOffice(proc, args.mid(1));
-        if (theirs.isEmpty() || QDir::cleanPath(theirs) == wanted)
+        if (f.open(QIODevice::ReadOnly) && wanted(pid_t(pid.toInt()), proc, f.readAll().split('\0')))
             return true;
     }
     return false;
+}
+
+// True when an office running on this computer may have that profile.
+bool officeRunsWithProfile(const QString &profile)
+{
+    const QString wanted = QDir::cleanPath(profile);
+    return anyProcess([&](pid_t, const QString &proc, const QList<QByteArray> &args) {
+        if (!args.value(0).endsWith("soffice.bin"))
+            return false;
+        const QString theirs = profileOfOffice(proc, args.mid(1));
+        return theirs.isEmpty() || QDir::cleanPath(theirs) == wanted;
+    });
+}
+
+// A member of the process group runs with that profile: the office of an
+// instance whose leader (the office's launcher) has ended while the office
+// itself goes on.
+bool groupWorksWithProfile(pid_t pgid, const QString &profile)
+{
+    const QString wanted = QDir::cleanPath(profile);
+    return anyProcess([&](pid_t pid, const QString &proc, const QList<QByteArray> &args) {
+        if (processStat(pid).group != pgid)
+            return false;
+        const QString theirs = profileOfOffice(proc, args.mid(1));
+        return !theirs.isEmpty() && QDir::cleanPath(theirs) == wanted;
+    });
+}
+
+// The office of the registration still runs. Its group id alone does not
+// tell: once the office has ended, a later process may be given that id and
+// lead a group of its own (after a restart, most likely). The group is the
+// office's when its leader started when the office did, or, the leader
+// gone, when one of the group still works with the instance's profile (an
+// older registration knows no start).
+bool officeRuns(const Registered &r)
+{
+    if (!groupAlive(r.pgid))
+        return false;
+    if (r.officeStart != 0 && processRuns(r.pgid, r.officeStart))
+        return true;
+    return groupWorksWithProfile(r.pgid, r.folder + QStringLiteral("/profile"));
+}
+
+// Ends the office an instance left over by a program that has ended; nothing
+// is sent to a group that is not that office's.
+void endForeignOffice(const Registered &r)
+{
+    if (!officeRuns(r))
+        return;
+    ::kill(-r.pgid, SIGTERM);
+    for (int i = 0; i < 100 && officeRuns(r); ++i)
+        QThread::msleep(20);
+    if (officeRuns(r))
+        ::kill(-r.pgid, SIGKILL);
 }
 
 } // namespace
 
 int officeUncleanEnds() { return uncleanEnds; }
 
+QStringList officePipesOf(const QList<qint64> &processes)
+{
+    // The sockets the processes hold open, by their inode...
+    QSet<QByteArray> held;
+    for (const qint64 pid : processes) {
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        for (const QString &fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+            char link[64];
+            const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), link, sizeof link);
+            const QByteArray target(link, n > 0 ? int(n) : 0);
+            if (target.startsWith("socket:[") && target.endsWith(']'))
+                held.insert(target.mid(8, target.size() - 9));
+        }
+    }
+    // ...and those of them with an office pipe's name.
+    QStringList pipes;
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (held.isEmpty() || !table.open(QIODevice::ReadOnly))
+        return pipes;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 8 && held.contains(fields[6]) && isOfficePipe(QFile::decodeName(fields[7])) &&
+            !pipes.contains(QFile::decodeName(fields[7])))
+            pipes << QFile::decodeName(fields[7]);
+    }
+    return pipes;
+}
+
 QString officeInstanceFolder()
 {
-    const QString work = tav::ctx().settings.workFolder;
-    QString base = !work.isEmpty() && QDir(work).exists()
-                       ? work + QStringLiteral("TAVOFFICE")
-                       : QDir::tempPath() + QStringLiteral("/tav-office-") + QString::number(::getuid());
+    const QString base = instanceFolderPath();
     QDir().mkpath(base);
     return base;
 }
@@ -217,10 +330,10 @@ int runningInstanceCount()
     for (const Registered &r : registeredInstances()) {
         if (ownerRunning(r))
             continue;
-        if (groupAlive(r.pgid))
+        if (officeRuns(r))
             ++n;
         else
-            QDir(r.folder).removeRecursively(); // left by a program that was ended hard
+            removeInstanceFolder(r.folder); // left by a program that was ended hard
     }
     return n;
 }
@@ -230,12 +343,12 @@ bool quitOneRunningInstance()
     for (const Registered &r : registeredInstances()) {
         if (ownerRunning(r))
             continue;
-        if (groupAlive(r.pgid)) {
-            endForeignGroup(r.pgid);
-            QDir(r.folder).removeRecursively();
+        const bool running = officeRuns(r);
+        if (running)
+            endForeignOffice(r);
+        removeInstanceFolder(r.folder);
+        if (running)
             return true;
-        }
-        QDir(r.folder).removeRecursively();
     }
     return false;
 }
@@ -336,6 +449,17 @@ QString bookLockFile(const QString &bookPath)
     return book.absolutePath() + QStringLiteral("/.~lock.") + book.fileName() + QLatin1Char('#');
 }
 
+QString bookHolder(const QString &bookPath)
+{
+    const QString lock = bookLockFile(bookPath);
+    QFile f(lock);
+    const QStringList fields = f.open(QIODevice::ReadOnly) ? lockFields(QString::fromUtf8(f.read(64 * 1024))) : QStringList();
+    const QString user = fields.value(0).isEmpty() ? fields.value(1) : fields.value(0);
+    if (user.isEmpty() || fields.value(2).isEmpty())
+        return QStringLiteral("ロックファイル: ") + lock;
+    return fields.value(2) + QStringLiteral(" で ") + user + QStringLiteral(" が開いています");
+}
+
 QString lockNamingNoOffice(const QString &bookPath)
 {
     const QString lock = bookLockFile(bookPath);
@@ -371,12 +495,13 @@ bool bookHeldByAnotherOffice(const QString &bookPath, const QString &ownProfile)
     return officeRunsWithProfile(lock.profile);
 }
 
-QString saveFolderBeside(const QString &bookPath)
+QString saveFolderBeside(const QString &bookPath, const QString &use)
 {
     return QFileInfo(bookPath).absolutePath() + QStringLiteral("/.~tavsave-%1-%2-%3")
                                                     .arg(QSysInfo::machineHostName())
                                                     .arg(::getpid())
-                                                    .arg(processStat(::getpid()).start);
+                                                    .arg(processStat(::getpid()).start) +
+           (use.isEmpty() ? QString() : QLatin1Char('-') + use);
 }
 
 namespace {
@@ -431,7 +556,7 @@ void removeLeftoversBeside(const QString &bookPath)
     // A folder of another computer's program (a folder shared by the shop's
     // computers) cannot be looked at here, and stays; so does a user's
     // folder that merely has such a name, without the suite's mark inside.
-    static const QRegularExpression saveFolder(QStringLiteral("^\\.~tavsave-(.+)-(\\d+)-(\\d+)$"));
+    static const QRegularExpression saveFolder(QStringLiteral("^\\.~tavsave-(.+)-(\\d+)-(\\d+)(-[a-z]+)?$"));
     for (const QString &name : folder.entryList({QStringLiteral(".~tavsave-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const auto m = saveFolder.match(name);
         if (m.hasMatch() && m.captured(1) == QSysInfo::machineHostName() &&
@@ -569,7 +694,12 @@ void OfficeProcess::start()
                             .arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
     m_profile = officeInstanceFolder() + QStringLiteral("/") + tag;
     m_pipeName = QStringLiteral("tavoffice_") + tag;
-    if (!QDir().mkpath(m_profile))
+    // Made again where another program's end took the temporary folder's
+    // instance folder away, empty, just before.
+    bool made = false;
+    for (int i = 0; i < 5 && !made; ++i)
+        made = QDir().mkpath(m_profile);
+    if (!made)
         throw Error(QStringLiteral("表計算ソフトの作業フォルダを作れません: ") + m_profile);
 
     // Everything the child needs is prepared before the fork: after it only
@@ -597,7 +727,7 @@ void OfficeProcess::start()
         const QByteArray entry(*e);
         // The office finds its own bootstrap; this program's (set for its
         // local UNO context) would make it another installation's.
-        if (!entry.startsWith("LANG=") && !entry.startsWith("LC_ALL=") && !entry.startsWith("URE_BOOTSTRAP="))
+        if (!entry.startsWith("LANG=") && !entry.startsWith("LC_ALL=") && !isOwnEnvironmentEntry(entry))
             env.push_back(entry);
     }
     env.push_back("LANG=C.UTF-8"); // Japanese file names need a UTF-8 locale
@@ -665,15 +795,24 @@ void OfficeProcess::start()
             ::_exit(1);
         ::setpgid(office, office);
         ::write(status[1], &office, sizeof office);
-        // Wait for the control pipe to close or the office to end, whichever first.
+        // Wait for the control pipe to close or the office to end, whichever
+        // first. What comes on the control pipe are the paths of the office's
+        // pipes, one a line: an office killed leaves them, and they go once
+        // it has ended, also when this program ended hard.
+        char pipes[8192];
+        size_t pipesHeld = 0;
         int ended = EndKilled;
         for (;;) {
             struct pollfd pfd = {control[0], POLLIN, 0};
             const int r = ::poll(&pfd, 1, 50);
             if (r > 0) {
-                char c;
-                if (::read(control[0], &c, 1) <= 0)
+                char spare[256];
+                const bool room = pipesHeld < sizeof pipes;
+                const ssize_t n = ::read(control[0], room ? pipes + pipesHeld : spare, room ? sizeof pipes - pipesHeld : sizeof spare);
+                if (n <= 0)
                     break;
+                if (room)
+                    pipesHeld += size_t(n);
             }
             siginfo_t info;
             info.si_pid = 0;
@@ -685,6 +824,16 @@ void OfficeProcess::start()
         ::write(status[1], &ended, sizeof ended);
         ::kill(-office, SIGKILL); // the office is not reaped yet: its group id is still ours
         ::waitpid(office, nullptr, 0);
+        // Only whole lines: a path cut short could name another file.
+        for (size_t from = 0, at = 0; at < pipesHeld; ++at) {
+            if (pipes[at] != '\n')
+                continue;
+            pipes[at] = '\0';
+            struct stat st;
+            if (::lstat(pipes + from, &st) == 0 && S_ISSOCK(st.st_mode))
+                ::unlink(pipes + from);
+            from = at + 1;
+        }
         ::_exit(0);
     }
     ::close(logFd);
@@ -705,8 +854,10 @@ void OfficeProcess::start()
     // must never read a half-written owner and take the office for left over.
     textfile::AtomicFile reg(m_profile + QLatin1Char('/') + QLatin1String(InstanceFile));
     if (reg.open(QIODevice::WriteOnly)) {
+        // The office's start besides its id: the guard holds the office
+        // unreaped, so its id and start cannot have changed by now.
         reg.write(QByteArray::number(m_pid) + ' ' + QByteArray::number(::getpid()) + ' '
-                  + QByteArray::number(processStat(::getpid()).start) + '\n');
+                  + QByteArray::number(processStat(::getpid()).start) + ' ' + QByteArray::number(processStat(m_pid).start) + '\n');
         reg.commit();
     }
 }
@@ -770,9 +921,37 @@ void OfficeProcess::end(int waitMs)
         }
     m_pid = -1;
     if (!m_profile.isEmpty()) {
-        QDir(m_profile).removeRecursively();
+        removeInstanceFolder(m_profile);
+        // Without an installation the instances are in the temporary folder:
+        // their folder goes once the last of them has.
+        bool temporary = false;
+        const QString base = instanceFolderPath(&temporary);
+        if (temporary && QFileInfo(m_profile).absolutePath() == base)
+            ::rmdir(QFile::encodeName(base).constData());
         m_profile.clear();
     }
+}
+
+void OfficeProcess::notePipes()
+{
+    if (m_pid <= 0 || m_profile.isEmpty())
+        return;
+    QList<qint64> group;
+    anyProcess([&](pid_t pid, const QString &, const QList<QByteArray> &) {
+        if (processStat(pid).group == m_pid)
+            group << pid;
+        return false;
+    });
+    const QStringList pipes = officePipesOf(group);
+    if (pipes.isEmpty())
+        return;
+    const QByteArray lines = QFile::encodeName(pipes.join(QLatin1Char('\n'))) + '\n';
+    // For the guard, which removes them once the office has ended, and for
+    // the next look at the instances, should the guard have gone with this
+    // program before it could.
+    textfile::writeFileAtomic(m_profile + QLatin1Char('/') + QLatin1String(PipesFile), lines);
+    if (m_guardPipe >= 0 && lines.size() < 8192)
+        (void)::write(m_guardPipe, lines.constData(), size_t(lines.size()));
 }
 
 } // namespace excel

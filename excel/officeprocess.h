@@ -34,6 +34,10 @@ public:
     // and not killed.
     bool endedCleanly() const { return m_ended == 1; }
     pid_t groupId() const { return m_pid; }
+    // Notes the office's pipes once it is up (they are in the system's
+    // temporary folder, which the office leaves them in when it is killed):
+    // they go when the office has ended, however this program ends.
+    void notePipes();
     QString profileFolder() const { return m_profile; }
 
 private:
@@ -46,6 +50,10 @@ private:
     QString m_profile;
     QString m_pipeName;
 };
+
+// The office pipes (sockets named OSL_PIPE_... in the system's temporary
+// folder) the processes hold open.
+QStringList officePipesOf(const QList<qint64> &processes);
 
 // How many instances of this program did not end cleanly when they were quit
 // (the office crashed on its way out, or had to be killed).
@@ -76,6 +84,10 @@ bool bookHeldByAnotherOffice(const QString &bookPath, const QString &ownProfile 
 // book is known to be the one the caller's own office made when it opened the
 // book (on a full disk it may hold no byte), which holds nothing for it.
 QString bookRefusalReason(const QString &bookFile, bool ownLock = false);
+// Who holds the book open, as the lock beside it names them: the computer
+// and the user ("<computer> で <user> が開いています"); the lock itself when
+// it names nobody.
+QString bookHolder(const QString &bookPath);
 // The lock file of a book: ".~lock.<name>#" beside it.
 QString bookLockFile(const QString &bookPath);
 // The book's lock file when it is there and names no office; empty otherwise.
@@ -85,7 +97,9 @@ QString lockNamingNoOffice(const QString &bookPath);
 // before it is put in place (with the office's own temporary files and
 // locks): its name tells the program, so that what a save cut off by a
 // kill leaves is known for ours.
-QString saveFolderBeside(const QString &bookPath);
+// A use other than the save (a run's working copy) gives a folder of its
+// own, told apart by that word.
+QString saveFolderBeside(const QString &bookPath, const QString &use = QString());
 // Makes that folder (private to this user) with the suite's mark inside, in
 // place of one an earlier save of this program left; 0, or the errno value.
 int makeSaveFolder(const QString &folder);

@@ -222,11 +222,13 @@ void MainMenu::SP_LaunchFromMainMenu(const QString &programCode)
     processEvents();
     tav::SP_RegisterCaller(ProgramCode, programCode);
     tav::SP_WriteLaunchToken(ProgramCode);
-    if (m_hooks.startProgram)
+    if (m_hooks.startProgram) {
         m_hooks.startProgram(programCode);
-    else
-        tav::SP_StartProgram(programCode);
-    throw EndProgram(QString(), false);
+        throw EndProgram(QString(), false);
+    }
+    // Back here only when the program could not be run, the shop told why.
+    tav::SP_StartProgram(programCode);
+    start();
 }
 
 void MainMenu::SP_ExitMainMenu()

@@ -64,8 +64,9 @@ public:
     // Choosing an item of either form.
     void choose(const QString &itemName);
     // SP_LaunchFromMainMenu: saves TAVM010.PRM, unloads the forms, registers
-    // the pair, writes the token and starts the program. Ends the program.
-    [[noreturn]] void SP_LaunchFromMainMenu(const QString &programCode);
+    // the pair, writes the token and starts the program. Ends the program, but
+    // for a program that could not be run: the menu is then shown again.
+    void SP_LaunchFromMainMenu(const QString &programCode);
     // SP_ExitMainMenu: menu kind saved, back to the caller. Ends the program.
     [[noreturn]] void SP_ExitMainMenu();
     // Applies a menu kind to the picture menu (7 switches to the classic menu).

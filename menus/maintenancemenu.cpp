@@ -340,6 +340,7 @@ void SP_LaunchFromMaintenanceMenu(const QString &programCode, qint16 lastItem)
         saveLastItem(parameterPath(), lastItem);
         closeFormsAndDatabases();
     });
+    SP_MaintenanceMenuMain();
 }
 
 void SP_ExitTAVM910()

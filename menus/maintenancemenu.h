@@ -75,8 +75,10 @@ private:
 // the caller), otherwise shows the menu with the last item emphasised.
 void SP_MaintenanceMenuMain();
 // Saves the last item, closes forms and databases, records the menu as caller,
-// writes the launch token and starts the program. Ends the program.
-[[noreturn]] void SP_LaunchFromMaintenanceMenu(const QString &programCode, qint16 lastItem);
+// writes the launch token and starts the program. Ends the program, but for a
+// program that could not be run: the menu is then shown again, its databases
+// open.
+void SP_LaunchFromMaintenanceMenu(const QString &programCode, qint16 lastItem);
 // Back to the caller; ends the program.
 [[noreturn]] void SP_ExitTAVM910();
 // The first "cmd" control at the tab position gets bold blue text.

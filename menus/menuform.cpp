@@ -46,8 +46,10 @@ void launch(const QString &menuCode, const QString &target, const std::function<
         saveParameters();
     tav::SP_RegisterCaller(menuCode, target);
     tav::SP_WriteLaunchToken(menuCode);
+    // Back here only when the target could not be run, the shop told why.
     tav::SP_StartProgram(target);
-    throw EndProgram(QString(), false);
+    if (target.trimmed().isEmpty())
+        throw EndProgram(QString(), false);
 }
 
 void exitToCaller(const QString &menuCode, const std::function<void()> &beforeStart)

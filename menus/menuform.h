@@ -28,10 +28,11 @@ void loadMenuForm(QWidget *form, const QString &programCode);
 
 // Launch sequence: saveParameters (the menu's own file, may be empty), then
 // the menu recorded as caller of target, the launch token written, the target
-// started. Starting ends the program (EndProgram); a start that failed without
-// ending it ends the program all the same.
-[[noreturn]] void launch(const QString &menuCode, const QString &target,
-                         const std::function<void()> &saveParameters = {});
+// started. Starting ends the program (EndProgram), and so does a target that
+// is missing (its message shown). A target that is there but could not be
+// run has been told with why, and launch returns: the menu stays for the
+// shop's next choice (the caller shows it again).
+void launch(const QString &menuCode, const QString &target, const std::function<void()> &saveParameters = {});
 // Exit sequence: beforeStart (files, forms, databases), then the caller from
 // the return table started; ends the program in every case. The launch token
 // is neither written nor deleted.

@@ -550,6 +550,8 @@ void PackMenu::launch(const QString &programCode)
     menuform::launch(m_pack.code, programCode, [this] {
         saveMenuParametersAtLaunch(parameterPath(), {m_lastItem, m_menuKind});
     });
+    if (m_form)
+        m_form->setEnabled(true);
 }
 
 void PackMenu::startCollector(const QString &name)

@@ -99,8 +99,9 @@ public:
     // A click on an item of the current form.
     void choose(const QString &name);
     // Save the parameter record, record the menu as caller, write the token,
-    // start the program; ends the program.
-    [[noreturn]] void launch(const QString &programCode);
+    // start the program; ends the program, but for a program that could not
+    // be run, after which the menu is in use again.
+    void launch(const QString &programCode);
     // The collector item: started, the menu stays; the notice when it ran already.
     void startCollector(const QString &name);
     // The exit routine: the menu kind saved, the caller started; ends the program.
@@ -134,9 +135,9 @@ void StartExcelPackMenu();
 void StartAnalysisMenu();
 
 // The pack menus' launch and exit routines.
-[[noreturn]] void SP_LaunchFromMailPackMenu(const QString &programCode);
-[[noreturn]] void SP_LaunchFromExcelPackMenu(const QString &programCode);
-[[noreturn]] void SP_LaunchFromAnalysisPackMenu(const QString &programCode);
+void SP_LaunchFromMailPackMenu(const QString &programCode);
+void SP_LaunchFromExcelPackMenu(const QString &programCode);
+void SP_LaunchFromAnalysisPackMenu(const QString &programCode);
 [[noreturn]] void SP_ExitTAVZM10();
 [[noreturn]] void SP_ExitTAVYM10();
 [[noreturn]] void SP_ExitTAVFM20();

@@ -22,6 +22,9 @@ TEST(Instance, ChildReports)
 
 TEST(Instance, SecondCopyIsRecognised)
 {
+    // Without an installation the locks are in the runtime folder: the test's own.
+    QTemporaryDir runtime;
+    const tavtest::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     const QString code = QStringLiteral("TAVTEST%1").arg(QCoreApplication::applicationPid());
     auto childSays = [&]() {
         QProcess p;

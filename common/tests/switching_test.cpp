@@ -5,12 +5,14 @@
 #include "common/testsupport/testsupport.h"
 #include "common/textfile.h"
 #include "common/files.h"
+#include "common/outside.h"
 #include "common/tests/programs/startreport.h"
 #include "installation_fixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <cerrno>
 #include <unistd.h>
 
 using tavtest::endMessage;
@@ -110,6 +112,107 @@ TEST(StartProgram, MissingProgramsAndCodesThatNameNoProgram)
     msgbox::Recorder rec;
     EXPECT_EQ(tav::SP_TryStartProgram("TAVX998"), tav::StartResult::Missing);
     EXPECT_EQ(rec.lastText(), "ｴﾗｰ53:TAVX998がありません");
+}
+
+// A program that is there but cannot be run (a file that is no program, a
+// script whose interpreter is missing) is no missing program: whichever way
+// it is started, the shop is told that it could not be started and why, and
+// the program that started it goes on (SP_StartProgram returns to its
+// caller, which decides; the menus stay).
+TEST(StartProgram, AProgramThatIsThereButCannotRunIsToldWithWhy)
+{
+    TempInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    inst.load();
+    const QString prog = inst.layout.programFolder;
+    const struct {
+        const char *code;
+        QByteArray content;
+        int error;
+        const char *reason;
+    } cases[] = {
+        {"TAVX997", "not a program\n", ENOEXEC, "実行できる形式のファイルではありません"},
+        {"TAVX996", "#!/no/such/shell\n", ENOENT, "ファイルか、その実行に必要なファイルが見つかりません"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        const QString exe = prog + c.code;
+        ASSERT_TRUE(tavtest::writeAll(exe, c.content));
+        ASSERT_TRUE(QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString told = tav::programNotStartedMessage(c.code, exe, c.error);
+        EXPECT_TRUE(told.startsWith(QString::fromLatin1(c.code) + QStringLiteral("を起動できません(") + QString::fromUtf8(c.reason) + ")\r"))
+            << told.toStdString();
+        EXPECT_TRUE(told.endsWith(exe));
+        EXPECT_TRUE(tavtest::readsAsJapanese(told)) << told.toStdString();
+        QString whyNot;
+        EXPECT_EQ(tav::startProgramProcess(c.code, &whyNot), tav::StartResult::Failed);
+        EXPECT_EQ(whyNot, told);
+        msgbox::Recorder rec;
+        EXPECT_EQ(tav::SP_TryStartProgram(c.code), tav::StartResult::Failed);
+        EXPECT_EQ(endMessage([&] { tav::SP_StartProgram(c.code); }), "");
+        EXPECT_EQ(endMessage([&] { tav::SP_StartProgramNoEnd(c.code); }), "");
+        QStringList texts;
+        for (const auto &s : rec.shown)
+            texts << s.text;
+        EXPECT_EQ(texts, (QStringList{told, told, told}));
+    }
+    // An empty code still fails without a word: an exit with no caller.
+    msgbox::Recorder rec;
+    EXPECT_EQ(endMessage([] { tav::SP_StartProgram(""); }), "");
+    EXPECT_TRUE(rec.shown.isEmpty());
+}
+
+// A program that used the office gave itself the office's bootstrap for its
+// connection (URE_BOOTSTRAP): nothing it starts gets it, seen in the started
+// processes' own environments. Neither a program of the suite (the menu it
+// returns to), nor a command it waits for, nor the user's visible office, nor
+// a program given an environment of its own.
+TEST(StartProgram, NothingStartedGetsTheBootstrapOfTheOfficeConnection)
+{
+    TempInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    inst.load();
+    const QString seen = inst.dir.path() + "/seen";
+    // Each start copies its own environment (its /proc/<pid>/environ) beside the log.
+    auto recorder = [&](const QString &path, const QString &as) {
+        ASSERT_TRUE(tavtest::writeAll(path, "#!/bin/sh\ncp /proc/$$/environ '" + QFile::encodeName(seen + "." + as) + "'\n"));
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    };
+    recorder(inst.layout.programFolder + "TAVU001", "program");
+    const QString command = inst.dir.path() + "/command", given = inst.dir.path() + "/given";
+    recorder(command, "waited");
+    recorder(given, "given");
+    // A desktop office on a screen: its window-system plug-in beside it.
+    const QString office = inst.dir.path() + "/office";
+    recorder(office + "/soffice", "office");
+    ASSERT_TRUE(tavtest::writeAll(office + "/libvclplug_gen.so", ""));
+    const QString book = inst.dir.path() + "/一覧.xls";
+    ASSERT_TRUE(tavtest::writeAll(book, "book"));
+
+    const tavtest::ScopedEnv bootstrap("URE_BOOTSTRAP", "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc");
+    const tavtest::ScopedEnv path("PATH", QFile::encodeName(office) + ":/usr/bin:/bin");
+    const tavtest::ScopedEnv display("DISPLAY", ":99");
+    const tavtest::ScopedEnv noLog("TAV_TEST_LOG", QByteArray());
+    // The visible office's window settings go to a profile of the test's own.
+    const tavtest::ScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(inst.dir.path() + "/config"));
+    EXPECT_EQ(tav::startProgramProcess("TAVU001"), tav::StartResult::Started);
+    EXPECT_TRUE(tav::SP_RunAndWait(command, 0, false, false));
+    EXPECT_TRUE(SP_ShowBookInSpreadsheet(book));
+    StartForUser withItsOwn{given, {}, {}, QProcessEnvironment::systemEnvironment()};
+    EXPECT_TRUE(startForUser(withItsOwn));
+    for (const char *as : {"program", "waited", "office", "given"}) {
+        SCOPED_TRACE(as);
+        const QString file = seen + "." + as;
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(file) && t.elapsed() < 20000)
+            QThread::msleep(20);
+        QThread::msleep(100); // the copy made whole
+        const QList<QByteArray> environment = readAll(file).split('\0');
+        EXPECT_TRUE(environment.contains("DISPLAY=:99"));
+        for (const QByteArray &e : environment)
+            EXPECT_FALSE(e.startsWith("URE_BOOTSTRAP=")) << e.toStdString();
+    }
 }
 
 TEST(StartProgram, RunAndWaitWaitsForTheCommand)

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -90,6 +91,54 @@ inline void expectToldDiskFull(bool done, const QString &message, const std::str
     EXPECT_TRUE(tavtest::readsAsJapanese(message)) << what << ": " << message.toStdString();
 }
 
+// Temporary folders of its own for a test started again (in namespaces of
+// its own, or as another account), so that it leaves nothing in the
+// computer's temporary folder: a folder that stands for /tmp, with a runtime
+// folder and a home folder in it. Where the started test has a mount
+// namespace of its own the folder is put over /tmp there, so that even what
+// is made in /tmp by name (the office's pipes) lands in it. All of it goes
+// when this goes out of scope.
+class OwnTemporaryFolders {
+public:
+    OwnTemporaryFolders()
+    {
+        tmp = m_dir.filePath(QStringLiteral("tmp"));
+        QDir().mkpath(tmp + QStringLiteral("/runtime"));
+        QDir().mkpath(tmp + QStringLiteral("/home"));
+        QFile::setPermissions(tmp + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    // For another account: the folders become its own, the one above them one
+    // it may pass through.
+    void giveTo(uid_t uid, gid_t gid) const
+    {
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0711);
+        for (const QString &f : {tmp, tmp + QStringLiteral("/runtime"), tmp + QStringLiteral("/home")})
+            if (::chown(QFile::encodeName(f).constData(), uid, gid) != 0)
+                ADD_FAILURE() << "cannot give " << f.toStdString() << " to " << uid;
+    }
+    // TMPDIR, XDG_RUNTIME_DIR and, when home, HOME pointing at them.
+    void putInto(QProcessEnvironment &env, bool home = false) const
+    {
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp + QStringLiteral("/runtime"));
+        if (home)
+            env.insert(QStringLiteral("HOME"), tmp + QStringLiteral("/home"));
+    }
+    // The command as unshare runs it: the folder put over /tmp first, and
+    // the environment then naming /tmp (where that is refused, it runs with
+    // the folders as they are).
+    QStringList overTmp(const QStringList &command, bool home = false) const
+    {
+        const QString script = QStringLiteral("mount --bind \"$0\" /tmp && export TMPDIR=/tmp XDG_RUNTIME_DIR=/tmp/runtime%1; exec \"$@\"")
+                                   .arg(home ? QStringLiteral(" HOME=/tmp/home") : QString());
+        return QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), script, tmp} + command;
+    }
+    QString tmp;
+
+private:
+    QTemporaryDir m_dir;
+};
+
 // The tests of full disks run in a mount namespace of their own, so that they
 // run for an ordinary user as for root and leave the computer's mounts alone:
 // a test starts this program afresh on its role test (named DISABLED_..., so
@@ -123,19 +172,15 @@ inline void runInOwnMountNamespace(const QString &roleTest, bool ownProcesses = 
     p.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(RoleVariable), QStringLiteral("1"));
-    // Its temporary and runtime folders of its own: as root of a user
-    // namespace it would take those of the computer's root for its own.
-    QTemporaryDir own;
-    QDir().mkpath(own.filePath(QStringLiteral("tmp")));
-    QDir().mkpath(own.filePath(QStringLiteral("runtime")));
-    QFile::setPermissions(own.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (::geteuid() != 0) {
-        env.insert(QStringLiteral("TMPDIR"), own.filePath(QStringLiteral("tmp")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), own.filePath(QStringLiteral("runtime")));
-    }
+    // Its temporary and runtime folders of its own, as root too: as root of
+    // a user namespace it would take those of the computer's root for its
+    // own, and what it leaves there (an office killed with the namespace)
+    // would stay in the computer's.
+    const OwnTemporaryFolders own;
+    own.putInto(env);
     p.setProcessEnvironment(env);
-    p.start(unshare, QStringList(how) << QCoreApplication::applicationFilePath() << QStringLiteral("--gtest_also_run_disabled_tests")
-                                      << QStringLiteral("--gtest_filter=") + roleTest);
+    p.start(unshare, QStringList(how) + own.overTmp({QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
+                                                     QStringLiteral("--gtest_filter=") + roleTest}));
     ASSERT_TRUE(p.waitForStarted(60000));
     const bool ended = p.waitForFinished(900000);
     const QByteArray out = p.readAll();

@@ -44,6 +44,7 @@
 #include <QThread>
 #include <QUrl>
 #include <QHash>
+#include <QMap>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -232,8 +233,10 @@ struct OwnDocumentsFolder {
 } // namespace
 
 // An output name that names a listed book in another spelling (without its
-// folder, through a link, with ./ or //, without .xls, another name of the
-// same file) is refused before the run, which would copy the first book over it.
+// folder or with a folder of the documents folder, through a link, with ./ or
+// //, without .xls, another name of the same file) is refused before the run,
+// which would save the combined book over it. A name that differs from a
+// listed book's only in case names another file, and is taken.
 TEST(ToolChecks, AnOutputThatIsAListedBookSpelledAnotherWayIsRefused)
 {
     QTemporaryDir dir;
@@ -241,9 +244,12 @@ TEST(ToolChecks, AnOutputThatIsAListedBookSpelledAnotherWayIsRefused)
     const QString real = dir.path() + QStringLiteral("/real");
     QDir().mkpath(real);
     ASSERT_TRUE(QFile::link(real, dir.path() + QStringLiteral("/link")));
-    const QStringList books = {home.docs + QStringLiteral("/a.xls"), home.docs + QStringLiteral("/b.xls"), real + QStringLiteral("/b.xls")};
+    const QStringList books = {home.docs + QStringLiteral("/a.xls"), home.docs + QStringLiteral("/b.xls"), real + QStringLiteral("/b.xls"),
+                               home.docs + QStringLiteral("/rel/b.xls")};
     for (const QString &b : books)
         ASSERT_TRUE(tavtest::writeAll(b, "book"));
+    // Another file whose name differs only in case from a listed one's.
+    ASSERT_TRUE(tavtest::writeAll(home.docs + QStringLiteral("/A.xls"), "another book"));
     ASSERT_TRUE(QFile::link(books[2], real + QStringLiteral("/alias.xls")));
     ASSERT_EQ(::link(QFile::encodeName(books[2]).constData(), QFile::encodeName(real + QStringLiteral("/hard.xls")).constData()), 0);
 
@@ -260,6 +266,9 @@ TEST(ToolChecks, AnOutputThatIsAListedBookSpelledAnotherWayIsRefused)
         {real + QStringLiteral("//b.xls"), 2},
         {real + QStringLiteral("/alias.xls"), 2},
         {real + QStringLiteral("/hard"), 2},
+        {QStringLiteral("rel/b"), 3}, // a folder that is not a full path: in the documents folder
+        {QStringLiteral("A.xls"), -1},
+        {home.docs + QStringLiteral("/B"), -1},
         {QStringLiteral("c.xls"), -1},
         {real + QStringLiteral("/c"), -1},
         {dir.path() + QStringLiteral("/link/a.xls"), -1},
@@ -311,6 +320,101 @@ TEST(CombineTool, SheetsOfSeveralBooksBecomeOneBookWithAnIndex)
     // The first book on disk is untouched.
     EXPECT_EQ(createMemoryApplication()->open(a)->sheetNames(), (QStringList{QStringLiteral("A支店"), QStringLiteral("合計")}));
 
+}
+
+namespace {
+// What a folder holds, hidden entries too, each with its bytes ("<dir>" for a
+// folder, "-> target" for a link): what a run must leave as it was.
+QMap<QString, QByteArray> folderContents(const QString &folder)
+{
+    QMap<QString, QByteArray> seen;
+    for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        seen.insert(f.fileName(), f.isSymLink() ? "-> " + QFile::encodeName(f.symLinkTarget())
+                                  : f.isDir()   ? QByteArray("<dir>")
+                                                : tavtest::readAll(f.filePath()));
+    return seen;
+}
+} // namespace
+
+// The combine tool puts its book under the output name only once the book is
+// saved whole: an output another office holds (its lock names it) is refused
+// before anything is written, with who holds it; a first book that cannot be
+// opened, an output the book cannot replace (another kind of book, a folder,
+// a folder that is not there) say why, and the output's folder stays exactly
+// as it was, the old output in it. A link as the output stays a link: the
+// book lands where it leads.
+TEST(CombineTool, ARunThatFailsLeavesTheOutputAsItWasAndALinkStaysALink)
+{
+    ToolInstallation inst;
+    const QString a = inst.book(QStringLiteral("A.xls"), {QStringLiteral("A支店")});
+    const QString b = inst.book(QStringLiteral("B.xls"), {QStringLiteral("B支店")});
+    const QString locked = inst.book(QStringLiteral("L.xls"), {QStringLiteral("L支店")}, true);
+    const QString out = inst.dir.path() + QStringLiteral("/out");
+    QDir().mkpath(out);
+    const QString mine = out + QStringLiteral("/mine.xls");
+    const QString cannotCopy = QStringLiteral("ファイルをコピーできません: ");
+    const QString held = QStringLiteral("\rファイルが他のプログラムで使用中です(レジ横のPC で 店長 が開いています)");
+    const struct {
+        const char *what;
+        QString output;
+        QByteArray lock;    // the output's lock file, when given
+        QByteArray content; // the old output's
+        QStringList books;
+        RunEnd end;
+        QString message;
+    } cases[] = {
+        {"held by another computer's office", mine, ",店長,レジ横のPC,28.12.2026 09:00,file:///C:/Users/tencho/AppData/Roaming/LibreOffice/4;",
+         "the user's own", {a, b}, RunEnd::BookNotOpened, cannotCopy + mine + held},
+        {"a lock that names no office", mine, "garbage", "the user's own", {a, b}, RunEnd::BookNotOpened,
+         cannotCopy + mine + QStringLiteral("\rファイルが他のプログラムで使用中です(ロックファイル: ") + out + QStringLiteral("/.~lock.mine.xls#)")},
+        {"a first book that cannot be opened", mine, QByteArray(), "the user's own", {locked, b}, RunEnd::BookNotOpened,
+         openFailedMessage()},
+        {"another kind of book", mine, QByteArray(), "PK\x03\x04 a zipped book", {a, b}, RunEnd::NotSaved,
+         QStringLiteral("ブックを保存できません: ") + mine + QLatin1Char('\r') + notExcel97Book()},
+        {"a folder", out + QStringLiteral("/folder.xls"), QByteArray(), QByteArray(), {a, b}, RunEnd::BookNotOpened,
+         cannotCopy + out + QStringLiteral("/folder.xls(ファイルの場所に同じ名前のフォルダがあります)")},
+        {"a folder that is not there", out + QStringLiteral("/none/x.xls"), QByteArray(), QByteArray(), {a, b}, RunEnd::BookNotOpened,
+         cannotCopy + out + QStringLiteral("/none/x.xls(フォルダまたはファイルが見つかりません)")},
+    };
+    QDir().mkpath(out + QStringLiteral("/folder.xls"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(mine);
+        QFile::remove(bookLockFile(mine));
+        if (!c.content.isEmpty())
+            ASSERT_TRUE(tavtest::writeAll(mine, c.content));
+        if (!c.lock.isEmpty())
+            ASSERT_TRUE(tavtest::writeAll(bookLockFile(mine), c.lock));
+        const QMap<QString, QByteArray> before = folderContents(out);
+        CombineRun run;
+        run.outputName = c.output;
+        run.mode = QStringLiteral("1");
+        run.books = c.books;
+        msgbox::Recorder box;
+        const CombineResult r = CombineBookSheets(*inst.app, run);
+        EXPECT_EQ(r.end, c.end);
+        EXPECT_EQ(r.bookPath, QString());
+        EXPECT_EQ(box.lastText(), c.message);
+        EXPECT_EQ(folderContents(out), before);
+    }
+
+    // Through a link, over the book it leads to.
+    QFile::remove(mine);
+    ASSERT_TRUE(tavtest::writeAll(mine, "the user's own"));
+    const QString link = inst.dir.path() + QStringLiteral("/年間.xls");
+    ASSERT_TRUE(QFile::link(mine, link));
+    CombineRun run;
+    run.outputName = link;
+    run.mode = QStringLiteral("1");
+    run.books = {a, b};
+    msgbox::Recorder box;
+    const CombineResult r = CombineBookSheets(*inst.app, run);
+    EXPECT_EQ(r.end, RunEnd::Done);
+    EXPECT_TRUE(box.shown.isEmpty()) << box.lastText().toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), mine);
+    EXPECT_EQ(createMemoryApplication()->open(mine)->sheetNames(),
+              (QStringList{QStringLiteral("シート一覧"), QStringLiteral("A支店"), QStringLiteral("B支店")}));
+    EXPECT_EQ(folderContents(out).keys(), (QStringList{QStringLiteral("folder.xls"), QStringLiteral("mine.xls")}));
 }
 
 TEST(PrintTool, BooksPrintLastFirstWithHeadersOnlyOnPaper)
@@ -760,13 +864,22 @@ TEST(ToolsOnTheOffice, ABookItsUserMayNotWriteIsLeftAlone)
             GTEST_SKIP() << "no user without rights to run as";
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
+        // Its home, temporary and runtime folders of its own, over /tmp where
+        // a mount namespace can be had: what it makes there goes with them.
+        const tinydisk::OwnTemporaryFolders own;
+        own.giveTo(nobody->pw_uid, nobody->pw_gid);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), QDir::tempPath());
-        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        own.putInto(env, true);
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=%1").arg(nobody->pw_uid), QStringLiteral("--regid=%1").arg(nobody->pw_gid),
-                                            QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                                            QStringLiteral("--gtest_filter=ToolsOnTheOffice.ABookItsUserMayNotWriteIsLeftAlone")});
+        const QStringList asNobody = {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                                      QStringLiteral("--regid=%1").arg(nobody->pw_gid), QStringLiteral("--clear-groups"),
+                                      QCoreApplication::applicationFilePath(),
+                                      QStringLiteral("--gtest_filter=ToolsOnTheOffice.ABookItsUserMayNotWriteIsLeftAlone")};
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (!unshare.isEmpty() && QProcess::execute(unshare, {QStringLiteral("-m"), QStringLiteral("true")}) == 0)
+            p.start(unshare, QStringList{QStringLiteral("-m")} + own.overTmp(asNobody, true));
+        else
+            p.start(asNobody.first(), asNobody.mid(1));
         ASSERT_TRUE(p.waitForFinished(600000));
         const QByteArray out = p.readAll();
         if (!out.contains("[ RUN      ]"))
@@ -804,9 +917,16 @@ TEST(ToolsOnTheOffice, WhatAProgramKilledWhileSavingLeftIsTakenAwayByTheNextSave
     tavtest::writeAll(inst.dir.filePath(QStringLiteral("lu12345.tmp")), "user's own");
     const QString held = inst.book(QStringLiteral("他の機械.xls"), {QStringLiteral("一")});
     tavtest::writeAll(bookLockFile(held), ",店長,レジ横のPC,28.12.2026 09:00,file:///C:/Users/tencho/AppData/Roaming/LibreOffice/4;");
+    // The killed program's temporary folder (its office's instance, its
+    // office's own temporary files): the test's.
+    const QString temporary = inst.dir.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(temporary);
     const QStringList ours = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
     QProcess saver;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), temporary);
+    saver.setProcessEnvironment(env);
     saver.start(QStringLiteral(TAV_BUILD_BIN_DIR "/tavexcel_holder"), {QStringLiteral("--save"), book});
     ASSERT_TRUE(saver.waitForReadyRead(120000));
     ASSERT_EQ(saver.readLine().trimmed(), QByteArray("saving"));
@@ -1456,6 +1576,84 @@ TEST(ToolsOnTheOffice, IndexCombineAndPrintWithRealBooks)
     EXPECT_TRUE(seen.messages.isEmpty()) << seen.messages.join('\n').toStdString();
 }
 
+// On the office: an output that an office of this computer holds open (a
+// user's own Calc) is refused before anything is written, naming who holds
+// it, and stays with its lock; once it is closed, the combined book takes its
+// place, through the link the shop named as the output: the link stays, the
+// book it leads to is the combined one (read back independently) with the
+// old book's mode, and nothing else is left in the folder.
+TEST(ToolsOnTheOffice, TheCombinedBookTakesTheOutputsPlaceOnlyWhenNoOfficeHoldsIt)
+{
+    ToolInstallation inst(true);
+    const QString a = inst.book(QStringLiteral("1月.xls"), {QStringLiteral("A支店")});
+    const QString b = inst.book(QStringLiteral("2月.xls"), {QStringLiteral("B支店")});
+    const QString out = inst.dir.path() + QStringLiteral("/out");
+    QDir().mkpath(out);
+    const QString mine = inst.book(QStringLiteral("out/mine.xls"), {QStringLiteral("私の")});
+    ASSERT_TRUE(QFile::setPermissions(mine, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    const QString link = inst.dir.path() + QStringLiteral("/年間.xls");
+    ASSERT_TRUE(QFile::link(mine, link));
+    const QByteArray old = tavtest::readAll(mine);
+
+    QProcess user;
+    user.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString profile = inst.dir.path() + QStringLiteral("/users-office");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), inst.dir.path()); // its temporary files are the test's
+    user.setProcessEnvironment(env);
+    user.start(ExcelAppPath(QStringLiteral("EXCEL.EXE")),
+               {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                QStringLiteral("-env:UserInstallation=") + QString::fromUtf8(QUrl::fromLocalFile(profile).toEncoded()), mine});
+    for (int i = 0; i < 600 && !QFileInfo::exists(bookLockFile(mine)); ++i)
+        QThread::msleep(100);
+    ASSERT_TRUE(QFileInfo::exists(bookLockFile(mine)));
+    const QMap<QString, QByteArray> before = folderContents(out);
+    CombineRun run;
+    run.outputName = link;
+    run.mode = QStringLiteral("1");
+    run.books = {a, b};
+    {
+        msgbox::Recorder box;
+        EXPECT_EQ(CombineBookSheets(*inst.app, run).end, RunEnd::BookNotOpened);
+        const struct passwd *account = ::getpwuid(::geteuid());
+        ASSERT_NE(account, nullptr);
+        EXPECT_EQ(box.lastText(), QStringLiteral("ファイルをコピーできません: ") + link +
+                                      QStringLiteral("\rファイルが他のプログラムで使用中です(") + QSysInfo::machineHostName() +
+                                      QStringLiteral(" で ") + QString::fromLocal8Bit(account->pw_name) +
+                                      QStringLiteral(" が開いています)"));
+        EXPECT_EQ(folderContents(out), before);
+        EXPECT_EQ(tavtest::readAll(mine), old);
+    }
+    // The user's office killed: its pipes, which it leaves, go too.
+    QList<qint64> userOffice;
+    for (pid_t pid : processesWith(profile))
+        userOffice << pid;
+    const QStringList pipes = officePipesOf(userOffice);
+    for (qint64 pid : userOffice)
+        ::kill(pid_t(pid), SIGKILL);
+    user.waitForFinished();
+    for (int i = 0; i < 50 && !processesWith(profile).isEmpty(); ++i)
+        QThread::msleep(100);
+    for (const QString &pipe : pipes)
+        QFile::remove(pipe);
+    QFile::remove(bookLockFile(mine));
+
+    msgbox::Recorder box;
+    const CombineResult r = CombineBookSheets(*inst.app, run);
+    EXPECT_EQ(r.end, RunEnd::Done);
+    EXPECT_TRUE(box.shown.isEmpty()) << box.lastText().toStdString();
+    EXPECT_EQ(r.bookPath, link);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), mine);
+    QJsonArray sheets;
+    for (const QString &name : {QStringLiteral("シート一覧"), QStringLiteral("A支店"), QStringLiteral("B支店")})
+        sheets.append(name);
+    EXPECT_EQ(tavtest::readXlsBook(mine).value(QStringLiteral("sheets")).toArray(), sheets);
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(mine).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode_t(0640));
+    EXPECT_EQ(folderContents(out).keys(), QStringList{QStringLiteral("mine.xls")});
+}
+
 // A disk with no room left for a save (no byte, or too few files): the
 // page-setup tool names at its end each book it could not save and why, and
 // says nothing is done for them; the index and the combine tools say so at
@@ -1531,9 +1729,8 @@ TEST(ToolsOnAFullDisk, DISABLED_Run)
         EXPECT_EQ(QDir(disk.path).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
     }
 
-    // Room for a copy of the first book, not for the books combined.
-    tinydisk::TinyDisk disk(QStringLiteral("1m"));
-    ASSERT_TRUE(disk.mounted);
+    // Room for a copy of the first book, not for the books combined: a new
+    // output is not made, and the shop's book of that name stays as it was.
     auto big = inst.app->add();
     Table rows;
     for (int i = 0; i < 4000; ++i)
@@ -1542,16 +1739,29 @@ TEST(ToolsOnAFullDisk, DISABLED_Run)
     const QString bigBook = inst.dir.filePath(QStringLiteral("大.xls"));
     big->saveAs(bigBook, FileFormat::Excel97);
     big->close();
-    disk.fillUpTo(QFileInfo(small).size() + 64 * 1024);
-    ASSERT_LT(QStorageInfo(disk.path).bytesAvailable(), QFileInfo(bigBook).size());
-    msgbox::Recorder box;
-    CombineRun combine;
-    combine.outputName = disk.path + QStringLiteral("/まとめ");
-    combine.mode = QStringLiteral("1");
-    combine.books = {small, bigBook};
-    const CombineResult r = CombineBookSheets(*inst.app, combine);
-    EXPECT_EQ(r.end, RunEnd::NotSaved);
-    EXPECT_EQ(r.bookPath, QString());
-    EXPECT_EQ(shownTexts(box), QStringList{cannot + combine.outputName + QStringLiteral(".xls") + full});
-    EXPECT_FALSE(QFileInfo::exists(combine.outputName + QStringLiteral(".xls"))) << "a copy of the first book alone";
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "the shop's book" : "a new book");
+        tinydisk::TinyDisk disk(QStringLiteral("1m"));
+        ASSERT_TRUE(disk.mounted);
+        const QString output = disk.path + (existing ? QStringLiteral("/mine.xls") : QStringLiteral("/まとめ.xls"));
+        if (existing)
+            ASSERT_TRUE(QFile::copy(small, output));
+        const QByteArray before = tavtest::readAll(output);
+        disk.fillUpTo(QFileInfo(small).size() + 64 * 1024);
+        ASSERT_LT(QStorageInfo(disk.path).bytesAvailable(), QFileInfo(bigBook).size());
+        msgbox::Recorder box;
+        CombineRun combine;
+        combine.outputName = output;
+        combine.mode = QStringLiteral("1");
+        combine.books = {small, bigBook};
+        const CombineResult r = CombineBookSheets(*inst.app, combine);
+        EXPECT_EQ(r.end, RunEnd::NotSaved);
+        EXPECT_EQ(r.bookPath, QString());
+        EXPECT_EQ(shownTexts(box), QStringList{cannot + output + full});
+        EXPECT_EQ(QFileInfo::exists(output), existing) << "a copy of the first book alone";
+        EXPECT_EQ(tavtest::readAll(output), before);
+        disk.unfill();
+        EXPECT_EQ(QDir(disk.path).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                  existing ? QStringList{QStringLiteral("mine.xls")} : QStringList());
+    }
 }

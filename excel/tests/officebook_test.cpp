@@ -489,6 +489,144 @@ TEST(OfficeBook, OnlyAnOfficeLeftBehindByAnEndedProgramIsCountedAndEnded)
 // start (its shared extension cache): it gets the umask the user started the
 // program with, not the program's private one, while a book the program saves
 // anew still gives other accounts nothing.
+// An office killed leaves its pipes (sockets in the system's temporary
+// folder, its own one to be reached by and the one a second start of it
+// would look for): they go once it has ended,
+// whether its program was ended hard with it, or the office outlived its
+// program and its guard and was ended by the next look at the instances.
+TEST(OfficeBook, AnOfficeKilledLeavesNoPipeBehind)
+{
+    QTemporaryDir dir;
+    const tavtest::ScopedEnv tmp("TMPDIR", dir.path().toUtf8());
+    const QString folder = officeInstanceFolder();
+    for (const bool guardToo : {false, true}) {
+        SCOPED_TRACE(guardToo ? "the office outlived its program" : "the office ended with its program");
+        const QStringList before = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QProcess holder;
+        holder.start(QStringLiteral(TAV_BUILD_BIN_DIR "/tavexcel_holder"), QStringList());
+        ASSERT_TRUE(holder.waitForReadyRead(60000));
+        QStringList instances = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &b : before)
+            instances.removeAll(b);
+        ASSERT_EQ(instances.size(), 1);
+        const pid_t group = tavtest::readAll(folder + QLatin1Char('/') + instances[0] + QStringLiteral("/tav-instance")).split(' ').value(0).toInt();
+        ASSERT_GT(group, 0);
+        const QString own = QStringLiteral("/tmp/OSL_PIPE_%1_tavoffice_%2").arg(::getuid()).arg(instances[0]);
+        ASSERT_TRUE(QFileInfo::exists(own));
+        QStringList pipes = QString::fromLocal8Bit(tavtest::readAll(folder + QLatin1Char('/') + instances[0] + QStringLiteral("/tav-pipes")))
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_TRUE(pipes.contains(own)) << pipes.join(' ').toStdString();
+        pipes << own;
+        if (guardToo)
+            ::kill(parentOf(group), SIGKILL);
+        holder.kill();
+        holder.waitForFinished();
+        if (guardToo) {
+            QThread::msleep(300);
+            ASSERT_TRUE(groupAlive(group));
+            ::kill(-group, SIGKILL); // the office crashes or is killed later
+            ASSERT_TRUE(waitUntil([&] { return !groupAlive(group); }, 10000));
+            EXPECT_EQ(runningInstanceCount(), 0);
+        }
+        for (const QString &p : pipes)
+            EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(p); }, 10000)) << p.toStdString();
+    }
+    EXPECT_EQ(runningInstanceCount(), 0);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+namespace {
+// A process group of its own started by a shell line (its leader's id first
+// on the line it prints), as a later program may lead one under the id a
+// registration names; killed with its group when the test ends.
+struct OwnGroup {
+    QProcess p;
+    QList<pid_t> said;
+    explicit OwnGroup(const QString &line)
+    {
+        p.start(QStringLiteral("setsid"), {QStringLiteral("sh"), QStringLiteral("-c"), line});
+        if (p.waitForReadyRead(20000))
+            for (const QByteArray &n : p.readLine().trimmed().split(' '))
+                said << pid_t(n.toInt());
+    }
+    pid_t group() const { return said.value(0, -1); }
+    ~OwnGroup()
+    {
+        if (group() > 0)
+            ::kill(-group(), SIGKILL);
+        p.kill();
+        p.waitForFinished();
+    }
+};
+
+qulonglong startOf(pid_t pid)
+{
+    const QByteArray stat = tavtest::readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19).toULongLong();
+}
+} // namespace
+
+// A registration an office left when it outlived its program names a process
+// group by its id alone, which a later process may lead (after a restart):
+// such a group is no office of the suite, neither counted nor ended, and its
+// registration goes (the instance folder with it), in the layout of this
+// release and in the older one without the office's start. A group whose
+// leader ended while a member still works with the instance's profile is the
+// office. A folder without a registration goes once its program has ended.
+TEST(OfficeBook, ARegisteredGroupIdThatAnotherProcessLeadsIsNoOfficeLeftBehind)
+{
+    QTemporaryDir dir;
+    const tavtest::ScopedEnv tmp("TMPDIR", dir.path().toUtf8());
+    const QString folder = officeInstanceFolder();
+    OwnGroup other(QStringLiteral("echo $$; exec sleep 600"));
+    ASSERT_GT(other.group(), 0);
+    ASSERT_TRUE(groupAlive(other.group()));
+    const QString officeFolder = folder + QStringLiteral("/4194301_3_5");
+    const QByteArray profileUrl = QUrl::fromLocalFile(officeFolder + QStringLiteral("/profile")).toEncoded();
+    OwnGroup office(QStringLiteral("sh -c 'sleep 600; true' soffice.bin '-env:UserInstallation=%1' & echo $$ $!")
+                        .arg(QString::fromUtf8(profileUrl)));
+    ASSERT_EQ(office.said.size(), 2);
+    office.p.waitForFinished(10000); // the leader, where setsid did not start it apart
+    ASSERT_TRUE(waitUntil([&] {
+        const QByteArray stat = tavtest::readAll(QStringLiteral("/proc/%1/stat").arg(office.group()));
+        return stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2).startsWith('Z');
+    }, 10000));
+    ASSERT_TRUE(groupAlive(office.group()));
+
+    const QByteArray endedOwner = " 4194301 1";
+    const struct {
+        const char *tag;
+        QByteArray registration; // none: a folder without one
+        bool kept;
+    } cases[] = {
+        {"4194301_1_5", QByteArray::number(other.group()) + endedOwner + ' ' + QByteArray::number(startOf(other.group()) + 1), false},
+        {"4194301_2_5", QByteArray::number(other.group()) + endedOwner, false},
+        {"4194301_3_5", QByteArray::number(office.group()) + endedOwner + " 1", true},
+        {"4194301_4_5", QByteArray(), false},
+        {"_9_5", QByteArray(), true}, // this program's own, before it wrote its registration
+    };
+    auto folderOf = [&](const char *tag) {
+        const QString t = QString::fromLatin1(tag);
+        return folder + QLatin1Char('/') + (t.startsWith(QLatin1Char('_')) ? QString::number(::getpid()) + t : t);
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(QDir().mkpath(folderOf(c.tag) + QStringLiteral("/profile")));
+        if (!c.registration.isEmpty())
+            ASSERT_TRUE(tavtest::writeAll(folderOf(c.tag) + QStringLiteral("/tav-instance"), c.registration + '\n'));
+    }
+
+    EXPECT_TRUE(IsExcelRunning());
+    EXPECT_EQ(runningInstanceCount(), 1);
+    for (const auto &c : cases)
+        EXPECT_EQ(QFileInfo::exists(folderOf(c.tag)), c.kept) << c.tag;
+    EXPECT_TRUE(QuitRunningExcel());
+    EXPECT_TRUE(waitUntil([&] { return !groupAlive(office.group()); }, 10000));
+    EXPECT_FALSE(QuitRunningExcel());
+    EXPECT_FALSE(IsExcelRunning());
+    EXPECT_FALSE(QFileInfo::exists(officeFolder));
+    EXPECT_TRUE(groupAlive(other.group()));
+}
+
 TEST(OfficeBook, TheOfficeStartsWithTheUsersUmaskAndANewBookStaysPrivate)
 {
     QTemporaryDir dir;
@@ -599,6 +737,10 @@ TEST(OfficeBook, OnlyALockOfThisComputerWhoseOfficeIsSeenEndedCountsAsEnded)
     const QString ended = QStringLiteral("/.~tavsave-%1-%2-1").arg(here).arg(::getpid());
     ASSERT_EQ(makeSaveFolder(books + ended), 0);
     ASSERT_TRUE(tavtest::writeAll(books + ended + QStringLiteral("/half.xls"), "half"));
+    // The working copy of a combine run that was killed.
+    const QString combining = ended + QStringLiteral("-combine");
+    ASSERT_EQ(makeSaveFolder(books + combining), 0);
+    ASSERT_TRUE(tavtest::writeAll(books + combining + QStringLiteral("/first.xls"), "first"));
     const QString users = QStringLiteral("/.~tavsave-%1-%2-2").arg(here).arg(::getpid());
     ASSERT_TRUE(QDir().mkpath(books + users));
     ASSERT_TRUE(tavtest::writeAll(books + users + QStringLiteral("/note.txt"), "user's own"));
@@ -612,6 +754,7 @@ TEST(OfficeBook, OnlyALockOfThisComputerWhoseOfficeIsSeenEndedCountsAsEnded)
     for (int i = 0; i < cases.size(); ++i)
         EXPECT_EQ(QFileInfo::exists(bookLockFile(bookPaths[i])), cases[i].held) << cases[i].what;
     EXPECT_FALSE(QFileInfo::exists(books + ended));
+    EXPECT_FALSE(QFileInfo::exists(books + combining));
     EXPECT_EQ(tavtest::readAll(books + users + QStringLiteral("/note.txt")), QByteArray("user's own"));
 }
 

@@ -4,6 +4,7 @@
 // process the test started is ended.
 #include "common/files.h"
 #include "common/outside.h"
+#include "excel/officeprocess.h"
 #include "excel/spreadsheet.h"
 
 #include "common/testsupport/testsupport.h"
@@ -73,7 +74,8 @@ QList<pid_t> markedProcesses(const QByteArray &marker)
     return found;
 }
 
-// Ends the marked processes and the display when the test ends, however it ends.
+// Ends the marked processes and the display when the test ends, however it
+// ends; the office's pipes, which it leaves when it is killed, go with it.
 struct Cleanup {
     QByteArray marker;
     QProcess *display = nullptr;
@@ -81,6 +83,10 @@ struct Cleanup {
     // True when nothing that the test started is left.
     bool endAll()
     {
+        QList<qint64> office;
+        for (pid_t pid : markedProcesses(marker))
+            office << pid;
+        const QStringList pipes = excel::officePipesOf(office);
         for (int sig : {SIGTERM, SIGKILL}) {
             for (pid_t pid : markedProcesses(marker))
                 ::kill(pid, sig);
@@ -88,6 +94,8 @@ struct Cleanup {
                 QThread::msleep(100);
         }
         const bool none = markedProcesses(marker).isEmpty();
+        for (const QString &pipe : pipes)
+            QFile::remove(pipe);
         if (display && display->state() != QProcess::NotRunning) {
             display->terminate();
             if (!display->waitForFinished(5000)) {
@@ -201,6 +209,7 @@ TEST(ShowBook, FinishedBookOpensInAVisibleCalcWindow)
         env.unset("TAV_TEST_LOG");
         env.set("HOME", QFile::encodeName(home)); // the user's profile goes there
         env.set("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+        env.set("TMPDIR", QFile::encodeName(home)); // the office's temporary files are the test's
         env.set(cleanup.marker.split('=').first().constData(), cleanup.marker.split('=').last());
         ASSERT_EQ(SP_DesktopOfficeMissing(ExcelAppPath(QStringLiteral("EXCEL.EXE")), QProcessEnvironment::systemEnvironment()), QString());
 

@@ -48,8 +48,12 @@ TEST(OutputBookName, NamesAreCheckedAndPutIntoTheDocumentsFolder)
     const QByteArray oldHome = qgetenv("HOME");
     qputenv("HOME", home.path().toUtf8());
     qunsetenv("XDG_DOCUMENTS_DIR");
-    QDir(home.path()).mkpath(QStringLiteral("Documents"));
+    QDir(home.path()).mkpath(QStringLiteral("Documents/sub"));
     QDir(home.path()).mkpath(QStringLiteral("out"));
+    // The folder programs run in, with a folder of a name typed below.
+    QDir(home.path()).mkpath(QStringLiteral("bin/rel"));
+    const QString programFolder = QDir::currentPath();
+    QDir::setCurrent(home.path() + QStringLiteral("/bin"));
     const QString docs = SP_SpecialFolderPath(DocumentsFolder);
     ASSERT_EQ(docs, home.path() + QStringLiteral("/Documents"));
     const QString full = home.path() + QStringLiteral("/out/売上.XLS");
@@ -61,6 +65,10 @@ TEST(OutputBookName, NamesAreCheckedAndPutIntoTheDocumentsFolder)
         {full, "OK", "", full},
         {home.path() + QStringLiteral("/out/売上.xls"), "OK", "", home.path() + QStringLiteral("/out/売上.xls")},
         {QStringLiteral("売上"), "OK", "", docs + QStringLiteral("/売上")},
+        // A folder that is not a full path is one of the documents folder.
+        {QStringLiteral("sub/売上"), "OK", "", docs + QStringLiteral("/sub/売上")},
+        {QStringLiteral(" ./sub/売上.xls"), "OK", "", docs + QStringLiteral("/./sub/売上.xls")},
+        {QStringLiteral("rel/売上.xls"), "NG", "正しいファイル名ではありません", QStringLiteral("rel/売上.xls")},
         {QStringLiteral("売上.csv"), "NG", "エクセルファイル(XLS)以外は扱えません。", docs + QStringLiteral("/売上.csv")},
         {QStringLiteral("売上.xlsx"), "NG", "エクセルファイル(XLS)以外は扱えません。", docs + QStringLiteral("/売上.xlsx")},
         {QStringLiteral("売*.xls"), "NG", "正しいファイル名ではありません", QStringLiteral("売*.xls")},
@@ -78,6 +86,7 @@ TEST(OutputBookName, NamesAreCheckedAndPutIntoTheDocumentsFolder)
         EXPECT_EQ(rec.lastText(), c.message) << c.typed.toStdString();
         EXPECT_EQ(box.text(), c.boxAfter) << c.typed.toStdString();
     }
+    QDir::setCurrent(programFolder);
     qputenv("HOME", oldHome);
 }
 

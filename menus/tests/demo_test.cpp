@@ -26,6 +26,18 @@
 
 #include <memory>
 
+namespace {
+// The programs' runtime folder in the test's folder: what they and the
+// office they start keep there goes with it.
+void putOwnRuntimeFolder(QProcessEnvironment &env, const QString &folder)
+{
+    const QString runtime = folder + "/runtime";
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", runtime);
+}
+} // namespace
+
 // The demo is made once, by the real installer and demo programs, for all its checks.
 class DemoInstallation : public ::testing::Test {
 protected:
@@ -46,6 +58,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TAV_DRIVE", drive);
         env.insert("XDG_CONFIG_HOME", dir->path() + "/config");
+        putOwnRuntimeFolder(env, dir->path());
         p.setProcessEnvironment(env);
         p.start(setup, {"--demo", dir->path() + "/TAV", dir->path() + "/bin"});
         if (!p.waitForFinished(180000) || p.exitCode() != 0) {
@@ -288,6 +301,7 @@ DemoRun runProgram(const QString &program, const QStringList &args, const QStrin
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TAV_DRIVE", home + "/");
     env.insert("XDG_CONFIG_HOME", home + "/config");
+    putOwnRuntimeFolder(env, home);
     p.setProcessEnvironment(env);
     p.start(program, args);
     // Writing every template book and a year of visits on a loaded computer.

@@ -23,18 +23,20 @@
 
 struct MenuInstallation {
     QTemporaryDir dir;
+    // The per-user settings, the single-copy locks of this test only (tests
+    // run side by side) and the drive, named no longer once the folder is
+    // gone, so that nothing started later makes them again.
+    tavtest::ScopedEnv configEnv{"XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8()};
+    tavtest::ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", (dir.path() + QStringLiteral("/runtime")).toUtf8()};
+    tavtest::ScopedEnv driveEnv{"TAV_DRIVE", (dir.path() + QStringLiteral("/")).toUtf8()};
     installer::Layout layout;
     bool ok = false;
 
     MenuInstallation()
     {
-        qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
-        // Single-copy locks of this test only: tests run side by side.
         const QString runtime = dir.path() + QStringLiteral("/runtime");
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
-        qputenv("TAV_DRIVE", (dir.path() + QStringLiteral("/")).toUtf8());
         const QString prog = dir.path() + QStringLiteral("/bin/");
         QDir().mkpath(prog);
         const installer::Result r = installer::createInstallation(

@@ -25,12 +25,13 @@
 
 struct MenuRunInstallation : TempInstallation {
     QTemporaryDir runtime;
+    // Each test process has its own instance locks; the folder is named no
+    // longer once it is gone, so that nothing started later makes it again.
+    tavtest::ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", runtime.path().toLocal8Bit()};
 
     explicit MenuRunInstallation(const QString &level = QStringLiteral("2"))
     {
-        // Each test process has its own instance locks.
         QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
         load();
         setLevel(level);
         tables::createMasterDatabase(tav::ctx().paths.masterDatabase);

@@ -1,9 +1,12 @@
 #include "common/testsupport/layoutcheck.h"
+#include "menus/mainmenu.h"
+#include "menus/maintenancemenu.h"
 #include "menus/packextras.h"
 #include "menus/packmenus.h"
 #include "menus/menuparams.h"
 #include "menus/tests/menutest.h"
 #include "collection/collectorflag.h"
+#include "common/database.h"
 #include "common/switching.h"
 #include "common/textfile.h"
 
@@ -11,6 +14,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+
+#include <cerrno>
 
 using namespace packmenu;
 using namespace packextras;
@@ -288,4 +293,57 @@ TEST(PackExtras, TheItemReadsWaitWhileTheDocumentOpensOnEitherForm)
     });
     setDocumentOpener({});
     EXPECT_EQ(captions, QStringList(2, "お待ちください"));
+}
+
+// A program the shop picks that is there but cannot be run (a file that is
+// no program) is told with why, from every menu that starts programs, and the
+// menu stays in use: the next choice (here Esc, back to the caller) is the
+// shop's. The databases the data-maintenance menu closed for the start are
+// open again.
+TEST(MenuLaunch, AProgramThatIsThereButCannotRunIsToldAndTheMenuStays)
+{
+    struct Case {
+        const char *menu, *item, *program, *caller;
+        std::function<void()> start;
+        std::function<QWidget *()> form;
+    };
+    std::unique_ptr<mainmenu::MainMenu> main;
+    const Case cases[] = {
+        {"TAVYM10", "cmdTAVYS01", "TAVYS01", "TAVM010", StartExcelPackMenu, [] { return currentPackMenu()->current(); }},
+        {"TAVM910", "cmdTAVS900", "TAVS900", "TAVM010", maintenancemenu::SP_MaintenanceMenuMain,
+         [] { return static_cast<QWidget *>(maintenancemenu::menuForm()); }},
+        {"TAVM010", "cmdTAVA010", "TAVA010", "TAVM000",
+         [&] {
+             main = std::make_unique<mainmenu::MainMenu>(mainmenu::Hooks{});
+             main->start();
+         },
+         [&] { return static_cast<QWidget *>(main->currentForm()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.menu);
+        MenuRunInstallation inst;
+        inst.addStandIn(c.caller);
+        if (QLatin1String(c.menu) != QLatin1String("TAVM010"))
+            tav::SP_RegisterCaller(c.caller, c.menu);
+        const QString exe = inst.program() + c.program;
+        ASSERT_TRUE(tavtest::writeAll(exe, "not a program\n"));
+        ASSERT_TRUE(QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        msgbox::Recorder rec;
+        bool stayed = false, databasesAsBefore = false;
+        runMenuProgram(c.menu, c.start, [&] {
+            const bool databasesOpen = SP_DatabasesOpen();
+            click(c.form()->findChild<QWidget *>(c.item));
+            QCoreApplication::processEvents();
+            QWidget *form = c.form();
+            stayed = form && form->isVisible() && form->isEnabled();
+            databasesAsBefore = SP_DatabasesOpen() == databasesOpen;
+            if (form)
+                typeKey(form, Qt::Key_Escape);
+        });
+        EXPECT_EQ(rec.lastText(), tav::programNotStartedMessage(c.program, exe, ENOEXEC));
+        EXPECT_TRUE(rec.lastText().contains(QStringLiteral("実行できる形式のファイルではありません")));
+        EXPECT_TRUE(stayed);
+        EXPECT_TRUE(databasesAsBefore);
+        EXPECT_EQ(inst.started(), QStringList{c.caller});
+    }
 }
