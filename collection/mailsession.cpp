@@ -407,30 +407,29 @@ void MailSession::afterListing()
 }
 
 // One round trip for each mail listed under a handled mail's id: rare, as a
-// handled mail is deleted in the run that answers it.
+// handled mail is deleted in the run that answers it. Each is asked for: a
+// server may refuse one mail's header and give the next one's.
 void MailSession::confirmNext()
 {
-    while (!m_toConfirm.isEmpty()) {
-        if (!m_topRefused) {
-            m_multiLine = true;
-            m_step = Step::Top;
-            send("TOP " + QByteArray::number(m_toConfirm.first()) + " 0");
-            return;
-        }
-        confirmed(m_toConfirm.takeFirst(), std::nullopt);
-    }
-    readListed();
+    if (m_toConfirm.isEmpty())
+        return readListed();
+    m_multiLine = true;
+    m_step = Step::Top;
+    send("TOP " + QByteArray::number(m_toConfirm.first()) + " 0");
 }
 
-// head: the mail's header key as TOP gave it; none when the server gives no
-// header alone.
-void MailSession::confirmed(int n, const std::optional<QByteArray> &head)
+// head: the mail's header keys as TOP gave them; none when the server gave
+// no header. A mail whose header could not be had is read: its text tells
+// whether it is the mail answered, never its size alone.
+void MailSession::confirmed(int n, const MailLedger::Keys *head)
 {
     MailLedger::Keys &keys = m_listedKeys[n];
-    if (head)
-        keys.head = *head;
-    if (m_ledger.sameMail(keys) != MailLedger::Sameness::Same) {
-        m_settling << n; // read: its text tells whether it is the mail answered
+    if (head) {
+        keys.head = head->head;
+        keys.earlierHead = head->earlierHead;
+    }
+    if (!head || keys.head.isEmpty() || m_ledger.sameMail(keys) != MailLedger::Sameness::Same) {
+        m_settling << n;
         return;
     }
     MailResult r;
@@ -588,28 +587,24 @@ void MailSession::handleReply(const QByteArray &reply)
         return afterListing();
     }
     case Step::Top: {
-        // A server without TOP (or refusing it now) leaves the sizes to tell.
-        std::optional<QByteArray> head;
-        if (ok) {
-            MailLedger::Keys k;
-            MailLedger::setHeadKey(k, QByteArray(reply).replace("\r\n..", "\r\n."));
-            head = k.head;
-        } else {
+        MailLedger::Keys head;
+        if (ok)
+            MailLedger::setHeadKey(head, QByteArray(reply).replace("\r\n..", "\r\n."));
+        else
             m_topRefused = true;
-        }
         if (!deletePass) {
-            confirmed(m_toConfirm.takeFirst(), head);
+            confirmed(m_toConfirm.takeFirst(), ok ? &head : nullptr);
             return confirmNext();
         }
-        // The mail's size changed since it was read: the server marked it as
-        // read, or its id names another mail now. Only the same header is
-        // deleted; another mail waits for the next run, which reads it.
+        // Only the mail read is deleted: another mail under its id waits for
+        // the next run, which reads it. Without its header, its size tells.
         const MailResult &r = m_results[m_deleteIndex];
-        if (!head || head->isEmpty() || *head != r.ledgerKeys.head)
+        const int n = m_uidNumber.value(r.uid);
+        if (head.head.isEmpty() ? !sizeAsRead(r, n) : head.head != r.ledgerKeys.head)
             return deleteNext();
         m_multiLine = false;
         m_step = Step::Dele;
-        send("DELE " + QByteArray::number(m_uidNumber.value(r.uid)));
+        send("DELE " + QByteArray::number(n));
         return;
     }
     case Step::Retr: {
@@ -701,6 +696,14 @@ bool MailSession::deletable(const MailResult &r) const
     return done && r.ReceiveFlag != NG && r.AcceptFlag != NG;
 }
 
+// Whether message n of this connection has the size the mail of r had when
+// it was listed for reading (or either size is unknown).
+bool MailSession::sizeAsRead(const MailResult &r, int n) const
+{
+    const qint64 size = m_sizeOf.value(n, -1);
+    return r.ledgerKeys.size < 0 || size < 0 || size == r.ledgerKeys.size;
+}
+
 void MailSession::deleteNext()
 {
     while (++m_deleteIndex < m_results.size()) {
@@ -727,15 +730,19 @@ void MailSession::deleteNext()
             const auto listed = m_uidNumber.constFind(r.uid);
             if (listed == m_uidNumber.cend())
                 continue; // gone from the mailbox meanwhile
-            const qint64 size = m_sizeOf.value(*listed, -1);
-            if (r.ledgerKeys.size >= 0 && size >= 0 && size != r.ledgerKeys.size) {
-                if (m_topRefused || r.ledgerKeys.head.isEmpty())
-                    continue; // its id may name another mail now: this one waits for the next run, which reads it
+            // Its id alone does not tell the mail: a server that numbers its
+            // ids by position gives it to another mail once one before it is
+            // gone. The fields its sender wrote tell; where the server gives
+            // no header, its size (one of another size waits for the next
+            // run, which reads it).
+            if (!m_topRefused && !r.ledgerKeys.head.isEmpty()) {
                 m_multiLine = true;
                 m_step = Step::Top;
                 send("TOP " + QByteArray::number(*listed) + " 0");
                 return;
             }
+            if (!sizeAsRead(r, *listed))
+                continue;
             m_multiLine = false;
             m_step = Step::Dele;
             send("DELE " + QByteArray::number(*listed));
@@ -1136,10 +1143,10 @@ void MailSession::processReceivedMails()
     // A mail that an earlier run could not finish was counted by that run; one
     // it answered or forwarded is only deleted now.
     QSet<QByteArray> met;
-    met.reserve(5 * m_results.size());
+    met.reserve(6 * m_results.size());
     for (MailResult &r : m_results) {
         const MailLedger::Keys &keys = r.ledgerKeys;
-        for (const QByteArray &k : {keys.uid, keys.earlierUid, keys.text, keys.earlierText, keys.head})
+        for (const QByteArray &k : {keys.uid, keys.earlierUid, keys.text, keys.earlierText, keys.head, keys.earlierHead})
             if (!k.isEmpty())
                 met.insert(k);
         r.handledBefore = r.handledBefore || ledger.handled(keys);
@@ -1178,8 +1185,11 @@ void MailSession::processReceivedMails()
     };
     for (int i = 0; i < m_results.size(); ++i) {
         MailResult &r = m_results[i];
-        if (r.handledBefore)
+        if (r.handledBefore) {
+            // Met again: the ledger knows it from now on by the keys it has now.
+            settle(i);
             continue;
+        }
         const MailLedger::Keys &keys = r.ledgerKeys;
         // The same mail delivered twice: its other copy was dealt with in
         // this run, and this one is only deleted.

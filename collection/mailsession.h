@@ -114,10 +114,11 @@ private:
     void abortConnection(const QString &errorText, const QString &traceText);
     void afterListing();
     void confirmNext();
-    void confirmed(int n, const std::optional<QByteArray> &head);
+    void confirmed(int n, const MailLedger::Keys *head);
     void readListed();
     void retrNext();
     void deleteNext();
+    bool sizeAsRead(const MailResult &r, int n) const;
     void processReceivedMails();
     void forwardPurgedMails();
     void openDeletePass();
@@ -164,7 +165,7 @@ private:
     // Listed under a handled mail's id, their header (TOP n 0) still to be
     // compared with it; and the mails to read, in the order they are read.
     QList<int> m_toConfirm, m_settling, m_fresh, m_failed;
-    bool m_topRefused = false; // the server does not give a mail's header alone
+    bool m_topRefused = false; // the server refused a mail's header in this connection: the delete pass goes by sizes
     QSet<int> m_removed;         // entries deleted by DELE in this delete pass
     QSet<int> m_kept;            // entries counted as deleted but left in the mailbox (debug, shop test)
     bool m_quitConfirmed = false; // the server answered QUIT with +OK: the deletions were carried out

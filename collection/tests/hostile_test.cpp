@@ -101,11 +101,16 @@ struct Mailbox {
     bool uidl = true;
     bool sizes = true;                // false: LIST refused
     bool top = true;                  // false: TOP refused
+    QHash<int, QByteArray> topAnswer; // message number -> its own answer to TOP (a refusal, an empty header)
     QByteArray retrStatus = "+OK\r\n"; // the status line before a mail
     Quit deleteQuit = Quit::Ok;
     QSet<int> marked;
     QStringList commands;
     std::function<void(const QByteArray &verb)> onCommand; // before the answer
+    // Fields the server adds to a mail it handed out (RETR), from its next
+    // command on, as a server that writes its mailbox file back marks a
+    // mail as read; "%n" stands for the mail's number.
+    QByteArray marksAfterRetrieval;
 
     Mailbox(ScriptedPop3 &pop, bool withUidl = true) : uidl(withUidl) { serve(pop); }
 
@@ -120,6 +125,7 @@ struct Mailbox {
             if (onCommand)
                 onCommand(verb);
             const int n = line.split(' ').value(1).toInt();
+            markRetrieved(verb == "RETR" ? n : 0);
             if (verb == "USER")
                 marked.clear();
             if (verb == "STAT")
@@ -145,6 +151,8 @@ struct Mailbox {
             if (verb == "TOP") {
                 if (!top)
                     return "-ERR not supported\r\n";
+                if (topAnswer.contains(n))
+                    return topAnswer.value(n);
                 const QByteArray &m = mails[n - 1].second;
                 const qsizetype end = m.indexOf("\r\n\r\n");
                 return "+OK\r\n" + (end < 0 ? m : m.left(end + 4)) + ".\r\n";
@@ -167,6 +175,19 @@ struct Mailbox {
         };
     }
     int deletes() const { return commands.filter(QRegularExpression("^DELE")).size(); }
+
+private:
+    // Marks the mail handed out by the command before; n: the mail this one hands out.
+    void markRetrieved(int n)
+    {
+        if (m_retrieved >= 1 && m_retrieved <= mails.size() && !marksAfterRetrieval.isEmpty()) {
+            QByteArray &m = mails[m_retrieved - 1].second;
+            if (!m.contains("\r\nStatus: RO"))
+                m.insert(m.indexOf("\r\n\r\n") + 2, QByteArray(marksAfterRetrieval).replace("%n", QByteArray::number(m_retrieved)));
+        }
+        m_retrieved = n;
+    }
+    int m_retrieved = 0;
 };
 
 // A ledger that keeps no mail: its count line alone.
@@ -205,6 +226,8 @@ protected:
             if (verb == "RETR")
                 return "+OK\r\n" + testservers::mail(QString("c%1@example.com").arg(line.mid(5).constData()), "")
                        + ".\r\n";
+            if (verb == "TOP")
+                return "-ERR no TOP here\r\n";
             return "+OK\r\n";
         };
     }
@@ -482,6 +505,8 @@ TEST_F(Hostile, AnImpossibleMessageCountReadsOnlyTheRunsShare)
                 const int n = line.split(' ').value(1).toInt();
                 return "+OK\r\n" + testservers::mail(QString("c%1@example.com").arg(n), "") + ".\r\n";
             }
+            if (verb == "TOP")
+                return QByteArray("-ERR no TOP here\r\n");
             return "+OK\r\n";
         };
         const MailSessionControl r = runSession("HON", "A", 20000);
@@ -1042,23 +1067,29 @@ TEST_F(Hostile, ADataEndMarkThatCannotBeWrittenStopsTheMailBeforeItsEnd)
 // deleted one after a run whose QUIT was refused): a mail met by a handled
 // mail's id is taken for it only when its header (or, where the server
 // gives no header alone, its size; without sizes, its text) says so; else
-// it is read and answered as new, even when it has the handled mail's size.
+// it is read and answered as new, even when it has the handled mail's size,
+// and whether or not the server gives that mail's header when asked.
 TEST_F(Hostile, AnIdGivenToAnotherMailDoesNotDeleteItUnanswered)
 {
     struct Case {
         const char *name;
         bool sizes, sameSize;
+        QByteArray topOfTheNewMail; // the server's answer to its TOP; empty: its header
     };
     const Case cases[] = {
-        {"sizes listed", true, false},
-        {"LIST refused", false, false},
-        {"the new mail of the handled one's size", true, true},
+        {"sizes listed", true, false, {}},
+        {"LIST refused", false, false, {}},
+        {"the new mail of the handled one's size", true, true, {}},
+        {"of that size, its TOP refused", true, true, "-ERR not now\r\n"},
+        {"of that size, its TOP answered without a header", true, true, "+OK\r\n.\r\n"},
     };
     char id = 'A';
     for (const Case &c : cases) {
         const QString cid(QLatin1Char(id++));
         Mailbox box(pop);
         box.sizes = c.sizes;
+        if (!c.topOfTheNewMail.isEmpty())
+            box.topAnswer.insert(2, c.topOfTheNewMail);
         box.add("1", "taro@example.com");
         box.add("2", "hanako.tanaka@example.com");
         box.deleteQuit = Mailbox::Quit::Refused;
@@ -1205,24 +1236,33 @@ TEST_F(Hostile, AnAcceptedReplyWhoseFilingFailedIsFiledByTheNextRunAlone)
 }
 
 // A server that keeps mailbox files marks a mail as read in its text
-// ("Status: RO" and the like once it was retrieved): its size and text
-// change, its header without those lines does not. Every customer is
-// answered once, whether the server carries the deletions out at once or
-// refuses the QUIT, gives unique ids or not, answers TOP or not.
+// ("Status: RO" and the like once it was retrieved), and a program that
+// marks mails may add fields no list names ("Lines:"): its size and text
+// change, the fields its sender wrote do not. Every customer is answered
+// once and a forward sent once, whether the server carries the deletions
+// out at once or refuses the QUIT, gives unique ids or not, answers TOP or
+// not.
 TEST_F(Hostile, AServerThatMarksMailsAsReadHasEachAnsweredOnce)
 {
+    const QByteArray known = "Status: RO\r\nX-Status: \r\nX-UID: %n\r\n", lines = "Status: RO\r\nLines: 1\r\n";
     struct Case {
         const char *name;
         bool uidl, top;
         Mailbox::Quit firstQuit;
+        QByteArray marks;
+        bool forward; // a mail with a subject too
     };
     const Case cases[] = {
-        {"deleted at once", true, true, Mailbox::Quit::Ok},
-        {"QUIT refused", true, true, Mailbox::Quit::Refused},
-        {"QUIT refused, no TOP", true, false, Mailbox::Quit::Refused},
-        {"deleted at once, no TOP", true, false, Mailbox::Quit::Ok},
-        {"no unique ids", false, true, Mailbox::Quit::Ok},
-        {"QUIT refused, no unique ids", false, true, Mailbox::Quit::Refused},
+        {"deleted at once", true, true, Mailbox::Quit::Ok, known, false},
+        {"QUIT refused", true, true, Mailbox::Quit::Refused, known, false},
+        {"QUIT refused, no TOP", true, false, Mailbox::Quit::Refused, known, false},
+        {"deleted at once, no TOP", true, false, Mailbox::Quit::Ok, known, false},
+        {"no unique ids", false, true, Mailbox::Quit::Ok, known, false},
+        {"QUIT refused, no unique ids", false, true, Mailbox::Quit::Refused, known, false},
+        {"Lines added, deleted at once", true, true, Mailbox::Quit::Ok, lines, true},
+        {"Lines added, QUIT refused", true, true, Mailbox::Quit::Refused, lines, true},
+        {"Lines added, QUIT refused, no TOP", true, false, Mailbox::Quit::Refused, lines, true},
+        {"Lines added, QUIT refused, no unique ids", false, true, Mailbox::Quit::Refused, lines, true},
     };
     char id = 'A';
     for (const Case &c : cases) {
@@ -1231,27 +1271,19 @@ TEST_F(Hostile, AServerThatMarksMailsAsReadHasEachAnsweredOnce)
         box.top = c.top;
         box.add("u1", "taro@example.com");
         box.add("u2", "hanako@example.com");
+        if (c.forward)
+            box.add("u3", "jiro@example.com", "質問です");
         box.deleteQuit = c.firstQuit;
-        // What was retrieved is marked by the server's next command, as a
-        // server that writes its mailbox file back marks it.
-        QSet<int> retrieved;
-        box.onCommand = [&](const QByteArray &verb) {
-            for (int n : std::as_const(retrieved)) {
-                QByteArray &m = box.mails[n - 1].second;
-                if (!m.contains("\r\nStatus: RO"))
-                    m.insert(m.indexOf("\r\n\r\n") + 2, "Status: RO\r\nX-Status: \r\nX-UID: " + QByteArray::number(n) + "\r\n");
-            }
-            retrieved.clear();
-            if (verb == "RETR")
-                retrieved.insert(box.commands.last().split(' ').value(1).toInt());
-        };
+        box.marksAfterRetrieval = c.marks;
         const int before = smtpd.recipients().size();
         for (int run = 1; run <= 3; ++run) {
             const MailSessionControl r = runSession("HON", cid, 15000);
             EXPECT_EQ(r.Status, "OK") << c.name << " " << run << " " << r.ErrorText.toStdString();
             box.deleteQuit = Mailbox::Quit::Ok;
         }
-        EXPECT_EQ(repliesSince(before).toStdString(), "taro@example.com,hanako@example.com") << c.name;
+        EXPECT_EQ(repliesSince(before).toStdString(),
+                  c.forward ? "taro@example.com,hanako@example.com,office@example.jp" : "taro@example.com,hanako@example.com")
+            << c.name;
         EXPECT_EQ(latestReceptionNumber(cid), "0002") << c.name;
         EXPECT_TRUE(box.mails.isEmpty()) << c.name;
     }
@@ -1373,4 +1405,71 @@ TEST_F(Hostile, ALongLineOfAnEarlierVersionStillReads)
     EXPECT_TRUE(smtpd.recipients().isEmpty());
     EXPECT_TRUE(box.mails.isEmpty());
     EXPECT_EQ(collectorLogLines().filter("DMLHA_A").size(), 0);
+}
+
+// A mail the earlier version answered, whose deletion did not happen, is
+// known by the header key that version wrote even though the server marked
+// it as read since and gives it another id; from the first run on the
+// ledger knows it by the fields its sender wrote, so that a field the
+// server adds afterwards does not make it new.
+TEST_F(Hostile, AHeaderKeyOfTheEarlierVersionStillKnowsAnAnsweredMail)
+{
+    Mailbox box(pop);
+    box.add("v2", "taro@example.com");
+    QByteArray &mail = box.mails[0].second;
+    // The earlier version's key: every line of the header but the marks it knew.
+    QByteArray head = "head\n";
+    for (const QByteArray &line : mail.left(mail.indexOf("\r\n\r\n")).split('\n'))
+        head += line.chopped(line.endsWith('\r') ? 1 : 0) + "\n";
+    const QByteArray key = QCryptographicHash::hash(head, QCryptographicHash::Sha1).toHex();
+    ASSERT_TRUE(textfile::writeLines(MailLedger::pathFor("A"), {"DMLHA\t2\t1", QString::fromLatin1(key) + "\t0001\t0\t1"}));
+    mail.insert(mail.indexOf("\r\n\r\n") + 2, "Status: RO\r\n");
+    box.deleteQuit = Mailbox::Quit::Refused;
+    MailSessionControl r = runSession("HON", "A", 15000);
+    EXPECT_EQ(r.SentCount, 0);
+    EXPECT_EQ(r.ReceivedCount, 0);
+    ASSERT_EQ(box.mails.size(), 1);
+
+    mail.insert(mail.indexOf("\r\n\r\n") + 2, "Lines: 1\r\n");
+    box.deleteQuit = Mailbox::Quit::Ok;
+    r = runSession("HON", "A", 15000);
+    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
+    EXPECT_EQ(r.SentCount, 0);
+    EXPECT_TRUE(smtpd.recipients().isEmpty());
+    EXPECT_TRUE(box.mails.isEmpty());
+    EXPECT_EQ(textfile::readLines(MailLedger::pathFor("A")).value_or(QStringList()), QStringList{EmptyLedger});
+}
+
+// Between the run's reading and its deleting, another client takes a mail
+// off a server that numbers its ids by position: an answered mail's id then
+// names a mail not read yet, of the very same size. Its header tells it
+// from the mail answered: it is not deleted, and the next run answers it.
+TEST_F(Hostile, AMailMovedUnderAnAnsweredMailsIdBeforeItsDeletionIsNotDeleted)
+{
+    Mailbox box(pop);
+    box.add("1", "taro@example.com");
+    box.add("2", "hanako.tanaka@example.com");
+    // An address of the same length, the same Message-ID: the same size.
+    box.mails << qMakePair(QByteArray("3"), QByteArray(box.mails[1].second).replace("hanako.tanaka", "jiro.yamamoto"));
+    mailSession().productionCap = 2; // the third waits for the next run
+    bool taken = false;
+    box.onCommand = [&](const QByteArray &verb) {
+        if (verb != "QUIT" || taken)
+            return;
+        taken = true; // after the reading connection
+        box.mails.removeFirst();
+        for (int i = 0; i < box.mails.size(); ++i)
+            box.mails[i].first = QByteArray::number(i + 1);
+    };
+    MailSessionControl r = runSession("HON", "A", 15000);
+    mailSession().productionCap = 10;
+    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
+    EXPECT_EQ(repliesSince(0).toStdString(), "taro@example.com,hanako.tanaka@example.com");
+    EXPECT_EQ(box.mails.size(), 2);
+
+    r = runSession("HON", "A", 15000);
+    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
+    EXPECT_EQ(repliesSince(0).toStdString(), "taro@example.com,hanako.tanaka@example.com,jiro.yamamoto@example.com");
+    EXPECT_TRUE(box.mails.isEmpty());
+    EXPECT_EQ(textfile::readLines(MailLedger::pathFor("A")).value_or(QStringList()), QStringList{EmptyLedger});
 }
