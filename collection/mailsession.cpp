@@ -135,6 +135,7 @@ void MailSession::startProduction()
     m_sent = m_accepted = m_deleted = 0;
     m_pendingError.clear();
     m_results.clear();
+    m_unread.clear();
     m_replySubject = pack.replySubject;
     if (SP_FillReceptionNumber(QStringLiteral("0001"), pack.replyBody).result != OK) {
         m_control.Status = NG;
@@ -608,6 +609,14 @@ void MailSession::handleReply(const QByteArray &reply)
         return;
     }
     case Step::Retr: {
+        // A mail the server will not hand out (damaged, or taken by another
+        // client meanwhile) waits in the mailbox, unanswered; the others are
+        // dealt with all the same, and the run tells it.
+        if (!ok && m_runKind == QLatin1String("RET")) {
+            m_unread << QString::number(m_readNumbers.takeLast()) + QStringLiteral("（サーバーの応答：") + fromWire(m_lastReplyLine)
+                            + QStringLiteral("）");
+            return retrNext();
+        }
         if (!ok)
             return fail(stepName);
         // Lines the server stuffed with a leading dot get it back off; the
@@ -726,7 +735,9 @@ void MailSession::deleteNext()
             m_kept.insert(m_deleteIndex);
             continue;
         }
-        if (m_haveUidl) {
+        // A mail read without unique ids (the server gave none then) is
+        // read again, whatever this connection gives.
+        if (m_haveUidl && !r.uid.isEmpty()) {
             const auto listed = m_uidNumber.constFind(r.uid);
             if (listed == m_uidNumber.cend())
                 continue; // gone from the mailbox meanwhile
@@ -1140,6 +1151,13 @@ void MailSession::processReceivedMails()
 {
     const QString id = m_control.CollectionId;
     MailLedger &ledger = m_ledger;
+    if (!m_unread.isEmpty()) {
+        // Told unless something weighs more later in the run.
+        m_pendingError = QStringLiteral("受信時にエラー発生 Retr");
+        m_control.Advice = pop3Advice(QStringLiteral("POP3サーバーがメールを渡しませんでした。そのメールはメールボックスに残り、"
+                                                     "次回にまた読みます。ほかのメールは処理しました。"))
+                           + QLatin1Char('\r') + QStringLiteral("メールの番号：") + m_unread.join(QStringLiteral("、"));
+    }
     // A mail that an earlier run could not finish was counted by that run; one
     // it answered or forwarded is only deleted now.
     QSet<QByteArray> met;

@@ -177,6 +177,7 @@ private:
     QString m_replySubject, m_replyBody;
     QByteArray m_lastReplyLine; // the server's last reply line on the mailbox connection, as it came
     QString m_lastSendFailure; // what the last failed send told (Japanese, with the server's reply)
+    QStringList m_unread; // mails the server would not hand out in this run (RETR refused): "n (reply)"
     // Read before the run's connection; what its marks write goes back to disk.
     MailLedger m_ledger;
     bool m_ledgerRefused = false; // this run sent nothing more: its ledger could not be written

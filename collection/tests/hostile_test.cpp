@@ -50,8 +50,29 @@ public:
     std::function<void(QSslSocket *)> hostile;
     // An answer that is no answer: nothing is sent, and the line stays open.
     static inline const QByteArray Silence = "\x01silence";
+    // An answer that drops the line instead.
+    static inline const QByteArray Drop = "\x01drop";
+    // Asked first for each command (the verb; "" for the greeting) of the
+    // session (from 1, counted from the server's start): an answer of its
+    // own, Silence or Drop; empty: the usual answer.
+    std::function<QByteArray(const QByteArray &verb, int session)> intercept;
+    int sessions() const { return m_sessions; }
 
 protected:
+    // An answer of intercept sent; false when there was none.
+    bool intercepted(QSslSocket *s, const QByteArray &verb, int session)
+    {
+        const QByteArray a = intercept ? intercept(verb, session) : QByteArray();
+        if (a.isEmpty())
+            return false;
+        if (a == Drop) {
+            QObject::disconnect(s, &QSslSocket::readyRead, nullptr, nullptr);
+            s->disconnectFromHost();
+        } else if (a != Silence) {
+            s->write(a);
+        }
+        return true;
+    }
     void incomingConnection(qintptr handle) override
     {
         auto *s = new QSslSocket(this);
@@ -62,9 +83,11 @@ protected:
             hostile(s);
             return;
         }
-        s->write("+OK ready\r\n");
-        connect(s, &QSslSocket::readyRead, s, [this, s] {
-            while (s->canReadLine()) {
+        const int session = ++m_sessions;
+        if (!intercepted(s, "", session))
+            s->write("+OK ready\r\n");
+        connect(s, &QSslSocket::readyRead, s, [this, s, session] {
+            while (s->state() == QAbstractSocket::ConnectedState && s->canReadLine()) {
                 const QByteArray line = s->readLine().trimmed();
                 commands << line;
                 if (hostile && line == hostileOn) {
@@ -73,6 +96,8 @@ protected:
                     return;
                 }
                 const QByteArray verb = line.split(' ').value(0).toUpper();
+                if (intercepted(s, verb, session))
+                    continue;
                 if (verb == "STLS") {
                     s->write("+OK begin TLS\r\n" + injectAfterStls);
                     s->flush();
@@ -88,6 +113,9 @@ protected:
             }
         });
     }
+
+private:
+    int m_sessions = 0;
 };
 
 // A mailbox behind the scripted server: the unique id and text of each mail.
@@ -168,6 +196,7 @@ struct Mailbox {
                 for (int i = mails.size(); i >= 1; --i)
                     if (marked.contains(i))
                         mails.removeAt(i - 1);
+            marked.clear(); // carried out or not, they were this session's
             return q == Quit::Ok        ? QByteArray("+OK bye\r\n")
                    : q == Quit::Refused ? QByteArray("-ERR mailbox locked\r\n")
                    : q == Quit::Silent  ? ScriptedPop3::Silence
@@ -1438,6 +1467,100 @@ TEST_F(Hostile, AHeaderKeyOfTheEarlierVersionStillKnowsAnAnsweredMail)
     EXPECT_TRUE(smtpd.recipients().isEmpty());
     EXPECT_TRUE(box.mails.isEmpty());
     EXPECT_EQ(textfile::readLines(MailLedger::pathFor("A")).value_or(QStringList()), QStringList{EmptyLedger});
+}
+
+// Every answer of the mailbox at every step of its dialogue, one verdict
+// each. What the collector can do without is done without: unique ids,
+// sizes, a mail's header (the mail is read instead), the answer to the
+// reading connection's QUIT. A mail the server will not hand out waits,
+// the others are answered. A refused log-on or mailbox, no answer in time
+// and a dropped line end the run with nothing lost; a deletion refused or
+// not confirmed leaves the mails marked as answered. The mailbox holds a
+// mail answered before whose deletion did not happen, and two new ones;
+// after each cell, a run against a server answering as usual has every
+// customer answered once and the mailbox empty.
+TEST_F(Hostile, EveryAnswerOfTheMailboxHasOneVerdict)
+{
+    enum Kind { Refused, Silent, Dropped, EmptyHeader };
+    const char *kindName[] = {"-ERR", "none", "dropped", "no header"};
+    // The run stops before anything is answered; it goes on without what
+    // was refused; it passes over the mail refused; the mails are answered
+    // but stay in the mailbox, marked for the next run to delete.
+    enum Verdict { Stops, GoesOn, PassesOver, Undeleted };
+    struct Row {
+        QByteArray verb; // "" the greeting
+        bool deleting;   // in the connection that deletes
+        QList<QPair<Kind, Verdict>> cells;
+    };
+    const QList<Row> rows = {
+        {"", false, {{Refused, Stops}, {Silent, Stops}, {Dropped, Stops}}},
+        {"STLS", false, {{Refused, Stops}, {Silent, Stops}, {Dropped, Stops}}},
+        {"USER", false, {{Refused, Stops}, {Silent, Stops}, {Dropped, Stops}}},
+        {"PASS", false, {{Refused, Stops}, {Silent, Stops}, {Dropped, Stops}}},
+        {"STAT", false, {{Refused, Stops}, {Silent, Stops}, {Dropped, Stops}}},
+        {"UIDL", false, {{Refused, GoesOn}, {Silent, Stops}, {Dropped, Stops}}},
+        {"LIST", false, {{Refused, GoesOn}, {Silent, Stops}, {Dropped, Stops}}},
+        {"TOP", false, {{Refused, GoesOn}, {EmptyHeader, GoesOn}, {Silent, Stops}, {Dropped, Stops}}},
+        {"RETR", false, {{Refused, PassesOver}, {Silent, Stops}, {Dropped, Stops}}},
+        {"QUIT", false, {{Refused, GoesOn}, {Silent, Stops}, {Dropped, Stops}}},
+        {"DELE", true, {{Refused, Undeleted}, {Silent, Undeleted}, {Dropped, Undeleted}}},
+        {"QUIT", true, {{Refused, Undeleted}, {Silent, Undeleted}, {Dropped, Undeleted}}},
+    };
+    mailSession().limits.replyTimeoutMs = 2000;
+    for (const Row &row : rows) {
+        for (const auto &[kind, verdict] : row.cells) {
+            const std::string cell = (row.verb.isEmpty() ? std::string("greeting") : row.verb.toStdString())
+                                     + (row.deleting ? " (deleting)" : "") + " / " + kindName[kind];
+            QFile::remove(reception::SP_ReceptionFileName("A"));
+            QFile::remove(MailLedger::pathFor("A"));
+            pop.intercept = nullptr;
+            Mailbox box(pop);
+            box.add("h1", "hanako@example.com");
+            box.deleteQuit = Mailbox::Quit::Refused; // answered, and left in the mailbox
+            const int before = smtpd.recipients().size();
+            ASSERT_EQ(runSession("HON", "A", 15000).SentCount, 1) << cell;
+            box.deleteQuit = Mailbox::Quit::Ok;
+            box.add("u2", "taro@example.com");
+            box.add("u3", "saburo@example.com");
+
+            const int reading = pop.sessions() + 1;
+            bool fired = false;
+            pop.intercept = [&](const QByteArray &verb, int session) -> QByteArray {
+                if (fired || verb != row.verb || session != reading + (row.deleting ? 1 : 0))
+                    return {};
+                fired = true;
+                return kind == Refused   ? QByteArray("-ERR not now\r\n")
+                       : kind == Silent  ? ScriptedPop3::Silence
+                       : kind == Dropped ? ScriptedPop3::Drop
+                                         : QByteArray("+OK\r\n.\r\n");
+            };
+            if (row.verb == "STLS")
+                mailSession().pack.pop3Security = "1";
+            MailSessionControl r = runSession("HON", "A", 15000);
+            mailSession().pack.pop3Security.clear();
+            pop.intercept = nullptr;
+            EXPECT_TRUE(fired) << cell;
+            const bool ok = verdict == GoesOn || (verdict == Undeleted && row.verb == "QUIT" && kind == Refused);
+            EXPECT_EQ(r.Status, ok ? "OK" : "NG") << cell << " " << r.ErrorText.toStdString();
+            const char *replies = verdict == Stops        ? "hanako@example.com"
+                                  : verdict == PassesOver ? "hanako@example.com,saburo@example.com"
+                                                          : "hanako@example.com,taro@example.com,saburo@example.com";
+            EXPECT_EQ(repliesSince(before).toStdString(), replies) << cell;
+            EXPECT_EQ(box.mails.size(), verdict == GoesOn ? 0 : verdict == PassesOver ? 1 : 3) << cell;
+            if (verdict == PassesOver) {
+                EXPECT_EQ(r.ErrorText, "受信時にエラー発生 Retr") << cell;
+                EXPECT_TRUE(r.Advice.contains("メールの番号：2（サーバーの応答：-ERR not now）")) << cell << " " << r.Advice.toStdString();
+            }
+
+            r = runSession("HON", "A", 15000);
+            EXPECT_EQ(r.Status, "OK") << cell << " " << r.ErrorText.toStdString();
+            QStringList all = smtpd.recipients().mid(before);
+            all.sort();
+            EXPECT_EQ(all.join(',').toStdString(), "hanako@example.com,saburo@example.com,taro@example.com") << cell;
+            EXPECT_TRUE(box.mails.isEmpty()) << cell;
+            EXPECT_EQ(textfile::readLines(MailLedger::pathFor("A")).value_or(QStringList()), QStringList{EmptyLedger}) << cell;
+        }
+    }
 }
 
 // Between the run's reading and its deleting, another client takes a mail
