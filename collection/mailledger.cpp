@@ -482,6 +482,21 @@ int MailLedger::failures(const Keys &keys) const { return view(keys).failures; }
 
 void MailLedger::addFailure(const Keys &keys) { entryFor(keys).failures += 1; }
 
+bool MailLedger::counted(const Keys &keys) const
+{
+    if (matches(keys).isEmpty())
+        return false;
+    const Entry v = view(keys);
+    return v.failures > 0 || v.state == Nothing || v.state == Handled || v.state == Accepted;
+}
+
+void MailLedger::setMet(const Keys &keys)
+{
+    Entry &e = entryFor(keys);
+    if (e.state == Started) // left by a run cut off before its data's end: nothing went
+        e.state = Nothing;
+}
+
 bool MailLedger::handled(const Keys &keys) const { return view(keys).state == Handled; }
 
 void MailLedger::setHandled(const Keys &keys, bool handled)

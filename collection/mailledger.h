@@ -101,6 +101,13 @@ public:
     void setNumber(const Keys &keys, const QString &number);
     int failures(const Keys &keys) const;
     void addFailure(const Keys &keys);
+    // Read by a run that counted it: it failed before, was only met by a
+    // finished run, was dealt with or its reply heard accepted; not a mail
+    // that a run cut off while sending it left behind.
+    bool counted(const Keys &keys) const;
+    // Met by a finished run that did not try it (the run stopped before):
+    // counted there, no failure of its own.
+    void setMet(const Keys &keys);
     // Answered or forwarded: what is left to do is its deletion.
     bool handled(const Keys &keys) const;
     void setHandled(const Keys &keys, bool handled);
