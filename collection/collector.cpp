@@ -69,6 +69,8 @@ QStringList perMailLines(const MailResult &r, const QTime &now)
     return out;
 }
 
+bool mailLinesLogged(const MailResult &r) { return !r.countedBefore || r.sendFailed; }
+
 QString startLine(const QDateTime &at, bool logonStart)
 {
     QString line = QStringLiteral("***メール収集システム処理開始 ") + at.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))

@@ -366,7 +366,7 @@ void Collector::SP_OnCollectorResultTimer()
     for (const MailResult &r : SP_GetMailSessionResults())
         for (const QString &line : perMailLines(r, now)) {
             addListLine(line);
-            if (!r.countedBefore) // a mail kept in the mailbox is logged when first read, not at every poll
+            if (mailLinesLogged(r))
                 log(line);
         }
     busy = 0;

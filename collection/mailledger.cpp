@@ -95,22 +95,23 @@ void MailLedger::setTextKeys(Keys &keys, const QString &mailText)
     keys.earlierText = digest({"text\n", text});
 }
 
-void MailLedger::setHeadKey(Keys &keys, QByteArrayView served)
+namespace {
+
+// The header section of a mail as served (its status line first): its
+// fields in order, each its name in lower case and its lines as they came.
+struct Field {
+    QByteArray name;
+    QList<QByteArrayView> lines;
+};
+QList<Field> headerFields(QByteArrayView served)
 {
-    // What servers that keep mailbox files add to a mail, or change in it,
-    // once it was read: none of it is the mail.
-    static const QList<QByteArray> marks = {"status", "x-status", "x-uid", "x-uidl", "x-keywords",
-                                            "x-imap", "x-imapbase", "content-length"};
-    keys.head.clear();
     const qsizetype eol = served.indexOf("\r\n");
     QByteArrayView mail = served.sliced(eol < 0 ? 0 : eol + 2);
     if (const qsizetype end = mail.indexOf("\r\n\r\n"); end >= 0)
         mail.truncate(end + 2);
     else if (mail.endsWith("\r\n.\r\n") || mail == ".\r\n")
         mail.chop(3);
-    QCryptographicHash h(QCryptographicHash::Sha1);
-    h.addData("head\n");
-    bool any = false, skipping = false;
+    QList<Field> fields;
     for (qsizetype from = 0; from < mail.size();) {
         qsizetype end = mail.indexOf('\n', from);
         if (end < 0)
@@ -121,18 +122,53 @@ void MailLedger::setHeadKey(Keys &keys, QByteArrayView served)
             line.chop(1);
         if (line.isEmpty())
             break;
-        if (line.front() != ' ' && line.front() != '\t') { // a field's first line: its name decides
+        if (line.front() != ' ' && line.front() != '\t') { // a field's first line: its name
             const qsizetype colon = line.indexOf(':');
-            skipping = colon > 0 && marks.contains(line.first(colon).trimmed().toByteArray().toLower());
+            fields << Field{colon > 0 ? line.first(colon).trimmed().toByteArray().toLower() : QByteArray(), {}};
+        } else if (fields.isEmpty()) {
+            fields << Field{}; // a folded line before any field: a field without a name
         }
-        if (skipping)
-            continue;
-        h.addData(line);
-        h.addData("\n");
-        any = true;
+        fields.last().lines << line;
     }
-    if (any)
-        keys.head = h.result();
+    return fields;
+}
+
+} // namespace
+
+void MailLedger::setHeadKey(Keys &keys, QByteArrayView served)
+{
+    // What the mail's sender wrote, which no server changes once it holds
+    // the mail: a server that marks a mail as read adds fields of its own
+    // (Status, Lines, X-UID ...), and another program may add others.
+    static const QList<QByteArray> written = {"message-id", "date", "from", "sender", "reply-to", "to", "cc", "bcc",
+                                              "subject", "in-reply-to", "references", "mime-version", "content-type",
+                                              "content-transfer-encoding", "content-id", "content-description",
+                                              "content-disposition"};
+    // What the earlier versions left out: the marks servers that keep
+    // mailbox files were known to add.
+    static const QList<QByteArray> marks = {"status", "x-status", "x-uid", "x-uidl", "x-keywords",
+                                            "x-imap", "x-imapbase", "content-length"};
+    const QList<Field> fields = headerFields(served);
+    // Two mails without a Message-ID may carry the same sender's fields: the
+    // way each came in (its Received fields, written as the mailbox took it)
+    // tells them apart.
+    const bool identified = std::any_of(fields.cbegin(), fields.cend(), [](const Field &f) { return f.name == "message-id"; });
+    QCryptographicHash now(QCryptographicHash::Sha1), earlier(QCryptographicHash::Sha1);
+    now.addData("sender's fields\n");
+    earlier.addData("head\n");
+    bool anyNow = false, anyEarlier = false;
+    for (const Field &f : fields) {
+        const bool sender = written.contains(f.name) || (!identified && f.name == "received");
+        const bool mark = marks.contains(f.name);
+        for (const QByteArrayView line : f.lines) {
+            if (sender)
+                now.addData(line), now.addData("\n"), anyNow = true;
+            if (!mark)
+                earlier.addData(line), earlier.addData("\n"), anyEarlier = true;
+        }
+    }
+    keys.head = anyNow ? now.result() : QByteArray();
+    keys.earlierHead = anyEarlier ? earlier.result() : QByteArray();
 }
 
 MailLedger MailLedger::load(const QString &id)
@@ -345,7 +381,7 @@ int MailLedger::unite(const QList<int> &found)
 QList<int> MailLedger::matches(const Keys &keys) const
 {
     QList<int> found;
-    for (const QByteArray *k : {&keys.uid, &keys.text, &keys.head, &keys.earlierUid, &keys.earlierText})
+    for (const QByteArray *k : {&keys.uid, &keys.text, &keys.head, &keys.earlierUid, &keys.earlierText, &keys.earlierHead})
         if (!k->isEmpty())
             if (const auto it = m_index.constFind(*k); it != m_index.cend() && !found.contains(*it))
                 found << *it;
@@ -409,19 +445,15 @@ MailLedger::Sameness MailLedger::sameMail(const Keys &keys) const
         if (!more)
             continue; // met by its id alone: nothing else to go by
         const auto holds = [&](const QByteArray &k) { return !k.isEmpty() && e.keys.contains(k); };
-        if (holds(keys.head))
-            continue; // its header as the server keeps it, whatever marks it added
-        if (!keys.text.isEmpty()) {
-            if (!holds(keys.text) && !holds(keys.earlierText))
-                return Sameness::Other;
-        } else if (!keys.head.isEmpty()) {
-            verdict = Sameness::Unknown; // only its text can tell (an entry of an earlier version has no header key)
-        } else if (e.size >= 0 && keys.size >= 0) {
-            if (e.size != keys.size)
-                return Sameness::Other;
-        } else {
+        if (holds(keys.head) || holds(keys.earlierHead))
+            continue; // what its sender wrote, whatever marks the server added
+        // Without its text only a read can tell: the header key differs or
+        // is missing (an entry of an earlier version), and a size says
+        // nothing of another mail that happens to have it.
+        if (keys.text.isEmpty())
             verdict = Sameness::Unknown;
-        }
+        else if (!holds(keys.text) && !holds(keys.earlierText))
+            return Sameness::Other;
     }
     return verdict;
 }
@@ -449,6 +481,21 @@ void MailLedger::setNumber(const Keys &keys, const QString &number) { entryFor(k
 int MailLedger::failures(const Keys &keys) const { return view(keys).failures; }
 
 void MailLedger::addFailure(const Keys &keys) { entryFor(keys).failures += 1; }
+
+bool MailLedger::counted(const Keys &keys) const
+{
+    if (matches(keys).isEmpty())
+        return false;
+    const Entry v = view(keys);
+    return v.failures > 0 || v.state == Nothing || v.state == Handled || v.state == Accepted;
+}
+
+void MailLedger::setMet(const Keys &keys)
+{
+    Entry &e = entryFor(keys);
+    if (e.state == Started) // left by a run cut off before its data's end: nothing went
+        e.state = Nothing;
+}
 
 bool MailLedger::handled(const Keys &keys) const { return view(keys).state == Handled; }
 

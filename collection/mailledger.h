@@ -14,9 +14,10 @@
 // server, "A" the server's acceptance of it heard (what is left is its
 // filing); then, when the mailbox listed it, a tab and its size there. The
 // keys are those that can still meet the mail: its unique id as last met,
-// the digest of its text as last read and the digest of its header section
-// without the lines servers add when they mark a mail as read; a key of an
-// earlier layout goes once the mail is met again. A
+// the digest of its text as last read and the digest of the header fields
+// its sender wrote; a key of an earlier layout goes once the mail is met
+// again. An entry without failures or state is a mail a finished run only
+// met (counted there, not tried). A
 // first line "DMLHA<tab>2<tab><count>" says how many lines follow (an empty
 // ledger is that line alone), so that a file cut at a line's end, or emptied,
 // is told from a whole one. "D" is written in place over the "S" of the line,
@@ -45,31 +46,33 @@ public:
     // out, without the server's status line before it (kept whether or not
     // the server gives unique ids, which it may do in one run and not in the
     // next), and the same digest with that line, as earlier ledgers keyed it
-    // (only looked up); and a digest of its header section without the
-    // header lines a server adds or changes when it marks a mail as read
-    // (Status, X-Status, X-UID ...), which the server does not change. With
-    // them the mail's size as the mailbox listed it (-1 when it did not),
-    // kept with the mail.
+    // (only looked up); and a digest of the header fields the mail's sender
+    // wrote (Message-ID, Date, From, To, Subject, the MIME fields ...),
+    // which no server changes once it holds the mail, whatever it adds to
+    // mark it as read (Status, Lines, X-UID ...), and the digest of the
+    // earlier versions (the whole header but a list of such marks; only
+    // looked up). With them the mail's size as the mailbox listed it (-1
+    // when it did not), kept with the mail.
     struct Keys {
-        QByteArray uid, earlierUid, text, earlierText, head;
+        QByteArray uid, earlierUid, text, earlierText, head, earlierHead;
         qint64 size = -1;
     };
     static Keys keysOf(const QString &server, const QString &account, const QString &uid, const QString &mailText);
     // The text keys alone, for a mail whose unique id was looked up before it was read.
     static void setTextKeys(Keys &keys, const QString &mailText);
-    // The header key from the mail as the server handed it out (RETR, or
+    // The header keys from the mail as the server handed it out (RETR, or
     // TOP n 0 for its header alone): its status line, then the mail,
-    // dot-unstuffed. Empty for a mail without header lines.
+    // dot-unstuffed. Empty for a mail without such fields.
     static void setHeadKey(Keys &keys, QByteArrayView served);
 
     // Whether the mail an entry met by the unique id of keys stands for is
-    // the mail of keys: by its text or its header key when keys has them,
-    // else by its size. A server that numbers its ids by position gives a
-    // handled mail's id to another mail once one before it is gone, and one
-    // that marks a mail as read changes its size and text (not its header
-    // key). Unknown: only its text can tell (the entry knows no size, or
-    // keys holds a header key alone that the entry does not hold); Same also
-    // when the entry holds nothing to compare with (the earlier layout's).
+    // the mail of keys: by its header key or its text. A server that
+    // numbers its ids by position gives a handled mail's id to another mail
+    // once one before it is gone, and one that marks a mail as read changes
+    // its size and text (not its header key). Unknown: only its text can
+    // tell (keys holds no text, and no header key the entry holds); Same
+    // also when the entry holds nothing to compare with (the earlier
+    // layout's).
     enum class Sameness { Same, Unknown, Other };
     Sameness sameMail(const Keys &keys) const;
     // The unique id of keys names another mail now: the entry it met is no
@@ -98,6 +101,13 @@ public:
     void setNumber(const Keys &keys, const QString &number);
     int failures(const Keys &keys) const;
     void addFailure(const Keys &keys);
+    // Read by a run that counted it: it failed before, was only met by a
+    // finished run, was dealt with or its reply heard accepted; not a mail
+    // that a run cut off while sending it left behind.
+    bool counted(const Keys &keys) const;
+    // Met by a finished run that did not try it (the run stopped before):
+    // counted there, no failure of its own.
+    void setMet(const Keys &keys);
     // Answered or forwarded: what is left to do is its deletion.
     bool handled(const Keys &keys) const;
     void setHandled(const Keys &keys, bool handled);

@@ -18,6 +18,7 @@
 #include <QTime>
 #include <QTimer>
 #include <algorithm>
+#include <numeric>
 #include <limits>
 #include <optional>
 
@@ -135,6 +136,8 @@ void MailSession::startProduction()
     m_sent = m_accepted = m_deleted = 0;
     m_pendingError.clear();
     m_results.clear();
+    m_unread.clear();
+    m_serverTookMail = m_noRecipientTaken = false;
     m_replySubject = pack.replySubject;
     if (SP_FillReceptionNumber(QStringLiteral("0001"), pack.replyBody).result != OK) {
         m_control.Status = NG;
@@ -407,30 +410,29 @@ void MailSession::afterListing()
 }
 
 // One round trip for each mail listed under a handled mail's id: rare, as a
-// handled mail is deleted in the run that answers it.
+// handled mail is deleted in the run that answers it. Each is asked for: a
+// server may refuse one mail's header and give the next one's.
 void MailSession::confirmNext()
 {
-    while (!m_toConfirm.isEmpty()) {
-        if (!m_topRefused) {
-            m_multiLine = true;
-            m_step = Step::Top;
-            send("TOP " + QByteArray::number(m_toConfirm.first()) + " 0");
-            return;
-        }
-        confirmed(m_toConfirm.takeFirst(), std::nullopt);
-    }
-    readListed();
+    if (m_toConfirm.isEmpty())
+        return readListed();
+    m_multiLine = true;
+    m_step = Step::Top;
+    send("TOP " + QByteArray::number(m_toConfirm.first()) + " 0");
 }
 
-// head: the mail's header key as TOP gave it; none when the server gives no
-// header alone.
-void MailSession::confirmed(int n, const std::optional<QByteArray> &head)
+// head: the mail's header keys as TOP gave them; none when the server gave
+// no header. A mail whose header could not be had is read: its text tells
+// whether it is the mail answered, never its size alone.
+void MailSession::confirmed(int n, const MailLedger::Keys *head)
 {
     MailLedger::Keys &keys = m_listedKeys[n];
-    if (head)
-        keys.head = *head;
-    if (m_ledger.sameMail(keys) != MailLedger::Sameness::Same) {
-        m_settling << n; // read: its text tells whether it is the mail answered
+    if (head) {
+        keys.head = head->head;
+        keys.earlierHead = head->earlierHead;
+    }
+    if (!head || keys.head.isEmpty() || m_ledger.sameMail(keys) != MailLedger::Sameness::Same) {
+        m_settling << n;
         return;
     }
     MailResult r;
@@ -588,31 +590,35 @@ void MailSession::handleReply(const QByteArray &reply)
         return afterListing();
     }
     case Step::Top: {
-        // A server without TOP (or refusing it now) leaves the sizes to tell.
-        std::optional<QByteArray> head;
-        if (ok) {
-            MailLedger::Keys k;
-            MailLedger::setHeadKey(k, QByteArray(reply).replace("\r\n..", "\r\n."));
-            head = k.head;
-        } else {
+        MailLedger::Keys head;
+        if (ok)
+            MailLedger::setHeadKey(head, QByteArray(reply).replace("\r\n..", "\r\n."));
+        else
             m_topRefused = true;
-        }
         if (!deletePass) {
-            confirmed(m_toConfirm.takeFirst(), head);
+            confirmed(m_toConfirm.takeFirst(), ok ? &head : nullptr);
             return confirmNext();
         }
-        // The mail's size changed since it was read: the server marked it as
-        // read, or its id names another mail now. Only the same header is
-        // deleted; another mail waits for the next run, which reads it.
+        // Only the mail read is deleted: another mail under its id waits for
+        // the next run, which reads it. Without its header, its size tells.
         const MailResult &r = m_results[m_deleteIndex];
-        if (!head || head->isEmpty() || *head != r.ledgerKeys.head)
+        const int n = m_uidNumber.value(r.uid);
+        if (head.head.isEmpty() ? !sizeAsRead(r, n) : head.head != r.ledgerKeys.head)
             return deleteNext();
         m_multiLine = false;
         m_step = Step::Dele;
-        send("DELE " + QByteArray::number(m_uidNumber.value(r.uid)));
+        send("DELE " + QByteArray::number(n));
         return;
     }
     case Step::Retr: {
+        // A mail the server will not hand out (damaged, or taken by another
+        // client meanwhile) waits in the mailbox, unanswered; the others are
+        // dealt with all the same, and the run tells it.
+        if (!ok && m_runKind == QLatin1String("RET")) {
+            m_unread << QString::number(m_readNumbers.takeLast()) + QStringLiteral("（サーバーの応答：") + fromWire(m_lastReplyLine)
+                            + QStringLiteral("）");
+            return retrNext();
+        }
         if (!ok)
             return fail(stepName);
         // Lines the server stuffed with a leading dot get it back off; the
@@ -701,6 +707,14 @@ bool MailSession::deletable(const MailResult &r) const
     return done && r.ReceiveFlag != NG && r.AcceptFlag != NG;
 }
 
+// Whether message n of this connection has the size the mail of r had when
+// it was listed for reading (or either size is unknown).
+bool MailSession::sizeAsRead(const MailResult &r, int n) const
+{
+    const qint64 size = m_sizeOf.value(n, -1);
+    return r.ledgerKeys.size < 0 || size < 0 || size == r.ledgerKeys.size;
+}
+
 void MailSession::deleteNext()
 {
     while (++m_deleteIndex < m_results.size()) {
@@ -723,19 +737,25 @@ void MailSession::deleteNext()
             m_kept.insert(m_deleteIndex);
             continue;
         }
-        if (m_haveUidl) {
+        // A mail read without unique ids (the server gave none then) is
+        // read again, whatever this connection gives.
+        if (m_haveUidl && !r.uid.isEmpty()) {
             const auto listed = m_uidNumber.constFind(r.uid);
             if (listed == m_uidNumber.cend())
                 continue; // gone from the mailbox meanwhile
-            const qint64 size = m_sizeOf.value(*listed, -1);
-            if (r.ledgerKeys.size >= 0 && size >= 0 && size != r.ledgerKeys.size) {
-                if (m_topRefused || r.ledgerKeys.head.isEmpty())
-                    continue; // its id may name another mail now: this one waits for the next run, which reads it
+            // Its id alone does not tell the mail: a server that numbers its
+            // ids by position gives it to another mail once one before it is
+            // gone. The fields its sender wrote tell; where the server gives
+            // no header, its size (one of another size waits for the next
+            // run, which reads it).
+            if (!m_topRefused && !r.ledgerKeys.head.isEmpty()) {
                 m_multiLine = true;
                 m_step = Step::Top;
                 send("TOP " + QByteArray::number(*listed) + " 0");
                 return;
             }
+            if (!sizeAsRead(r, *listed))
+                continue;
             m_multiLine = false;
             m_step = Step::Dele;
             send("DELE " + QByteArray::number(*listed));
@@ -755,8 +775,10 @@ void MailSession::abortConnection(const QString &errorText, const QString &trace
     m_control.ErrorText = errorText;
     if (m_runKind == QLatin1String("DEL") || m_runKind == QLatin1String("ALD"))
         unconfirmDeletions(); // the connection ended before QUIT was answered
-    if (m_runKind == QLatin1String("DEL"))
+    if (m_runKind == QLatin1String("DEL")) {
         reportCounts(); // what was answered before the delete pass failed stays counted
+        updateLedger();
+    }
     m_step = Step::Close;
     if (m_timer) {
         m_timer->stop();
@@ -925,7 +947,15 @@ void MailSession::updateLedger()
         } else if (m_kept.contains(i)) {
             m_ledger.setHandled(key, false); // left in the mailbox on purpose: handled again next time
         } else if (!deletable(r)) {
-            m_ledger.addFailure(key);
+            // A failure only of the mail whose handling failed: one the run
+            // stopped before, or whose recipient the server refused along
+            // with everybody's, keeps its place for the next run.
+            const bool failed = (r.sendFailed && !(r.recipientRefused && m_noRecipientTaken)) || r.addressError
+                                || r.AcceptFlag == NG;
+            if (failed)
+                m_ledger.addFailure(key);
+            else
+                m_ledger.setMet(key);
         }
     }
     if (m_ledger.opened()) // a file that could not be read is not written over
@@ -1005,22 +1035,45 @@ bool MailSession::forward(int i)
         r.SendFlag = QStringLiteral("NN");
         return false;
     }
-    if (rtcd == OK) {
-        r.SendFlag = QStringLiteral("TA");
-        return true;
+    return judgeSend(i, true) != Sent::RunStops;
+}
+
+// Each answer of the SMTP server, at each step of its dialogue, comes to one
+// verdict (smtp::Outcome); for the mailbox it means: the mail went; this
+// mail alone was refused for good (its recipient, or the mail itself), so it
+// stays in the mailbox and the handling goes on with the next mail; or the
+// server cannot take mail now, the settings are wrong, the line broke or the
+// mail's acceptance never came: the handling stops, and what was dealt with
+// so far is deleted. Only the mail tried holds a failure; the next run
+// answers the others before it tries this one again.
+MailSession::Sent MailSession::judgeSend(int i, bool forwarding)
+{
+    MailResult &r = m_results[i];
+    if (m_lastOutcome == smtp::Outcome::Accepted) {
+        r.SendFlag = forwarding ? QStringLiteral("TA") : OK;
+        return Sent::Yes;
     }
-    r.SendFlag = QStringLiteral("NN");
-    if (m_rtcdD == NG) {
+    r.SendFlag = forwarding ? QStringLiteral("NN") : NG;
+    r.sendFailed = true;
+    if (m_lastOutcome == smtp::Outcome::RecipientRefused || m_lastOutcome == smtp::Outcome::MailRefused) {
+        r.recipientRefused = m_lastOutcome == smtp::Outcome::RecipientRefused;
+        if (r.recipientRefused)
+            m_refusedRecipientReply = m_lastServerReply;
         if (debug())
-            msgbox::show(nth(i + 1, QStringLiteral("空じゃないメール転送時の送信エラー！次に行きます")));
-        return true;
+            msgbox::show(nth(i + 1, forwarding ? QStringLiteral("空じゃないメール転送時の送信エラー！次に行きます")
+                                               : QStringLiteral("送信エラー！次に行きます")));
+        return Sent::Refused;
     }
     if (debug())
-        msgbox::show(nth(i + 1, QStringLiteral("空じゃないメール転送時の送信エラー！Ｅｘｉｔします")));
+        msgbox::show(nth(i + 1, forwarding ? QStringLiteral("空じゃないメール転送時の送信エラー！Ｅｘｉｔします")
+                                           : QStringLiteral("送信時エラー！Ｅｘｉｔします")));
     m_endCode = QStringLiteral("SouErr");
-    m_pendingError = QStringLiteral("空じゃないメール転送時にエラー発生");
+    m_pendingError = forwarding ? QStringLiteral("空じゃないメール転送時にエラー発生")
+                                : QStringLiteral("送信時にエラー発生（接続に問題があると思われます）");
     m_control.Advice = m_lastSendFailure;
-    return false;
+    if (!forwarding)
+        tracePerMail(QStringLiteral("送信エラー "));
+    return Sent::RunStops;
 }
 
 // The number a mail read again already holds, when it still stands for this
@@ -1133,18 +1186,24 @@ void MailSession::processReceivedMails()
 {
     const QString id = m_control.CollectionId;
     MailLedger &ledger = m_ledger;
+    if (!m_unread.isEmpty()) {
+        // Told unless something weighs more later in the run.
+        m_pendingError = QStringLiteral("受信時にエラー発生 Retr");
+        m_control.Advice = pop3Advice(QStringLiteral("POP3サーバーがメールを渡しませんでした。そのメールはメールボックスに残り、"
+                                                     "次回にまた読みます。ほかのメールは処理しました。"))
+                           + QLatin1Char('\r') + QStringLiteral("メールの番号：") + m_unread.join(QStringLiteral("、"));
+    }
     // A mail that an earlier run could not finish was counted by that run; one
     // it answered or forwarded is only deleted now.
     QSet<QByteArray> met;
-    met.reserve(5 * m_results.size());
+    met.reserve(6 * m_results.size());
     for (MailResult &r : m_results) {
         const MailLedger::Keys &keys = r.ledgerKeys;
-        for (const QByteArray &k : {keys.uid, keys.earlierUid, keys.text, keys.earlierText, keys.head})
+        for (const QByteArray &k : {keys.uid, keys.earlierUid, keys.text, keys.earlierText, keys.head, keys.earlierHead})
             if (!k.isEmpty())
                 met.insert(k);
         r.handledBefore = r.handledBefore || ledger.handled(keys);
-        // The run that heard its acceptance counted its reply.
-        r.countedBefore = r.handledBefore || ledger.failures(keys) > 0 || ledger.reply(keys) == MailLedger::Reply::Accepted;
+        r.countedBefore = r.handledBefore || ledger.counted(keys);
     }
     // What is no longer in the mailbox is known only when every mail of it
     // was met (read, or with unique ids known as dealt with).
@@ -1176,10 +1235,25 @@ void MailSession::processReceivedMails()
         ledger.setHandled(r.ledgerKeys, true);
         unsaved = true;
     };
+    // A reply that reached the server in a run that ended before filing it
+    // comes first, then the mails that failed least: a mail refused at every
+    // run meets the refusal again only once every other mail had its turn.
+    QList<int> order(m_results.size());
+    std::iota(order.begin(), order.end(), 0);
+    QList<int> rank(m_results.size());
     for (int i = 0; i < m_results.size(); ++i) {
+        const MailLedger::Keys &keys = m_results[i].ledgerKeys;
+        const MailLedger::Reply went = ledger.reply(keys);
+        rank[i] = went == MailLedger::Reply::DataEndHandedOver || went == MailLedger::Reply::Accepted ? -1 : ledger.failures(keys);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rank[a] < rank[b]; });
+    for (const int i : std::as_const(order)) {
         MailResult &r = m_results[i];
-        if (r.handledBefore)
+        if (r.handledBefore) {
+            // Met again: the ledger knows it from now on by the keys it has now.
+            settle(i);
             continue;
+        }
         const MailLedger::Keys &keys = r.ledgerKeys;
         // The same mail delivered twice: its other copy was dealt with in
         // this run, and this one is only deleted.
@@ -1290,29 +1364,19 @@ void MailSession::processReceivedMails()
                 tracePerMail(QStringLiteral("送信エラー "));
                 break;
             }
-            if (rtcd == OK) {
-                r.SendFlag = OK;
-                m_sent += 1;
-            } else if (m_rtcdD == NG) {
-                r.SendFlag = NG;
-                if (debug())
-                    msgbox::show(nth(i + 1, QStringLiteral("送信エラー！次に行きます")));
+            const Sent sent = judgeSend(i, false);
+            if (sent == Sent::Refused)
                 continue;
-            } else {
-                r.SendFlag = NG;
-                if (debug())
-                    msgbox::show(nth(i + 1, QStringLiteral("送信時エラー！Ｅｘｉｔします")));
-                m_endCode = QStringLiteral("SouErr");
-                m_pendingError = QStringLiteral("送信時にエラー発生（接続に問題があると思われます）");
-                m_control.Advice = m_lastSendFailure;
-                tracePerMail(QStringLiteral("送信エラー "));
+            if (sent == Sent::RunStops)
                 break;
-            }
+            m_sent += 1;
         }
         if (!fileReception(i, issued.number, repeat || status == QLatin1String("OT")))
             break;
         settle(i);
     }
+    if (!m_serverTookMail && std::any_of(m_results.cbegin(), m_results.cend(), [](const MailResult &r) { return r.recipientRefused; }))
+        noRecipientTaken();
     if (m_ledgerRefused)
         for (MailResult &r : m_results)
             if (!r.handledBefore && !deletable(r))
@@ -1336,6 +1400,28 @@ void MailSession::processReceivedMails()
     // What was answered or forwarded leaves the mailbox even when the handling
     // stopped, so that nobody gets a second reply.
     openDeletePass();
+}
+
+// The server refused every recipient it was given in this run and took no
+// mail: it may refuse everybody (a relay refused for want of a login, a
+// sender it does not know), so no customer is held to it. The mails stay,
+// with no failure of their own, and the run says what to check.
+void MailSession::noRecipientTaken()
+{
+    m_noRecipientTaken = true;
+    if (!m_pendingError.isEmpty())
+        return; // the run stopped for a reason of its own, which it tells
+    QStringList to;
+    for (const MailResult &r : std::as_const(m_results))
+        if (r.recipientRefused)
+            to << (r.ReceiveFlag == OK ? SP_TrimAll(r.SenderAddress) : SP_TrimAll(pack.forwardAddress));
+    to.removeDuplicates();
+    m_endCode = QStringLiteral("SouErr");
+    m_pendingError = QStringLiteral("送信時にエラー発生（SMTPサーバーが宛先を受け付けませんでした）");
+    m_control.Advice = QStringLiteral("SMTPサーバーがこの回の宛先をどれも受け付けませんでした（宛先 ") + to.join(QStringLiteral("、"))
+                       + QStringLiteral("）。SMTPの認証の設定（アカウント名とパスワード）と差出人のメールアドレスを確認してください。"
+                                        "宛先のメールアドレスの誤りのこともあります。メールはメールボックスに残り、次回にまた送ります。")
+                       + QLatin1Char('\r') + QStringLiteral("サーバーの応答：") + m_refusedRecipientReply;
 }
 
 void MailSession::forwardPurgedMails()
@@ -1383,22 +1469,30 @@ QString MailSession::sendCollectionMail(const QString &to, const QString &kind, 
     smtp::Transport t = transport;
     if (marks) {
         t.beforeDataEnd = dataEndMark(*marks);
-        // Heard before the connection's end: a kill or a full disk after it
-        // leaves the next run to file the mail, not to tell it as unconfirmed.
+        // Heard before the connection's end (its QUIT may wait long for an
+        // answer): a kill or a full disk after the server's acceptance
+        // leaves the next run to file the mail, not to tell it as
+        // unconfirmed; after its refusal, to send it again, not to take it
+        // as perhaps arrived.
         t.afterDataAccepted = [this, keys = *marks] { m_ledger.markAccepted(keys); };
+        t.afterDataRefused = [this, keys = *marks](int) { m_ledger.markRefused(keys); };
     }
     const smtp::Delivery d = smtp::deliver(s, mime::Message{from, rcpt, subject, text, autoSubmitted}, t);
     m_rtcdA = m_rtcdM = m_rtcdD = OK;
-    if (d.outcome == smtp::Outcome::Accepted)
+    m_lastOutcome = d.outcome;
+    m_lastServerReply = d.serverReply;
+    if (d.outcome == smtp::Outcome::Accepted) {
+        m_serverTookMail = true;
         return OK;
-    // The server refused the data's end (a temporary failure, a filter), or
-    // it never reached the server: the mail was not taken, and the next run
-    // sends it again. Only an end that got no answer may have arrived.
+    }
+    // The mail never reached the server whole: it was not taken, and the
+    // next run sends it again. Only an end that got no answer may have
+    // arrived.
     if (marks && !d.unconfirmed && m_ledger.reply(*marks) == MailLedger::Reply::DataEndHandedOver)
         m_ledger.markRefused(*marks);
     if (d.outcome == smtp::Outcome::ConnectFailed)
         m_rtcdM = NG;
-    else if (d.outcome == smtp::Outcome::RecipientRefused || d.outcome == smtp::Outcome::AddressError)
+    else if (d.outcome == smtp::Outcome::RecipientRefused)
         m_rtcdD = NG;
     else
         m_rtcdA = NG;

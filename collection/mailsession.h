@@ -48,6 +48,13 @@ struct MailResult {
     QString uid;           // the mailbox's unique id; empty when the server gives none
     QString number;        // the reception number given
     bool addressError = false; // the reply address cannot be used: nothing sent, the mail kept
+    // Its reply or forward was tried in this run and did not go: the mail
+    // stays, a failure of its own, and the log names it at every such run.
+    bool sendFailed = false;
+    // That try was refused at its recipient: an address refused for good
+    // once the server took another mail in this run, else the server may
+    // be refusing everybody (a relay refused for want of a login).
+    bool recipientRefused = false;
     bool countedBefore = false; // read by an earlier run already (counted in that run's totals)
     // Answered or forwarded by an earlier run whose deletion did not happen:
     // only deleted now (with unique ids it is not even read again).
@@ -114,15 +121,22 @@ private:
     void abortConnection(const QString &errorText, const QString &traceText);
     void afterListing();
     void confirmNext();
-    void confirmed(int n, const std::optional<QByteArray> &head);
+    void confirmed(int n, const MailLedger::Keys *head);
     void readListed();
     void retrNext();
     void deleteNext();
+    bool sizeAsRead(const MailResult &r, int n) const;
     void processReceivedMails();
     void forwardPurgedMails();
     void openDeletePass();
     void finishDeletePass();
     bool forward(int i);
+    // What the last send means for the handling of mail i: sent, refused
+    // for this mail alone (the handling goes on), or the run stops (the
+    // server cannot take mail now, the settings, the line).
+    enum class Sent { Yes, Refused, RunStops };
+    Sent judgeSend(int i, bool forwarding);
+    void noRecipientTaken();
     MailLedger::Keys uidKeysOf(const QString &uid) const;
     bool markSending(const MailLedger::Keys &keys);
     std::function<bool()> dataEndMark(const MailLedger::Keys &keys);
@@ -164,7 +178,7 @@ private:
     // Listed under a handled mail's id, their header (TOP n 0) still to be
     // compared with it; and the mails to read, in the order they are read.
     QList<int> m_toConfirm, m_settling, m_fresh, m_failed;
-    bool m_topRefused = false; // the server does not give a mail's header alone
+    bool m_topRefused = false; // the server refused a mail's header in this connection: the delete pass goes by sizes
     QSet<int> m_removed;         // entries deleted by DELE in this delete pass
     QSet<int> m_kept;            // entries counted as deleted but left in the mailbox (debug, shop test)
     bool m_quitConfirmed = false; // the server answered QUIT with +OK: the deletions were carried out
@@ -176,6 +190,14 @@ private:
     QString m_replySubject, m_replyBody;
     QByteArray m_lastReplyLine; // the server's last reply line on the mailbox connection, as it came
     QString m_lastSendFailure; // what the last failed send told (Japanese, with the server's reply)
+    smtp::Outcome m_lastOutcome = smtp::Outcome::Accepted;
+    QString m_lastServerReply;
+    QString m_refusedRecipientReply; // the server's reply to the last recipient it refused
+    // The SMTP server took a mail in this run: a recipient it refuses is
+    // that recipient's fault, not a refusal of everybody.
+    bool m_serverTookMail = false;
+    bool m_noRecipientTaken = false; // it took nobody's: no refused recipient counts against its mail
+    QStringList m_unread; // mails the server would not hand out in this run (RETR refused): "n (reply)"
     // Read before the run's connection; what its marks write goes back to disk.
     MailLedger m_ledger;
     bool m_ledgerRefused = false; // this run sent nothing more: its ledger could not be written

@@ -15,6 +15,7 @@
 #include "common/tests/programs/startreport.h"
 #include "common/textfile.h"
 #include "data/reception.h"
+#include "data/tests/smtppeer.h"
 
 #include <QDeadlineTimer>
 #include <QCheckBox>
@@ -193,6 +194,37 @@ TEST_F(RealCollector, AMailKeptInTheMailboxIsCountedAndLoggedOnce)
     EXPECT_EQ(month->received, 1) << month->lines.join('\n').toStdString();
     EXPECT_EQ(month->lines.filter("アドレスエラー").size(), 1) << month->lines.join('\n').toStdString();
     EXPECT_TRUE(smtpd.recipients().isEmpty());
+    EXPECT_EQ(pop.messagesLeft(), 1);
+}
+
+// A reply the SMTP server refuses at every poll is tried again at every poll,
+// and the log names it every time as the screen does; the month counts its
+// mail once.
+TEST_F(RealCollector, AReplyRefusedAtEveryPollIsNamedInTheLogEachTime)
+{
+    using Step = smtppeer::Scripted::Step;
+    using Answer = smtppeer::Scripted::Answer;
+    smtppeer::Scripted smtp;
+    smtp.answer = [](Step step, int, const QByteArray &) {
+        return step == Step::DataEnd ? Answer::with("554 5.7.1 rejected by filter") : Answer::usual();
+    };
+    ASSERT_TRUE(smtp.startOnShortPort());
+    pop.add(mail("taro@example.com", ""));
+    CollectInstallation inst;
+    QProcess p;
+    ASSERT_TRUE(startRealCollector(p, inst, packFor(pop.port, smtp.port)));
+    const QString month = QDate::currentDate().toString("yyyyMM");
+    QStringList named;
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired() && named.size() < 3) {
+        QTest::qWait(200);
+        named = SP_ReadCollectorLog(month).value_or(CollectorLogMonth{}).lines.filter(",返信できず：taro@example.com");
+    }
+    p.kill();
+    p.waitForFinished(3000);
+    EXPECT_GE(named.size(), 3) << p.readAll().toStdString();
+    EXPECT_EQ(SP_ReadCollectorLog(month).value_or(CollectorLogMonth{}).received, 1);
+    EXPECT_TRUE(smtp.kept().isEmpty());
     EXPECT_EQ(pop.messagesLeft(), 1);
 }
 

@@ -30,7 +30,7 @@ using namespace collect;
 namespace {
 
 // A plain POP3 mailbox in the test's event loop: STAT, UIDL, LIST, RETR, DELE
-// and a QUIT that carries the deletions out.
+// and a QUIT that carries the deletions out; no TOP.
 class Pop3Box : public QTcpServer {
 public:
     QList<QPair<QByteArray, QByteArray>> mails; // unique id, text
@@ -66,6 +66,8 @@ protected:
                     a = "+OK " + QByteArray::number(n) + ' ' + QByteArray::number(mails[n - 1].second.size()) + "\r\n";
                 } else if (verb == "RETR") {
                     a = "+OK\r\n" + mails[n - 1].second + ".\r\n";
+                } else if (verb == "TOP") {
+                    a = "-ERR not supported\r\n";
                 } else if (verb == "DELE") {
                     marked->insert(n);
                 } else if (verb == "QUIT") {

@@ -9,6 +9,7 @@
 #include "collection/tests/servers.h"
 #include "common/testsupport/testsupport.h"
 #include "common/textfile.h"
+#include "data/erroraddress.h"
 #include "data/reception.h"
 #include "data/tests/smtppeer.h"
 
@@ -50,8 +51,29 @@ public:
     std::function<void(QSslSocket *)> hostile;
     // An answer that is no answer: nothing is sent, and the line stays open.
     static inline const QByteArray Silence = "\x01silence";
+    // An answer that drops the line instead.
+    static inline const QByteArray Drop = "\x01drop";
+    // Asked first for each command (the verb; "" for the greeting) of the
+    // session (from 1, counted from the server's start): an answer of its
+    // own, Silence or Drop; empty: the usual answer.
+    std::function<QByteArray(const QByteArray &verb, int session)> intercept;
+    int sessions() const { return m_sessions; }
 
 protected:
+    // An answer of intercept sent; false when there was none.
+    bool intercepted(QSslSocket *s, const QByteArray &verb, int session)
+    {
+        const QByteArray a = intercept ? intercept(verb, session) : QByteArray();
+        if (a.isEmpty())
+            return false;
+        if (a == Drop) {
+            QObject::disconnect(s, &QSslSocket::readyRead, nullptr, nullptr);
+            s->disconnectFromHost();
+        } else if (a != Silence) {
+            s->write(a);
+        }
+        return true;
+    }
     void incomingConnection(qintptr handle) override
     {
         auto *s = new QSslSocket(this);
@@ -62,9 +84,11 @@ protected:
             hostile(s);
             return;
         }
-        s->write("+OK ready\r\n");
-        connect(s, &QSslSocket::readyRead, s, [this, s] {
-            while (s->canReadLine()) {
+        const int session = ++m_sessions;
+        if (!intercepted(s, "", session))
+            s->write("+OK ready\r\n");
+        connect(s, &QSslSocket::readyRead, s, [this, s, session] {
+            while (s->state() == QAbstractSocket::ConnectedState && s->canReadLine()) {
                 const QByteArray line = s->readLine().trimmed();
                 commands << line;
                 if (hostile && line == hostileOn) {
@@ -73,6 +97,8 @@ protected:
                     return;
                 }
                 const QByteArray verb = line.split(' ').value(0).toUpper();
+                if (intercepted(s, verb, session))
+                    continue;
                 if (verb == "STLS") {
                     s->write("+OK begin TLS\r\n" + injectAfterStls);
                     s->flush();
@@ -88,6 +114,9 @@ protected:
             }
         });
     }
+
+private:
+    int m_sessions = 0;
 };
 
 // A mailbox behind the scripted server: the unique id and text of each mail.
@@ -101,11 +130,16 @@ struct Mailbox {
     bool uidl = true;
     bool sizes = true;                // false: LIST refused
     bool top = true;                  // false: TOP refused
+    QHash<int, QByteArray> topAnswer; // message number -> its own answer to TOP (a refusal, an empty header)
     QByteArray retrStatus = "+OK\r\n"; // the status line before a mail
     Quit deleteQuit = Quit::Ok;
     QSet<int> marked;
     QStringList commands;
     std::function<void(const QByteArray &verb)> onCommand; // before the answer
+    // Fields the server adds to a mail it handed out (RETR), from its next
+    // command on, as a server that writes its mailbox file back marks a
+    // mail as read; "%n" stands for the mail's number.
+    QByteArray marksAfterRetrieval;
 
     Mailbox(ScriptedPop3 &pop, bool withUidl = true) : uidl(withUidl) { serve(pop); }
 
@@ -120,6 +154,7 @@ struct Mailbox {
             if (onCommand)
                 onCommand(verb);
             const int n = line.split(' ').value(1).toInt();
+            markRetrieved(verb == "RETR" ? n : 0);
             if (verb == "USER")
                 marked.clear();
             if (verb == "STAT")
@@ -145,6 +180,8 @@ struct Mailbox {
             if (verb == "TOP") {
                 if (!top)
                     return "-ERR not supported\r\n";
+                if (topAnswer.contains(n))
+                    return topAnswer.value(n);
                 const QByteArray &m = mails[n - 1].second;
                 const qsizetype end = m.indexOf("\r\n\r\n");
                 return "+OK\r\n" + (end < 0 ? m : m.left(end + 4)) + ".\r\n";
@@ -160,6 +197,7 @@ struct Mailbox {
                 for (int i = mails.size(); i >= 1; --i)
                     if (marked.contains(i))
                         mails.removeAt(i - 1);
+            marked.clear(); // carried out or not, they were this session's
             return q == Quit::Ok        ? QByteArray("+OK bye\r\n")
                    : q == Quit::Refused ? QByteArray("-ERR mailbox locked\r\n")
                    : q == Quit::Silent  ? ScriptedPop3::Silence
@@ -167,6 +205,19 @@ struct Mailbox {
         };
     }
     int deletes() const { return commands.filter(QRegularExpression("^DELE")).size(); }
+
+private:
+    // Marks the mail handed out by the command before; n: the mail this one hands out.
+    void markRetrieved(int n)
+    {
+        if (m_retrieved >= 1 && m_retrieved <= mails.size() && !marksAfterRetrieval.isEmpty()) {
+            QByteArray &m = mails[m_retrieved - 1].second;
+            if (!m.contains("\r\nStatus: RO"))
+                m.insert(m.indexOf("\r\n\r\n") + 2, QByteArray(marksAfterRetrieval).replace("%n", QByteArray::number(m_retrieved)));
+        }
+        m_retrieved = n;
+    }
+    int m_retrieved = 0;
 };
 
 // A ledger that keeps no mail: its count line alone.
@@ -188,6 +239,7 @@ protected:
     {
         mailSession().limits = Pop3Limits{};
         mailSession().pack = packFor(pop.serverPort(), smtpd.port);
+        mailSession().transport = smtp::Transport{20, 120};
     }
     // Replies sent since the test began, in order.
     QString repliesSince(int before) const { return smtpd.recipients().mid(before).join(','); }
@@ -205,6 +257,8 @@ protected:
             if (verb == "RETR")
                 return "+OK\r\n" + testservers::mail(QString("c%1@example.com").arg(line.mid(5).constData()), "")
                        + ".\r\n";
+            if (verb == "TOP")
+                return "-ERR no TOP here\r\n";
             return "+OK\r\n";
         };
     }
@@ -482,6 +536,8 @@ TEST_F(Hostile, AnImpossibleMessageCountReadsOnlyTheRunsShare)
                 const int n = line.split(' ').value(1).toInt();
                 return "+OK\r\n" + testservers::mail(QString("c%1@example.com").arg(n), "") + ".\r\n";
             }
+            if (verb == "TOP")
+                return QByteArray("-ERR no TOP here\r\n");
             return "+OK\r\n";
         };
         const MailSessionControl r = runSession("HON", "A", 20000);
@@ -834,12 +890,16 @@ TEST(HostileChild, DISABLED_OneRun)
     runSession("HON", args[3], 60000);
 }
 
+// Where a child's run is killed: at RCPT, once the data's end has come
+// (before its answer), or at the QUIT that follows the server's answer to
+// the data's end, while the server holds QUIT's own answer.
+enum class KillAt { Rcpt, DataEnd, Quit };
+
 // Starts one production run of the collection cid in a child process and
-// kills it when the peer calls the hook this sets (at RCPT, or once the
-// data's end has come, before its answer). True when it was killed; output
-// gets what the child said.
+// kills it when the peer calls the hook this sets. True when it was killed;
+// output gets what the child said.
 bool killChildRun(smtppeer::Scripted &smtp, quint16 pop3Port, const QString &program, const QString &cid,
-                  bool afterDataEnd, std::string &output, const std::function<void()> &beforeKill = {})
+                  KillAt at, std::string &output, const std::function<void()> &beforeKill = {})
 {
     QProcess child;
     std::atomic<qint64> pid{0};
@@ -852,8 +912,9 @@ bool killChildRun(smtppeer::Scripted &smtp, quint16 pop3Port, const QString &pro
         if (!killed.exchange(true))
             ::kill(pid_t(pid.load()), SIGKILL);
     };
-    smtp.onRcpt = afterDataEnd ? std::function<void(int)>() : killIt;
-    smtp.onDataEnd = afterDataEnd ? killIt : std::function<void(int)>();
+    smtp.onRcpt = at == KillAt::Rcpt ? killIt : std::function<void(int)>();
+    smtp.onDataEnd = at == KillAt::DataEnd ? killIt : std::function<void(int)>();
+    smtp.onQuit = at == KillAt::Quit ? killIt : std::function<void(int)>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TAV_COLLECT_CHILD", QStringList{program, QString::number(pop3Port), QString::number(smtp.port), cid}.join('|'));
     child.setProcessEnvironment(env);
@@ -864,7 +925,7 @@ bool killChildRun(smtppeer::Scripted &smtp, quint16 pop3Port, const QString &pro
         return false;
     pid = child.processId();
     runEventsUntil([&] { return child.state() == QProcess::NotRunning; }, 60000);
-    smtp.onRcpt = smtp.onDataEnd = nullptr;
+    smtp.onRcpt = smtp.onDataEnd = smtp.onQuit = nullptr;
     output = child.readAll().toStdString();
     return killed.load();
 }
@@ -917,7 +978,8 @@ TEST_F(Hostile, AReplyCutByAKillIsSentOnceAndItsReceptionFiled)
         smtp.onData = [&](int) { atData = ledgerOnDisk(path); };
         std::string output;
         const bool killed =
-            killChildRun(smtp, pop.serverPort(), inst.program, cid, c.afterDataEnd, output, [&] { atDataEnd = ledgerOnDisk(path); });
+            killChildRun(smtp, pop.serverPort(), inst.program, cid, c.afterDataEnd ? KillAt::DataEnd : KillAt::Rcpt, output,
+                         [&] { atDataEnd = ledgerOnDisk(path); });
         smtp.onData = nullptr;
         ASSERT_TRUE(killed) << c.name << " " << output;
         EXPECT_EQ(smtp.kept().size() - before, c.afterDataEnd ? 1 : 0) << c.name;
@@ -969,7 +1031,7 @@ TEST_F(Hostile, AForwardCutByAKillIsForwardedAgainBeforeItsMailIsDeleted)
         box.add("u1", "jiro@example.com", "質問です");
         const int before = smtp.kept().size();
         std::string output;
-        ASSERT_TRUE(killChildRun(smtp, pop.serverPort(), inst.program, cid, true, output)) << c.name << " " << output;
+        ASSERT_TRUE(killChildRun(smtp, pop.serverPort(), inst.program, cid, KillAt::DataEnd, output)) << c.name << " " << output;
         EXPECT_EQ(smtp.kept().mid(before).join(',').toStdString(), "office@example.jp") << c.name;
         EXPECT_EQ(box.mails.size(), 1) << c.name;
 
@@ -1042,23 +1104,29 @@ TEST_F(Hostile, ADataEndMarkThatCannotBeWrittenStopsTheMailBeforeItsEnd)
 // deleted one after a run whose QUIT was refused): a mail met by a handled
 // mail's id is taken for it only when its header (or, where the server
 // gives no header alone, its size; without sizes, its text) says so; else
-// it is read and answered as new, even when it has the handled mail's size.
+// it is read and answered as new, even when it has the handled mail's size,
+// and whether or not the server gives that mail's header when asked.
 TEST_F(Hostile, AnIdGivenToAnotherMailDoesNotDeleteItUnanswered)
 {
     struct Case {
         const char *name;
         bool sizes, sameSize;
+        QByteArray topOfTheNewMail; // the server's answer to its TOP; empty: its header
     };
     const Case cases[] = {
-        {"sizes listed", true, false},
-        {"LIST refused", false, false},
-        {"the new mail of the handled one's size", true, true},
+        {"sizes listed", true, false, {}},
+        {"LIST refused", false, false, {}},
+        {"the new mail of the handled one's size", true, true, {}},
+        {"of that size, its TOP refused", true, true, "-ERR not now\r\n"},
+        {"of that size, its TOP answered without a header", true, true, "+OK\r\n.\r\n"},
     };
     char id = 'A';
     for (const Case &c : cases) {
         const QString cid(QLatin1Char(id++));
         Mailbox box(pop);
         box.sizes = c.sizes;
+        if (!c.topOfTheNewMail.isEmpty())
+            box.topAnswer.insert(2, c.topOfTheNewMail);
         box.add("1", "taro@example.com");
         box.add("2", "hanako.tanaka@example.com");
         box.deleteQuit = Mailbox::Quit::Refused;
@@ -1130,8 +1198,10 @@ TEST_F(Hostile, AMailMetAgainOrTwiceInOneRunHasOneReply)
 }
 
 // A reply whose data's end the server refused (a temporary failure, a filter)
-// did not reach the customer: the run ends NG, and the next run answers the
-// mail with the number it was given, as it answers one never sent.
+// did not reach the customer. A temporary refusal ends the run NG before the
+// next mail; one for good holds back only this mail. Either way the next run
+// answers it with the number it was given, as it answers one never sent,
+// after the mails that did not fail.
 TEST_F(Hostile, AReplyRefusedAtItsDataEndIsSentByTheNextRun)
 {
     smtppeer::Scripted smtp;
@@ -1140,8 +1210,14 @@ TEST_F(Hostile, AReplyRefusedAtItsDataEndIsSentByTheNextRun)
     std::atomic<bool> refuse{false};
     QByteArray refusal;
     smtp.dataEndAnswer = [&](int) { return refuse.exchange(false) ? refusal : QByteArray(); };
+    struct Case {
+        const char *answer;
+        bool runStops;
+    };
+    const Case cases[] = {{"451 4.3.0 try again later", true}, {"554 5.7.1 rejected by filter", false}};
     char id = 'A';
-    for (const char *answer : {"451 4.3.0 try again later", "554 5.7.1 rejected by filter"}) {
+    for (const Case &c : cases) {
+        const char *answer = c.answer;
         const QString cid(QLatin1Char(id++));
         Mailbox box(pop);
         box.add("u1", "taro@example.com");
@@ -1151,17 +1227,18 @@ TEST_F(Hostile, AReplyRefusedAtItsDataEndIsSentByTheNextRun)
         refusal = answer;
         refuse = true;
         MailSessionControl r = runSession("HON", cid, 15000);
-        EXPECT_EQ(r.Status, "NG") << answer;
-        EXPECT_EQ(r.SentCount, 0) << answer;
-        EXPECT_EQ(smtp.kept().size(), before) << answer;
-        EXPECT_EQ(box.mails.size(), 2) << answer;
+        EXPECT_EQ(r.Status, c.runStops ? "NG" : "OK") << answer;
+        EXPECT_EQ(r.SentCount, c.runStops ? 0 : 1) << answer;
+        EXPECT_EQ(smtp.kept().mid(before).join(',').toStdString(), c.runStops ? "" : "hanako@example.com") << answer;
+        EXPECT_EQ(box.mails.size(), c.runStops ? 2 : 1) << answer;
 
         r = runSession("HON", cid, 15000);
         EXPECT_EQ(r.Status, "OK") << answer << " " << r.ErrorText.toStdString();
-        EXPECT_EQ(smtp.kept().mid(before).join(',').toStdString(), "taro@example.com,hanako@example.com") << answer;
-        EXPECT_EQ(r.SentCount, 2) << answer;
-        EXPECT_EQ(r.AcceptedCount, 2) << answer;
-        EXPECT_EQ(latestReceptionNumber(cid), "0002") << answer; // taro keeps the number of the refused reply
+        EXPECT_EQ(smtp.kept().mid(before).join(',').toStdString(), "hanako@example.com,taro@example.com") << answer;
+        EXPECT_EQ(r.SentCount, c.runStops ? 2 : 1) << answer;
+        EXPECT_EQ(r.AcceptedCount, c.runStops ? 2 : 1) << answer;
+        EXPECT_EQ(latestReceptionNumber(cid), "0002") << answer;
+        EXPECT_EQ(reception::SP_LookupReceptionNumber(cid, "0001", 30).address, "taro@example.com") << answer; // the number of the refused reply
         EXPECT_TRUE(box.mails.isEmpty()) << answer;
         EXPECT_EQ(collectorLogLines().filter("返信未確認").size(), told) << answer;
     }
@@ -1205,24 +1282,33 @@ TEST_F(Hostile, AnAcceptedReplyWhoseFilingFailedIsFiledByTheNextRunAlone)
 }
 
 // A server that keeps mailbox files marks a mail as read in its text
-// ("Status: RO" and the like once it was retrieved): its size and text
-// change, its header without those lines does not. Every customer is
-// answered once, whether the server carries the deletions out at once or
-// refuses the QUIT, gives unique ids or not, answers TOP or not.
+// ("Status: RO" and the like once it was retrieved), and a program that
+// marks mails may add fields no list names ("Lines:"): its size and text
+// change, the fields its sender wrote do not. Every customer is answered
+// once and a forward sent once, whether the server carries the deletions
+// out at once or refuses the QUIT, gives unique ids or not, answers TOP or
+// not.
 TEST_F(Hostile, AServerThatMarksMailsAsReadHasEachAnsweredOnce)
 {
+    const QByteArray known = "Status: RO\r\nX-Status: \r\nX-UID: %n\r\n", lines = "Status: RO\r\nLines: 1\r\n";
     struct Case {
         const char *name;
         bool uidl, top;
         Mailbox::Quit firstQuit;
+        QByteArray marks;
+        bool forward; // a mail with a subject too
     };
     const Case cases[] = {
-        {"deleted at once", true, true, Mailbox::Quit::Ok},
-        {"QUIT refused", true, true, Mailbox::Quit::Refused},
-        {"QUIT refused, no TOP", true, false, Mailbox::Quit::Refused},
-        {"deleted at once, no TOP", true, false, Mailbox::Quit::Ok},
-        {"no unique ids", false, true, Mailbox::Quit::Ok},
-        {"QUIT refused, no unique ids", false, true, Mailbox::Quit::Refused},
+        {"deleted at once", true, true, Mailbox::Quit::Ok, known, false},
+        {"QUIT refused", true, true, Mailbox::Quit::Refused, known, false},
+        {"QUIT refused, no TOP", true, false, Mailbox::Quit::Refused, known, false},
+        {"deleted at once, no TOP", true, false, Mailbox::Quit::Ok, known, false},
+        {"no unique ids", false, true, Mailbox::Quit::Ok, known, false},
+        {"QUIT refused, no unique ids", false, true, Mailbox::Quit::Refused, known, false},
+        {"Lines added, deleted at once", true, true, Mailbox::Quit::Ok, lines, true},
+        {"Lines added, QUIT refused", true, true, Mailbox::Quit::Refused, lines, true},
+        {"Lines added, QUIT refused, no TOP", true, false, Mailbox::Quit::Refused, lines, true},
+        {"Lines added, QUIT refused, no unique ids", false, true, Mailbox::Quit::Refused, lines, true},
     };
     char id = 'A';
     for (const Case &c : cases) {
@@ -1231,27 +1317,19 @@ TEST_F(Hostile, AServerThatMarksMailsAsReadHasEachAnsweredOnce)
         box.top = c.top;
         box.add("u1", "taro@example.com");
         box.add("u2", "hanako@example.com");
+        if (c.forward)
+            box.add("u3", "jiro@example.com", "質問です");
         box.deleteQuit = c.firstQuit;
-        // What was retrieved is marked by the server's next command, as a
-        // server that writes its mailbox file back marks it.
-        QSet<int> retrieved;
-        box.onCommand = [&](const QByteArray &verb) {
-            for (int n : std::as_const(retrieved)) {
-                QByteArray &m = box.mails[n - 1].second;
-                if (!m.contains("\r\nStatus: RO"))
-                    m.insert(m.indexOf("\r\n\r\n") + 2, "Status: RO\r\nX-Status: \r\nX-UID: " + QByteArray::number(n) + "\r\n");
-            }
-            retrieved.clear();
-            if (verb == "RETR")
-                retrieved.insert(box.commands.last().split(' ').value(1).toInt());
-        };
+        box.marksAfterRetrieval = c.marks;
         const int before = smtpd.recipients().size();
         for (int run = 1; run <= 3; ++run) {
             const MailSessionControl r = runSession("HON", cid, 15000);
             EXPECT_EQ(r.Status, "OK") << c.name << " " << run << " " << r.ErrorText.toStdString();
             box.deleteQuit = Mailbox::Quit::Ok;
         }
-        EXPECT_EQ(repliesSince(before).toStdString(), "taro@example.com,hanako@example.com") << c.name;
+        EXPECT_EQ(repliesSince(before).toStdString(),
+                  c.forward ? "taro@example.com,hanako@example.com,office@example.jp" : "taro@example.com,hanako@example.com")
+            << c.name;
         EXPECT_EQ(latestReceptionNumber(cid), "0002") << c.name;
         EXPECT_TRUE(box.mails.isEmpty()) << c.name;
     }
@@ -1290,7 +1368,9 @@ TEST_F(Hostile, AMailMetUnderManyIdsKeepsItsNumber)
     for (int run = 1; run <= 30; ++run) {
         box.mails[0].first = "p" + QByteArray::number(run);
         const MailSessionControl r = runSession("HON", "A", 15000);
-        ASSERT_EQ(r.Status, "OK") << run << " " << r.ErrorText.toStdString();
+        // Alone in the run, a refused recipient cannot be told from a server
+        // that refuses everybody: the run says so, and nothing else.
+        ASSERT_EQ(r.ErrorText.toStdString(), "送信時にエラー発生（SMTPサーバーが宛先を受け付けませんでした）") << run;
     }
     EXPECT_EQ(latestReceptionNumber("A"), "0001");
     EXPECT_LT(QFileInfo(MailLedger::pathFor("A")).size(), 300);
@@ -1335,7 +1415,7 @@ TEST_F(Hostile, AnUnconfirmedReplyThatCannotBeLoggedKeepsItsMail)
     Mailbox box(pop);
     box.add("u1", "taro@example.com");
     std::string output;
-    ASSERT_TRUE(killChildRun(smtp, pop.serverPort(), inst.program, "A", true, output)) << output;
+    ASSERT_TRUE(killChildRun(smtp, pop.serverPort(), inst.program, "A", KillAt::DataEnd, output)) << output;
     const QByteArray log = QFile::encodeName(collectorLogPath(QDate::currentDate().toString("yyyyMM")));
     ::rename(log.constData(), (log + ".away").constData());
     ASSERT_EQ(::mkdir(log.constData(), 0700), 0); // the log cannot be written
@@ -1373,4 +1453,466 @@ TEST_F(Hostile, ALongLineOfAnEarlierVersionStillReads)
     EXPECT_TRUE(smtpd.recipients().isEmpty());
     EXPECT_TRUE(box.mails.isEmpty());
     EXPECT_EQ(collectorLogLines().filter("DMLHA_A").size(), 0);
+}
+
+namespace {
+
+// What the collector's log takes of a run's mails, as the collector writes it.
+QStringList loggedMailLines(const QList<MailResult> &results)
+{
+    QStringList out;
+    for (const MailResult &r : results)
+        if (mailLinesLogged(r))
+            out << perMailLines(r, QTime(12, 0));
+    return out;
+}
+
+// Every answer of the SMTP server at every step of its dialogue, met by the
+// reply to a registration mail or by the forward of a mail with a subject
+// (mail 1; the reply to mail 2, another customer's registration, is answered
+// as usual): one verdict each, and what the ledger, the reception file, the
+// log, the address-error list and the mailbox hold after it. Then a run
+// against a server that answers as usual has everybody answered once, the
+// mail that failed after the one that did not.
+void everySmtpAnswer(ScriptedPop3 &pop, bool forwarding)
+{
+    using Step = smtppeer::Scripted::Step;
+    using Answer = smtppeer::Scripted::Answer;
+    enum Kind { Usual, Temporary, Closing, Lasting, Silent, Dropped };
+    const char *kindName[] = {"usual", "4xx", "421", "5xx", "none", "dropped"};
+    // The mail went; it alone was refused (the run goes on); the run stops
+    // with nothing lost; its data's end went out without an answer.
+    enum Verdict { Sent, Refused, Stops, Unconfirmed };
+    struct Row {
+        Step step;
+        const char *name;
+        QByteArray temporary, lasting;
+        Verdict verdicts[6]; // by Kind
+        bool haveUsual = true;
+    };
+    const Row rows[] = {
+        {Step::Greeting, "greeting", "450 4.3.2 busy", "554 5.3.2 no service", {Sent, Stops, Stops, Stops, Stops, Stops}},
+        {Step::Ehlo, "EHLO", "451 4.3.0 later", "550 5.7.1 not you", {Sent, Stops, Stops, Stops, Stops, Stops}},
+        {Step::StartTls, "STARTTLS", "454 4.7.0 later", "554 5.7.0 no TLS for you", {Sent, Stops, Stops, Stops, Stops, Stops},
+         false},
+        {Step::Auth, "AUTH", "454 4.7.0 later", "535 5.7.8 bad login", {Sent, Stops, Stops, Stops, Stops, Stops}},
+        {Step::Mail, "MAIL", "451 4.7.1 hourly limit", "553 5.7.1 sender refused", {Sent, Stops, Stops, Stops, Stops, Stops}},
+        {Step::Rcpt, "RCPT", "450 4.2.1 try later", "550 5.1.1 no such user", {Sent, Stops, Stops, Refused, Stops, Stops}},
+        {Step::Data, "DATA", "451 4.3.0 later", "554 5.7.1 refused", {Sent, Stops, Stops, Refused, Stops, Stops}},
+        {Step::DataEnd, "data end", "452 4.2.2 mailbox full for now", "552 5.2.2 mailbox full",
+         {Sent, Stops, Stops, Refused, Unconfirmed, Unconfirmed}},
+        {Step::Quit, "QUIT", "451 4.3.0 later", "554 5.0.0 whatever", {Sent, Sent, Sent, Sent, Sent, Sent}},
+    };
+    mailSession().transport = smtp::Transport{3, 30};
+    const QString first = forwarding ? "office@example.jp" : "taro@example.com";
+    const QString failedLine = forwarding ? ",転送エラー：jiro@example.com" : ",返信できず：taro@example.com";
+    for (const Row &row : rows) {
+        for (int kind = Usual; kind <= Dropped; ++kind) {
+            if (kind == Usual && !row.haveUsual)
+                continue; // a working STARTTLS is the TLS peer's test
+            const std::string cell = std::string(forwarding ? "forward, " : "reply, ") + row.name + " / " + kindName[kind];
+            QFile::remove(reception::SP_ReceptionFileName("A"));
+            QFile::remove(MailLedger::pathFor("A"));
+            const Answer answer = kind == Usual       ? Answer::usual()
+                                  : kind == Temporary ? Answer::with(row.temporary)
+                                  : kind == Closing   ? Answer::with("421 4.3.2 closing down")
+                                  : kind == Lasting   ? Answer::with(row.lasting)
+                                  : kind == Silent    ? Answer::silent()
+                                                      : Answer::drop();
+            smtppeer::Scripted smtp;
+            smtp.offerStartTls = row.step == Step::StartTls;
+            smtp.offerAuth = row.step == Step::Auth;
+            std::atomic<bool> scripted{true};
+            smtp.answer = [&](Step step, int mail, const QByteArray &) {
+                return scripted && mail == 1 && step == row.step ? answer : Answer::usual();
+            };
+            ASSERT_TRUE(smtp.start());
+            tav::MailPackSettings &pack = mailSession().pack = packFor(pop.serverPort(), smtp.port);
+            pack.smtpAuth = row.step == Step::StartTls ? "2" : row.step == Step::Auth ? "1" : "0";
+            pack.smtpAccount = "shop01";
+            pack.smtpPassword = "s3cret-pw";
+            Mailbox box(pop);
+            if (forwarding)
+                box.add("u1", "jiro@example.com", "質問です");
+            else
+                box.add("u1", "taro@example.com");
+            box.add("u2", "hanako@example.com");
+            const int told = collectorLogLines().filter("返信未確認").size();
+
+            MailSessionControl r = runSession("HON", "A", 60000);
+            const Verdict v = row.verdicts[kind];
+            EXPECT_EQ(r.Status, v == Sent || v == Refused ? "OK" : "NG") << cell << " " << r.ErrorText.toStdString();
+            const QString kept = v == Sent ? first + ",hanako@example.com" : v == Refused ? "hanako@example.com" : v == Stops ? "" : first;
+            EXPECT_EQ(smtp.kept().join(',').toStdString(), kept.toStdString()) << cell;
+            EXPECT_EQ(box.mails.size(), v == Sent ? 0 : v == Refused ? 1 : 2) << cell;
+            const QList<MailResult> results = SP_GetMailSessionResults();
+            ASSERT_EQ(results.size(), 2) << cell;
+            // A failure of its own for the mail tried, none for the other.
+            const MailLedger ledger = MailLedger::load("A");
+            EXPECT_EQ(ledger.failures(results[0].ledgerKeys), v == Sent ? 0 : 1) << cell;
+            EXPECT_EQ(ledger.failures(results[1].ledgerKeys), 0) << cell;
+            EXPECT_EQ(ledger.reply(results[0].ledgerKeys) == MailLedger::Reply::DataEndHandedOver, v == Unconfirmed) << cell;
+            if (!forwarding) // taro's number, filed as accepted only once the reply went
+                EXPECT_EQ(reception::SP_LookupReceptionNumber("A", "0001", 30).result, v == Sent ? "OK" : "NG") << cell;
+            EXPECT_EQ(loggedMailLines(results).filter(failedLine).size(), v == Sent ? 0 : 1) << cell;
+            mailerror::MailErrorList errors;
+            errors.SP_LoadMailErrorList();
+            EXPECT_TRUE(errors.lines().isEmpty()) << cell;
+            if (v == Stops && kind != Silent && kind != Dropped) {
+                const QByteArray reply = kind == Temporary ? row.temporary : kind == Closing ? "421" : row.lasting;
+                EXPECT_TRUE(r.Advice.contains("サーバーの応答：" + QString::fromLatin1(reply))) << cell << " " << r.Advice.toStdString();
+                EXPECT_EQ(r.Advice.contains("しばらくしてから"), kind != Lasting) << cell << " " << r.Advice.toStdString();
+            }
+
+            scripted = false; // the server takes mail again
+            if (row.step == Step::StartTls)
+                mailSession().pack.smtpAuth = "0"; // the scripted server has no TLS to give
+            r = runSession("HON", "A", 60000);
+            EXPECT_EQ(r.Status, "OK") << cell << " " << r.ErrorText.toStdString();
+            const QStringList all = smtp.kept();
+            EXPECT_EQ(all.count(first), forwarding && v == Unconfirmed ? 2 : 1) << cell; // a forward unconfirmed goes again
+            EXPECT_EQ(all.count("hanako@example.com"), 1) << cell;
+            if (v == Stops) // the mail tried waits behind the other
+                EXPECT_EQ(all.join(',').toStdString(), ("hanako@example.com," + first).toStdString()) << cell;
+            EXPECT_TRUE(box.mails.isEmpty()) << cell;
+            EXPECT_EQ(textfile::readLines(MailLedger::pathFor("A")).value_or(QStringList()), QStringList{EmptyLedger}) << cell;
+            for (const char *number : {"0001", "0002"})
+                if (!forwarding || QByteArray(number) == "0001")
+                    EXPECT_EQ(reception::SP_LookupReceptionNumber("A", number, 30).result, "OK") << cell << " " << number;
+            EXPECT_EQ(collectorLogLines().filter("返信未確認").size() - told, !forwarding && v == Unconfirmed ? 1 : 0) << cell;
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(Hostile, TheReplyJudgesEveryAnswerOfTheSmtpServer) { everySmtpAnswer(pop, false); }
+
+TEST_F(Hostile, TheForwardJudgesEveryAnswerOfTheSmtpServer) { everySmtpAnswer(pop, true); }
+
+// A server that refuses every recipient (a relay refused for want of a
+// login) cannot be told from customers' addresses refused one by one until
+// it takes another mail of the run: till then nobody is held to it. The run
+// says what to check with the server's reply, no mail gets a failure or
+// leaves the mailbox, and once the login is mended everybody is answered, in
+// the order the mails came.
+TEST_F(Hostile, AServerRefusingEveryRecipientHoldsNoCustomerToIt)
+{
+    using Step = smtppeer::Scripted::Step;
+    using Answer = smtppeer::Scripted::Answer;
+    smtppeer::Scripted smtp;
+    std::atomic<bool> relayRefused{true};
+    smtp.answer = [&](Step step, int, const QByteArray &) {
+        return relayRefused && step == Step::Rcpt ? Answer::with("554 5.7.1 Relay access denied") : Answer::usual();
+    };
+    ASSERT_TRUE(smtp.start());
+    mailSession().pack = packFor(pop.serverPort(), smtp.port);
+    Mailbox box(pop);
+    box.add("u1", "taro@example.com");
+    box.add("u2", "jiro@example.com", "質問です");
+    box.add("u3", "hanako@example.com");
+    for (int run = 1; run <= 2; ++run) {
+        const MailSessionControl r = runSession("HON", "A", 15000);
+        EXPECT_EQ(r.Status, "NG") << run;
+        EXPECT_EQ(r.ErrorText.toStdString(), "送信時にエラー発生（SMTPサーバーが宛先を受け付けませんでした）") << run;
+        EXPECT_TRUE(r.Advice.contains("サーバーの応答：554 5.7.1 Relay access denied")) << r.Advice.toStdString();
+        EXPECT_TRUE(r.Advice.contains("taro@example.com、office@example.jp、hanako@example.com")) << r.Advice.toStdString();
+        const MailLedger ledger = MailLedger::load("A");
+        for (const MailResult &m : SP_GetMailSessionResults()) {
+            EXPECT_EQ(ledger.failures(m.ledgerKeys), 0) << run << " " << m.SenderAddress.toStdString();
+            EXPECT_TRUE(m.sendFailed) << run; // tried, and named in the log
+        }
+        EXPECT_EQ(box.mails.size(), 3) << run;
+        EXPECT_EQ(box.deletes(), 0) << run;
+    }
+    mailerror::MailErrorList errors;
+    errors.SP_LoadMailErrorList();
+    EXPECT_TRUE(errors.lines().isEmpty());
+
+    relayRefused = false;
+    const MailSessionControl r = runSession("HON", "A", 15000);
+    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
+    EXPECT_EQ(smtp.kept().join(',').toStdString(), "taro@example.com,office@example.jp,hanako@example.com");
+    EXPECT_TRUE(box.mails.isEmpty());
+}
+
+// A mail refused at its data's end at every run (for now or for good; its
+// reply or a forward) holds back only itself: each run answers the others
+// first, new mail too, with unique ids or without, and the log names the
+// refused mail at every run.
+TEST_F(Hostile, AMailRefusedAtEveryRunHoldsBackOnlyItself)
+{
+    using Step = smtppeer::Scripted::Step;
+    using Answer = smtppeer::Scripted::Answer;
+    smtppeer::Scripted smtp;
+    QByteArray refusal, refused;
+    smtp.answer = [&](Step step, int, const QByteArray &rcpt) {
+        return step == Step::DataEnd && rcpt == refused ? Answer::with(refusal) : Answer::usual();
+    };
+    ASSERT_TRUE(smtp.start());
+    mailSession().pack = packFor(pop.serverPort(), smtp.port);
+    struct Case {
+        const char *name;
+        QByteArray refusal;
+        bool forward, uidl;
+    };
+    const Case cases[] = {
+        {"reply, 421", "421 4.3.2 closing down", false, true},
+        {"reply, 451", "451 4.3.0 try again later", false, true},
+        {"reply, 554", "554 5.7.1 rejected by filter", false, true},
+        {"forward, 451", "451 4.3.0 try again later", true, true},
+        {"forward, 554", "554 5.7.1 rejected by filter", true, true},
+        {"reply, 451, no unique ids", "451 4.3.0 try again later", false, false},
+        {"forward, 554, no unique ids", "554 5.7.1 rejected by filter", true, false},
+    };
+    char id = 'A';
+    for (const Case &c : cases) {
+        const QString cid(QLatin1Char(id++));
+        refusal = c.refusal;
+        refused = c.forward ? "office@example.jp" : "jiro@example.com";
+        const bool forNow = !c.refusal.startsWith('5');
+        Mailbox box(pop, c.uidl);
+        box.add("u1", "ichiro@example.com");
+        box.add("u2", "jiro@example.com");
+        box.add("u3", "saburo@example.com");
+        box.add("u4", "shiro@example.com", "質問です");
+        box.add("u5", "goro@example.com");
+        const int before = smtp.kept().size();
+        const QString named = c.forward ? ",転送エラー：shiro@example.com" : ",返信できず：jiro@example.com";
+        int namedRuns = 0, received = 0;
+        for (int run = 1; run <= 5; ++run) {
+            if (run == 2) {
+                box.add("u6", "rokuro@example.com");
+                box.add("u7", "nanako@example.com");
+            }
+            const MailSessionControl r = runSession("HON", cid, 15000);
+            EXPECT_EQ(r.Status, forNow ? "NG" : "OK") << c.name << " " << run << " " << r.ErrorText.toStdString();
+            namedRuns += loggedMailLines(SP_GetMailSessionResults()).filter(named).isEmpty() ? 0 : 1;
+            received += r.ReceivedCount;
+        }
+        EXPECT_EQ(namedRuns, 5) << c.name;
+        EXPECT_EQ(received, 7) << c.name; // each mail counted once, tried or not in the run that read it
+        QStringList kept = smtp.kept().mid(before);
+        kept.sort();
+        const QStringList others = c.forward ? QStringList{"goro@example.com", "ichiro@example.com", "jiro@example.com",
+                                                           "nanako@example.com", "rokuro@example.com", "saburo@example.com"}
+                                             : QStringList{"goro@example.com", "ichiro@example.com", "nanako@example.com",
+                                                           "office@example.jp", "rokuro@example.com", "saburo@example.com"};
+        EXPECT_EQ(kept.join(',').toStdString(), others.join(',').toStdString()) << c.name;
+        ASSERT_EQ(box.mails.size(), 1) << c.name;
+        EXPECT_EQ(box.mails[0].first, c.forward ? "u4" : "u2") << c.name;
+    }
+}
+
+// A reply refused at its data's end is marked so the moment the refusal is
+// read, before the connection's QUIT (whose answer a server may hold long):
+// a kill then leaves the next run to send the reply, not to tell it as
+// unconfirmed, file it and delete its mail unanswered.
+TEST_F(Hostile, AReplyRefusedAtItsDataEndThenKilledIsSentByTheNextRun)
+{
+    using Step = smtppeer::Scripted::Step;
+    using Answer = smtppeer::Scripted::Answer;
+    smtppeer::Scripted smtp;
+    std::atomic<bool> refuse{true};
+    QByteArray refusal;
+    smtp.answer = [&](Step step, int, const QByteArray &) {
+        return refuse && step == Step::DataEnd ? Answer::with(refusal) : Answer::usual();
+    };
+    ASSERT_TRUE(smtp.start());
+    struct Case {
+        const char *name;
+        QByteArray refusal;
+        bool uidl;
+    };
+    const Case cases[] = {
+        {"451", "451 4.3.0 try again later", true},
+        {"554", "554 5.7.1 rejected by filter", true},
+        {"554, no unique ids", "554 5.7.1 rejected by filter", false},
+    };
+    char id = 'A';
+    for (const Case &c : cases) {
+        const QString cid(QLatin1Char(id++));
+        refusal = c.refusal;
+        refuse = true;
+        Mailbox box(pop, c.uidl);
+        box.add("u1", "taro@example.com");
+        const int told = collectorLogLines().filter("返信未確認").size();
+        const int before = smtp.kept().size();
+        std::string output;
+        // Killed a little after the refusal, while the server holds its answer to QUIT.
+        ASSERT_TRUE(killChildRun(smtp, pop.serverPort(), inst.program, cid, KillAt::Quit, output, [] { ::usleep(300 * 1000); }))
+            << c.name << " " << output;
+        EXPECT_EQ(smtp.kept().size(), before) << c.name;
+
+        refuse = false;
+        mailSession().pack = packFor(pop.serverPort(), smtp.port);
+        const MailSessionControl r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.Status, "OK") << c.name << " " << r.ErrorText.toStdString();
+        EXPECT_EQ(smtp.kept().mid(before).join(',').toStdString(), "taro@example.com") << c.name;
+        EXPECT_EQ(r.SentCount, 1) << c.name;
+        EXPECT_EQ(reception::SP_LookupReceptionNumber(cid, "0001", 30).result, "OK") << c.name;
+        EXPECT_EQ(collectorLogLines().filter("返信未確認").size(), told) << c.name;
+        EXPECT_TRUE(box.mails.isEmpty()) << c.name;
+    }
+}
+
+// A mail the earlier version answered, whose deletion did not happen, is
+// known by the header key that version wrote even though the server marked
+// it as read since and gives it another id; from the first run on the
+// ledger knows it by the fields its sender wrote, so that a field the
+// server adds afterwards does not make it new.
+TEST_F(Hostile, AHeaderKeyOfTheEarlierVersionStillKnowsAnAnsweredMail)
+{
+    Mailbox box(pop);
+    box.add("v2", "taro@example.com");
+    QByteArray &mail = box.mails[0].second;
+    // The earlier version's key: every line of the header but the marks it knew.
+    QByteArray head = "head\n";
+    for (const QByteArray &line : mail.left(mail.indexOf("\r\n\r\n")).split('\n'))
+        head += line.chopped(line.endsWith('\r') ? 1 : 0) + "\n";
+    const QByteArray key = QCryptographicHash::hash(head, QCryptographicHash::Sha1).toHex();
+    ASSERT_TRUE(textfile::writeLines(MailLedger::pathFor("A"), {"DMLHA\t2\t1", QString::fromLatin1(key) + "\t0001\t0\t1"}));
+    mail.insert(mail.indexOf("\r\n\r\n") + 2, "Status: RO\r\n");
+    box.deleteQuit = Mailbox::Quit::Refused;
+    MailSessionControl r = runSession("HON", "A", 15000);
+    EXPECT_EQ(r.SentCount, 0);
+    EXPECT_EQ(r.ReceivedCount, 0);
+    ASSERT_EQ(box.mails.size(), 1);
+
+    mail.insert(mail.indexOf("\r\n\r\n") + 2, "Lines: 1\r\n");
+    box.deleteQuit = Mailbox::Quit::Ok;
+    r = runSession("HON", "A", 15000);
+    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
+    EXPECT_EQ(r.SentCount, 0);
+    EXPECT_TRUE(smtpd.recipients().isEmpty());
+    EXPECT_TRUE(box.mails.isEmpty());
+    EXPECT_EQ(textfile::readLines(MailLedger::pathFor("A")).value_or(QStringList()), QStringList{EmptyLedger});
+}
+
+// Every answer of the mailbox at every step of its dialogue, one verdict
+// each. What the collector can do without is done without: unique ids,
+// sizes, a mail's header (the mail is read instead), the answer to the
+// reading connection's QUIT. A mail the server will not hand out waits,
+// the others are answered. A refused log-on or mailbox, no answer in time
+// and a dropped line end the run with nothing lost; a deletion refused or
+// not confirmed leaves the mails marked as answered. The mailbox holds a
+// mail answered before whose deletion did not happen, and two new ones;
+// after each cell, a run against a server answering as usual has every
+// customer answered once and the mailbox empty.
+TEST_F(Hostile, EveryAnswerOfTheMailboxHasOneVerdict)
+{
+    enum Kind { Refused, Silent, Dropped, EmptyHeader };
+    const char *kindName[] = {"-ERR", "none", "dropped", "no header"};
+    // The run stops before anything is answered; it goes on without what
+    // was refused; it passes over the mail refused; the mails are answered
+    // but stay in the mailbox, marked for the next run to delete.
+    enum Verdict { Stops, GoesOn, PassesOver, Undeleted };
+    struct Row {
+        QByteArray verb; // "" the greeting
+        bool deleting;   // in the connection that deletes
+        QList<QPair<Kind, Verdict>> cells;
+    };
+    const QList<Row> rows = {
+        {"", false, {{Refused, Stops}, {Silent, Stops}, {Dropped, Stops}}},
+        {"STLS", false, {{Refused, Stops}, {Silent, Stops}, {Dropped, Stops}}},
+        {"USER", false, {{Refused, Stops}, {Silent, Stops}, {Dropped, Stops}}},
+        {"PASS", false, {{Refused, Stops}, {Silent, Stops}, {Dropped, Stops}}},
+        {"STAT", false, {{Refused, Stops}, {Silent, Stops}, {Dropped, Stops}}},
+        {"UIDL", false, {{Refused, GoesOn}, {Silent, Stops}, {Dropped, Stops}}},
+        {"LIST", false, {{Refused, GoesOn}, {Silent, Stops}, {Dropped, Stops}}},
+        {"TOP", false, {{Refused, GoesOn}, {EmptyHeader, GoesOn}, {Silent, Stops}, {Dropped, Stops}}},
+        {"RETR", false, {{Refused, PassesOver}, {Silent, Stops}, {Dropped, Stops}}},
+        {"QUIT", false, {{Refused, GoesOn}, {Silent, Stops}, {Dropped, Stops}}},
+        {"DELE", true, {{Refused, Undeleted}, {Silent, Undeleted}, {Dropped, Undeleted}}},
+        {"QUIT", true, {{Refused, Undeleted}, {Silent, Undeleted}, {Dropped, Undeleted}}},
+    };
+    mailSession().limits.replyTimeoutMs = 2000;
+    for (const Row &row : rows) {
+        for (const auto &[kind, verdict] : row.cells) {
+            const std::string cell = (row.verb.isEmpty() ? std::string("greeting") : row.verb.toStdString())
+                                     + (row.deleting ? " (deleting)" : "") + " / " + kindName[kind];
+            QFile::remove(reception::SP_ReceptionFileName("A"));
+            QFile::remove(MailLedger::pathFor("A"));
+            pop.intercept = nullptr;
+            Mailbox box(pop);
+            box.add("h1", "hanako@example.com");
+            box.deleteQuit = Mailbox::Quit::Refused; // answered, and left in the mailbox
+            const int before = smtpd.recipients().size();
+            ASSERT_EQ(runSession("HON", "A", 15000).SentCount, 1) << cell;
+            box.deleteQuit = Mailbox::Quit::Ok;
+            box.add("u2", "taro@example.com");
+            box.add("u3", "saburo@example.com");
+
+            const int reading = pop.sessions() + 1;
+            bool fired = false;
+            pop.intercept = [&](const QByteArray &verb, int session) -> QByteArray {
+                if (fired || verb != row.verb || session != reading + (row.deleting ? 1 : 0))
+                    return {};
+                fired = true;
+                return kind == Refused   ? QByteArray("-ERR not now\r\n")
+                       : kind == Silent  ? ScriptedPop3::Silence
+                       : kind == Dropped ? ScriptedPop3::Drop
+                                         : QByteArray("+OK\r\n.\r\n");
+            };
+            if (row.verb == "STLS")
+                mailSession().pack.pop3Security = "1";
+            MailSessionControl r = runSession("HON", "A", 15000);
+            mailSession().pack.pop3Security.clear();
+            pop.intercept = nullptr;
+            EXPECT_TRUE(fired) << cell;
+            const bool ok = verdict == GoesOn || (verdict == Undeleted && row.verb == "QUIT" && kind == Refused);
+            EXPECT_EQ(r.Status, ok ? "OK" : "NG") << cell << " " << r.ErrorText.toStdString();
+            const char *replies = verdict == Stops        ? "hanako@example.com"
+                                  : verdict == PassesOver ? "hanako@example.com,saburo@example.com"
+                                                          : "hanako@example.com,taro@example.com,saburo@example.com";
+            EXPECT_EQ(repliesSince(before).toStdString(), replies) << cell;
+            EXPECT_EQ(box.mails.size(), verdict == GoesOn ? 0 : verdict == PassesOver ? 1 : 3) << cell;
+            if (verdict == PassesOver) {
+                EXPECT_EQ(r.ErrorText, "受信時にエラー発生 Retr") << cell;
+                EXPECT_TRUE(r.Advice.contains("メールの番号：2（サーバーの応答：-ERR not now）")) << cell << " " << r.Advice.toStdString();
+            }
+
+            r = runSession("HON", "A", 15000);
+            EXPECT_EQ(r.Status, "OK") << cell << " " << r.ErrorText.toStdString();
+            QStringList all = smtpd.recipients().mid(before);
+            all.sort();
+            EXPECT_EQ(all.join(',').toStdString(), "hanako@example.com,saburo@example.com,taro@example.com") << cell;
+            EXPECT_TRUE(box.mails.isEmpty()) << cell;
+            EXPECT_EQ(textfile::readLines(MailLedger::pathFor("A")).value_or(QStringList()), QStringList{EmptyLedger}) << cell;
+        }
+    }
+}
+
+// Between the run's reading and its deleting, another client takes a mail
+// off a server that numbers its ids by position: an answered mail's id then
+// names a mail not read yet, of the very same size. Its header tells it
+// from the mail answered: it is not deleted, and the next run answers it.
+TEST_F(Hostile, AMailMovedUnderAnAnsweredMailsIdBeforeItsDeletionIsNotDeleted)
+{
+    Mailbox box(pop);
+    box.add("1", "taro@example.com");
+    box.add("2", "hanako.tanaka@example.com");
+    // An address of the same length, the same Message-ID: the same size.
+    box.mails << qMakePair(QByteArray("3"), QByteArray(box.mails[1].second).replace("hanako.tanaka", "jiro.yamamoto"));
+    mailSession().productionCap = 2; // the third waits for the next run
+    bool taken = false;
+    box.onCommand = [&](const QByteArray &verb) {
+        if (verb != "QUIT" || taken)
+            return;
+        taken = true; // after the reading connection
+        box.mails.removeFirst();
+        for (int i = 0; i < box.mails.size(); ++i)
+            box.mails[i].first = QByteArray::number(i + 1);
+    };
+    MailSessionControl r = runSession("HON", "A", 15000);
+    mailSession().productionCap = 10;
+    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
+    EXPECT_EQ(repliesSince(0).toStdString(), "taro@example.com,hanako.tanaka@example.com");
+    EXPECT_EQ(box.mails.size(), 2);
+
+    r = runSession("HON", "A", 15000);
+    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
+    EXPECT_EQ(repliesSince(0).toStdString(), "taro@example.com,hanako.tanaka@example.com,jiro.yamamoto@example.com");
+    EXPECT_TRUE(box.mails.isEmpty());
+    EXPECT_EQ(textfile::readLines(MailLedger::pathFor("A")).value_or(QStringList()), QStringList{EmptyLedger});
 }

@@ -233,6 +233,29 @@ public:
         m_thread = std::thread([this] { serve(); });
         return true;
     }
+    // As start(), on a port of at most four digits, as a shop's port setting
+    // holds (for a program that reads the port from its settings).
+    bool startOnShortPort()
+    {
+        for (int tries = 0; tries < 20 && m_listener < 0; ++tries) {
+            const int wanted = freeShortPort();
+            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(uint16_t(wanted));
+            if (wanted > 0 && ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(s, 4) == 0) {
+                m_listener = s;
+                port = wanted;
+            } else {
+                ::close(s); // taken meanwhile by another test: another one
+            }
+        }
+        if (m_listener < 0)
+            return false;
+        m_thread = std::thread([this] { serve(); });
+        return true;
+    }
     ~Scripted()
     {
         m_stopping = true;
