@@ -361,9 +361,20 @@ void MailSession::quit(const QString &endCode)
 void MailSession::afterListing()
 {
     if (m_runKind == QLatin1String("DEL") || m_runKind == QLatin1String("ALD")) {
+        // Where every mail the reading connection listed stands under the
+        // same number with the same id and size, none went from before
+        // another meanwhile, so each id still names the mail that was read
+        // and confirmed then; otherwise each header is looked at again.
+        m_listingUnchanged = !m_readListing.isEmpty();
+        for (auto i = m_readListing.cbegin(); m_listingUnchanged && i != m_readListing.cend(); ++i)
+            m_listingUnchanged = i.value().second >= 0 && m_uidByNumber.value(i.key()) == i.value().first
+                                 && m_sizeOf.value(i.key(), -1) == i.value().second;
         m_deleteIndex = -1;
         return deleteNext();
     }
+    m_readListing.clear();
+    for (auto i = m_uidByNumber.cbegin(); i != m_uidByNumber.cend(); ++i)
+        m_readListing.insert(i.key(), {i.value(), m_sizeOf.value(i.key(), -1)});
     m_readNumbers.clear();
     m_toRead.clear();
     m_listedKeys.clear();
@@ -743,12 +754,13 @@ void MailSession::deleteNext()
             const auto listed = m_uidNumber.constFind(r.uid);
             if (listed == m_uidNumber.cend())
                 continue; // gone from the mailbox meanwhile
-            // Its id alone does not tell the mail: a server that numbers its
-            // ids by position gives it to another mail once one before it is
-            // gone. The fields its sender wrote tell; where the server gives
-            // no header, its size (one of another size waits for the next
-            // run, which reads it).
-            if (!m_topRefused && !r.ledgerKeys.head.isEmpty()) {
+            // Its id alone does not tell the mail once the mailbox changed
+            // since it was read: a server that numbers its ids by position
+            // gives it to another mail once one before it is gone. The
+            // fields its sender wrote tell; where the server gives no
+            // header, its size (one of another size waits for the next run,
+            // which reads it).
+            if (!m_topRefused && !m_listingUnchanged && !r.ledgerKeys.head.isEmpty()) {
                 m_multiLine = true;
                 m_step = Step::Top;
                 send("TOP " + QByteArray::number(*listed) + " 0");

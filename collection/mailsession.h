@@ -174,6 +174,10 @@ private:
     QHash<QString, int> m_uidNumber; // unique id -> message number in this connection
     QHash<int, QString> m_uidByNumber;
     QHash<int, qint64> m_sizeOf; // message number -> its size as LIST gave it in this connection
+    // The reading connection's listing (number -> unique id and size), and
+    // whether the delete connection lists every one of them alike.
+    QHash<int, QPair<QString, qint64>> m_readListing;
+    bool m_listingUnchanged = false;
     QHash<int, MailLedger::Keys> m_listedKeys; // message number -> its keys, as looked up before it is read
     // Listed under a handled mail's id, their header (TOP n 0) still to be
     // compared with it; and the mails to read, in the order they are read.
