@@ -44,16 +44,27 @@ inline int freePort()
     return 0;
 }
 
-inline bool waitForPort(int port, int ms)
+// Whether that process holds a socket listening on 127.0.0.1:port. A server
+// that answers on its port may be another test's that took the port first:
+// only this tells that the one just started is the one answering.
+inline bool listensOn(qint64 pid, int port)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QTcpSocket s;
-        s.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
-        if (s.waitForConnected(200))
+    QFile tcp(QStringLiteral("/proc/net/tcp"));
+    if (!tcp.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    QList<QByteArray> inodes;
+    for (const QByteArray &line : tcp.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 9 && f[1] == local && f[3] == "0A") // LISTEN
+            inodes << "socket:[" + f[9] + "]";
+    }
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString &fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64];
+        const ssize_t n = ::readlink(QFile::encodeName(fds + '/' + fd).constData(), target, sizeof target);
+        if (n > 0 && inodes.contains(QByteArray(target, int(n))))
             return true;
-        QThread::msleep(50);
     }
     return false;
 }
@@ -95,8 +106,6 @@ public:
         m_uid = internal->pw_uid;
         m_gid = internal->pw_gid;
         const group *g = ::getgrgid(m_gid);
-        port = freePort();
-        tlsPort = tls ? freePort() : 0;
         const QString d = dir.path();
         for (const char *sub : {"/run", "/state", "/home"})
             QDir().mkpath(d + sub);
@@ -110,6 +119,47 @@ public:
         pw.open(QIODevice::WriteOnly);
         pw.write((account + ":{PLAIN}" + password + "\n").toUtf8());
         pw.close();
+        // A port another server takes between its choice and dovecot's start
+        // makes dovecot give up: it starts again on others.
+        for (int tries = 0; tries < 5; ++tries) {
+            port = freePort();
+            tlsPort = tls ? freePort() : 0;
+            if ((tls && tlsPort == port) || !writeConfiguration(tls, root, internal, login, g))
+                continue;
+            if (root && tries == 0) {
+                ::chmod(d.toLocal8Bit().constData(), 0755);
+                giveAway();
+            }
+            if (launch(tls))
+                return true;
+        }
+        return false;
+    }
+
+    // Puts one message into the mailbox (in the order of the calls).
+    void add(const QByteArray &message)
+    {
+        ++m_count;
+        const QString name = QString("%1.M%2P1.test").arg(1700000000 + m_count).arg(m_count);
+        QFile f(maildir() + "/new/" + name);
+        f.open(QIODevice::WriteOnly);
+        f.write(message);
+        f.close();
+        giveAway();
+    }
+
+    int messagesLeft() const
+    {
+        return QDir(maildir() + "/new").entryList(QDir::Files).size()
+               + QDir(maildir() + "/cur").entryList(QDir::Files).size();
+    }
+
+    ~Dovecot() { stop(); }
+
+private:
+    bool writeConfiguration(bool tls, bool root, const passwd *internal, const passwd *login, const group *g)
+    {
+        const QString d = dir.path();
         QString conf;
         conf += "base_dir = " + d + "/run\nstate_dir = " + d + "/state\nlog_path = " + d + "/log.txt\n";
         conf += "protocols = pop3\nlisten = 127.0.0.1\nfirst_valid_uid = 1\nfirst_valid_gid = 1\n";
@@ -133,46 +183,36 @@ public:
         if (!root)
             conf += "service auth {\n  user = $default_internal_user\n}\n";
         QFile c(d + "/dovecot.conf");
-        c.open(QIODevice::WriteOnly);
-        c.write(conf.toUtf8());
-        c.close();
-        if (root) {
-            ::chmod(d.toLocal8Bit().constData(), 0755);
-            giveAway();
-        }
+        return c.open(QIODevice::WriteOnly) && c.write(conf.toUtf8()) == conf.toUtf8().size();
+    }
+
+    // Starts dovecot on the configured ports; true once it is the one
+    // listening on them, false (with its log) when it ended or did not get
+    // there in time.
+    bool launch(bool tls)
+    {
+        const QString d = dir.path();
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         // A test that dies must not leave its server behind.
         m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start(QStringLiteral("/usr/sbin/dovecot"), {"-F", "-c", d + "/dovecot.conf"});
-        if (!m_process.waitForStarted(5000) || !waitForPort(port, 10000)) {
-            m_process.waitForFinished(200);
-            QFile log(d + "/log.txt");
-            log.open(QIODevice::ReadOnly);
-            error = QString::fromUtf8(m_process.readAll() + log.readAll());
-            return false;
+        if (m_process.waitForStarted(5000)) {
+            QElapsedTimer t;
+            t.start();
+            while (m_process.state() == QProcess::Running && t.elapsed() < 20000) {
+                if (listensOn(m_process.processId(), port) && (!tls || listensOn(m_process.processId(), tlsPort)))
+                    return true;
+                m_process.waitForFinished(50);
+            }
         }
-        return true;
+        stop();
+        QFile log(d + "/log.txt");
+        log.open(QIODevice::ReadOnly);
+        error = QString::fromUtf8(m_process.readAll() + log.readAll());
+        return false;
     }
 
-    // Puts one message into the mailbox (in the order of the calls).
-    void add(const QByteArray &message)
-    {
-        ++m_count;
-        const QString name = QString("%1.M%2P1.test").arg(1700000000 + m_count).arg(m_count);
-        QFile f(maildir() + "/new/" + name);
-        f.open(QIODevice::WriteOnly);
-        f.write(message);
-        f.close();
-        giveAway();
-    }
-
-    int messagesLeft() const
-    {
-        return QDir(maildir() + "/new").entryList(QDir::Files).size()
-               + QDir(maildir() + "/cur").entryList(QDir::Files).size();
-    }
-
-    ~Dovecot()
+    void stop()
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.terminate();
@@ -181,7 +221,6 @@ public:
         }
     }
 
-private:
     void giveAway()
     {
         if (::geteuid() != 0)
@@ -212,23 +251,32 @@ public:
     int port = 0;
     QString error;
 
+    // Starts the peer; one that cannot have its port (another server took it
+    // first) ends at once and is started again on another.
     bool start()
     {
-        port = freePort();
-        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments({QString(TAV_SOURCE_DIR) + "/scripts/smtp_test_peer.py", QString::number(port), dir.path()});
-        m_process.start();
-        if (!m_process.waitForStarted(5000))
-            return false;
-        QByteArray out;
-        QElapsedTimer t;
-        t.start();
-        while (!out.contains("READY") && t.elapsed() < 15000) {
-            m_process.waitForReadyRead(200);
+        for (int tries = 0; tries < 5; ++tries) {
+            port = freePort();
+            m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+            m_process.setArguments({QString(TAV_SOURCE_DIR) + "/scripts/smtp_test_peer.py", QString::number(port), dir.path()});
+            m_process.start();
+            if (!m_process.waitForStarted(5000))
+                return false;
+            QByteArray out;
+            QElapsedTimer t;
+            t.start();
+            while (!out.contains("READY") && m_process.state() == QProcess::Running && t.elapsed() < 15000) {
+                m_process.waitForReadyRead(200);
+                out += m_process.readAllStandardOutput();
+            }
             out += m_process.readAllStandardOutput();
+            error = QString::fromUtf8(m_process.readAllStandardError());
+            if (out.contains("READY"))
+                return true;
+            m_process.kill();
+            m_process.waitForFinished(2000);
         }
-        error = QString::fromUtf8(m_process.readAllStandardError());
-        return out.contains("READY");
+        return false;
     }
     // The envelope recipients of each accepted message, in order.
     QStringList recipients() const

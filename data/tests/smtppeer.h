@@ -92,12 +92,19 @@ public:
     {
         if (!QFile::exists(python))
             return false;
-        port = shortPort ? freeShortPort() : freePort();
-        args = QStringList{QString(TAV_SOURCE_DIR) + "/scripts/smtp_test_peer.py", QString::number(port), dir.path(),
-                           account, password};
-        if (!tlsFolder.isEmpty())
-            args << tlsFolder;
-        return launch();
+        // A port another server takes between its choice and the peer's
+        // start ends the peer at once: it starts again on another.
+        for (int tries = 0; tries < 5; ++tries) {
+            port = shortPort ? freeShortPort() : freePort();
+            args = QStringList{QString(TAV_SOURCE_DIR) + "/scripts/smtp_test_peer.py", QString::number(port),
+                               dir.path(), account, password};
+            if (!tlsFolder.isEmpty())
+                args << tlsFolder;
+            if (launch())
+                return true;
+            stop();
+        }
+        return false;
     }
     // Stops the server: the port refuses connections until restart().
     void stop()
@@ -124,10 +131,11 @@ public:
         QByteArray out;
         QElapsedTimer t;
         t.start();
-        while (!out.contains("READY") && t.elapsed() < 15000) {
+        while (!out.contains("READY") && process.state() == QProcess::Running && t.elapsed() < 15000) {
             process.waitForReadyRead(500);
             out += process.readAllStandardOutput();
         }
+        out += process.readAllStandardOutput();
         if (!out.contains("READY"))
             why = QString::fromUtf8(process.readAllStandardError());
         return out.contains("READY");
