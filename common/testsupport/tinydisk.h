@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -126,11 +127,33 @@ public:
     }
     // The command as unshare runs it: the folder put over /tmp first, and
     // the environment then naming /tmp (where that is refused, it runs with
-    // the folders as they are).
+    // the folders as they are). A checkout or build in /tmp stays where it
+    // is: what of /tmp the program, its sources and its working folder lie
+    // in is bound into the folder first.
     QStringList overTmp(const QStringList &command, bool home = false) const
     {
-        const QString script = QStringLiteral("mount --bind \"$0\" /tmp && export TMPDIR=/tmp XDG_RUNTIME_DIR=/tmp/runtime%1; exec \"$@\"")
-                                   .arg(home ? QStringLiteral(" HOME=/tmp/home") : QString());
+        QStringList kept;
+        QStringList reached = {QCoreApplication::applicationDirPath(), QDir::currentPath()};
+        if (!command.isEmpty())
+            reached << QFileInfo(command.first()).absolutePath();
+#ifdef TAV_SOURCE_DIR
+        reached << QStringLiteral(TAV_SOURCE_DIR);
+#endif
+        for (const QString &path : reached) {
+            const QString real = QFileInfo(path).canonicalFilePath();
+            if (!real.startsWith(QLatin1String("/tmp/")))
+                continue;
+            const QString top = real.section(QLatin1Char('/'), 2, 2);
+            if (!kept.contains(top))
+                kept << top;
+        }
+        QString script;
+        for (const QString &top : kept) {
+            const QString quoted = QLatin1Char('\'') + QString(top).replace(QLatin1String("'"), QLatin1String("'\\''")) + QLatin1Char('\'');
+            script += QStringLiteral("mkdir -p \"$0\"/%1 && mount --bind /tmp/%1 \"$0\"/%1 && ").arg(quoted);
+        }
+        script += QStringLiteral("mount --rbind \"$0\" /tmp && export TMPDIR=/tmp XDG_RUNTIME_DIR=/tmp/runtime%1; exec \"$@\"")
+                      .arg(home ? QStringLiteral(" HOME=/tmp/home") : QString());
         return QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), script, tmp} + command;
     }
     QString tmp;
