@@ -153,17 +153,8 @@ QString AutoSender::runBatch()
             break;
         }
         const ComposedMail cm = composeMail(m_mail.subject, m_mail.bodyLines, QStringLiteral("TAVL200"), c);
-        smtp::Transport transport = m_transport;
         bool markLost = false;
-        transport.beforeData = [&mark, &markLost] {
-            markLost = !mark.onDisk();
-            return !markLost;
-        };
-        transport.beforeDataEnd = [&mark, &markLost] {
-            markLost = !mark.SP_MarkDataEndHandedOver();
-            return !markLost;
-        };
-        transport.afterDataAccepted = [&mark] { mark.SP_MarkAccepted(); };
+        const smtp::Transport transport = markedTransport(m_transport, mark, markLost);
         const OneMailResult r =
             SP_SendOneMailUnattended(m_settings, m_state, c.M1EmaAdr, cm.body, cm.subject, transport);
         if (markLost) { // the message or its end never went out: the server keeps nothing

@@ -388,6 +388,22 @@ void SendMark::SP_ClearSendMark(bool accepted)
         m_marked = false;
 }
 
+smtp::Transport markedTransport(smtp::Transport transport, SendMark &mark, bool &markLost)
+{
+    markLost = false;
+    transport.beforeData = [&mark, &markLost] {
+        markLost = !mark.onDisk();
+        return !markLost;
+    };
+    transport.beforeDataEnd = [&mark, &markLost] {
+        markLost = !mark.SP_MarkDataEndHandedOver();
+        return !markLost;
+    };
+    transport.afterDataAccepted = [&mark] { mark.SP_MarkAccepted(); };
+    transport.afterDataRefused = [&mark](int) { mark.SP_ClearSendMark(); };
+    return transport;
+}
+
 void SendMark::SP_NoteAcceptedUncommitted(const QString &mailNumber, const QString &member)
 {
     if (m_accepted.isEmpty())

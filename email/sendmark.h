@@ -24,6 +24,7 @@
 // them). A slot whose writing a power cut tore fails its check sum; the
 // other slot, synced before, still stands.
 #include "data/records.h"
+#include "data/smtpsender.h"
 
 #include <QDateTime>
 #include <QString>
@@ -130,6 +131,15 @@ private:
     QString m_acceptedMail; // the campaign of m_accepted
     QStringList m_accepted; // accepted since the last commit of the history rows
 };
+
+// The connection's hooks that keep the mark in step with one mail's
+// dialogue: its first byte waits for the mark's sync, its end for the synced
+// "data end handed over", the server's acceptance and refusal of it are
+// marked the moment they are read (a refusal as the cleared mark it is: the
+// server kept nothing, so a kill in the closing that follows leaves the
+// customer unsent, never listed as mailed). markLost tells afterwards that
+// the mark could not be written and the mail did not go.
+smtp::Transport markedTransport(smtp::Transport transport, SendMark &mark, bool &markLost);
 
 // Settles the marks of TAVL020 and TAVL200 whose program is no longer running.
 // Each member a mark names as accepted without a history row of that mail

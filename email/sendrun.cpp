@@ -318,19 +318,8 @@ struct Run {
                 return stopWithoutMark();
         }
         const ComposedMail m = composeMail(mail.subject, mail.bodyLines, result.state.testFlag, customer);
-        smtp::Transport transport = request.transport;
-        if (!test) {
-            markLost = false;
-            transport.beforeData = [this] {
-                markLost = !mark->onDisk();
-                return !markLost;
-            };
-            transport.beforeDataEnd = [this] {
-                markLost = !mark->SP_MarkDataEndHandedOver();
-                return !markLost;
-            };
-            transport.afterDataAccepted = [this] { mark->SP_MarkAccepted(); };
-        }
+        markLost = false;
+        const smtp::Transport transport = test ? request.transport : markedTransport(request.transport, *mark, markLost);
         const OneMailResult r = SP_SendOneMail(request.programCode, request.settings, result.state,
                                                customer.M1EmaAdr, m.body, m.subject, transport);
         if (markLost) // the message or its end never went out: the server keeps nothing

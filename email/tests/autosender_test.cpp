@@ -489,6 +489,43 @@ TEST_F(AutoSend, AKillBeforeTheDataLeavesTheCustomerToTheNextRunAndAfterItsEndLi
     }
 }
 
+// A refusal of the data's end is marked as soon as it is read: the
+// auto-sender killed at the QUIT that follows leaves the customer unsent,
+// and the next run mails them once, never listing them as perhaps mailed.
+TEST_F(AutoSend, ARefusalOfTheDataEndIsMarkedBeforeQuitSoAKillThenLeavesTheCustomerUnsent)
+{
+    using Step = smtppeer::Scripted::Step;
+    using Answer = smtppeer::Scripted::Answer;
+    for (const QByteArray reply : {QByteArray("554 5.7.1 message refused"), QByteArray("451 4.3.0 try again later")}) {
+        SCOPED_TRACE(reply.toStdString());
+        resetCampaign("00001");
+        smtppeer::Scripted peer;
+        ForkedSender sender;
+        peer.answer = [reply](Step step, int mail, const QByteArray &) {
+            return step == Step::DataEnd && mail == 2 ? Answer::with(reply) : Answer::usual();
+        };
+        peer.onQuit = [&sender](int n) {
+            if (n == 2)
+                sender.kill();
+        };
+        ASSERT_TRUE(peer.start());
+        shopUses(peer.port);
+        sender.start("DISABLED_SenderOfABatch", peer.port);
+        ASSERT_TRUE(sender.finish());
+
+        AutoSender again(db(), job(20));
+        ASSERT_EQ(again.prepare(), "OK");
+        EXPECT_TRUE(again.unconfirmed().isEmpty()) << again.unconfirmed().join(' ').toStdString();
+        EXPECT_EQ(runToEnd(again).last(), "END");
+        const QStringList kept = peer.kept();
+        EXPECT_EQ(kept.size(), 9) << kept.join(' ').toStdString();
+        EXPECT_EQ(kept.count("c2@example.com"), 1);
+        EXPECT_FALSE(logLines().join('\n').contains("ST-UK")) << logLines().join('\n').toStdString();
+        EXPECT_EQ(historyOf("00001").size(), 9);
+        EXPECT_EQ(sentCount("00001"), 9);
+    }
+}
+
 // A batch that meets a line error (the server down, or the line dropped at
 // a mail's data) leaves the customer it failed on to a later batch: at the
 // end everybody was mailed once, history and count agree, and every line of

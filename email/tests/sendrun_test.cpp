@@ -561,6 +561,38 @@ TEST_F(SendRun, TheDataEndIsOnDiskBeforeItGoesAndTheAcceptanceIsMarkedBeforeQuit
     EXPECT_EQ(sentCount("00001"), 3);
 }
 
+// A refusal of the data's end is marked as soon as it is read: a kill at the
+// QUIT that follows leaves the customer unsent, and the next run mails them,
+// never listing them as perhaps mailed nor counting them as sent.
+TEST_F(SendRun, ARefusalOfTheDataEndIsMarkedBeforeQuitSoAKillThenLeavesTheCustomerUnsent)
+{
+    using Step = smtppeer::Scripted::Step;
+    using Answer = smtppeer::Scripted::Answer;
+    for (const QByteArray reply : {QByteArray("554 5.7.1 message refused"), QByteArray("451 4.3.0 try again later")}) {
+        SCOPED_TRACE(reply.toStdString());
+        resetCampaign("00001");
+        smtppeer::Scripted peer;
+        ForkedSender sender;
+        peer.answer = [reply](Step step, int mail, const QByteArray &) {
+            return step == Step::DataEnd && mail == 2 ? Answer::with(reply) : Answer::usual();
+        };
+        peer.onQuit = [&sender](int n) {
+            if (n == 2)
+                sender.kill();
+        };
+        ASSERT_TRUE(peer.start());
+        settings.port = peer.port;
+        sender.start("DISABLED_SenderOfTheUnsent", peer.port);
+        ASSERT_TRUE(sender.finish());
+        const SendRunResult r = run("2");
+        EXPECT_TRUE(r.unconfirmed.isEmpty()) << r.unconfirmed.join(' ').toStdString();
+        EXPECT_FALSE(logLines().join('\n').contains("ST-UK")) << logLines().join('\n').toStdString();
+        EXPECT_EQ(peer.kept(), (QStringList{"taro@example.com", "refuse.ichiro@example.com", "saburo@example.com"}));
+        EXPECT_EQ(historyOf("00001"), (QStringList{"0000001", "0000003", "0000005"}));
+        EXPECT_EQ(sentCount("00001"), 3);
+    }
+}
+
 TEST_F(SendRun, TestSendFilesTheAddressItTried)
 {
     run("1");
