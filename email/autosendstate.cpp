@@ -88,6 +88,13 @@ bool SP_IsTimedSendWaitStopped()
            && anyScheduleEntryIn(QStringLiteral("2"));
 }
 
+bool SP_IsTimedRunEnd(const QString &state)
+{
+    static const QStringList ends{QStringLiteral("GAM"), QStringLiteral("DNS"), QStringLiteral("END"),
+                                  QStringLiteral("LER"), QStringLiteral("REC")};
+    return ends.contains(state);
+}
+
 QString SP_ReadDispatchState()
 {
     return recfile::readStateText(dispatchStatePath(), 3);

@@ -37,6 +37,10 @@ bool SP_IsTimedSendWaitStopped();
 // "END", "LER", "REC": a timed run stopped because its records could not be
 // written; blanks when never written). A missing file is created empty.
 QString SP_ReadDispatchState();
+// Whether the dispatcher state is the end of a timed run ("GAM", "DNS",
+// "END", "LER", "REC"): the auto-sender that wrote it starts the dispatcher,
+// which takes the chain on from there.
+bool SP_IsTimedRunEnd(const QString &state);
 // The number formed by the leading digits of the retry counter; 0 when none.
 qint32 SP_ReadRetryCount();
 

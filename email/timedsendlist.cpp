@@ -25,7 +25,7 @@ bool SP_ApplyTimedSendRequests(const QList<QPair<QString, bool>> &entries, const
     bool start = true;
     if (state == QLatin1String("MTI"))
         start = true;
-    else if (QStringList{"GAM", "DNS", "END", "LER", "REC"}.contains(state))
+    else if (SP_IsTimedRunEnd(state))
         start = false; // the auto-sender that is finishing starts it
     else
         SP_WriteDispatchState(QStringLiteral("MTI"));

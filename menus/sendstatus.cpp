@@ -13,7 +13,7 @@ ScheduledSendStatus computeScheduledSendStatus(const ScheduledSendSources &src)
         st.jsText = src.autoSendRunning() == 1 ? QStringLiteral("時刻指定送信にてメール送信中")
                                                : QStringLiteral("時刻指定送信処理待ち中");
     } else if (state == QLatin1String("GAM") || state == QLatin1String("DNS") || state == QLatin1String("END") ||
-               state == QLatin1String("LER")) {
+               state == QLatin1String("LER") || state == QLatin1String("REC")) {
         st.jsVisible = true;
     }
     // Timed sending ended ("NRN": the recovery, the screen's forced end, the

@@ -114,7 +114,7 @@ TEST(ScheduledSendStatus, AStalledChainIsToldAsAStop)
 {
     const QString recover = "「メール送信」→「F4:時刻指定送信の起動」の「処理の復旧」で復旧してください。";
     const QString restart = "「メール送信」→「F4:時刻指定送信の起動」の「F12:実行/状態変更」で再開してください。";
-    for (const QString state : {"MTI", "END", "LER", "NRN"}) {
+    for (const QString state : {"MTI", "END", "LER", "REC", "NRN"}) {
         for (const bool stalled : {false, true}) {
             for (const bool waitStopped : {false, true}) {
                 SCOPED_TRACE(state.toStdString() + (stalled ? " stalled" : "") + (waitStopped ? " wait stopped" : ""));

@@ -194,7 +194,7 @@ void StatusWindow::end(const QString &state)
         // dispatcher hands the entry over again once the record can be written.
         if (stopped)
             SP_WriteDispatchState(QStringLiteral("REC"));
-        else if (QStringList{"GAM", "DNS", "END", "LER"}.contains(state))
+        else if (SP_IsTimedRunEnd(state))
             SP_WriteDispatchState(state);
         tav::SP_WriteLaunchToken(QStringLiteral("TAVL200"));
         startChainProgram(QStringLiteral("TAVL040"));
