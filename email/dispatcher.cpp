@@ -8,15 +8,13 @@
 #include "common/context.h"
 #include "common/csv.h"
 #include "common/jobrequest.h"
+#include "common/filelock.h"
 #include "common/recordfile.h"
+#include "common/textfile.h"
 #include "common/trim.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <functional>
 
@@ -41,33 +39,22 @@ void logHeader(const QString &mail, const QString &condition, const QString &sen
 // could not be written.
 const QString RecordsStopped = QStringLiteral("送信の記録に書き込めないため中断");
 
-// Whether the auto-sender's records can be written now: its send mark and the
-// file of breaks are files (or not there yet), and the work folder takes a
-// new file of a mark's size (its two slots), written and synced, that leaves
-// nothing behind.
+// Whether the auto-sender's records can be written now: its send mark, the
+// file of breaks and that file's lock are files (or not there yet), and the
+// work folder takes a file of a mark's size (its two slots), written and
+// synced by the writer every file of the suite goes through, removed at once
+// (one a kill leaves is replaced by the next probe, whoever left it).
 bool sendRecordsWritable()
 {
-    for (const QString &path : {sendMarkPath(QStringLiteral("TAVL200")), lineBreaksPath()}) {
+    for (const QString &path : {sendMarkPath(QStringLiteral("TAVL200")), lineBreaksPath(),
+                                FileLock::lockPathFor(lineBreaksPath())}) {
         const QFileInfo f(path);
         if (f.exists() && (!f.isFile() || !f.isWritable()))
             return false;
     }
-    const QString folder = tav::ctx().settings.workFolder;
-    int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    QByteArray named;
-    if (fd < 0 && errno != EACCES && errno != ENOSPC && errno != EROFS && errno != EDQUOT) {
-        // A file system without unnamed files: a name of the probe's own,
-        // taken over by the next probe if a kill leaves it.
-        named = QFile::encodeName(folder + QStringLiteral(".TAVL040.probe"));
-        fd = ::open(named.constData(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
-    }
-    if (fd < 0)
-        return false;
-    const QByteArray block(2 * 4096, '\0');
-    const bool ok = ::write(fd, block.constData(), size_t(block.size())) == block.size() && ::fdatasync(fd) == 0;
-    ::close(fd);
-    if (!named.isEmpty())
-        ::unlink(named.constData());
+    const QString probe = tav::ctx().settings.workFolder + QStringLiteral(".TAVL040.probe");
+    const bool ok = textfile::writeFileAtomic(probe, QByteArray(2 * 4096, '\0'));
+    QFile::remove(probe);
     return ok;
 }
 

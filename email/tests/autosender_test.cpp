@@ -313,7 +313,14 @@ TEST_F(Dispatch, ARunStoppedForItsRecordsHasWordsOfItsOwnAndGoesAgainOnceTheyCan
     EXPECT_EQ(stateOf("1"), "2");
 
     ASSERT_TRUE(QDir().rmdir(sendMarkPath("TAVL200")));
+    // A probe a killed dispatcher left, read-only (another account's), on a
+    // file system without unnamed files: it is taken over, not a refusal.
+    const QString leftProbe = tav::ctx().settings.workFolder + ".TAVL040.probe";
+    ASSERT_TRUE(tavtest::writeAll(leftProbe, "left"));
+    ASSERT_TRUE(QFile::setPermissions(leftProbe, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+    textfile::setUnnamedFiles(false);
     r = SP_DispatchTimedSend(noPause);
+    textfile::setUnnamedFiles(true);
     EXPECT_TRUE(r.startAutoSender);
     EXPECT_EQ(stateOf("1"), "3");
     EXPECT_TRUE(QDir(tav::ctx().settings.workFolder).entryList(QDir::Files | QDir::Hidden).filter("probe").isEmpty());
