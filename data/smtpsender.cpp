@@ -409,7 +409,9 @@ Delivery deliver(const SmtpSenderSettings &settings, const mime::Message &messag
                             ? Outcome::SettingsWrong
                             : Outcome::LineBroken;
     }
-    if (failed.answered || failed.closing)
+    // The server's words; an acceptance the line broke after is no reply to
+    // quote beside the cut line.
+    if ((failed.answered || failed.closing) && (d.outcome != Outcome::LineBroken || failed.lastReply >= 400))
         d.serverReply = QString::fromUtf8(failed.lastReplyText);
     d.unconfirmed = d.outcome == Outcome::Unconfirmed;
     d.timedOut = res == CURLE_OPERATION_TIMEDOUT;

@@ -469,6 +469,7 @@ TEST(SmtpConnection, EveryAnswerAtEveryStepHasOneVerdict)
                 EXPECT_FALSE(text.contains("切れ")) << cell << ": " << text.toStdString();
             } else if (kind == AnswerKind::Dropped && expected != Outcome::Unconfirmed) {
                 EXPECT_TRUE(text.contains("切れ")) << cell << ": " << text.toStdString();
+                EXPECT_FALSE(text.contains("サーバーの応答：2")) << cell << ": " << text.toStdString();
             } else {
                 EXPECT_FALSE(text.contains("切れ")) << cell << ": " << text.toStdString();
             }
