@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <sodium.h>
 #include <cstdio>
+#include <unistd.h>
 
 namespace secrets {
 namespace {
@@ -32,6 +33,12 @@ bool readKey(const QString &keyFile, unsigned char key[crypto_secretbox_KEYBYTES
     return true;
 }
 
+// Whether all written to f is on the disk.
+bool onDisk(QFile &f)
+{
+    return f.flush() && ::fsync(f.handle()) == 0;
+}
+
 QString overflowPath(const QString &settingsFolder)
 {
     return settingsFolder + QLatin1String(OverflowFileName);
@@ -51,8 +58,15 @@ bool createKeyFile(const QString &path)
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     bool ok = f.write(reinterpret_cast<const char *>(key), sizeof key) == qint64(sizeof key);
     sodium_memzero(key, sizeof key);
+    ok = ok && onDisk(f);
     f.close();
-    return ok;
+    // Without the key every stored password is lost: a key not whole on the
+    // disk is no key.
+    if (!ok || textfile::syncFolderOf(path) != 0) {
+        QFile::remove(path);
+        return false;
+    }
+    return true;
 }
 
 bool isProtected(const QString &stored)
@@ -189,13 +203,13 @@ bool writeKeyFile(const QString &path, const QByteArray &key)
     if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    const bool ok = f.write(key) == key.size() && f.flush();
+    const bool ok = f.write(key) == key.size() && onDisk(f);
     f.close();
     if (!ok || ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(temp);
         return false;
     }
-    return true;
+    return textfile::syncFolderOf(path) == 0;
 }
 
 QString keyFingerprint(const QByteArray &key)
