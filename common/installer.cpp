@@ -29,11 +29,14 @@ Result refused(const Layout &l, const QString &why)
     return r;
 }
 
-// Makes the folder and those above it; 0, or why not (an errno value).
-int makeFolder(const QString &folder)
+// Makes the folder and those above it; false with why not in error (an
+// errno value, 0 where none was left: the disk is then looked at).
+bool makeFolder(const QString &folder, int &error)
 {
     errno = 0;
-    return QDir().mkpath(folder) ? 0 : (errno != 0 ? errno : EIO);
+    const bool made = QDir().mkpath(folder);
+    error = made ? 0 : errno;
+    return made;
 }
 
 } // namespace
@@ -116,12 +119,12 @@ Result createInstallation(const QString &root, const QString &programFolder,
                                  d.collectorLogFolder,
                                  QFileInfo(d.terminalSettingsFile).absolutePath()};
     const bool newRoot = unfinished ? unfinished->value(1) == QLatin1String("1") : !QFileInfo::exists(l.root);
-    if (const int error = makeFolder(l.settingsFolder))
+    if (int error = 0; !makeFolder(l.settingsFolder, error))
         return refused(l, withReason(QStringLiteral("フォルダを作成できません: ") + l.settingsFolder, l.settingsFolder, error));
     if (!textfile::writeLines(unfinishedFile, {l.programFolder, newRoot ? QStringLiteral("1") : QStringLiteral("0")}))
         return refused(l, textfile::failedWriteMessage(QStringLiteral("ファイルを作成できません: ") + unfinishedFile));
     for (const QString &f : folders)
-        if (const int error = makeFolder(f))
+        if (int error = 0; !makeFolder(f, error))
             return refused(l, withReason(QStringLiteral("フォルダを作成できません: ") + f, f, error));
 
     // What an unfinished run made is made again: nothing has used its key or
