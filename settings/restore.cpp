@@ -7,6 +7,7 @@
 #include "common/recordfile.h"
 #include "common/secrets.h"
 #include "common/settings.h"
+#include "common/switching.h"
 #include "common/textfile.h"
 #include "settings/backup.h"
 
@@ -69,9 +70,9 @@ QSet<QString> keptNames(const Request &q)
     for (const char *suffix : {"", "-journal", "-wal", "-shm"})
         keep(q.workDatabase + QLatin1String(suffix));
     const QString work = QFileInfo(q.workDatabase).absolutePath() + QLatin1Char('/');
-    keep(work + QStringLiteral("MENU.DAT"));
-    keep(work + QStringLiteral("MODORI.DAT"));
-    keep(work + QLatin1String(backup::OfficeInstancesFolderName));
+    keep(work + QLatin1String(tav::LaunchTokenFileName));
+    keep(work + QLatin1String(tav::ReturnTableFileName));
+    keep(work + QLatin1String(tav::OfficeInstancesFolderName));
     return kept;
 }
 
