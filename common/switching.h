@@ -10,6 +10,9 @@ namespace tav {
 
 inline constexpr const char *LaunchTokenFileName = "MENU.DAT";
 inline constexpr const char *ReturnTableFileName = "MODORI.DAT";
+// The work folder's folder of the office's registrations of its instances
+// (their private profiles): of the offices running now, never data of the shop.
+inline constexpr const char *OfficeInstancesFolderName = "TAVOFFICE";
 
 namespace modorirec {
 inline constexpr int Length = 4864;

@@ -546,18 +546,19 @@ QString outputRefusal(const QString &outPath)
     const QFileInfo file(target);
     if (file.isDir())
         return reasonInBrackets(fileErrorReason(EISDIR, QString()));
-    if (!file.exists())
-        return QString();
+    // A lock holds the name with or without a book under it: the office that
+    // wrote it would save its book over the combined one.
     if (const QString reason = bookRefusalReason(target); !reason.isEmpty())
         return QLatin1Char('\r') + reason;
     if (bookHeldByAnotherOffice(target))
         return QLatin1Char('\r') + bookInUse() + reasonInBrackets(bookHolder(target));
+    if (!file.exists())
+        return QString();
     if (::access(QFile::encodeName(target).constData(), W_OK) != 0) {
         const int error = errno;
-        if (error == EROFS)
-            return reasonInBrackets(fileErrorReason(EROFS, QString()));
-        if (error == EACCES || error == EPERM)
-            return reasonInBrackets(QStringLiteral("ファイルに書き込む権限がありません"));
+        // a book whose own mode refuses this account is told as the writers tell it
+        if (error == EROFS || error == EACCES || error == EPERM)
+            return reasonInBrackets(textfile::writeErrorReason(error == EROFS ? EROFS : EPERM));
     }
     return QString();
 }
@@ -605,10 +606,10 @@ CombineResult CombineBookSheets(Application &app, const CombineRun &run)
     read = read && first.error() == QFileDevice::NoError;
     int error = read ? makeSaveFolder(work.folder) : 0;
     const QString copy = work.folder + QLatin1Char('/') + QFileInfo(outPath).fileName();
-    if (!read || error || !textfile::writeFileAtomic(copy, firstBook, &error)) {
+    // A throwaway copy in a folder that goes at the end: no wait for the disk.
+    if (!read || error || !textfile::writeRebuiltFileAtomic(copy, firstBook, &error)) {
         // A full disk is named: the shop can make room and run it again.
-        msgbox::show(read ? cannotCopy + reasonInBrackets(fileErrorReason(error, textfile::writeErrorReason(error)))
-                          : cannotCopy);
+        msgbox::show(read ? cannotCopy + reasonInBrackets(textfile::writeErrorReason(error)) : cannotCopy);
         result.end = RunEnd::BookNotOpened;
         return result;
     }

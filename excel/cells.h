@@ -27,9 +27,10 @@ QString documentsOrHomeFolder();
 QString completedOutputBookName(const QString &typed);
 // Checks the output book name in the text box: trimmed, not empty, a usable
 // file name, put into the user's documents folder when typed without a folder
-// (the home folder when there is none; written back into the box), an .XLS
-// book or without extension, in a folder where a file can be made. "OK" or
-// "NG" (after its message; the focus is then in the box).
+// or with one that is not a full path (the home folder when there is none;
+// written back into the box), an .XLS book or without extension, in a folder
+// where a file can be made. "OK" or "NG" (after its message; the focus is then
+// in the box).
 QString SP_CheckOutputBookName(QLineEdit *box);
 
 // A file name without a three-letter extension gets ".XLS".

@@ -4,6 +4,7 @@
 #include "common/files.h"
 #include "common/officewindow.h"
 #include "common/outside.h"
+#include "common/switching.h"
 #include "common/textfile.h"
 #include "excel/savedbook.h"
 #include "excel/spreadsheet.h"
@@ -57,7 +58,7 @@ QString instanceFolderPath(bool *temporary = nullptr)
     const bool installed = !work.isEmpty() && QDir(work).exists();
     if (temporary)
         *temporary = !installed;
-    return installed ? work + QStringLiteral("TAVOFFICE")
+    return installed ? work + QLatin1String(tav::OfficeInstancesFolderName)
                      : QDir::tempPath() + QStringLiteral("/tav-office-") + QString::number(::getuid());
 }
 
@@ -376,7 +377,7 @@ QString suiteInstanceOf(const QString &profile)
     const QString instances = QFileInfo(instance).absolutePath();
     static const QRegularExpression tag(QStringLiteral("^\\d+_\\d+_\\d+$"));
     if (profileInfo.fileName() == QLatin1String("profile") && tag.match(QFileInfo(instance).fileName()).hasMatch() &&
-        (QFileInfo(instances).fileName() == QLatin1String("TAVOFFICE") ||
+        (QFileInfo(instances).fileName() == QLatin1String(tav::OfficeInstancesFolderName) ||
          QFileInfo(instances).fileName().startsWith(QLatin1String("tav-office-"))))
         return instance;
     return QString();

@@ -9,6 +9,7 @@
 #include "common/folderswap.h"
 #include "common/login.h"
 #include "common/secrets.h"
+#include "common/switching.h"
 #include "common/codec.h"
 #include "common/era.h"
 #include "common/recordfile.h"
@@ -230,14 +231,16 @@ QString workFileMessage(const QString &path, int error)
            QLatin1Char('\r') + path;
 }
 
-QString officeInstancesFolder() { return tav::ctx().settings.workFolder + QLatin1String(OfficeInstancesFolderName); }
-
 QString quotedPath(const QString &path)
 {
     return path.contains(QLatin1Char(' ')) ? QLatin1Char('"') + path + QLatin1Char('"') : path;
 }
 
 namespace {
+
+// The office's registrations of its instances: of the offices running at the
+// moment, never data of the shop; a backup leaves them out.
+QString officeInstancesFolder() { return tav::ctx().settings.workFolder + QLatin1String(tav::OfficeInstancesFolderName); }
 
 void collect(const QString &folder, const QString &relative, const QString &archivePath, QList<lha::WriteEntry> &out)
 {
@@ -417,8 +420,7 @@ BackupResult SP_RunBackup(const QString &backupFolder, const QString &dataFolder
         // A folder that could not be made says why through its errno alone.
         const bool folderFailed = sealed.error == ENOENT && seal.error != 0;
         const int error = folderFailed ? seal.error : sealed.error;
-        const QString reason = folderFailed ? fileErrorReason(error, textfile::writeErrorReason(error))
-                                            : textfile::writeErrorReason(error);
+        const QString reason = textfile::writeErrorReason(error);
         r.message = notMadeMessage((textfile::diskFull(error)
                                         ? QStringLiteral("一時フォルダの") + reason
                                         : QStringLiteral("一時フォルダに書き込めませんでした(") + reason +

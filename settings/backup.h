@@ -106,12 +106,6 @@ struct SealedKey {
     int error = 0;     // an errno value when it should go in but could not be written
     bool notSealed = false; // it should go in but the key could not be sealed
 };
-// The office's registrations of its instances (the work folder's TAVOFFICE/):
-// of the offices running at the moment, never data of the shop. A backup
-// leaves them out and a restore never puts them back.
-inline constexpr const char *OfficeInstancesFolderName = "TAVOFFICE";
-QString officeInstancesFolder();
-
 // What a backup archive holds: every file and folder of the data folder tree
 // (names relative to it) but the installation's key file, the office's
 // registrations and the restore's own working names; instead of the key, its

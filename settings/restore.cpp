@@ -7,6 +7,7 @@
 #include "common/recordfile.h"
 #include "common/secrets.h"
 #include "common/settings.h"
+#include "common/switching.h"
 #include "common/textfile.h"
 #include "settings/backup.h"
 
@@ -69,9 +70,9 @@ QSet<QString> keptNames(const Request &q)
     for (const char *suffix : {"", "-journal", "-wal", "-shm"})
         keep(q.workDatabase + QLatin1String(suffix));
     const QString work = QFileInfo(q.workDatabase).absolutePath() + QLatin1Char('/');
-    keep(work + QStringLiteral("MENU.DAT"));
-    keep(work + QStringLiteral("MODORI.DAT"));
-    keep(work + QLatin1String(backup::OfficeInstancesFolderName));
+    keep(work + QLatin1String(tav::LaunchTokenFileName));
+    keep(work + QLatin1String(tav::ReturnTableFileName));
+    keep(work + QLatin1String(tav::OfficeInstancesFolderName));
     return kept;
 }
 
@@ -156,8 +157,10 @@ bool buildFolder(const QString &current, const QString &archive, const QString &
         // The archive has a file where this installation has a folder, or the other way round.
         if (QFileInfo::exists(fresh + sub))
             return failure->set(current + sub, 0);
+        // Below a kept folder nothing of the archive goes in, in any subfolder.
         const bool keptFolder = kept.contains((relative + sub).toUpper());
-        if (!buildFolder(current + sub + QLatin1Char('/'), keptFolder ? QString() : archive + sub + QLatin1Char('/'),
+        if (!buildFolder(current + sub + QLatin1Char('/'),
+                         archive.isEmpty() || keptFolder ? QString() : archive + sub + QLatin1Char('/'),
                          fresh + sub + QLatin1Char('/'), relative + sub + QLatin1Char('/'), false, kept, failure))
             return false;
     }
@@ -347,7 +350,7 @@ Result SP_RestoreChosenArchive(const Request &q)
                              fresh + unit + QLatin1Char('/'), unit + QLatin1Char('/'), replace, kept, &failure))
                 return failed(notPutBack(failure));
         } else if (inArchive.exists()) {
-            if (kept.contains(unit.toUpper()) || isInUseMark(unit))
+            if (isInUseMark(unit))
                 continue;
             if (isFolder(here))
                 return failed(notPutBack({here.absoluteFilePath(), 0}));

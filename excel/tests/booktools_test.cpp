@@ -338,11 +338,11 @@ QMap<QString, QByteArray> folderContents(const QString &folder)
 
 // The combine tool puts its book under the output name only once the book is
 // saved whole: an output another office holds (its lock names it) is refused
-// before anything is written, with who holds it; a first book that cannot be
-// opened, an output the book cannot replace (another kind of book, a folder,
-// a folder that is not there) say why, and the output's folder stays exactly
-// as it was, the old output in it. A link as the output stays a link: the
-// book lands where it leads.
+// before anything is written, with who holds it, a lock without its book
+// too; a first book that cannot be opened, an output the book cannot replace
+// (another kind of book, a folder, a folder that is not there) say why, and
+// the output's folder stays exactly as it was, the old output in it. A link
+// as the output stays a link: the book lands where it leads.
 TEST(CombineTool, ARunThatFailsLeavesTheOutputAsItWasAndALinkStaysALink)
 {
     ToolInstallation inst;
@@ -366,6 +366,10 @@ TEST(CombineTool, ARunThatFailsLeavesTheOutputAsItWasAndALinkStaysALink)
         {"held by another computer's office", mine, ",店長,レジ横のPC,28.12.2026 09:00,file:///C:/Users/tencho/AppData/Roaming/LibreOffice/4;",
          "the user's own", {a, b}, RunEnd::BookNotOpened, cannotCopy + mine + held},
         {"a lock that names no office", mine, "garbage", "the user's own", {a, b}, RunEnd::BookNotOpened,
+         cannotCopy + mine + QStringLiteral("\rファイルが他のプログラムで使用中です(ロックファイル: ") + out + QStringLiteral("/.~lock.mine.xls#)")},
+        {"a lock without a book", mine, ",店長,レジ横のPC,28.12.2026 09:00,file:///C:/Users/tencho/AppData/Roaming/LibreOffice/4;",
+         QByteArray(), {a, b}, RunEnd::BookNotOpened, cannotCopy + mine + held},
+        {"a lock that names no office, without a book", mine, "garbage", QByteArray(), {a, b}, RunEnd::BookNotOpened,
          cannotCopy + mine + QStringLiteral("\rファイルが他のプログラムで使用中です(ロックファイル: ") + out + QStringLiteral("/.~lock.mine.xls#)")},
         {"a first book that cannot be opened", mine, QByteArray(), "the user's own", {locked, b}, RunEnd::BookNotOpened,
          openFailedMessage()},

@@ -549,6 +549,34 @@ TEST(BackupMarks, TheOfficesRegistrationsStayOutOfBackupsAndRestores)
     EXPECT_EQ(readFile(offices + QStringLiteral("77_2_9/tav-instance")), QByteArray("now"));
 }
 
+// Below a kept folder nothing comes from the archive, nor from a folder of the
+// same name in the program's current folder: an instance's folder keeps its
+// own files alone, and the folder the program was started in stays untouched.
+TEST(BackupMarks, AKeptFolderTakesNothingFromTheProgramsCurrentFolder)
+{
+    BackupInstallation inst;
+    ASSERT_TRUE(inst.ok);
+    const QString offices = tav::ctx().settings.workFolder + QStringLiteral("TAVOFFICE/");
+    writeFile(offices + QStringLiteral("77_2_9/tav-instance"), "now");
+    const backup::BackupResult b = backup::SP_RunBackup(inst.backupFolder(), inst.data(), inst.master(), QString(),
+                                                        QDateTime(QDate(2020, 2, 2), QTime(2, 2, 2)));
+    ASSERT_EQ(b.status, QStringLiteral("OK")) << b.message.toStdString();
+
+    QTemporaryDir started;
+    ASSERT_TRUE(started.isValid());
+    writeFile(started.filePath(QStringLiteral("77_2_9/registrymodifications.xcu")), "of the current folder");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(started.path()));
+    const restore::Result r = restore::SP_RestoreChosenArchive(inst.request(b.archivePath));
+    QDir::setCurrent(before);
+    ASSERT_EQ(r.status, QStringLiteral("OK")) << r.message.toStdString();
+    EXPECT_EQ(QDir(offices + QStringLiteral("77_2_9")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("tav-instance")});
+    EXPECT_EQ(readFile(offices + QStringLiteral("77_2_9/tav-instance")), QByteArray("now"));
+    EXPECT_EQ(readFile(started.filePath(QStringLiteral("77_2_9/registrymodifications.xcu"))),
+              QByteArray("of the current folder"));
+}
+
 // The collector writes into the data folder while it runs: no restore then.
 TEST(BackupRestore, RefusedWhileTheCollectorRuns)
 {
