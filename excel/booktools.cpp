@@ -604,12 +604,16 @@ CombineResult CombineBookSheets(Application &app, const CombineRun &run)
     bool read = first.open(QIODevice::ReadOnly);
     const QByteArray firstBook = read ? first.readAll() : QByteArray();
     read = read && first.error() == QFileDevice::NoError;
-    int error = read ? makeSaveFolder(work.folder) : 0;
+    const int folderError = read ? makeSaveFolder(work.folder) : 0;
+    int error = folderError;
     const QString copy = work.folder + QLatin1Char('/') + QFileInfo(outPath).fileName();
     // A throwaway copy in a folder that goes at the end: no wait for the disk.
     if (!read || error || !textfile::writeRebuiltFileAtomic(copy, firstBook, &error)) {
-        // A full disk is named: the shop can make room and run it again.
-        msgbox::show(read ? cannotCopy + reasonInBrackets(textfile::writeErrorReason(error)) : cannotCopy);
+        // A full disk is named: the shop can make room and run it again; a
+        // folder's refusal is told as a folder's.
+        const QString reason = folderError ? fileErrorReason(error, textfile::writeErrorReason(error))
+                                           : textfile::writeErrorReason(error);
+        msgbox::show(read ? cannotCopy + reasonInBrackets(reason) : cannotCopy);
         result.end = RunEnd::BookNotOpened;
         return result;
     }

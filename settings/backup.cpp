@@ -420,7 +420,9 @@ BackupResult SP_RunBackup(const QString &backupFolder, const QString &dataFolder
         // A folder that could not be made says why through its errno alone.
         const bool folderFailed = sealed.error == ENOENT && seal.error != 0;
         const int error = folderFailed ? seal.error : sealed.error;
-        const QString reason = textfile::writeErrorReason(error);
+        // a folder's refusal is told as a folder's
+        const QString reason = folderFailed ? fileErrorReason(error, textfile::writeErrorReason(error))
+                                            : textfile::writeErrorReason(error);
         r.message = notMadeMessage((textfile::diskFull(error)
                                         ? QStringLiteral("一時フォルダの") + reason
                                         : QStringLiteral("一時フォルダに書き込めませんでした(") + reason +
