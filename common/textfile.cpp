@@ -143,6 +143,10 @@ constexpr int HeldNameLookMs = 20;
 std::atomic<int> g_heldNameWaitMs{HeldNameWaitMs};
 int heldNameWaitMs() { return g_heldNameWaitMs.load(std::memory_order_relaxed); }
 
+// A second descriptor of fd that holds its lock; like every descriptor of
+// the writer, it is not handed on to a program this one starts.
+int lockDescriptorOf(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
 // The temporary names the writers of this thread hold: another writer of the
 // same file in the same thread cannot wait for them. A child process made
 // by fork holds none of them.
@@ -474,7 +478,7 @@ bool AtomicFile::open(OpenMode)
     } else if ((m_fd = openUnnamed(m_target)) >= 0) {
         m_unnamed = true;
         // Held until the file is in place: it has the temporary name meanwhile.
-        if (::flock(m_fd, LOCK_EX) != 0 || (m_lockFd = ::dup(m_fd)) < 0)
+        if (::flock(m_fd, LOCK_EX) != 0 || (m_lockFd = lockDescriptorOf(m_fd)) < 0)
             error = errno;
         else
             makeWay(sharedName(m_target)); // the room a killed write's file takes
@@ -486,7 +490,7 @@ bool AtomicFile::open(OpenMode)
         m_temporary = QFile::decodeName(name);
         m_heldName = name;
         heldNames().insert(name);
-        if ((m_lockFd = ::dup(m_fd)) < 0) // holds the name for this writer until it is in place
+        if ((m_lockFd = lockDescriptorOf(m_fd)) < 0) // holds the name for this writer until it is in place
             error = errno;
     }
     if (m_fd >= 0 && ::fstat(m_fd, &m_mine) != 0 && error == 0)

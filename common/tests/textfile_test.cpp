@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csignal>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <cstdio>
 #include <grp.h>
 #include <sys/prctl.h>
@@ -785,6 +786,38 @@ TEST(AtomicFile, AWriteWhoseTemporaryNameCameToHoldAnotherFileIsRefused)
         EXPECT_EQ(tavtest::readAll(path), "old") << c.what;
         EXPECT_EQ(tavtest::readAll(QFile::decodeName(temporary)), "another writer's") << c.what;
         EXPECT_EQ(namesIn(dir.path()).size(), 2) << c.what;
+    }
+}
+
+// The descriptors a write holds (its file, the lock of its temporary name)
+// are not handed on to a program started meanwhile, which would hold the
+// name's lock after the write.
+TEST(AtomicFile, AWritesDescriptorsAreNotHandedToAProgramItStarts)
+{
+    const auto descriptors = [] {
+        std::map<int, bool> fds; // each one, and whether it goes at a program's start
+        for (const QString &n : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
+            const int fd = n.toInt();
+            const int flags = ::fcntl(fd, F_GETFD);
+            if (flags >= 0)
+                fds[fd] = flags & FD_CLOEXEC;
+        }
+        return fds;
+    };
+    for (const bool unnamed : {true, false}) {
+        UnnamedFiles files(unnamed);
+        QTemporaryDir dir;
+        const std::map<int, bool> before = descriptors();
+        textfile::AtomicFile f(dir.filePath("MAILSEND.BRK"));
+        ASSERT_TRUE(f.open());
+        int added = 0;
+        for (const auto &[fd, closed] : descriptors())
+            if (!before.count(fd)) {
+                ++added;
+                EXPECT_TRUE(closed) << (unnamed ? "unnamed files" : "no unnamed files") << ": descriptor " << fd;
+            }
+        EXPECT_EQ(added, 2) << "the file and its lock";
+        f.cancelWriting();
     }
 }
 
