@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -135,9 +136,16 @@ QByteArray sharedName(const QString &target) { return besideName(target, SharedT
 // How long a write waits for another writer that holds the file's temporary
 // name (another program writing the same file), looking again every little
 // while: a writer of a file system with unnamed files holds it only for its
-// rename.
+// rename. A name of another account left unchanged that long is a killed
+// write's (see makeWay).
 constexpr int HeldNameWaitMs = 60 * 1000;
 constexpr int HeldNameLookMs = 20;
+std::atomic<int> g_heldNameWaitMs{HeldNameWaitMs};
+int heldNameWaitMs() { return g_heldNameWaitMs.load(std::memory_order_relaxed); }
+
+// A second descriptor of fd that holds its lock; like every descriptor of
+// the writer, it is not handed on to a program this one starts.
+int lockDescriptorOf(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 // The temporary names the writers of this thread hold: another writer of the
 // same file in the same thread cannot wait for them. A child process made
@@ -184,6 +192,18 @@ bool lockedInTable(ino_t ino)
     return false;
 }
 
+// Whether the file st was taken of has not changed (its content, mode or
+// names) for the whole of the wait for a held name. A change time ahead of
+// the clock counts as a change just now.
+bool unchangedForTheWait(const struct stat &st)
+{
+    struct timespec now;
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return false;
+    const qint64 changed = qint64(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000;
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 - changed >= heldNameWaitMs();
+}
+
 // Makes way for this writer under the temporary name: a file a killed write
 // left there goes, one a live writer holds stays. 0 once the name was free
 // (the caller tries for it again); EBUSY while a writer holds it; EEXIST for
@@ -201,9 +221,15 @@ int makeWay(const QByteArray &name)
             return 0;
         if (errno != EACCES)
             return errno;
-        // Another account's, which this one may not open: the system's table
-        // of locks tells whether its writer is still at it.
-        return lockedInTable(there.st_ino) ? EBUSY : removeIfStill(name, there);
+        // Another account's, which this one may not open. A lock in the
+        // system's table says its writer is at it; the table does not show
+        // one held on another computer sharing the disk, or from another
+        // process namespace, so a name without one is a killed write's only
+        // once it has not changed for the whole wait (a writer still writing
+        // changes it with every write, and holds it a moment before it locks).
+        if (lockedInTable(there.st_ino) || !unchangedForTheWait(there))
+            return EBUSY;
+        return removeIfStill(name, there);
     }
     // Nobody holds it: if it is still under the name, its writer is gone. It
     // goes while its lock is held, so no other writer takes a newer one for it.
@@ -220,18 +246,21 @@ constexpr int Again = -1;
 
 // Runs step until it gives anything but Again: 0 when done, or an errno
 // value. While it gives EBUSY it is tried again every little while, until
-// HeldNameWaitMs have passed.
+// the wait for a held name has passed, and once more after that: a name of
+// another account unchanged since the wait began is a killed write's by then.
 template <class Step>
 int untilDone(Step step)
 {
     QElapsedTimer waited;
     waited.start();
+    bool over = false;
     for (int tries = 0; tries < 10000; ++tries) {
         const int result = step();
         if (result == EBUSY) {
-            if (waited.elapsed() >= HeldNameWaitMs)
+            if (over)
                 return EBUSY;
             ::usleep(HeldNameLookMs * 1000);
+            over = waited.elapsed() >= heldNameWaitMs();
         } else if (result != Again) {
             return result;
         }
@@ -449,7 +478,7 @@ bool AtomicFile::open(OpenMode)
     } else if ((m_fd = openUnnamed(m_target)) >= 0) {
         m_unnamed = true;
         // Held until the file is in place: it has the temporary name meanwhile.
-        if (::flock(m_fd, LOCK_EX) != 0 || (m_lockFd = ::dup(m_fd)) < 0)
+        if (::flock(m_fd, LOCK_EX) != 0 || (m_lockFd = lockDescriptorOf(m_fd)) < 0)
             error = errno;
         else
             makeWay(sharedName(m_target)); // the room a killed write's file takes
@@ -461,7 +490,7 @@ bool AtomicFile::open(OpenMode)
         m_temporary = QFile::decodeName(name);
         m_heldName = name;
         heldNames().insert(name);
-        if ((m_lockFd = ::dup(m_fd)) < 0) // holds the name for this writer until it is in place
+        if ((m_lockFd = lockDescriptorOf(m_fd)) < 0) // holds the name for this writer until it is in place
             error = errno;
     }
     if (m_fd >= 0 && ::fstat(m_fd, &m_mine) != 0 && error == 0)
@@ -595,6 +624,12 @@ bool AtomicFile::place()
         }
     }
     m_finished = false;
+    // The name must still be this writer's file: renaming what another
+    // writer put there would place a file this one never wrote.
+    if (!m_temporary.isEmpty() && !stillUnderItsName()) {
+        cancelWriting();
+        return fail(EBUSY);
+    }
     if (!m_temporary.isEmpty() &&
         std::rename(nativeName(m_temporary).constData(), nativeName(m_target).constData()) != 0) {
         const int error = errno;
@@ -612,6 +647,14 @@ bool AtomicFile::place()
     t_lastWriteError = 0;
     t_lastWritePlaced = false;
     return true;
+}
+
+bool AtomicFile::stillUnderItsName() const
+{
+    struct stat held = m_mine, there;
+    if (m_lockFd >= 0 && ::fstat(m_lockFd, &held) != 0)
+        return false;
+    return ::lstat(nativeName(m_temporary).constData(), &there) == 0 && sameFile(held, there);
 }
 
 void AtomicFile::releaseName()
@@ -688,6 +731,11 @@ bool writeRebuiltFileAtomic(const QString &path, const QByteArray &bytes, int *e
 }
 
 int lastWriteError() { return t_lastWriteError; }
+
+void setHeldNameWait(int milliseconds)
+{
+    g_heldNameWaitMs.store(milliseconds > 0 ? milliseconds : HeldNameWaitMs, std::memory_order_relaxed);
+}
 
 bool lastWritePlaced() { return t_lastWritePlaced; }
 

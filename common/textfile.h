@@ -16,8 +16,10 @@ namespace textfile {
 // under the file's one temporary name ("<name>.tavtmp"). The unnamed file gets
 // that name too just before its rename, so a program killed in between leaves
 // one whole file there at most; the next write of the file, by any account,
-// takes away what a killed write left there, and waits for a writer still at
-// it (a second writer of a file in the same thread is refused, EBUSY). Each
+// takes away what a killed write left there (one of another account once it
+// has stood unchanged for a minute), and waits for a writer still at it (a
+// second writer of a file in the same thread is refused, EBUSY, and so is a
+// write whose temporary name came to hold another file meanwhile). Each
 // write is checked (a short one too), then the file is flushed and synced,
 // named and renamed over the old one, and the folder synced. On any failure
 // before the rename the temporary file goes, the old file stays byte for byte
@@ -67,6 +69,7 @@ private:
     bool fail(int error);
     bool nameUnnamed(bool *direct);
     void releaseName();
+    bool stillUnderItsName() const;
 
     QString m_path;      // the file as the caller named it
     QString m_target;    // the file renamed over: the one at the end of the links
@@ -134,6 +137,11 @@ bool lastWritePlaced();
 // Unnamed temporary files are used where the file system has them; false
 // writes as on one that has none (for the tests of such disks).
 void setUnnamedFiles(bool use);
+// How long a write waits for another writer's temporary name, and how long a
+// name of another account stays unchanged before it counts as a killed
+// write's: a minute, or milliseconds given here (for the tests; 0 goes back
+// to a minute).
+void setHeldNameWait(int milliseconds);
 // The shop's reason for a failed write: "ディスクに空きがありません" for a
 // full disk, "ファイルに書き込む権限がありません" for EPERM (the writers give
 // it for a file whose own mode refuses the account, and EACCES for a folder

@@ -83,8 +83,9 @@ const char RunFileEnd[] = "end";
 // Whether the database holds the run a run file describes: its log was
 // written whole and the rows it names were committed (a rolled-back run's
 // rows were not there before it, so they are not there after it). Nothing
-// when the database cannot say now (another program holds it).
-std::optional<bool> runIsStored(Database &db, const QString &runFile)
+// when the database cannot say now (another program holds it), with why in
+// error.
+std::optional<bool> runIsStored(Database &db, const QString &runFile, QString &error)
 try {
     const std::optional<QStringList> lines = textfile::readLines(runFile);
     if (!lines || lines->isEmpty() || lines->last() != QLatin1String(RunFileEnd))
@@ -106,7 +107,8 @@ try {
             return false;
     }
     return true;
-} catch (const DbError &) {
+} catch (const DbError &e) {
+    error = e.message();
     return std::nullopt;
 }
 
@@ -115,13 +117,19 @@ try {
 // whole log of a run the database holds (killed between its commit and the
 // log's renaming), which is put in place. Those of a program still running,
 // an import going on in another window, stay its own; a file named after a
-// process id that a later process was given is a killed run's.
-void removeLeftParts(Database &db, const QString &folder)
+// process id that a later process was given is a killed run's. A killed
+// run's log the database cannot yet tell about stays for the next run to
+// decide on, and this run stops before it writes a log (whose writing would
+// take that one away, or come before it): empty when the run may go on, else
+// why the database could not tell.
+QString removeLeftParts(Database &db, const QString &folder)
 {
+    QString undecided;
     static const QRegularExpression leftName(QStringLiteral("^(.+)\\.([0-9]{1,10})\\.(part|run)$"));
     QDir dir(folder);
     std::vector<std::pair<QDateTime, QString>> logs; // to put in place, by when they were written
     QSet<qint64> keep;                                 // runs whose run files are still needed
+    QHash<QString, qint64> storedRuns;                 // the logs to put in place, with their runs
     for (const QString &name : dir.entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden)) {
         const QRegularExpressionMatch m = leftName.match(name);
         if (!m.hasMatch() || !isImportFileName(m.captured(1)))
@@ -130,14 +138,25 @@ void removeLeftParts(Database &db, const QString &folder)
         const QDateTime written = QFileInfo(dir.filePath(name)).lastModified();
         if (pid <= 0 || SP_ProcessMayHaveWritten(pid, written))
             continue;
+        QString error;
         const std::optional<bool> stored =
-            m.captured(1) == LogFileName ? runIsStored(db, runFilePath(folder, pid)) : false;
-        if (!stored)
+            m.captured(1) == LogFileName ? runIsStored(db, runFilePath(folder, pid), error) : false;
+        if (!stored) {
             keep.insert(pid); // asked again at the next run
-        else if (*stored)
+            undecided = error.isEmpty() ? databaseBusyNotice() : error;
+        } else if (*stored) {
             logs.emplace_back(written, dir.filePath(name));
-        else
+            storedRuns.insert(dir.filePath(name), pid);
+        } else {
             dir.remove(name);
+        }
+    }
+    // Logs go in place in the order they were written: with one still
+    // undecided, all of them wait for the next run.
+    if (!undecided.isEmpty()) {
+        for (const qint64 pid : std::as_const(storedRuns))
+            keep.insert(pid);
+        logs.clear();
     }
     std::sort(logs.begin(), logs.end());
     for (const auto &log : logs)
@@ -152,6 +171,7 @@ void removeLeftParts(Database &db, const QString &folder)
             !SP_ProcessMayHaveWritten(pid, QFileInfo(dir.filePath(name)).lastModified()))
             dir.remove(name);
     }
+    return undecided;
 }
 
 // Copies in pieces through a temporary name, so a large card file never sits
@@ -772,7 +792,8 @@ CardImportResult ImportTerminalFile(Database &db, const CardImportRequest &req)
     const QString local = req.workFolder + req.fileName;
     const QString localBase = local.left(local.size() - 3);
     const QString sourceCompanion = companionPath(req.sourceFolder, req.fileName, ext);
-    removeLeftParts(db, req.workFolder);
+    if (const QString undecided = removeLeftParts(db, req.workFolder); !undecided.isEmpty())
+        return fail(ImportError + QStringLiteral("\r") + undecided);
     if (req.fileName.size() < 3 || sourceCompanion.isEmpty() || !copyReplacing(source, local) ||
         !copyReplacing(sourceCompanion, localBase + ext))
         return fail(CopyError);

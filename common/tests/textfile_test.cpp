@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <csignal>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <cstdio>
 #include <grp.h>
 #include <sys/prctl.h>
@@ -75,6 +77,28 @@ std::atomic<bool> g_ownersNotKept{false};
 // While set, this process is killed as it is about to rename a file: a
 // writer killed between naming its whole file and putting it in place.
 std::atomic<bool> g_killAtRename{false};
+
+// While set, a file given the file's temporary name by linkat is swapped at
+// once for another file under that name: another writer that took the name.
+std::atomic<bool> g_swapAtNaming{false};
+
+// While it lives, a write waits this long for another writer's temporary
+// name, and a name of another account that long unchanged is a killed
+// write's. Set before the writers' processes start.
+struct HeldNameWait {
+    explicit HeldNameWait(int milliseconds) { textfile::setHeldNameWait(milliseconds); }
+    ~HeldNameWait() { textfile::setHeldNameWait(0); }
+    HeldNameWait(const HeldNameWait &) = delete;
+    HeldNameWait &operator=(const HeldNameWait &) = delete;
+};
+
+// Puts a file of its own, holding bytes, under name: the file another writer
+// put there.
+bool putAnotherFile(const QByteArray &name, const QByteArray &bytes)
+{
+    const QByteArray other = name + ".another";
+    return tavtest::writeAll(QFile::decodeName(other), bytes) && std::rename(other.constData(), name.constData()) == 0;
+}
 
 // Accounts of no one on a test machine, for files of other accounts.
 constexpr uid_t OtherOwner = 4242;
@@ -205,6 +229,18 @@ extern "C" int rename(const char *from, const char *to)
     if (g_killAtRename.load())
         ::raise(SIGKILL);
     return real(from, to);
+}
+
+// The system's linkat, but while g_swapAtNaming is set.
+extern "C" int linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags)
+{
+    using Link = int (*)(int, const char *, int, const char *, int);
+    static const Link real = reinterpret_cast<Link>(::dlsym(RTLD_NEXT, "linkat"));
+    const int linked = real(fromFolder, from, toFolder, to, flags);
+    if (linked == 0 && g_swapAtNaming.load() && QByteArray(to).endsWith(".tavtmp") &&
+        !putAnotherFile(QByteArray(to), "another writer's"))
+        return -1;
+    return linked;
 }
 
 // Every way of writing a whole file, cut short by the disk: false with the
@@ -560,8 +596,8 @@ TEST(AtomicFile, WhatAKilledWriteLeftIsTakenAwayByTheNextWrite)
 
 // The temporary name of a write another account left (killed, or a release
 // before this one), which this one may not even open, is taken over by the
-// next write; while its writer still writes, the next write waits for it and
-// then puts its own file in place. As the administrator the other account is
+// next write once it stood unchanged for the wait; while its writer still
+// writes, the next write waits for it and then puts its own file in place. As the administrator the other account is
 // a real one; as any other account a name it may not open stands for it.
 TEST(AtomicFile, ATemporaryNameOfAnotherAccountIsTakenOverOnceItsWriterIsGone)
 {
@@ -591,7 +627,11 @@ TEST(AtomicFile, ATemporaryNameOfAnotherAccountIsTakenOverOnceItsWriterIsGone)
                 return textfile::writeFileAtomic(path, bytes, &error) ? 0 : error;
             }, owner);
         };
-        EXPECT_EQ(writeAs("taken over"), 0) << how;
+        {
+            HeldNameWait wait(200);
+            ::usleep(300 * 1000);
+            EXPECT_EQ(writeAs("taken over"), 0) << how;
+        }
         EXPECT_EQ(tavtest::readAll(path), "taken over") << how;
         EXPECT_EQ(namesIn(dir.path()).join(' ').toStdString(), "TAVSYS.DAT") << how;
 
@@ -612,6 +652,172 @@ TEST(AtomicFile, ATemporaryNameOfAnotherAccountIsTakenOverOnceItsWriterIsGone)
         EXPECT_EQ(next.result(), 0) << how;
         EXPECT_EQ(tavtest::readAll(path), "second") << how;
         EXPECT_EQ(namesIn(dir.path()).join(' ').toStdString(), "TAVSYS.DAT") << how;
+    }
+}
+
+// The temporary name of another account's write whose lock this account
+// cannot see (one held on another computer sharing the disk, or from another
+// process namespace): a name that stood unchanged for the wait is a killed
+// write's and is taken over; a fresh one is waited for, and the write is
+// refused while it keeps changing. As the administrator the other account is
+// a real one; as any other account a name it may not open stands for it.
+TEST(AtomicFile, ANameOfAnotherAccountWithNoLockInSightIsTakenOnlyOnceItStoodUnchanged)
+{
+    QTemporaryDir dir;
+    if (const QString closed = openToEveryAccount(dir); !closed.isEmpty())
+        GTEST_SKIP() << "another account cannot reach the temporary folder here: " << closed.toStdString();
+    const QString path = dir.filePath("TAVSYS.DAT");
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray shared = target + ".tavtmp";
+    std::optional<std::pair<uid_t, gid_t>> owner;
+    if (asAdministrator())
+        owner.emplace(OtherOwner, OtherGroup);
+    const mode_t closedMode = owner ? 0600 : 0;
+    constexpr int Wait = 1500;
+    HeldNameWait wait(Wait);
+    // What the other account's writer does meanwhile, from a process of its
+    // own: 0 when it did all of it.
+    enum class Theirs { KilledLongAgo, KilledJustNow, PutInPlace, StillWriting };
+    struct Case {
+        const char *what;
+        Theirs theirs;
+        int result; // of this account's write
+        bool waits; // the whole wait
+        QByteArray content;
+        std::string names;
+    };
+    const Case cases[] = {
+        {"a name unchanged for the wait", Theirs::KilledLongAgo, 0, false, "ours", "TAVSYS.DAT"},
+        {"a fresh name left as it is", Theirs::KilledJustNow, 0, true, "ours", "TAVSYS.DAT"},
+        {"a fresh name its writer puts in place", Theirs::PutInPlace, 0, false, "ours", "TAVSYS.DAT"},
+        {"a fresh name its writer keeps changing", Theirs::StillWriting, EBUSY, true, "old", "TAVSYS.DAT TAVSYS.DAT.tavtmp"},
+    };
+    for (const bool unnamed : {true, false}) {
+        for (const Case &c : cases) {
+            const std::string how = std::string(c.what) + (unnamed ? "" : ", no unnamed files");
+            ASSERT_TRUE(tavtest::writeAll(path, "old"));
+            ASSERT_EQ(::chmod(target.constData(), 0666), 0);
+            if (owner) {
+                ASSERT_EQ(::chown(target.constData(), owner->first, owner->second), 0);
+            }
+            ASSERT_TRUE(tavtest::writeAll(QFile::decodeName(shared), "theirs"));
+            ASSERT_EQ(::chmod(shared.constData(), closedMode), 0);
+            if (c.theirs == Theirs::KilledLongAgo)
+                ::usleep((Wait + 200) * 1000);
+            const bool killed = c.theirs == Theirs::KilledLongAgo || c.theirs == Theirs::KilledJustNow;
+            const pid_t writer = killed ? 0 : ::fork();
+            ASSERT_GE(writer, 0);
+            if (writer == 0 && c.theirs == Theirs::PutInPlace) {
+                ::usleep(300 * 1000);
+                _exit(std::rename(shared.constData(), target.constData()) == 0 ? 0 : 1);
+            }
+            if (writer == 0 && c.theirs == Theirs::StillWriting) {
+                for (;;) { // each write changes the file; its mode stands for them
+                    if (::chmod(shared.constData(), closedMode) != 0)
+                        _exit(1);
+                    ::usleep(20 * 1000);
+                }
+            }
+            QElapsedTimer took;
+            took.start();
+            const int result = inChild([&] {
+                textfile::setUnnamedFiles(unnamed);
+                int error = 0;
+                return textfile::writeFileAtomic(path, "ours", &error) ? 0 : error;
+            }, owner);
+            const qint64 tookMs = took.elapsed();
+            int status = 0;
+            if (writer > 0) {
+                if (c.theirs == Theirs::StillWriting)
+                    ::kill(writer, SIGKILL);
+                ::waitpid(writer, &status, 0);
+            }
+            EXPECT_EQ(result, c.result) << how;
+            if (c.waits)
+                EXPECT_GE(tookMs, Wait) << how;
+            else if (c.theirs == Theirs::KilledLongAgo)
+                EXPECT_LT(tookMs, Wait) << how << ": it waited for a name long left";
+            EXPECT_EQ(tavtest::readAll(path), c.content) << how;
+            EXPECT_EQ(namesIn(dir.path()).join(' ').toStdString(), c.names) << how;
+            if (c.theirs == Theirs::PutInPlace)
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << how << ": their name was taken from them";
+            ::unlink(shared.constData());
+        }
+    }
+}
+
+// A write whose temporary name came to hold another file between its taking
+// the name and its rename (another writer took it for a killed write's) is
+// refused: the old file stays, and so does the other writer's file.
+TEST(AtomicFile, AWriteWhoseTemporaryNameCameToHoldAnotherFileIsRefused)
+{
+    struct Case {
+        const char *what;
+        bool unnamed;
+        bool replacing;
+    };
+    for (const Case &c : {Case{"unnamed files", true, false}, Case{"no unnamed files", false, false},
+                          Case{"ReplacingFile", true, true}}) {
+        UnnamedFiles files(c.unnamed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("MAILSEND.BRK");
+        ASSERT_TRUE(tavtest::writeAll(path, "old"));
+        const QByteArray temporary = QFile::encodeName(
+            c.replacing ? path + QStringLiteral(".%1.part").arg(::getpid()) : path + QStringLiteral(".tavtmp"));
+        std::optional<textfile::AtomicFile> atomic;
+        std::optional<textfile::ReplacingFile> replacing;
+        bool ok = false;
+        if (c.replacing) {
+            replacing.emplace(path);
+            ok = replacing->open() && replacing->write("new") == 3 && replacing->finish();
+        } else {
+            atomic.emplace(path);
+            ok = atomic->open() && atomic->write("new", 3) == 3 && atomic->finish();
+        }
+        ASSERT_TRUE(ok) << c.what;
+        if (c.unnamed && !c.replacing)
+            g_swapAtNaming = true; // the name is given only as the file is put in place
+        else
+            ASSERT_TRUE(putAnotherFile(temporary, "another writer's")) << c.what;
+        const bool placed = c.replacing ? replacing->place() : atomic->place();
+        g_swapAtNaming = false;
+        EXPECT_FALSE(placed) << c.what;
+        EXPECT_EQ(c.replacing ? replacing->error() : atomic->error(), EBUSY) << c.what;
+        EXPECT_EQ(tavtest::readAll(path), "old") << c.what;
+        EXPECT_EQ(tavtest::readAll(QFile::decodeName(temporary)), "another writer's") << c.what;
+        EXPECT_EQ(namesIn(dir.path()).size(), 2) << c.what;
+    }
+}
+
+// The descriptors a write holds (its file, the lock of its temporary name)
+// are not handed on to a program started meanwhile, which would hold the
+// name's lock after the write.
+TEST(AtomicFile, AWritesDescriptorsAreNotHandedToAProgramItStarts)
+{
+    const auto descriptors = [] {
+        std::map<int, bool> fds; // each one, and whether it goes at a program's start
+        for (const QString &n : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
+            const int fd = n.toInt();
+            const int flags = ::fcntl(fd, F_GETFD);
+            if (flags >= 0)
+                fds[fd] = flags & FD_CLOEXEC;
+        }
+        return fds;
+    };
+    for (const bool unnamed : {true, false}) {
+        UnnamedFiles files(unnamed);
+        QTemporaryDir dir;
+        const std::map<int, bool> before = descriptors();
+        textfile::AtomicFile f(dir.filePath("MAILSEND.BRK"));
+        ASSERT_TRUE(f.open());
+        int added = 0;
+        for (const auto &[fd, closed] : descriptors())
+            if (!before.count(fd)) {
+                ++added;
+                EXPECT_TRUE(closed) << (unnamed ? "unnamed files" : "no unnamed files") << ": descriptor " << fd;
+            }
+        EXPECT_EQ(added, 2) << "the file and its lock";
+        f.cancelWriting();
     }
 }
 

@@ -656,30 +656,41 @@ TEST(CardImport, KilledRunLeavesTheLastLogAndItsPartGoesAtTheNextRun)
     live.waitForFinished();
 }
 
-// A large run killed just after its commit, before its log was put in place:
-// the rows are stored, so the next run puts that log in place rather than
-// removing it (a run killed before its commit is the case above).
-TEST(CardImport, RunKilledAfterItsCommitHasItsLogPutInPlaceByTheNextRun)
+namespace {
+
+// Runs req, a large run of 000101.DAT after a run whose log is "the log of an
+// earlier run", in a process of its own that ends the moment its commit is
+// done (the master's journal deleted), before its log is put in place.
+void runKilledAfterItsCommit(CardInstallation &inst, const CardImportRequest &req, pid_t *child)
 {
-    CardInstallation inst;
-    const QByteArray file = largeCardFile(100, "A");
-    writeFile(inst.card + "000101.DAT", file);
+    writeFile(inst.card + "000101.DAT", largeCardFile(100, "A"));
     writeFile(inst.card + "000101.MNG", "");
-    const QString logPath = inst.work + LogFileName;
-    writeFile(logPath, "the log of an earlier run");
-    const CardImportRequest req = inst.request(1, "000101.DAT");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The master's journal deleted is the commit done.
+    writeFile(inst.work + LogFileName, "the log of an earlier run");
+    *child = fork();
+    ASSERT_GE(*child, 0);
+    if (*child == 0) {
         tavtest::exitAtSqliteStep(tavtest::SqliteStep::AfterDelete, "TAV_MST.MDB-journal");
         auto db = Database::open(inst.master);
         ImportTerminalFile(*db, req);
         _exit(3);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(waitpid(*child, &status, 0), *child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+} // namespace
+
+// A large run killed just after its commit, before its log was put in place:
+// the rows are stored, so the next run puts that log in place rather than
+// removing it (a run killed before its commit is the case above).
+TEST(CardImport, RunKilledAfterItsCommitHasItsLogPutInPlaceByTheNextRun)
+{
+    CardInstallation inst;
+    const QString logPath = inst.work + LogFileName;
+    const CardImportRequest req = inst.request(1, "000101.DAT");
+    pid_t child = 0;
+    ASSERT_NO_FATAL_FAILURE(runKilledAfterItsCommit(inst, req, &child));
     const QString history = QStringLiteral("SELECT COUNT(*) FROM \"M2_ポイント履歴\"");
     const int stored = inst.count(history);
     ASSERT_GT(stored, 0);
@@ -692,5 +703,49 @@ TEST(CardImport, RunKilledAfterItsCommitHasItsLogPutInPlaceByTheNextRun)
     EXPECT_EQ(ImportTerminalFile(inst.db(), inst.request(1, "000103.DAT")).status, "OK");
     EXPECT_TRUE(tavtest::readAll(logPath) == killedLog) << "the killed run's log is put in place";
     EXPECT_EQ(inst.count(history), stored + 1);
+    EXPECT_EQ(QDir(inst.work).entryList({"*.part", "*.run"}, QDir::Files), QStringList());
+}
+
+// A large run killed just after its commit, and the next run finds another
+// program holding the master: the database cannot tell whether the killed
+// run's rows are stored, so that run's log stays for a later run to decide
+// on, and the run stops with the reason before it writes a log of its own.
+// Once the master is free, the next run puts the killed run's log in place.
+TEST(CardImport, AKilledRunsLogTheDatabaseCannotYetTellAboutStaysForALaterRun)
+{
+    CardInstallation inst;
+    const QString logPath = inst.work + LogFileName;
+    const CardImportRequest req = inst.request(1, "000101.DAT");
+    pid_t child = 0;
+    ASSERT_NO_FATAL_FAILURE(runKilledAfterItsCommit(inst, req, &child));
+    const QString killedPart = logPath + QStringLiteral(".%1.part").arg(child);
+    const QByteArray killedLog = tavtest::readAll(killedPart);
+    ASSERT_TRUE(killedLog.startsWith(codec::toSjis(logHeader(req.now)).constData()));
+    const QString history = QStringLiteral("SELECT COUNT(*) FROM \"M2_ポイント履歴\"");
+    const int stored = inst.count(history);
+
+    // A run as large, whose lines would go to the log, while another
+    // program holds the master.
+    writeFile(inst.card + "000102.DAT", largeCardFile(200, "B"));
+    writeFile(inst.card + "000102.MNG", "");
+    {
+        auto db = Database::open(inst.master);
+        db->setBusyTimeout(200);
+        auto holder = Database::open(inst.master);
+        holder->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        const CardImportResult r = ImportTerminalFile(*db, inst.request(1, "000102.DAT"));
+        holder->exec(QStringLiteral("ROLLBACK"));
+        EXPECT_EQ(r.status, "NG");
+        EXPECT_TRUE(r.message.contains(databaseBusyNotice())) << r.message.toStdString();
+    }
+    EXPECT_TRUE(tavtest::readAll(killedPart) == killedLog) << "the killed run's log was lost";
+    EXPECT_TRUE(QFile::exists(inst.work + LogFileName + QStringLiteral(".%1.run").arg(child)));
+    EXPECT_EQ(tavtest::readAll(logPath), "the log of an earlier run");
+    EXPECT_EQ(inst.count(history), stored);
+
+    writeFile(inst.card + "000103.DAT", binRecord(300, 100, 1, 1, 1, 0, 1, 0, 1, 1, "C"));
+    writeFile(inst.card + "000103.MNG", "");
+    EXPECT_EQ(ImportTerminalFile(inst.db(), inst.request(1, "000103.DAT")).status, "OK");
+    EXPECT_TRUE(tavtest::readAll(logPath) == killedLog) << "the killed run's log is put in place";
     EXPECT_EQ(QDir(inst.work).entryList({"*.part", "*.run"}, QDir::Files), QStringList());
 }
