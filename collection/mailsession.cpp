@@ -611,14 +611,14 @@ void MailSession::handleReply(const QByteArray &reply)
             return confirmNext();
         }
         // Only the mail read is deleted: another mail under its id waits for
-        // the next run, which reads it. Without its header, its size tells.
-        const MailResult &r = m_results[m_deleteIndex];
-        const int n = m_uidNumber.value(r.uid);
-        if (head.head.isEmpty() ? !sizeAsRead(r, n) : head.head != r.ledgerKeys.head)
+        // the next run, which reads it. Without its header, its text tells.
+        if (head.head.isEmpty())
+            return retrieveForDeletion();
+        if (head.head != m_results[m_deleteIndex].ledgerKeys.head)
             return deleteNext();
         m_multiLine = false;
         m_step = Step::Dele;
-        send("DELE " + QByteArray::number(n));
+        send("DELE " + QByteArray::number(m_deleteNumber));
         return;
     }
     case Step::Retr: {
@@ -630,6 +630,12 @@ void MailSession::handleReply(const QByteArray &reply)
                             + QStringLiteral("）");
             return retrNext();
         }
+        // A mail read again under its unique id that the server will not
+        // hand out now stays, marked: the next run tells whether it is the
+        // mail answered.
+        const bool byUid = deletePass && m_haveUidl && !m_results[m_deleteIndex].uid.isEmpty();
+        if (!ok && byUid)
+            return deleteNext();
         if (!ok)
             return fail(stepName);
         // Lines the server stuffed with a leading dot get it back off; the
@@ -637,19 +643,22 @@ void MailSession::handleReply(const QByteArray &reply)
         const QByteArray served = QByteArray(reply).replace("\r\n..", "\r\n.");
         const QString text = fromWire(served);
         if (deletePass) {
-            // Without unique ids the mail is read again: it must be the very
-            // mail we handled, but for what the server adds when it marks a
-            // mail as read.
+            // The mail read again must be the very mail we handled, but for
+            // what the server adds when it marks a mail as read. Under a
+            // unique id another mail waits for the next run, which reads
+            // it; without unique ids the mailbox changed beyond telling.
             MailLedger::Keys now;
             MailLedger::setHeadKey(now, served);
             const MailResult &handled = m_results[m_deleteIndex];
             if (text != handled.MailText && (now.head.isEmpty() || now.head != handled.ledgerKeys.head)) {
+                if (byUid)
+                    return deleteNext();
                 m_failedStep = stepName + QStringLiteral("違うアドレスはあり得ないのでＥＲＲにする");
                 return quit(QStringLiteral("ERR"));
             }
             m_multiLine = false;
             m_step = Step::Dele;
-            send("DELE " + QByteArray::number(m_readNumbers.value(m_deleteIndex)));
+            send("DELE " + QByteArray::number(m_deleteNumber));
             return;
         }
         if (m_runKind == QLatin1String("TES"))
@@ -726,6 +735,14 @@ bool MailSession::sizeAsRead(const MailResult &r, int n) const
     return r.ledgerKeys.size < 0 || size < 0 || size == r.ledgerKeys.size;
 }
 
+// The mail to delete read again, its text to say whether it is the mail handled.
+void MailSession::retrieveForDeletion()
+{
+    m_multiLine = true;
+    m_step = Step::Retr;
+    send("RETR " + QByteArray::number(m_deleteNumber));
+}
+
 void MailSession::deleteNext()
 {
     while (++m_deleteIndex < m_results.size()) {
@@ -754,27 +771,29 @@ void MailSession::deleteNext()
             const auto listed = m_uidNumber.constFind(r.uid);
             if (listed == m_uidNumber.cend())
                 continue; // gone from the mailbox meanwhile
+            m_deleteNumber = *listed;
             // Its id alone does not tell the mail once the mailbox changed
             // since it was read: a server that numbers its ids by position
             // gives it to another mail once one before it is gone. The
             // fields its sender wrote tell; where the server gives no
-            // header, its size (one of another size waits for the next run,
-            // which reads it).
-            if (!m_topRefused && !m_listingUnchanged && !r.ledgerKeys.head.isEmpty()) {
+            // header (or the mail has no such fields), its text: a size
+            // may be another mail's too.
+            if (!m_listingUnchanged) {
+                if (m_topRefused || r.ledgerKeys.head.isEmpty())
+                    return retrieveForDeletion();
                 m_multiLine = true;
                 m_step = Step::Top;
-                send("TOP " + QByteArray::number(*listed) + " 0");
+                send("TOP " + QByteArray::number(m_deleteNumber) + " 0");
                 return;
             }
-            if (!sizeAsRead(r, *listed))
+            if (!sizeAsRead(r, m_deleteNumber))
                 continue;
             m_multiLine = false;
             m_step = Step::Dele;
-            send("DELE " + QByteArray::number(*listed));
+            send("DELE " + QByteArray::number(m_deleteNumber));
         } else {
-            m_multiLine = true;
-            m_step = Step::Retr;
-            send("RETR " + QByteArray::number(m_readNumbers.value(m_deleteIndex)));
+            m_deleteNumber = m_readNumbers.value(m_deleteIndex);
+            retrieveForDeletion();
         }
         return;
     }

@@ -1889,30 +1889,54 @@ TEST_F(Hostile, EveryAnswerOfTheMailboxHasOneVerdict)
 // from the mail answered: it is not deleted, and the next run answers it.
 TEST_F(Hostile, AMailMovedUnderAnAnsweredMailsIdBeforeItsDeletionIsNotDeleted)
 {
-    Mailbox box(pop);
-    box.add("1", "taro@example.com");
-    box.add("2", "hanako.tanaka@example.com");
-    // An address of the same length, the same Message-ID: the same size.
-    box.mails << qMakePair(QByteArray("3"), QByteArray(box.mails[1].second).replace("hanako.tanaka", "jiro.yamamoto"));
-    mailSession().productionCap = 2; // the third waits for the next run
-    bool taken = false;
-    box.onCommand = [&](const QByteArray &verb) {
-        if (verb != "QUIT" || taken)
-            return;
-        taken = true; // after the reading connection
-        box.mails.removeFirst();
-        for (int i = 0; i < box.mails.size(); ++i)
-            box.mails[i].first = QByteArray::number(i + 1);
+    // What the deleting connection answers to TOP: the header, a refusal, a
+    // header without fields. Without the header, the mail's text tells.
+    enum Top { Given, Refused, Empty };
+    struct Case {
+        const char *name;
+        Top top;
     };
-    MailSessionControl r = runSession("HON", "A", 15000);
-    mailSession().productionCap = 10;
-    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
-    EXPECT_EQ(repliesSince(0).toStdString(), "taro@example.com,hanako.tanaka@example.com");
-    EXPECT_EQ(box.mails.size(), 2);
+    const Case cases[] = {{"TOP answered", Given}, {"TOP refused", Refused}, {"TOP without header", Empty}};
+    char id = 'A';
+    for (const Case &c : cases) {
+        const QString cid(QLatin1Char(id++));
+        const int before = smtpd.recipients().size();
+        Mailbox box(pop);
+        box.add("1", "taro@example.com");
+        box.add("2", "hanako.tanaka@example.com");
+        // An address of the same length, the same Message-ID: the same size.
+        box.mails << qMakePair(QByteArray("3"), QByteArray(box.mails[1].second).replace("hanako.tanaka", "jiro.yamamoto"));
+        mailSession().productionCap = 2; // the third waits for the next run
+        bool taken = false;
+        int session = 0;
+        box.onCommand = [&](const QByteArray &verb) {
+            if (verb == "USER") { // the reading connections are the odd ones
+                const bool deleting = ++session % 2 == 0;
+                box.top = !(deleting && c.top == Refused);
+                box.topAnswer.clear();
+                if (deleting && c.top == Empty)
+                    for (int n = 1; n <= 3; ++n)
+                        box.topAnswer.insert(n, "+OK\r\n.\r\n");
+            }
+            if (verb != "QUIT" || taken)
+                return;
+            taken = true; // after the reading connection
+            box.mails.removeFirst();
+            for (int i = 0; i < box.mails.size(); ++i)
+                box.mails[i].first = QByteArray::number(i + 1);
+        };
+        MailSessionControl r = runSession("HON", cid, 15000);
+        mailSession().productionCap = 10;
+        EXPECT_EQ(r.Status, "OK") << c.name << " " << r.ErrorText.toStdString();
+        EXPECT_EQ(repliesSince(before).toStdString(), "taro@example.com,hanako.tanaka@example.com") << c.name;
+        EXPECT_EQ(box.mails.size(), 2) << c.name;
+        EXPECT_EQ(box.deletes(), 0) << c.name;
 
-    r = runSession("HON", "A", 15000);
-    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
-    EXPECT_EQ(repliesSince(0).toStdString(), "taro@example.com,hanako.tanaka@example.com,jiro.yamamoto@example.com");
-    EXPECT_TRUE(box.mails.isEmpty());
-    EXPECT_EQ(textfile::readLines(MailLedger::pathFor("A")).value_or(QStringList()), QStringList{EmptyLedger});
+        r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.Status, "OK") << c.name << " " << r.ErrorText.toStdString();
+        EXPECT_EQ(repliesSince(before).toStdString(), "taro@example.com,hanako.tanaka@example.com,jiro.yamamoto@example.com")
+            << c.name;
+        EXPECT_TRUE(box.mails.isEmpty()) << c.name;
+        EXPECT_EQ(textfile::readLines(MailLedger::pathFor(cid)).value_or(QStringList()), QStringList{EmptyLedger}) << c.name;
+    }
 }
