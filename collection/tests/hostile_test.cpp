@@ -1572,6 +1572,8 @@ void everySmtpAnswer(ScriptedPop3 &pop, bool forwarding)
             const QStringList all = smtp.kept();
             EXPECT_EQ(all.count(first), forwarding && v == Unconfirmed ? 2 : 1) << cell; // a forward unconfirmed goes again
             EXPECT_EQ(all.count("hanako@example.com"), 1) << cell;
+            if (forwarding && v != Sent) // the log tells the forward done, after the failure it told
+                EXPECT_EQ(loggedMailLines(SP_GetMailSessionResults()).filter(",転送：jiro@example.com").size(), 1) << cell;
             if (v == Stops) // the mail tried waits behind the other
                 EXPECT_EQ(all.join(',').toStdString(), ("hanako@example.com," + first).toStdString()) << cell;
             EXPECT_TRUE(box.mails.isEmpty()) << cell;
