@@ -1294,13 +1294,16 @@ void MailSession::processReceivedMails()
         }
         // Its reply reached the server in a run that ended before filing it:
         // filed now, not sent again, and told unless the server's acceptance
-        // was heard (that run counted it too). A forward that got as far
-        // without an answer is sent again below: the shop reading it twice
-        // is better than the mail being deleted unread.
+        // was heard. It counts here unless that run went on to count it (its
+        // filing failed). A forward that got as far without an answer is
+        // sent again below: the shop reading it twice is better than the
+        // mail being deleted unread.
         const MailLedger::Reply went = ledger.reply(keys);
         if (went == MailLedger::Reply::Accepted && r.ReceiveFlag != OK) {
             r.AcceptFlag = QStringLiteral("NS");
             r.SendFlag = QStringLiteral("TA");
+            if (!r.countedBefore) // a run cut off after the server took it counted it nowhere
+                m_sent += 1;
             settle(i);
             continue;
         }
@@ -1317,6 +1320,8 @@ void MailSession::processReceivedMails()
                     continue;
                 }
                 m_sent += 1;
+            } else if (!r.countedBefore) {
+                m_sent += 1; // taken by the server in a run cut off before it counted it
             }
             if (!fileReception(i, r.number, r.number.isEmpty() || status == QLatin1String("OT")))
                 break;

@@ -629,6 +629,7 @@ TEST_F(Hostile, MailsKeptForTheShopsTestAreAnsweredAgain)
     for (int run = 1; run <= 2; ++run) {
         const MailSessionControl r = runSession("HON", "A", 15000);
         EXPECT_EQ(r.Status, "OK") << run;
+        EXPECT_EQ(r.ReceivedCount, 2) << run;
         EXPECT_EQ(r.SentCount, 2) << run;
         EXPECT_EQ(r.DeletedCount, 2) << run;
     }
@@ -1755,6 +1756,58 @@ TEST_F(Hostile, AReplyRefusedAtItsDataEndThenKilledIsSentByTheNextRun)
         EXPECT_EQ(reception::SP_LookupReceptionNumber(cid, "0001", 30).result, "OK") << c.name;
         EXPECT_EQ(collectorLogLines().filter("返信未確認").size(), told) << c.name;
         EXPECT_TRUE(box.mails.isEmpty()) << c.name;
+    }
+}
+
+// A reply or forward the SMTP server took, in a run killed while the server
+// held its answer to QUIT, was counted by nobody: the next run files it, sends
+// nothing more, and counts and logs it as received and sent.
+TEST_F(Hostile, AMailTakenBeforeAKillCountsInTheNextRun)
+{
+    smtppeer::Scripted smtp;
+    ASSERT_TRUE(smtp.start());
+    struct Case {
+        const char *name;
+        bool forward;
+        const char *sentTo, *logged;
+    };
+    const Case cases[] = {
+        {"reply", false, "taro@example.com", nullptr},
+        {"forward", true, "office@example.jp", ",転送：jiro@example.com"},
+    };
+    char id = 'A';
+    for (const Case &c : cases) {
+        const QString cid(QLatin1Char(id++));
+        Mailbox box(pop);
+        if (c.forward)
+            box.add("u1", "jiro@example.com", "質問です");
+        else
+            box.add("u1", "taro@example.com");
+        const int before = smtp.kept().size();
+        const int told = collectorLogLines().filter("返信未確認").size();
+        std::string output;
+        ASSERT_TRUE(killChildRun(smtp, pop.serverPort(), inst.program, cid, KillAt::Quit, output, [] { ::usleep(300 * 1000); }))
+            << c.name << " " << output;
+        EXPECT_EQ(smtp.kept().mid(before).join(',').toStdString(), c.sentTo) << c.name;
+        EXPECT_EQ(box.mails.size(), 1) << c.name;
+
+        mailSession().pack = packFor(pop.serverPort(), smtp.port);
+        const MailSessionControl r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.Status, "OK") << c.name << " " << r.ErrorText.toStdString();
+        EXPECT_EQ(smtp.kept().mid(before).join(',').toStdString(), c.sentTo) << c.name;
+        EXPECT_EQ(r.ReceivedCount, 1) << c.name;
+        EXPECT_EQ(r.SentCount, 1) << c.name;
+        EXPECT_EQ(r.AcceptedCount, c.forward ? 0 : 1) << c.name;
+        EXPECT_TRUE(box.mails.isEmpty()) << c.name;
+        EXPECT_EQ(collectorLogLines().filter("返信未確認").size(), told) << c.name;
+        const QList<MailResult> results = SP_GetMailSessionResults();
+        ASSERT_EQ(results.size(), 1) << c.name;
+        EXPECT_TRUE(mailLinesLogged(results[0])) << c.name;
+        if (c.logged) {
+            EXPECT_EQ(loggedMailLines(results).filter(c.logged).size(), 1) << c.name;
+        } else {
+            EXPECT_EQ(reception::SP_LookupReceptionNumber(cid, "0001", 30).result, "OK") << c.name;
+        }
     }
 }
 
