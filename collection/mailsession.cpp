@@ -1217,13 +1217,6 @@ void MailSession::processReceivedMails()
 {
     const QString id = m_control.CollectionId;
     MailLedger &ledger = m_ledger;
-    if (!m_unread.isEmpty()) {
-        // Told unless something weighs more later in the run.
-        m_pendingError = QStringLiteral("受信時にエラー発生 Retr");
-        m_control.Advice = pop3Advice(QStringLiteral("POP3サーバーがメールを渡しませんでした。そのメールはメールボックスに残り、"
-                                                     "次回にまた読みます。ほかのメールは処理しました。"))
-                           + QLatin1Char('\r') + QStringLiteral("メールの番号：") + m_unread.join(QStringLiteral("、"));
-    }
     // A mail that an earlier run could not finish was counted by that run; one
     // it answered or forwarded is only deleted now.
     QSet<QByteArray> met;
@@ -1433,6 +1426,14 @@ void MailSession::processReceivedMails()
     // Deleted all the same: a mail gone from the mailbox is answered by nobody again.
     if (unsaved && !ledger.save() && m_pendingError.isEmpty())
         ledgerUnwritable(QStringLiteral("受信済みメールの記録に書き込めませんでした"));
+    // A mail the server would not hand out is told unless the handling had
+    // something that weighs more to tell.
+    if (!m_unread.isEmpty() && m_pendingError.isEmpty()) {
+        m_pendingError = QStringLiteral("受信時にエラー発生 Retr");
+        m_control.Advice = pop3Advice(QStringLiteral("POP3サーバーがメールを渡しませんでした。そのメールはメールボックスに残り、"
+                                                     "次回にまた読みます。ほかのメールは処理しました。"))
+                           + QLatin1Char('\r') + QStringLiteral("メールの番号：") + m_unread.join(QStringLiteral("、"));
+    }
     // What was answered or forwarded leaves the mailbox even when the handling
     // stopped, so that nobody gets a second reply.
     openDeletePass();

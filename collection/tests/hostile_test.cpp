@@ -1639,6 +1639,59 @@ TEST_F(Hostile, AServerRefusingEveryRecipientHoldsNoCustomerToIt)
     EXPECT_TRUE(box.mails.isEmpty());
 }
 
+// A run where the server would not hand out one mail tells what weighs more
+// when the handling of the others went wrong too: the message of that, not
+// the unread mail's.
+TEST_F(Hostile, WhatWentWrongInTheHandlingWeighsMoreThanAnUnreadMail)
+{
+    using Step = smtppeer::Scripted::Step;
+    using Answer = smtppeer::Scripted::Answer;
+    struct Case {
+        const char *name;
+        bool relayRefused; // else the ledger cannot be written once the reply went
+        const char *error;
+    };
+    const Case cases[] = {
+        {"every recipient refused", true, "送信時にエラー発生（SMTPサーバーが宛先を受け付けませんでした）"},
+        {"ledger unwritable", false, "受信済みメールの記録に書き込めませんでした"},
+    };
+    char id = 'A';
+    for (const Case &c : cases) {
+        const QString cid(QLatin1Char(id++));
+        const QByteArray ledger = QFile::encodeName(MailLedger::pathFor(cid));
+        smtppeer::Scripted smtp;
+        smtp.answer = [&](Step step, int, const QByteArray &) {
+            return c.relayRefused && step == Step::Rcpt ? Answer::with("554 5.7.1 Relay access denied") : Answer::usual();
+        };
+        // While the server holds its answer to QUIT, the ledger's place is taken by a folder.
+        if (!c.relayRefused)
+            smtp.onQuit = [&](int) {
+                ::rename(ledger.constData(), (ledger + ".away").constData());
+                ::mkdir(ledger.constData(), 0700);
+            };
+        ASSERT_TRUE(smtp.start()) << c.name;
+        mailSession().pack = packFor(pop.serverPort(), smtp.port);
+        Mailbox box(pop);
+        box.add("u1", "taro@example.com");
+        box.add("u2", "hanako@example.com");
+        int retrieved = 0;
+        pop.intercept = [&](const QByteArray &verb, int) -> QByteArray {
+            return verb == "RETR" && ++retrieved == 2 ? QByteArray("-ERR not now\r\n") : QByteArray();
+        };
+        const MailSessionControl r = runSession("HON", cid, 15000);
+        pop.intercept = nullptr;
+        smtp.onQuit = nullptr;
+        EXPECT_EQ(retrieved, 2) << c.name;
+        EXPECT_EQ(r.Status, "NG") << c.name;
+        EXPECT_TRUE(r.ErrorText.contains(QString::fromUtf8(c.error))) << c.name << " " << r.ErrorText.toStdString();
+        EXPECT_FALSE(r.Advice.contains("POP3サーバーがメールを渡しませんでした")) << c.name << " " << r.Advice.toStdString();
+        if (!c.relayRefused) {
+            ::rmdir(ledger.constData());
+            ::rename((ledger + ".away").constData(), ledger.constData());
+        }
+    }
+}
+
 // A mail refused at its data's end at every run (for now or for good; its
 // reply or a forward) holds back only itself: each run answers the others
 // first, new mail too, with unique ids or without, and the log names the
