@@ -456,6 +456,12 @@ void MailSession::confirmed(int n, const MailLedger::Keys *head)
 
 void MailSession::readListed()
 {
+    // Of the mails that failed before, those that failed least come first,
+    // as the handling takes them: a mail refused at every run waits behind
+    // one refused once, whatever their numbers.
+    std::stable_sort(m_failed.begin(), m_failed.end(), [this](int a, int b) {
+        return m_ledger.failures(m_listedKeys.value(a)) < m_ledger.failures(m_listedKeys.value(b));
+    });
     m_toRead = (m_settling + m_fresh + m_failed).mid(0, productionCap);
     retrNext();
 }

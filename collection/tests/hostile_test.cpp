@@ -1760,6 +1760,35 @@ TEST_F(Hostile, AMailRefusedAtEveryRunHoldsBackOnlyItself)
     }
 }
 
+// Mails that failed before and fill the room new mail left are read fewest
+// failures first, whatever their place in the mailbox.
+TEST_F(Hostile, MailsThatFailedBeforeAreReadFewestFailuresFirst)
+{
+    Mailbox box(pop);
+    box.add("u1", "taro@example.com");
+    box.add("u2", "jiro@example.com");
+    box.add("u3", "hanako@example.com");
+    MailLedger ledger = MailLedger::load("A");
+    const auto fail = [&](const char *uid, int times) {
+        const MailLedger::Keys keys =
+            MailLedger::keysOf(mailSession().pack.pop3Server, mailSession().pack.pop3Account, uid, QString());
+        for (int i = 0; i < times; ++i)
+            ledger.addFailure(keys);
+    };
+    fail("u1", 3);
+    fail("u2", 2);
+    fail("u3", 1);
+    ASSERT_TRUE(ledger.save());
+    mailSession().productionCap = 2;
+    const MailSessionControl r = runSession("HON", "A", 15000);
+    mailSession().productionCap = 10;
+    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
+    EXPECT_EQ(box.commands.filter(QRegularExpression("^RETR")).join(',').toStdString(), "RETR 3,RETR 2");
+    EXPECT_EQ(repliesSince(0).toStdString(), "hanako@example.com,jiro@example.com");
+    ASSERT_EQ(box.mails.size(), 1);
+    EXPECT_EQ(box.mails[0].first, "u1");
+}
+
 // A reply refused at its data's end is marked so the moment the refusal is
 // read, before the connection's QUIT (whose answer a server may hold long):
 // a kill then leaves the next run to send the reply, not to tell it as
