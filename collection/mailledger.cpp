@@ -559,7 +559,17 @@ bool MailLedger::markAccepted(const Keys &keys)
 
 bool MailLedger::markRefused(const Keys &keys)
 {
-    return view(keys).state == DataEnd && moveState(keys, DataEnd, Started);
+    if (view(keys).state != DataEnd)
+        return false;
+    if (moveState(keys, DataEnd, Started))
+        return true;
+    // The refusal was heard all the same: a later save of the ledger must
+    // not write the mail as perhaps arrived, or the next run would file it
+    // unsent instead of sending it again.
+    for (int i : matches(keys))
+        if (m_entries[i].state == DataEnd)
+            m_entries[i].state = Started;
+    return false;
 }
 
 void MailLedger::forget(const Keys &keys)

@@ -125,7 +125,8 @@ public:
     // "D", so that the next run files the mail without telling it as
     // unconfirmed or counting it again), or with a refusal ("S" over the
     // "D": the next run sends it again). In place where it can be, else the
-    // whole file; false when neither could be written.
+    // whole file; false when neither could be written (a refusal is kept
+    // in memory all the same, for the next save).
     bool markAccepted(const Keys &keys);
     bool markRefused(const Keys &keys);
     void forget(const Keys &keys);

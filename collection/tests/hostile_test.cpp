@@ -1760,6 +1760,51 @@ TEST_F(Hostile, AMailRefusedAtEveryRunHoldsBackOnlyItself)
     }
 }
 
+// A refusal of a reply's data end that the ledger cannot take in place is
+// kept all the same: the ledger written later in the run holds the reply as
+// refused, and the next run sends it instead of filing it unsent.
+TEST_F(Hostile, ARefusedDataEndNotMarkedInPlaceIsSentByTheNextRun)
+{
+    using Step = smtppeer::Scripted::Step;
+    using Answer = smtppeer::Scripted::Answer;
+    const QByteArray ledger = QFile::encodeName(MailLedger::pathFor("A"));
+    std::atomic<bool> refuse{true}, moved{false};
+    smtppeer::Scripted smtp;
+    smtp.answer = [&](Step step, int, const QByteArray &rcpt) {
+        if (!refuse || step != Step::DataEnd || rcpt != "taro@example.com")
+            return Answer::usual();
+        // The ledger's place is taken by a folder while the refusal goes out.
+        ::rename(ledger.constData(), (ledger + ".away").constData());
+        ::mkdir(ledger.constData(), 0700);
+        moved = true;
+        return Answer::with("554 5.7.1 rejected by filter");
+    };
+    ASSERT_TRUE(smtp.start());
+    mailSession().pack = packFor(pop.serverPort(), smtp.port);
+    Mailbox box(pop);
+    box.add("u1", "hanako@example.com");
+    box.add("u2", "taro@example.com");
+    box.onCommand = [&](const QByteArray &verb) {
+        if (verb == "USER" && moved.exchange(false)) { // the delete connection: the ledger can be written again
+            ::rmdir(ledger.constData());
+            ::rename((ledger + ".away").constData(), ledger.constData());
+        }
+    };
+    const int told = collectorLogLines().filter("返信未確認").size();
+    MailSessionControl r = runSession("HON", "A", 15000);
+    EXPECT_EQ(smtp.kept().join(',').toStdString(), "hanako@example.com");
+    EXPECT_EQ(box.mails.size(), 1);
+    const QByteArray written = tavtest::readAll(MailLedger::pathFor("A"));
+    EXPECT_FALSE(written.contains("\tD")) << written.constData();
+
+    refuse = false;
+    r = runSession("HON", "A", 15000);
+    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
+    EXPECT_EQ(smtp.kept().join(',').toStdString(), "hanako@example.com,taro@example.com");
+    EXPECT_EQ(collectorLogLines().filter("返信未確認").size(), told);
+    EXPECT_TRUE(box.mails.isEmpty());
+}
+
 // Mails that failed before and fill the room new mail left are read fewest
 // failures first, whatever their place in the mailbox.
 TEST_F(Hostile, MailsThatFailedBeforeAreReadFewestFailuresFirst)
