@@ -386,11 +386,11 @@ void MailSession::afterListing()
             m_toRead << n;
     } else {
         // New mail first; mails that failed before fill what room is left,
-        // so that they cannot hold up the mail behind them. Mails answered
-        // before whose deletion did not happen are not read again: they
-        // only wait for the delete pass, once their header (or, where the
-        // server gives none alone, their size) says that the mail under
-        // that id is still the one answered. A mail whose reply reached the
+        // those that failed least first, so that they cannot hold up the
+        // mail behind them. Mails answered before whose deletion did not
+        // happen are not read again: they only wait for the delete pass,
+        // once their header says that the mail under that id is still the
+        // one answered. A mail whose reply reached the
         // server in a run that ended before it was filed comes first: its
         // reception is filed now (a forward is sent again). So does a mail
         // met under a handled mail's id that its header cannot tell from
