@@ -69,7 +69,14 @@ QStringList perMailLines(const MailResult &r, const QTime &now)
     return out;
 }
 
-bool mailLinesLogged(const MailResult &r) { return !r.countedBefore || r.sendFailed; }
+bool mailLinesLogged(const MailResult &r)
+{
+    // A mail tried again (its reply or forward went, or failed once more) is
+    // told as the screen tells it: a forward logged as failed at one run and
+    // done at the next has both in the log.
+    const bool tried = !r.SendFlag.isEmpty() && !r.addressError;
+    return !r.countedBefore || r.sendFailed || tried;
+}
 
 QString startLine(const QDateTime &at, bool logonStart)
 {

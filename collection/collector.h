@@ -25,8 +25,8 @@ QString loggedSummaryLine(const MailSessionControl &c, const QTime &now);
 QStringList perMailLines(const MailResult &r, const QTime &now);
 // Whether the log takes the lines of a mail as the list shows them: when the
 // mail is first read, and at every run that tried to send its reply or
-// forward and could not. A mail kept in the mailbox and not tried again
-// (an unusable address) is logged once, not at every poll.
+// forward, whether it went or not. A mail kept in the mailbox and not tried
+// again (an unusable address) is logged once, not at every poll.
 bool mailLinesLogged(const MailResult &r);
 // The start line: "***メール収集システム処理開始 YYYY/MM/DD HH:MM:SS ***", and for
 // a log-on start " Strat Up からの起動" after it.

@@ -49,7 +49,7 @@ bool parseLine(const QByteArray &line, QList<QByteArray> &keys, QString &number,
     if (!ok || failures < 0)
         return false;
     const QByteArray s = parts.value(3);
-    if (s.size() > 1 || (s.size() == 1 && !QByteArray("1SDA").contains(s[0])))
+    if (s.size() > 1 || (s.size() == 1 && !QByteArray("1SDAM").contains(s[0])))
         return false;
     state = s.isEmpty() ? char(0) : s[0];
     size = -1;
@@ -346,7 +346,7 @@ void MailLedger::remove(int i)
 }
 
 namespace {
-const QByteArray stateRank = QByteArray(1, '\0') + "SDA1"; // how far a mail got, least first
+const QByteArray stateRank = QByteArray(1, '\0') + "MSDA1"; // how far a mail got, least first
 }
 
 void MailLedger::mergeInto(int into, int from)
@@ -486,15 +486,17 @@ bool MailLedger::counted(const Keys &keys) const
 {
     if (matches(keys).isEmpty())
         return false;
+    // A reply or forward heard accepted by a run that was cut off before
+    // its end was counted by nobody: the run that files it counts it.
     const Entry v = view(keys);
-    return v.failures > 0 || v.state == Nothing || v.state == Handled || v.state == Accepted;
+    return v.failures > 0 || v.state == Met || v.state == Handled;
 }
 
 void MailLedger::setMet(const Keys &keys)
 {
     Entry &e = entryFor(keys);
-    if (e.state == Started) // left by a run cut off before its data's end: nothing went
-        e.state = Nothing;
+    if (e.state == Nothing || e.state == Started) // "S": left by a run cut off before its data's end, nothing went
+        e.state = Met;
 }
 
 bool MailLedger::handled(const Keys &keys) const { return view(keys).state == Handled; }
@@ -557,7 +559,17 @@ bool MailLedger::markAccepted(const Keys &keys)
 
 bool MailLedger::markRefused(const Keys &keys)
 {
-    return view(keys).state == DataEnd && moveState(keys, DataEnd, Started);
+    if (view(keys).state != DataEnd)
+        return false;
+    if (moveState(keys, DataEnd, Started))
+        return true;
+    // The refusal was heard all the same: a later save of the ledger must
+    // not write the mail as perhaps arrived, or the next run would file it
+    // unsent instead of sending it again.
+    for (int i : matches(keys))
+        if (m_entries[i].state == DataEnd)
+            m_entries[i].state = Started;
+    return false;
 }
 
 void MailLedger::forget(const Keys &keys)

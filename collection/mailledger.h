@@ -9,15 +9,16 @@
 //
 // One line per mail in DMLHA_<id>.UID of the data folder: the keys the mail
 // can be met by, separated by commas, a tab, its number (may be empty), a tab,
-// its failure count, a tab and its state: "1" dealt with, "S" its reply (or
+// its failure count, a tab and its state: "1" dealt with, "M" met by a
+// finished run that did not try it (counted there), "S" its reply (or
 // forward) about to be sent, "D" the end of that mail's data handed to the
 // server, "A" the server's acceptance of it heard (what is left is its
 // filing); then, when the mailbox listed it, a tab and its size there. The
 // keys are those that can still meet the mail: its unique id as last met,
 // the digest of its text as last read and the digest of the header fields
 // its sender wrote; a key of an earlier layout goes once the mail is met
-// again. An entry without failures or state is a mail a finished run only
-// met (counted there, not tried). A
+// again. An entry without failures or state is a mail known only by its
+// number, or one left in the mailbox for the shop's test. A
 // first line "DMLHA<tab>2<tab><count>" says how many lines follow (an empty
 // ledger is that line alone), so that a file cut at a line's end, or emptied,
 // is told from a whole one. "D" is written in place over the "S" of the line,
@@ -102,8 +103,9 @@ public:
     int failures(const Keys &keys) const;
     void addFailure(const Keys &keys);
     // Read by a run that counted it: it failed before, was only met by a
-    // finished run, was dealt with or its reply heard accepted; not a mail
-    // that a run cut off while sending it left behind.
+    // finished run or was dealt with; not a mail that a run cut off while
+    // sending it left behind (its reply's end perhaps or surely taken), nor
+    // one left in the mailbox for the shop's test.
     bool counted(const Keys &keys) const;
     // Met by a finished run that did not try it (the run stopped before):
     // counted there, no failure of its own.
@@ -123,7 +125,8 @@ public:
     // "D", so that the next run files the mail without telling it as
     // unconfirmed or counting it again), or with a refusal ("S" over the
     // "D": the next run sends it again). In place where it can be, else the
-    // whole file; false when neither could be written.
+    // whole file; false when neither could be written (a refusal is kept
+    // in memory all the same, for the next save).
     bool markAccepted(const Keys &keys);
     bool markRefused(const Keys &keys);
     void forget(const Keys &keys);
@@ -131,7 +134,7 @@ public:
     bool keepOnly(const QSet<QByteArray> &keys);
 
 private:
-    enum State : char { Nothing = 0, Started = 'S', DataEnd = 'D', Accepted = 'A', Handled = '1' };
+    enum State : char { Nothing = 0, Met = 'M', Started = 'S', DataEnd = 'D', Accepted = 'A', Handled = '1' };
     struct Entry {
         QList<QByteArray> keys;
         QString number;

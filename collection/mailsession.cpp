@@ -386,11 +386,11 @@ void MailSession::afterListing()
             m_toRead << n;
     } else {
         // New mail first; mails that failed before fill what room is left,
-        // so that they cannot hold up the mail behind them. Mails answered
-        // before whose deletion did not happen are not read again: they
-        // only wait for the delete pass, once their header (or, where the
-        // server gives none alone, their size) says that the mail under
-        // that id is still the one answered. A mail whose reply reached the
+        // those that failed least first, so that they cannot hold up the
+        // mail behind them. Mails answered before whose deletion did not
+        // happen are not read again: they only wait for the delete pass,
+        // once their header says that the mail under that id is still the
+        // one answered. A mail whose reply reached the
         // server in a run that ended before it was filed comes first: its
         // reception is filed now (a forward is sent again). So does a mail
         // met under a handled mail's id that its header cannot tell from
@@ -456,6 +456,12 @@ void MailSession::confirmed(int n, const MailLedger::Keys *head)
 
 void MailSession::readListed()
 {
+    // Of the mails that failed before, those that failed least come first,
+    // as the handling takes them: a mail refused at every run waits behind
+    // one refused once, whatever their numbers.
+    std::stable_sort(m_failed.begin(), m_failed.end(), [this](int a, int b) {
+        return m_ledger.failures(m_listedKeys.value(a)) < m_ledger.failures(m_listedKeys.value(b));
+    });
     m_toRead = (m_settling + m_fresh + m_failed).mid(0, productionCap);
     retrNext();
 }
@@ -611,14 +617,14 @@ void MailSession::handleReply(const QByteArray &reply)
             return confirmNext();
         }
         // Only the mail read is deleted: another mail under its id waits for
-        // the next run, which reads it. Without its header, its size tells.
-        const MailResult &r = m_results[m_deleteIndex];
-        const int n = m_uidNumber.value(r.uid);
-        if (head.head.isEmpty() ? !sizeAsRead(r, n) : head.head != r.ledgerKeys.head)
+        // the next run, which reads it. Without its header, its text tells.
+        if (head.head.isEmpty())
+            return retrieveForDeletion();
+        if (head.head != m_results[m_deleteIndex].ledgerKeys.head)
             return deleteNext();
         m_multiLine = false;
         m_step = Step::Dele;
-        send("DELE " + QByteArray::number(n));
+        send("DELE " + QByteArray::number(m_deleteNumber));
         return;
     }
     case Step::Retr: {
@@ -630,6 +636,12 @@ void MailSession::handleReply(const QByteArray &reply)
                             + QStringLiteral("）");
             return retrNext();
         }
+        // A mail read again under its unique id that the server will not
+        // hand out now stays, marked: the next run tells whether it is the
+        // mail answered.
+        const bool byUid = deletePass && m_haveUidl && !m_results[m_deleteIndex].uid.isEmpty();
+        if (!ok && byUid)
+            return deleteNext();
         if (!ok)
             return fail(stepName);
         // Lines the server stuffed with a leading dot get it back off; the
@@ -637,19 +649,22 @@ void MailSession::handleReply(const QByteArray &reply)
         const QByteArray served = QByteArray(reply).replace("\r\n..", "\r\n.");
         const QString text = fromWire(served);
         if (deletePass) {
-            // Without unique ids the mail is read again: it must be the very
-            // mail we handled, but for what the server adds when it marks a
-            // mail as read.
+            // The mail read again must be the very mail we handled, but for
+            // what the server adds when it marks a mail as read. Under a
+            // unique id another mail waits for the next run, which reads
+            // it; without unique ids the mailbox changed beyond telling.
             MailLedger::Keys now;
             MailLedger::setHeadKey(now, served);
             const MailResult &handled = m_results[m_deleteIndex];
             if (text != handled.MailText && (now.head.isEmpty() || now.head != handled.ledgerKeys.head)) {
+                if (byUid)
+                    return deleteNext();
                 m_failedStep = stepName + QStringLiteral("違うアドレスはあり得ないのでＥＲＲにする");
                 return quit(QStringLiteral("ERR"));
             }
             m_multiLine = false;
             m_step = Step::Dele;
-            send("DELE " + QByteArray::number(m_readNumbers.value(m_deleteIndex)));
+            send("DELE " + QByteArray::number(m_deleteNumber));
             return;
         }
         if (m_runKind == QLatin1String("TES"))
@@ -726,6 +741,14 @@ bool MailSession::sizeAsRead(const MailResult &r, int n) const
     return r.ledgerKeys.size < 0 || size < 0 || size == r.ledgerKeys.size;
 }
 
+// The mail to delete read again, its text to say whether it is the mail handled.
+void MailSession::retrieveForDeletion()
+{
+    m_multiLine = true;
+    m_step = Step::Retr;
+    send("RETR " + QByteArray::number(m_deleteNumber));
+}
+
 void MailSession::deleteNext()
 {
     while (++m_deleteIndex < m_results.size()) {
@@ -754,27 +777,29 @@ void MailSession::deleteNext()
             const auto listed = m_uidNumber.constFind(r.uid);
             if (listed == m_uidNumber.cend())
                 continue; // gone from the mailbox meanwhile
+            m_deleteNumber = *listed;
             // Its id alone does not tell the mail once the mailbox changed
             // since it was read: a server that numbers its ids by position
             // gives it to another mail once one before it is gone. The
             // fields its sender wrote tell; where the server gives no
-            // header, its size (one of another size waits for the next run,
-            // which reads it).
-            if (!m_topRefused && !m_listingUnchanged && !r.ledgerKeys.head.isEmpty()) {
+            // header (or the mail has no such fields), its text: a size
+            // may be another mail's too.
+            if (!m_listingUnchanged) {
+                if (m_topRefused || r.ledgerKeys.head.isEmpty())
+                    return retrieveForDeletion();
                 m_multiLine = true;
                 m_step = Step::Top;
-                send("TOP " + QByteArray::number(*listed) + " 0");
+                send("TOP " + QByteArray::number(m_deleteNumber) + " 0");
                 return;
             }
-            if (!sizeAsRead(r, *listed))
+            if (!sizeAsRead(r, m_deleteNumber))
                 continue;
             m_multiLine = false;
             m_step = Step::Dele;
-            send("DELE " + QByteArray::number(*listed));
+            send("DELE " + QByteArray::number(m_deleteNumber));
         } else {
-            m_multiLine = true;
-            m_step = Step::Retr;
-            send("RETR " + QByteArray::number(m_readNumbers.value(m_deleteIndex)));
+            m_deleteNumber = m_readNumbers.value(m_deleteIndex);
+            retrieveForDeletion();
         }
         return;
     }
@@ -1198,13 +1223,6 @@ void MailSession::processReceivedMails()
 {
     const QString id = m_control.CollectionId;
     MailLedger &ledger = m_ledger;
-    if (!m_unread.isEmpty()) {
-        // Told unless something weighs more later in the run.
-        m_pendingError = QStringLiteral("受信時にエラー発生 Retr");
-        m_control.Advice = pop3Advice(QStringLiteral("POP3サーバーがメールを渡しませんでした。そのメールはメールボックスに残り、"
-                                                     "次回にまた読みます。ほかのメールは処理しました。"))
-                           + QLatin1Char('\r') + QStringLiteral("メールの番号：") + m_unread.join(QStringLiteral("、"));
-    }
     // A mail that an earlier run could not finish was counted by that run; one
     // it answered or forwarded is only deleted now.
     QSet<QByteArray> met;
@@ -1275,13 +1293,16 @@ void MailSession::processReceivedMails()
         }
         // Its reply reached the server in a run that ended before filing it:
         // filed now, not sent again, and told unless the server's acceptance
-        // was heard (that run counted it too). A forward that got as far
-        // without an answer is sent again below: the shop reading it twice
-        // is better than the mail being deleted unread.
+        // was heard. It counts here unless that run went on to count it (its
+        // filing failed). A forward that got as far without an answer is
+        // sent again below: the shop reading it twice is better than the
+        // mail being deleted unread.
         const MailLedger::Reply went = ledger.reply(keys);
         if (went == MailLedger::Reply::Accepted && r.ReceiveFlag != OK) {
             r.AcceptFlag = QStringLiteral("NS");
             r.SendFlag = QStringLiteral("TA");
+            if (!r.countedBefore) // a run cut off after the server took it counted it nowhere
+                m_sent += 1;
             settle(i);
             continue;
         }
@@ -1298,6 +1319,8 @@ void MailSession::processReceivedMails()
                     continue;
                 }
                 m_sent += 1;
+            } else if (!r.countedBefore) {
+                m_sent += 1; // taken by the server in a run cut off before it counted it
             }
             if (!fileReception(i, r.number, r.number.isEmpty() || status == QLatin1String("OT")))
                 break;
@@ -1409,6 +1432,14 @@ void MailSession::processReceivedMails()
     // Deleted all the same: a mail gone from the mailbox is answered by nobody again.
     if (unsaved && !ledger.save() && m_pendingError.isEmpty())
         ledgerUnwritable(QStringLiteral("受信済みメールの記録に書き込めませんでした"));
+    // A mail the server would not hand out is told unless the handling had
+    // something that weighs more to tell.
+    if (!m_unread.isEmpty() && m_pendingError.isEmpty()) {
+        m_pendingError = QStringLiteral("受信時にエラー発生 Retr");
+        m_control.Advice = pop3Advice(QStringLiteral("POP3サーバーがメールを渡しませんでした。そのメールはメールボックスに残り、"
+                                                     "次回にまた読みます。ほかのメールは処理しました。"))
+                           + QLatin1Char('\r') + QStringLiteral("メールの番号：") + m_unread.join(QStringLiteral("、"));
+    }
     // What was answered or forwarded leaves the mailbox even when the handling
     // stopped, so that nobody gets a second reply.
     openDeletePass();

@@ -125,6 +125,7 @@ private:
     void readListed();
     void retrNext();
     void deleteNext();
+    void retrieveForDeletion();
     bool sizeAsRead(const MailResult &r, int n) const;
     void processReceivedMails();
     void forwardPurgedMails();
@@ -182,7 +183,8 @@ private:
     // Listed under a handled mail's id, their header (TOP n 0) still to be
     // compared with it; and the mails to read, in the order they are read.
     QList<int> m_toConfirm, m_settling, m_fresh, m_failed;
-    bool m_topRefused = false; // the server refused a mail's header in this connection: the delete pass goes by sizes
+    bool m_topRefused = false; // the server refused a mail's header in this connection: the delete pass reads the mails
+    int m_deleteNumber = 0;    // the message number the delete pass reads and deletes the entry of m_deleteIndex under
     QSet<int> m_removed;         // entries deleted by DELE in this delete pass
     QSet<int> m_kept;            // entries counted as deleted but left in the mailbox (debug, shop test)
     bool m_quitConfirmed = false; // the server answered QUIT with +OK: the deletions were carried out

@@ -629,6 +629,7 @@ TEST_F(Hostile, MailsKeptForTheShopsTestAreAnsweredAgain)
     for (int run = 1; run <= 2; ++run) {
         const MailSessionControl r = runSession("HON", "A", 15000);
         EXPECT_EQ(r.Status, "OK") << run;
+        EXPECT_EQ(r.ReceivedCount, 2) << run;
         EXPECT_EQ(r.SentCount, 2) << run;
         EXPECT_EQ(r.DeletedCount, 2) << run;
     }
@@ -1572,6 +1573,8 @@ void everySmtpAnswer(ScriptedPop3 &pop, bool forwarding)
             const QStringList all = smtp.kept();
             EXPECT_EQ(all.count(first), forwarding && v == Unconfirmed ? 2 : 1) << cell; // a forward unconfirmed goes again
             EXPECT_EQ(all.count("hanako@example.com"), 1) << cell;
+            if (forwarding && v != Sent) // the log tells the forward done, after the failure it told
+                EXPECT_EQ(loggedMailLines(SP_GetMailSessionResults()).filter(",転送：jiro@example.com").size(), 1) << cell;
             if (v == Stops) // the mail tried waits behind the other
                 EXPECT_EQ(all.join(',').toStdString(), ("hanako@example.com," + first).toStdString()) << cell;
             EXPECT_TRUE(box.mails.isEmpty()) << cell;
@@ -1634,6 +1637,59 @@ TEST_F(Hostile, AServerRefusingEveryRecipientHoldsNoCustomerToIt)
     EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
     EXPECT_EQ(smtp.kept().join(',').toStdString(), "taro@example.com,office@example.jp,hanako@example.com");
     EXPECT_TRUE(box.mails.isEmpty());
+}
+
+// A run where the server would not hand out one mail tells what weighs more
+// when the handling of the others went wrong too: the message of that, not
+// the unread mail's.
+TEST_F(Hostile, WhatWentWrongInTheHandlingWeighsMoreThanAnUnreadMail)
+{
+    using Step = smtppeer::Scripted::Step;
+    using Answer = smtppeer::Scripted::Answer;
+    struct Case {
+        const char *name;
+        bool relayRefused; // else the ledger cannot be written once the reply went
+        const char *error;
+    };
+    const Case cases[] = {
+        {"every recipient refused", true, "送信時にエラー発生（SMTPサーバーが宛先を受け付けませんでした）"},
+        {"ledger unwritable", false, "受信済みメールの記録に書き込めませんでした"},
+    };
+    char id = 'A';
+    for (const Case &c : cases) {
+        const QString cid(QLatin1Char(id++));
+        const QByteArray ledger = QFile::encodeName(MailLedger::pathFor(cid));
+        smtppeer::Scripted smtp;
+        smtp.answer = [&](Step step, int, const QByteArray &) {
+            return c.relayRefused && step == Step::Rcpt ? Answer::with("554 5.7.1 Relay access denied") : Answer::usual();
+        };
+        // While the server holds its answer to QUIT, the ledger's place is taken by a folder.
+        if (!c.relayRefused)
+            smtp.onQuit = [&](int) {
+                ::rename(ledger.constData(), (ledger + ".away").constData());
+                ::mkdir(ledger.constData(), 0700);
+            };
+        ASSERT_TRUE(smtp.start()) << c.name;
+        mailSession().pack = packFor(pop.serverPort(), smtp.port);
+        Mailbox box(pop);
+        box.add("u1", "taro@example.com");
+        box.add("u2", "hanako@example.com");
+        int retrieved = 0;
+        pop.intercept = [&](const QByteArray &verb, int) -> QByteArray {
+            return verb == "RETR" && ++retrieved == 2 ? QByteArray("-ERR not now\r\n") : QByteArray();
+        };
+        const MailSessionControl r = runSession("HON", cid, 15000);
+        pop.intercept = nullptr;
+        smtp.onQuit = nullptr;
+        EXPECT_EQ(retrieved, 2) << c.name;
+        EXPECT_EQ(r.Status, "NG") << c.name;
+        EXPECT_TRUE(r.ErrorText.contains(QString::fromUtf8(c.error))) << c.name << " " << r.ErrorText.toStdString();
+        EXPECT_FALSE(r.Advice.contains("POP3サーバーがメールを渡しませんでした")) << c.name << " " << r.Advice.toStdString();
+        if (!c.relayRefused) {
+            ::rmdir(ledger.constData());
+            ::rename((ledger + ".away").constData(), ledger.constData());
+        }
+    }
 }
 
 // A mail refused at its data's end at every run (for now or for good; its
@@ -1704,6 +1760,80 @@ TEST_F(Hostile, AMailRefusedAtEveryRunHoldsBackOnlyItself)
     }
 }
 
+// A refusal of a reply's data end that the ledger cannot take in place is
+// kept all the same: the ledger written later in the run holds the reply as
+// refused, and the next run sends it instead of filing it unsent.
+TEST_F(Hostile, ARefusedDataEndNotMarkedInPlaceIsSentByTheNextRun)
+{
+    using Step = smtppeer::Scripted::Step;
+    using Answer = smtppeer::Scripted::Answer;
+    const QByteArray ledger = QFile::encodeName(MailLedger::pathFor("A"));
+    std::atomic<bool> refuse{true}, moved{false};
+    smtppeer::Scripted smtp;
+    smtp.answer = [&](Step step, int, const QByteArray &rcpt) {
+        if (!refuse || step != Step::DataEnd || rcpt != "taro@example.com")
+            return Answer::usual();
+        // The ledger's place is taken by a folder while the refusal goes out.
+        ::rename(ledger.constData(), (ledger + ".away").constData());
+        ::mkdir(ledger.constData(), 0700);
+        moved = true;
+        return Answer::with("554 5.7.1 rejected by filter");
+    };
+    ASSERT_TRUE(smtp.start());
+    mailSession().pack = packFor(pop.serverPort(), smtp.port);
+    Mailbox box(pop);
+    box.add("u1", "hanako@example.com");
+    box.add("u2", "taro@example.com");
+    box.onCommand = [&](const QByteArray &verb) {
+        if (verb == "USER" && moved.exchange(false)) { // the delete connection: the ledger can be written again
+            ::rmdir(ledger.constData());
+            ::rename((ledger + ".away").constData(), ledger.constData());
+        }
+    };
+    const int told = collectorLogLines().filter("返信未確認").size();
+    MailSessionControl r = runSession("HON", "A", 15000);
+    EXPECT_EQ(smtp.kept().join(',').toStdString(), "hanako@example.com");
+    EXPECT_EQ(box.mails.size(), 1);
+    const QByteArray written = tavtest::readAll(MailLedger::pathFor("A"));
+    EXPECT_FALSE(written.contains("\tD")) << written.constData();
+
+    refuse = false;
+    r = runSession("HON", "A", 15000);
+    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
+    EXPECT_EQ(smtp.kept().join(',').toStdString(), "hanako@example.com,taro@example.com");
+    EXPECT_EQ(collectorLogLines().filter("返信未確認").size(), told);
+    EXPECT_TRUE(box.mails.isEmpty());
+}
+
+// Mails that failed before and fill the room new mail left are read fewest
+// failures first, whatever their place in the mailbox.
+TEST_F(Hostile, MailsThatFailedBeforeAreReadFewestFailuresFirst)
+{
+    Mailbox box(pop);
+    box.add("u1", "taro@example.com");
+    box.add("u2", "jiro@example.com");
+    box.add("u3", "hanako@example.com");
+    MailLedger ledger = MailLedger::load("A");
+    const auto fail = [&](const char *uid, int times) {
+        const MailLedger::Keys keys =
+            MailLedger::keysOf(mailSession().pack.pop3Server, mailSession().pack.pop3Account, uid, QString());
+        for (int i = 0; i < times; ++i)
+            ledger.addFailure(keys);
+    };
+    fail("u1", 3);
+    fail("u2", 2);
+    fail("u3", 1);
+    ASSERT_TRUE(ledger.save());
+    mailSession().productionCap = 2;
+    const MailSessionControl r = runSession("HON", "A", 15000);
+    mailSession().productionCap = 10;
+    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
+    EXPECT_EQ(box.commands.filter(QRegularExpression("^RETR")).join(',').toStdString(), "RETR 3,RETR 2");
+    EXPECT_EQ(repliesSince(0).toStdString(), "hanako@example.com,jiro@example.com");
+    ASSERT_EQ(box.mails.size(), 1);
+    EXPECT_EQ(box.mails[0].first, "u1");
+}
+
 // A reply refused at its data's end is marked so the moment the refusal is
 // read, before the connection's QUIT (whose answer a server may hold long):
 // a kill then leaves the next run to send the reply, not to tell it as
@@ -1753,6 +1883,58 @@ TEST_F(Hostile, AReplyRefusedAtItsDataEndThenKilledIsSentByTheNextRun)
         EXPECT_EQ(reception::SP_LookupReceptionNumber(cid, "0001", 30).result, "OK") << c.name;
         EXPECT_EQ(collectorLogLines().filter("返信未確認").size(), told) << c.name;
         EXPECT_TRUE(box.mails.isEmpty()) << c.name;
+    }
+}
+
+// A reply or forward the SMTP server took, in a run killed while the server
+// held its answer to QUIT, was counted by nobody: the next run files it, sends
+// nothing more, and counts and logs it as received and sent.
+TEST_F(Hostile, AMailTakenBeforeAKillCountsInTheNextRun)
+{
+    smtppeer::Scripted smtp;
+    ASSERT_TRUE(smtp.start());
+    struct Case {
+        const char *name;
+        bool forward;
+        const char *sentTo, *logged;
+    };
+    const Case cases[] = {
+        {"reply", false, "taro@example.com", nullptr},
+        {"forward", true, "office@example.jp", ",転送：jiro@example.com"},
+    };
+    char id = 'A';
+    for (const Case &c : cases) {
+        const QString cid(QLatin1Char(id++));
+        Mailbox box(pop);
+        if (c.forward)
+            box.add("u1", "jiro@example.com", "質問です");
+        else
+            box.add("u1", "taro@example.com");
+        const int before = smtp.kept().size();
+        const int told = collectorLogLines().filter("返信未確認").size();
+        std::string output;
+        ASSERT_TRUE(killChildRun(smtp, pop.serverPort(), inst.program, cid, KillAt::Quit, output, [] { ::usleep(300 * 1000); }))
+            << c.name << " " << output;
+        EXPECT_EQ(smtp.kept().mid(before).join(',').toStdString(), c.sentTo) << c.name;
+        EXPECT_EQ(box.mails.size(), 1) << c.name;
+
+        mailSession().pack = packFor(pop.serverPort(), smtp.port);
+        const MailSessionControl r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.Status, "OK") << c.name << " " << r.ErrorText.toStdString();
+        EXPECT_EQ(smtp.kept().mid(before).join(',').toStdString(), c.sentTo) << c.name;
+        EXPECT_EQ(r.ReceivedCount, 1) << c.name;
+        EXPECT_EQ(r.SentCount, 1) << c.name;
+        EXPECT_EQ(r.AcceptedCount, c.forward ? 0 : 1) << c.name;
+        EXPECT_TRUE(box.mails.isEmpty()) << c.name;
+        EXPECT_EQ(collectorLogLines().filter("返信未確認").size(), told) << c.name;
+        const QList<MailResult> results = SP_GetMailSessionResults();
+        ASSERT_EQ(results.size(), 1) << c.name;
+        EXPECT_TRUE(mailLinesLogged(results[0])) << c.name;
+        if (c.logged) {
+            EXPECT_EQ(loggedMailLines(results).filter(c.logged).size(), 1) << c.name;
+        } else {
+            EXPECT_EQ(reception::SP_LookupReceptionNumber(cid, "0001", 30).result, "OK") << c.name;
+        }
     }
 }
 
@@ -1889,30 +2071,54 @@ TEST_F(Hostile, EveryAnswerOfTheMailboxHasOneVerdict)
 // from the mail answered: it is not deleted, and the next run answers it.
 TEST_F(Hostile, AMailMovedUnderAnAnsweredMailsIdBeforeItsDeletionIsNotDeleted)
 {
-    Mailbox box(pop);
-    box.add("1", "taro@example.com");
-    box.add("2", "hanako.tanaka@example.com");
-    // An address of the same length, the same Message-ID: the same size.
-    box.mails << qMakePair(QByteArray("3"), QByteArray(box.mails[1].second).replace("hanako.tanaka", "jiro.yamamoto"));
-    mailSession().productionCap = 2; // the third waits for the next run
-    bool taken = false;
-    box.onCommand = [&](const QByteArray &verb) {
-        if (verb != "QUIT" || taken)
-            return;
-        taken = true; // after the reading connection
-        box.mails.removeFirst();
-        for (int i = 0; i < box.mails.size(); ++i)
-            box.mails[i].first = QByteArray::number(i + 1);
+    // What the deleting connection answers to TOP: the header, a refusal, a
+    // header without fields. Without the header, the mail's text tells.
+    enum Top { Given, Refused, Empty };
+    struct Case {
+        const char *name;
+        Top top;
     };
-    MailSessionControl r = runSession("HON", "A", 15000);
-    mailSession().productionCap = 10;
-    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
-    EXPECT_EQ(repliesSince(0).toStdString(), "taro@example.com,hanako.tanaka@example.com");
-    EXPECT_EQ(box.mails.size(), 2);
+    const Case cases[] = {{"TOP answered", Given}, {"TOP refused", Refused}, {"TOP without header", Empty}};
+    char id = 'A';
+    for (const Case &c : cases) {
+        const QString cid(QLatin1Char(id++));
+        const int before = smtpd.recipients().size();
+        Mailbox box(pop);
+        box.add("1", "taro@example.com");
+        box.add("2", "hanako.tanaka@example.com");
+        // An address of the same length, the same Message-ID: the same size.
+        box.mails << qMakePair(QByteArray("3"), QByteArray(box.mails[1].second).replace("hanako.tanaka", "jiro.yamamoto"));
+        mailSession().productionCap = 2; // the third waits for the next run
+        bool taken = false;
+        int session = 0;
+        box.onCommand = [&](const QByteArray &verb) {
+            if (verb == "USER") { // the reading connections are the odd ones
+                const bool deleting = ++session % 2 == 0;
+                box.top = !(deleting && c.top == Refused);
+                box.topAnswer.clear();
+                if (deleting && c.top == Empty)
+                    for (int n = 1; n <= 3; ++n)
+                        box.topAnswer.insert(n, "+OK\r\n.\r\n");
+            }
+            if (verb != "QUIT" || taken)
+                return;
+            taken = true; // after the reading connection
+            box.mails.removeFirst();
+            for (int i = 0; i < box.mails.size(); ++i)
+                box.mails[i].first = QByteArray::number(i + 1);
+        };
+        MailSessionControl r = runSession("HON", cid, 15000);
+        mailSession().productionCap = 10;
+        EXPECT_EQ(r.Status, "OK") << c.name << " " << r.ErrorText.toStdString();
+        EXPECT_EQ(repliesSince(before).toStdString(), "taro@example.com,hanako.tanaka@example.com") << c.name;
+        EXPECT_EQ(box.mails.size(), 2) << c.name;
+        EXPECT_EQ(box.deletes(), 0) << c.name;
 
-    r = runSession("HON", "A", 15000);
-    EXPECT_EQ(r.Status, "OK") << r.ErrorText.toStdString();
-    EXPECT_EQ(repliesSince(0).toStdString(), "taro@example.com,hanako.tanaka@example.com,jiro.yamamoto@example.com");
-    EXPECT_TRUE(box.mails.isEmpty());
-    EXPECT_EQ(textfile::readLines(MailLedger::pathFor("A")).value_or(QStringList()), QStringList{EmptyLedger});
+        r = runSession("HON", cid, 15000);
+        EXPECT_EQ(r.Status, "OK") << c.name << " " << r.ErrorText.toStdString();
+        EXPECT_EQ(repliesSince(before).toStdString(), "taro@example.com,hanako.tanaka@example.com,jiro.yamamoto@example.com")
+            << c.name;
+        EXPECT_TRUE(box.mails.isEmpty()) << c.name;
+        EXPECT_EQ(textfile::readLines(MailLedger::pathFor(cid)).value_or(QStringList()), QStringList{EmptyLedger}) << c.name;
+    }
 }
