@@ -511,10 +511,7 @@ TEST_F(AutoSend, ARefusalOfTheDataEndIsMarkedBeforeQuitSoAKillThenLeavesTheCusto
         peer.answer = [reply](Step step, int mail, const QByteArray &) {
             return step == Step::DataEnd && mail == 2 ? Answer::with(reply) : Answer::usual();
         };
-        peer.onQuit = [&sender](int n) {
-            if (n == 2)
-                sender.kill();
-        };
+        sender.killAtQuit(peer, 2);
         ASSERT_TRUE(peer.start());
         shopUses(peer.port);
         sender.start("DISABLED_SenderOfABatch", peer.port);

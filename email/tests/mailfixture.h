@@ -88,6 +88,14 @@ public:
                 kill();
         };
     }
+    // Killed when the server hears the QUIT of that mail (from 1).
+    void killAtQuit(smtppeer::Scripted &peer, int mail)
+    {
+        peer.onQuit = [this, mail](int n) {
+            if (n == mail)
+                kill();
+        };
+    }
     // SIGKILL, then waits for the process to be gone (finish() reaps it).
     void kill()
     {

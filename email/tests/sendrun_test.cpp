@@ -544,10 +544,7 @@ TEST_F(SendRun, TheDataEndIsOnDiskBeforeItGoesAndTheAcceptanceIsMarkedBeforeQuit
     resetCampaign("00001");
     smtppeer::Scripted peer;
     ForkedSender sender;
-    peer.onQuit = [&sender](int n) {
-        if (n == 2)
-            sender.kill();
-    };
+    sender.killAtQuit(peer, 2);
     ASSERT_TRUE(peer.start());
     settings.port = peer.port;
     sender.start("DISABLED_SenderOfTheUnsent", peer.port);
@@ -576,10 +573,7 @@ TEST_F(SendRun, ARefusalOfTheDataEndIsMarkedBeforeQuitSoAKillThenLeavesTheCustom
         peer.answer = [reply](Step step, int mail, const QByteArray &) {
             return step == Step::DataEnd && mail == 2 ? Answer::with(reply) : Answer::usual();
         };
-        peer.onQuit = [&sender](int n) {
-            if (n == 2)
-                sender.kill();
-        };
+        sender.killAtQuit(peer, 2);
         ASSERT_TRUE(peer.start());
         settings.port = peer.port;
         sender.start("DISABLED_SenderOfTheUnsent", peer.port);
