@@ -43,7 +43,7 @@ const QString RecordsStopped = QStringLiteral("送信の記録に書き込めな
 // file of breaks and that file's lock are files (or not there yet), and the
 // work folder takes a file of a mark's size (its two slots), written and
 // synced by the writer every file of the suite goes through, removed at once
-// (one a kill leaves is replaced by the next probe, whoever left it).
+// (one a kill leaves is removed by the next probe, whoever left it).
 bool sendRecordsWritable()
 {
     for (const QString &path : {sendMarkPath(QStringLiteral("TAVL200")), lineBreaksPath(),
@@ -53,6 +53,9 @@ bool sendRecordsWritable()
             return false;
     }
     const QString probe = tav::ctx().settings.workFolder + QStringLiteral(".TAVL040.probe");
+    // a probe a killed dispatcher left goes first: the writer keeps the mode
+    // of a file it replaces, and would refuse one another account left
+    QFile::remove(probe);
     const bool ok = textfile::writeFileAtomic(probe, QByteArray(2 * 4096, '\0'));
     QFile::remove(probe);
     return ok;
